@@ -1,0 +1,40 @@
+# The two commands of the README: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+
+.PHONY: run test deps build-release build-test bench clean
+
+deps:
+	@scripts/install-deps
+
+build-release: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DPELLUMO_TESTS=OFF >/dev/null
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: build-release
+	scripts/run-game $(RELEASE_DIR) $(ARGS)
+
+build-test: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPELLUMO_SANITIZE=ON >/dev/null
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: build-test
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: build-release
+	scripts/run-benchmarks $(RELEASE_DIR)
+
+clean:
+	rm -rf build
+
+# Longer fuzzing of the storage readers than `make test` does (FUZZ_SECONDS, default 10 min);
+# finds accumulate in the corpus under $(TEST_DIR)/tests/fuzz/storage-fuzz.
+FUZZ_SECONDS ?= 600
+.PHONY: fuzz
+fuzz: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPELLUMO_SANITIZE=ON >/dev/null
+	cmake --build $(TEST_DIR) --target pellumo_storage_fuzzer pellumo_storage_fuzz_seeds -j $(JOBS)
+	$(TEST_DIR)/bin/pellumo_storage_fuzz_seeds $(TEST_DIR)/tests/fuzz/storage-seeds
+	tests/fuzz/run-fuzz.sh $(TEST_DIR)/tests/fuzz/pellumo_storage_fuzzer \
+		$(TEST_DIR)/tests/fuzz/storage-seeds $(TEST_DIR)/tests/fuzz/storage-fuzz $(FUZZ_SECONDS)

@@ -1,0 +1,163 @@
+#include "app/driver.h"
+
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "board/qipan.h"
+
+namespace pellumo {
+namespace {
+
+Driver::Args Split(const std::string& line) {
+    std::istringstream in(line);
+    Driver::Args out;
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+nlohmann::json Error(const std::string& why) { return {{"error", why}}; }
+
+bool ToFloat(const std::string& s, float* v) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *v);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(*v);
+}
+
+}  // namespace
+
+Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
+    : platform(p), factory_(std::move(factory)) {
+    auto ok = nlohmann::json{{"ok", true}};
+    Register("wait", [this, ok](const Args& a) {
+        float s = 0;
+        if (a.size() != 1 || !ToFloat(a[0], &s) || s < 0 || s > 36000)
+            return Error("wait needs seconds (0 to 36000)");
+        platform.Advance(engine(), s);
+        return ok;
+    });
+    auto pointer = [this, ok](const Args& a, int what) {
+        float x = 0, y = 0;
+        if (a.size() != 2 || !ToFloat(a[0], &x) || !ToFloat(a[1], &y))
+            return Error("needs X Y in screen pixels");
+        auto& in = engine().input;
+        if (what == 0) in.Press(x, y);
+        if (what == 1) in.Move(x, y);
+        if (what == 2) in.Release(x, y);
+        platform.Frame(engine());
+        return ok;
+    };
+    Register("press", [pointer](const Args& a) { return pointer(a, 0); });
+    Register("move", [pointer](const Args& a) { return pointer(a, 1); });
+    Register("release", [pointer](const Args& a) { return pointer(a, 2); });
+    Register("tap", [this, ok](const Args& a) {
+        int cell = 0;
+        if (a.size() != 1 || std::from_chars(a[0].data(), a[0].data() + a[0].size(), cell).ec !=
+                                 std::errc() ||
+            cell < 1 || cell > 144)
+            return Error("tap needs a cell from 1 to 144");
+        engine::Vec2 c = CellCentre(cell);
+        engine().input.Press(c.x, c.y);
+        platform.Frame(engine());
+        engine().input.Release(c.x, c.y);
+        platform.Frame(engine());
+        return ok;
+    });
+    Register("key", [this, ok](const Args& a) {
+        if (a.size() != 1 || a[0] != "back") return Error("key knows only: back");
+        engine().input.backPressed = true;
+        platform.Frame(engine());
+        return ok;
+    });
+    Register("focus", [this, ok](const Args& a) {
+        if (a.size() != 1 || (a[0] != "lost" && a[0] != "gained"))
+            return Error("focus needs lost or gained");
+        engine().SendFocus(a[0] == "gained");
+        platform.Frame(engine());
+        return ok;
+    });
+    Register("pause", [this, ok](const Args&) {
+        engine().SendPause(true);
+        platform.Frame(engine());
+        return ok;
+    });
+    Register("resume", [this, ok](const Args&) {
+        engine().SendPause(false);
+        platform.Frame(engine());
+        return ok;
+    });
+    Register("state", [this](const Args&) {
+        nlohmann::json j = {{"stage", 0}, {"tiles", nlohmann::json::array()}};
+        for (auto& w : stateWriters_) w(j);
+        return j;
+    });
+    Register("sounds", [this](const Args&) {
+        return nlohmann::json{{"sounds", platform.audio().TakePlayed()}};
+    });
+    Register("screenshot", [this, ok](const Args& a) {
+        if (a.size() != 1) return Error("screenshot needs a file name");
+        std::string why;
+        if (!platform.Screenshot(engine(), a[0], &why)) return Error(why);
+        return ok;
+    });
+    Register("restart", [this, ok](const Args&) {
+        std::string why;
+        if (!Restart(&why)) return Error(why);
+        return ok;
+    });
+    Register("quit", [this, ok](const Args&) {
+        quit = true;
+        return ok;
+    });
+    RegisterBoardCommands(*this);
+}
+
+bool Driver::Start(std::string* error) {
+    host_ = factory_(error);
+    if (!host_) return false;
+    platform.Frame(engine());
+    return true;
+}
+
+bool Driver::Restart(std::string* error) {
+    host_.reset();
+    return Start(error);
+}
+
+void Driver::Register(const std::string& name, Command command) {
+    commands_[name] = std::move(command);
+}
+
+void Driver::AddStateWriter(std::function<void(nlohmann::json&)> writer) {
+    stateWriters_.push_back(std::move(writer));
+}
+
+engine::Vec2 Driver::CellCentre(int cell) const {
+    if (!Qipan::instance) return {};
+    return host_->engine.camera.WorldToScreen(Qipan::instance->GetPositionFromiPos(cell));
+}
+
+std::optional<nlohmann::json> Driver::Execute(const std::string& line) {
+    Args words = Split(line);
+    if (words.empty() || words[0][0] == '#') return std::nullopt;
+    auto it = commands_.find(words[0]);
+    if (it == commands_.end()) return Error("unknown command " + words[0]);
+    Args args(words.begin() + 1, words.end());
+    return it->second(args);
+}
+
+int Driver::Run(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!quit && !engine().QuitRequested() && std::getline(in, line)) {
+        auto answer = Execute(line);
+        if (!answer) continue;
+        if (answer->contains("error")) hadError = true;
+        out << answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        out.flush();
+    }
+    return hadError ? 1 : 0;
+}
+
+}  // namespace pellumo

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/game_host.h"
+#include "platform/headless/headless_platform.h"
+
+namespace pellumo {
+
+// Drives the real game from text commands, one a line, answering each with
+// one JSON object a line. How we test whole flows, reproduce bugs, and play
+// without a display.
+class Driver {
+public:
+    using Args = std::vector<std::string>;
+    using Command = std::function<nlohmann::json(const Args&)>;
+    using HostFactory = std::function<std::unique_ptr<GameHost>(std::string* error)>;
+
+    Driver(platform::HeadlessPlatform& platform, HostFactory factory);
+    bool Start(std::string* error);
+
+    // Each subsystem adds its commands and its keys of `state`.
+    void Register(const std::string& name, Command command);
+    void AddStateWriter(std::function<void(nlohmann::json&)> writer);
+
+    // Runs one line; returns the answer (nothing for a blank or comment line).
+    std::optional<nlohmann::json> Execute(const std::string& line);
+    // Runs every line; returns the exit status (0, or 1 after an error answer).
+    int Run(std::istream& in, std::ostream& out);
+
+    bool quit = false;
+    bool hadError = false;
+    platform::HeadlessPlatform& platform;
+    GameHost& host() { return *host_; }
+    engine::Engine& engine() { return host_->engine; }
+    // Ends the game as the system would and builds it again on the same data.
+    bool Restart(std::string* error);
+
+    // Screen pixel of a cell's centre.
+    engine::Vec2 CellCentre(int cell) const;
+
+private:
+    HostFactory factory_;
+    std::unique_ptr<GameHost> host_;
+    std::map<std::string, Command> commands_;
+    std::vector<std::function<void(nlohmann::json&)>> stateWriters_;
+};
+
+// The command sets, one per subsystem.
+void RegisterBoardCommands(Driver& driver);
+
+}  // namespace pellumo

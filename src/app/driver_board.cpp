@@ -1,0 +1,24 @@
+#include "app/driver.h"
+#include "board/qipan.h"
+
+namespace pellumo {
+
+void RegisterBoardCommands(Driver& driver) {
+    driver.AddStateWriter([](nlohmann::json& j) {
+        auto tiles = nlohmann::json::array();
+        if (Qipan* q = Qipan::instance) {
+            for (const auto& t : q->arrayQizi) {
+                tiles.push_back({{"index", t->iArrayIndex},
+                                 {"cell", t->iPosition},
+                                 {"live", t->bActive},
+                                 {"faceUp", t->IsFaceUp()},
+                                 {"selected", t->bSelected},
+                                 {"hinted", t->bHinted},
+                                 {"scale", t->CurrentScale()}});
+            }
+        }
+        j["tiles"] = std::move(tiles);
+    });
+}
+
+}  // namespace pellumo

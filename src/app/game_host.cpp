@@ -1,0 +1,69 @@
+#include "app/game_host.h"
+
+#include "engine/log.h"
+#include "session/scenes.h"
+
+namespace pellumo {
+
+std::filesystem::path FindAssetsDir(const std::filesystem::path& program) {
+    std::error_code ec;
+    auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+    std::filesystem::path base = ec ? program.parent_path() : exe.parent_path();
+    for (auto dir : {base / ".." / "assets", base / "assets", base / ".." / "share" / "pellumo"})
+        if (std::filesystem::exists(dir / "MajiangTiles2D", ec)) return dir.lexically_normal();
+    return {};
+}
+
+std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options,
+                                           platform::Renderer& renderer, engine::Audio& audio,
+                                           engine::SystemServices& system, std::string* error) {
+    std::unique_ptr<GameHost> host(new GameHost());
+    host->options = options;
+    engine::Engine& e = host->engine;
+    e.camera.SetScreen(options.width, options.height, options.dpi);
+    // 40 units of half height: the board's fixed 2-unit margins and the
+    // 2-unit drag threshold come to about half a tile on a phone.
+    e.camera.orthographicSize = 40.f;
+    e.assetsDir = options.assetsDir;
+    e.dataDir = options.dataDir;
+    if (options.seed) e.random.Seed(*options.seed);
+
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDir, ec);
+    if (ec) {
+        *error = "cannot use the data folder " + options.dataDir.string() + ": " + ec.message();
+        return nullptr;
+    }
+    host->preferences_ = std::make_unique<engine::Preferences>(options.dataDir / "preferences.json");
+    e.preferences = host->preferences_.get();
+    host->http_ = engine::MakeCurlHttpClient();
+    e.http = host->http_.get();
+    e.audio = &audio;
+    e.system = &system;
+
+    const auto sheetDir = options.assetsDir / "MajiangTiles2D";
+    if (!renderer.LoadSheet(e, (sheetDir / "majiangtile-ipadhd.png").string(),
+                            (sheetDir / "majiangtile-ipadhd.txt").string(), error))
+        return nullptr;
+
+    // Chinese coverage is needed for the tiles' texts and two of the languages.
+    auto font = engine::FindFont("WenQuanYi Micro Hei", "中文漢字");
+    if (!font) font = engine::FindFont("sans-serif", "中文漢字");
+    if (!font || !renderer.SetTextFont(*font)) {
+        *error = "no font with Chinese characters found (install fonts-wqy-microhei)";
+        return nullptr;
+    }
+    e.SetInterfaceFont(*font, 26.f * options.height / 960.f, "");
+
+    RegisterGameScenes(e);
+    e.LoadScene("MahjongScene");
+    return host;
+}
+
+GameHost::~GameHost() {
+    engine.Shutdown();
+    engine.http = nullptr;
+    engine.preferences = nullptr;
+}
+
+}  // namespace pellumo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+#include "engine/engine.h"
+#include "platform/render/renderer.h"
+
+namespace pellumo {
+
+// One running game: the engine with its facilities, the scenes registered
+// and the game scene loaded. The window and the headless driver both build
+// the game through here, so they run the very same code.
+class GameHost {
+public:
+    static std::unique_ptr<GameHost> Create(const GameOptions& options,
+                                            platform::Renderer& renderer, engine::Audio& audio,
+                                            engine::SystemServices& system, std::string* error);
+    ~GameHost();
+
+    engine::Engine engine;
+    GameOptions options;
+
+private:
+    GameHost() = default;
+    std::unique_ptr<engine::Preferences> preferences_;
+    std::unique_ptr<engine::HttpClient> http_;
+};
+
+// The assets folder next to the program (BIN/../assets), or nothing found.
+std::filesystem::path FindAssetsDir(const std::filesystem::path& program);
+
+}  // namespace pellumo

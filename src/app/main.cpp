@@ -1,0 +1,86 @@
+// pellumo: the game in a window, or headless under the command driver.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "app/driver.h"
+#include "app/game_host.h"
+#include "app/options.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/sdl/desktop_platform.h"
+
+namespace {
+
+double RealWallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+int RunHeadless(pellumo::GameOptions options) {
+    std::string error;
+    auto platform = pellumo::platform::HeadlessPlatform::Create(options.width, options.height, &error);
+    if (!platform) {
+        std::fprintf(stderr, "pellumo: %s\n", error.c_str());
+        return 1;
+    }
+    platform->wallTime = options.clock.value_or(RealWallSeconds());
+    platform->system().language = "en";
+    auto* p = platform.get();
+    pellumo::Driver driver(*platform, [p, options](std::string* why) {
+        return pellumo::GameHost::Create(options, p->renderer(), p->audio(), p->system(), why);
+    });
+    if (!driver.Start(&error)) {
+        std::fprintf(stderr, "pellumo: %s\n", error.c_str());
+        return 1;
+    }
+    if (options.script.empty()) return driver.Run(std::cin, std::cout);
+    std::ifstream script(options.script);
+    if (!script) {
+        std::fprintf(stderr, "pellumo: cannot read the script %s\n", options.script.c_str());
+        return 1;
+    }
+    return driver.Run(script, std::cout);
+}
+
+int RunWindow(const pellumo::GameOptions& options) {
+    std::string error;
+    auto platform = pellumo::platform::DesktopPlatform::Create(options.width, options.height, &error);
+    if (!platform) {
+        std::fprintf(stderr, "pellumo: %s\n", error.c_str());
+        return 1;
+    }
+    auto host = pellumo::GameHost::Create(options, platform->renderer(), platform->audio(),
+                                          platform->system(), &error);
+    if (!host) {
+        std::fprintf(stderr, "pellumo: %s\n", error.c_str());
+        return 1;
+    }
+    platform->Run(host->engine);
+    host.reset();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = pellumo::ParseOptions(args, &error);
+    if (!options) {
+        std::fprintf(stderr, "pellumo: %s\n", error.c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(pellumo::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options->assetsDir.empty()) options->assetsDir = pellumo::FindAssetsDir(argv[0]);
+    if (options->assetsDir.empty()) {
+        std::fprintf(stderr, "pellumo: cannot find the game's pictures and sounds (use --assets DIR)\n");
+        return 1;
+    }
+    return options->headless ? RunHeadless(*options) : RunWindow(*options);
+}

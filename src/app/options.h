@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellumo {
+
+struct GameOptions {
+    bool headless = false;
+    bool help = false;
+    std::string script;  // empty: commands from standard input
+    std::optional<uint64_t> seed;
+    int width = 540;
+    int height = 960;
+    float dpi = 160.f;
+    std::filesystem::path dataDir;
+    std::filesystem::path assetsDir;
+    std::string lang;
+    std::optional<double> clock;  // headless: the simulated clock's start, seconds since 1970
+};
+
+// Nothing and a one-line reason for a flag it does not know or a bad value.
+std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, std::string* error);
+std::string UsageText();
+
+// $XDG_DATA_HOME/pellumo, else ~/.local/share/pellumo.
+std::filesystem::path DefaultDataDir();
+
+}  // namespace pellumo

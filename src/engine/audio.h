@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pellumo::engine {
+
+// One audio source: clips loaded by name, played once at a volume scale,
+// overlapping freely. The source volume scales everything.
+class Audio {
+public:
+    virtual ~Audio() = default;
+    virtual bool LoadClip(const std::string& name, const std::string& path) = 0;
+    virtual void PlayOnce(const std::string& name, float volumeScale) = 0;
+    virtual void SetSourceVolume(float volume) = 0;
+    virtual float SourceVolume() const = 0;
+};
+
+// Plays nothing and remembers what it was asked to play: the headless
+// platform's audio, and the desktop's when there is no sound device.
+class RecordingAudio : public Audio {
+public:
+    bool LoadClip(const std::string& name, const std::string&) override {
+        clips_.push_back(name);
+        return true;
+    }
+    void PlayOnce(const std::string& name, float) override { played_.push_back(name); }
+    void SetSourceVolume(float volume) override { volume_ = volume; }
+    float SourceVolume() const override { return volume_; }
+
+    // The names played since the last call.
+    std::vector<std::string> TakePlayed() { return std::exchange(played_, {}); }
+    const std::vector<std::string>& Played() const { return played_; }
+
+private:
+    std::vector<std::string> clips_;
+    std::vector<std::string> played_;
+    float volume_ = 1.f;
+};
+
+}  // namespace pellumo::engine

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace pellumo::engine {
+
+// A per-scene object the engine calls: once at start, every frame, for the
+// interface, and on application and scene events.
+class Behaviour {
+public:
+    virtual ~Behaviour();
+    virtual void Start() {}
+    virtual void Update(float /*dt*/) {}
+    virtual void OnGui() {}
+    virtual void OnApplicationFocus(bool /*hasFocus*/) {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnActiveSceneChanged(const std::string& /*sceneName*/) {}
+
+    // Kept when its scene is unloaded (the game state under the menus).
+    bool keepAcrossScenes = false;
+    std::string scene;
+    bool started = false;
+};
+
+}  // namespace pellumo::engine

@@ -1,0 +1,144 @@
+#include <curl/curl.h>
+
+#include <cctype>
+#include <list>
+
+#include "engine/http.h"
+
+namespace pellumo::engine {
+namespace {
+
+struct Transfer {
+    const void* owner;
+    CURL* easy;
+    std::string body;
+    std::string postFields;
+    HttpCallback done;
+};
+
+size_t Append(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->body.append(data, size * count);
+    return size * count;
+}
+
+class CurlHttpClient : public HttpClient {
+public:
+    CurlHttpClient() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi_ = curl_multi_init();
+    }
+    ~CurlHttpClient() override {
+        for (auto& t : transfers_) {
+            curl_multi_remove_handle(multi_, t.easy);
+            curl_easy_cleanup(t.easy);
+        }
+        curl_multi_cleanup(multi_);
+    }
+
+    void Get(const void* owner, const std::string& url, HttpCallback done) override {
+        Start(owner, url, nullptr, std::move(done));
+    }
+
+    void PostForm(const void* owner, const std::string& url, const FormFields& fields,
+                  HttpCallback done) override {
+        std::string body;
+        for (const auto& [k, v] : fields) {
+            if (!body.empty()) body += '&';
+            body += UrlEncode(k) + "=" + UrlEncode(v);
+        }
+        Start(owner, url, &body, std::move(done));
+    }
+
+    void Cancel(const void* owner) override {
+        for (auto it = transfers_.begin(); it != transfers_.end();) {
+            if (it->owner == owner) {
+                curl_multi_remove_handle(multi_, it->easy);
+                curl_easy_cleanup(it->easy);
+                it = transfers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void Poll() override {
+        if (transfers_.empty()) return;
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* easy = msg->easy_handle;
+            CURLcode result = msg->data.result;
+            for (auto it = transfers_.begin(); it != transfers_.end(); ++it) {
+                if (it->easy != easy) continue;
+                HttpResponse r;
+                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
+                if (result != CURLE_OK) r.error = curl_easy_strerror(result);
+                r.text = std::move(it->body);
+                HttpCallback done = std::move(it->done);
+                curl_multi_remove_handle(multi_, easy);
+                curl_easy_cleanup(easy);
+                transfers_.erase(it);
+                if (done) done(r);
+                break;
+            }
+        }
+    }
+
+    bool Busy() const override { return !transfers_.empty(); }
+
+private:
+    void Start(const void* owner, const std::string& url, const std::string* post,
+               HttpCallback done) {
+        CURL* easy = curl_easy_init();
+        if (!easy) {
+            if (done) done({0, {}, "cannot start a request"});
+            return;
+        }
+        transfers_.push_back({owner, easy, {}, post ? *post : std::string(), std::move(done)});
+        Transfer& t = transfers_.back();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Append);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
+        // A stuck server must not leave a request (and its busy indicator)
+        // hanging for the rest of the session.
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, 30L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        if (post) {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.postFields.c_str());
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(t.postFields.size()));
+        }
+        curl_multi_add_handle(multi_, easy);
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+    }
+
+    CURLM* multi_;
+    std::list<Transfer> transfers_;  // stable addresses for the write callback
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClient> MakeCurlHttpClient() { return std::make_unique<CurlHttpClient>(); }
+
+std::string UrlEncode(const std::string& value) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace pellumo::engine

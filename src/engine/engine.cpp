@@ -1,0 +1,211 @@
+#include "engine/engine.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <set>
+
+#include "engine/log.h"
+
+namespace pellumo::engine {
+
+Engine* Engine::instance = nullptr;
+
+Behaviour::~Behaviour() {
+    if (Engine::instance) Engine::instance->scheduler.Cancel(this);
+    if (Engine::instance && Engine::instance->http) Engine::instance->http->Cancel(this);
+}
+
+Engine::Engine() {
+    instance = this;
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.KeyMap[ImGuiKey_Backspace] = 1;
+    io.KeyMap[ImGuiKey_Enter] = 2;
+    io.KeyMap[ImGuiKey_Tab] = 3;
+    io.KeyMap[ImGuiKey_LeftArrow] = 4;
+    io.KeyMap[ImGuiKey_RightArrow] = 5;
+    io.KeyMap[ImGuiKey_Delete] = 6;
+}
+
+Engine::~Engine() {
+    Shutdown();
+    ImGui::DestroyContext();
+    if (instance == this) instance = nullptr;
+}
+
+void Engine::Shutdown() {
+    // Objects may cancel steps or requests as they go, so they go first.
+    while (!objects_.empty()) {
+        auto objects = std::move(objects_);
+        objects_.clear();
+        objects.clear();
+    }
+    dying_.clear();
+    world.RemoveAllChildren();
+    loaded_.clear();
+    pending_.clear();
+}
+
+void Engine::RegisterScene(const std::string& name, SceneFactory factory) {
+    factories_[name] = std::move(factory);
+}
+
+void Engine::LoadScene(const std::string& name) { pending_.emplace_back(true, name); }
+void Engine::UnloadScene(const std::string& name) { pending_.emplace_back(false, name); }
+
+bool Engine::IsSceneLoaded(const std::string& name) const {
+    return std::find(loaded_.begin(), loaded_.end(), name) != loaded_.end();
+}
+
+const std::string& Engine::ActiveScene() const {
+    static const std::string none;
+    return loaded_.empty() ? none : loaded_.back();
+}
+
+void Engine::Adopt(std::unique_ptr<Behaviour> obj) {
+    if (obj->scene.empty()) obj->scene = loading_.empty() ? ActiveScene() : loading_;
+    objects_.push_back(std::move(obj));
+}
+
+void Engine::Destroy(Behaviour* obj) {
+    if (!obj || IsDying(obj)) return;
+    scheduler.Cancel(obj);
+    dying_.push_back(obj);
+}
+
+void Engine::DestroyAfter(Behaviour* obj, double seconds) {
+    scheduler.After(this, seconds, [this, obj] {
+        for (const auto& b : objects_)
+            if (b.get() == obj) return Destroy(obj);
+    });
+}
+
+bool Engine::IsDying(const Behaviour* b) const {
+    return std::find(dying_.begin(), dying_.end(), b) != dying_.end();
+}
+
+void Engine::ApplySceneChanges() {
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& [load, name] : pending) {
+        if (load) {
+            auto f = factories_.find(name);
+            if (f == factories_.end()) {
+                LogError("no scene named " + name);
+                continue;
+            }
+            if (IsSceneLoaded(name)) continue;
+            loaded_.push_back(name);
+            loading_ = name;
+            f->second(*this);
+            loading_.clear();
+        } else {
+            if (!IsSceneLoaded(name)) continue;
+            std::erase(loaded_, name);
+            for (auto& b : objects_)
+                if (b->scene == name && !b->keepAcrossScenes) Destroy(b.get());
+        }
+        const std::string active = ActiveScene();
+        for (size_t i = 0; i < objects_.size(); ++i)
+            if (!IsDying(objects_[i].get())) objects_[i]->OnActiveSceneChanged(active);
+    }
+}
+
+void Engine::Frame(float dt) {
+    dt_ = dt;
+    time_ += dt;
+    ++frameCount_;
+    animating_ = false;
+    if (!pending_.empty()) ApplySceneChanges();
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(camera.screenWidth),
+                            static_cast<float>(camera.screenHeight));
+    io.DeltaTime = dt > 0 ? dt : 1e-4f;
+    io.MousePos = ImVec2(input.pointer.x, input.pointer.y);
+    io.MouseDown[0] = input.pointerDown || input.pressed;
+    io.MouseWheel = input.wheel;
+    if (!input.text.empty()) io.AddInputCharactersUTF8(input.text.c_str());
+    io.KeysDown[1] = input.keyBackspace;
+    io.KeysDown[2] = input.keyEnter;
+    io.KeysDown[3] = input.keyTab;
+    io.KeysDown[4] = input.keyLeft;
+    io.KeysDown[5] = input.keyRight;
+    io.KeysDown[6] = input.keyDelete;
+    if (!io.Fonts->IsBuilt()) io.Fonts->Build();
+    ImGui::NewFrame();
+    input.overInterface = io.WantCaptureMouse;
+
+    // Objects created by others' handlers start in the frame after.
+    const size_t count = objects_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Behaviour* b = objects_[i].get();
+        if (!b->started && !IsDying(b)) {
+            b->started = true;
+            b->Start();
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        Behaviour* b = objects_[i].get();
+        if (b->started && !IsDying(b)) b->Update(dt);
+    }
+    scheduler.RunDue(time_);
+    if (http) http->Poll();
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        Behaviour* b = objects_[i].get();
+        if (b->started && !IsDying(b)) b->OnGui();
+    }
+    ImGui::Render();
+    if (ImGui::GetIO().WantTextInput) animating_ = true;
+    input.EndFrame();
+
+    if (!dying_.empty()) {
+        std::set<Behaviour*> dead(dying_.begin(), dying_.end());
+        dying_.clear();
+        std::erase_if(objects_, [&](const auto& b) { return dead.count(b.get()) != 0; });
+    }
+}
+
+void Engine::SendFocus(bool hasFocus) {
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (!IsDying(objects_[i].get())) objects_[i]->OnApplicationFocus(hasFocus);
+}
+
+void Engine::SendPause(bool paused) {
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (!IsDying(objects_[i].get())) objects_[i]->OnApplicationPause(paused);
+}
+
+std::optional<double> Engine::NextWakeIn() const {
+    if (animating_ || !pending_.empty() || (http && http->Busy())) return 0.0;
+    for (const auto& b : objects_)
+        if (!b->started) return 0.0;
+    return scheduler.NextDueIn(time_);
+}
+
+bool Engine::SetInterfaceFont(const FontFile& font, float pixelSize, const std::string& characters) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(io.Fonts->GetGlyphRangesDefault());
+    builder.AddText(characters.c_str(), characters.c_str() + characters.size());
+    ImVector<ImWchar> ranges;
+    builder.BuildRanges(&ranges);
+    glyphRanges_.assign(ranges.begin(), ranges.end());
+    ImFontConfig config;
+    config.FontNo = font.index;
+    config.OversampleH = 2;
+    io.Fonts->Clear();
+    if (!io.Fonts->AddFontFromFileTTF(font.path.c_str(), pixelSize, &config, glyphRanges_.data())) {
+        io.Fonts->AddFontDefault();
+        return false;
+    }
+    interfaceFont = font;
+    io.Fonts->Build();
+    io.Fonts->SetTexID(nullptr);  // the platform uploads the new atlas
+    return true;
+}
+
+}  // namespace pellumo::engine

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "engine/audio.h"
+#include "engine/behaviour.h"
+#include "engine/camera.h"
+#include "engine/fonts.h"
+#include "engine/http.h"
+#include "engine/input.h"
+#include "engine/node.h"
+#include "engine/preferences.h"
+#include "engine/random.h"
+#include "engine/scheduler.h"
+#include "engine/sprite_sheet.h"
+#include "engine/system_services.h"
+
+namespace pellumo::engine {
+
+// The facilities a platform hands the game, and the frame step that drives
+// them. The platform pushes time and input in; nothing here reads a clock.
+class Engine {
+public:
+    static Engine* instance;
+
+    Engine();
+    ~Engine();
+    // Destroys every object and drawable while the facilities still exist.
+    void Shutdown();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- time -------------------------------------------------------------
+    // Seconds since 1970 (UTC), with fraction: the platform's wall clock as of
+    // this frame.
+    double WallTime() const { return wallTime_; }
+    // Seconds since the engine started, advanced by each frame's dt.
+    double Time() const { return time_; }
+    float DeltaTime() const { return dt_; }
+    void SetWallTime(double seconds) { wallTime_ = seconds; }
+
+    // --- facilities --------------------------------------------------------
+    Scheduler scheduler;
+    InputState input;
+    Camera camera;
+    Random random;
+    Node world;  // everything drawn in world units
+    SpriteSheet sheet;
+    std::filesystem::path assetsDir;
+    std::filesystem::path dataDir;
+    Audio* audio = nullptr;
+    Preferences* preferences = nullptr;
+    HttpClient* http = nullptr;
+    SystemServices* system = nullptr;
+
+    // --- scenes and objects -------------------------------------------------
+    using SceneFactory = std::function<void(Engine&)>;
+    void RegisterScene(const std::string& name, SceneFactory factory);
+    // Loads or unloads between frames, so a scene may unload itself from its
+    // own handler. Loading adds the scene on top and makes it active.
+    void LoadScene(const std::string& name);
+    void UnloadScene(const std::string& name);
+    bool IsSceneLoaded(const std::string& name) const;
+    const std::string& ActiveScene() const;
+    // Creates an object in the scene being loaded (or the active one).
+    template <class T, class... Args>
+    T* Spawn(Args&&... args) {
+        auto obj = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = obj.get();
+        Adopt(std::move(obj));
+        return raw;
+    }
+    void Adopt(std::unique_ptr<Behaviour> obj);
+    // Destroyed at the end of the frame; its timed steps are cancelled now.
+    void Destroy(Behaviour* obj);
+    void DestroyAfter(Behaviour* obj, double seconds);
+    template <class T>
+    T* Find() const {
+        for (const auto& b : objects_)
+            if (auto* t = dynamic_cast<T*>(b.get()); t && !IsDying(b.get())) return t;
+        return nullptr;
+    }
+
+    // --- the frame ----------------------------------------------------------
+    void Frame(float dt);
+    void SendFocus(bool hasFocus);
+    void SendPause(bool paused);
+    // Something moves: the desktop loop keeps drawing instead of waiting.
+    void KeepAnimating() { animating_ = true; }
+    bool Animating() const { return animating_; }
+    // Seconds until the engine needs a frame again when nothing animates.
+    std::optional<double> NextWakeIn() const;
+
+    void Quit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+
+    // --- interface ------------------------------------------------------------
+    // The font of the interface, with the glyphs of `characters` (UTF-8).
+    bool SetInterfaceFont(const FontFile& font, float pixelSize, const std::string& characters);
+    std::optional<FontFile> interfaceFont;
+    int FrameCount() const { return frameCount_; }
+
+private:
+    void ApplySceneChanges();
+    bool IsDying(const Behaviour* b) const;
+
+    double wallTime_ = 0;
+    double time_ = 0;
+    float dt_ = 0;
+    int frameCount_ = 0;
+    bool animating_ = false;
+    bool quitRequested_ = false;
+    std::map<std::string, SceneFactory> factories_;
+    std::vector<std::string> loaded_;  // bottom to top
+    std::vector<std::pair<bool, std::string>> pending_;  // load (true) or unload
+    std::string loading_;
+    std::vector<std::unique_ptr<Behaviour>> objects_;
+    std::vector<Behaviour*> dying_;
+    std::vector<ImWchar> glyphRanges_;
+};
+
+}  // namespace pellumo::engine

@@ -1,0 +1,200 @@
+#include "platform/sdl/desktop_platform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "engine/log.h"
+
+namespace pellumo::platform {
+namespace {
+
+double WallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- audio
+
+MixerAudio::MixerAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
+        Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        engine::Log(std::string("audio: no sound device (") + Mix_GetError() +
+                    "); playing silently");
+        return;
+    }
+    Mix_AllocateChannels(16);
+    open_ = true;
+}
+
+MixerAudio::~MixerAudio() {
+    for (auto& [name, chunk] : clips_) Mix_FreeChunk(chunk);
+    if (open_) Mix_CloseAudio();
+}
+
+bool MixerAudio::LoadClip(const std::string& name, const std::string& path) {
+    if (!open_) return true;
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    if (!chunk) {
+        engine::Log("audio: cannot load " + path + ": " + Mix_GetError());
+        return false;
+    }
+    if (auto it = clips_.find(name); it != clips_.end()) Mix_FreeChunk(it->second);
+    clips_[name] = chunk;
+    return true;
+}
+
+void MixerAudio::PlayOnce(const std::string& name, float volumeScale) {
+    if (!open_) return;
+    auto it = clips_.find(name);
+    if (it == clips_.end()) return;
+    Mix_VolumeChunk(it->second, static_cast<int>(std::clamp(volumeScale, 0.f, 1.f) * 128));
+    Mix_PlayChannel(-1, it->second, 0);
+}
+
+void MixerAudio::SetSourceVolume(float volume) {
+    volume_ = std::clamp(volume, 0.f, 1.f);
+    if (open_) Mix_Volume(-1, static_cast<int>(volume_ * 128));
+}
+
+// ---------------------------------------------------------------- services
+
+void DesktopSystemServices::OpenUrl(const std::string& url) {
+    if (url.empty()) return;
+    RecordingSystemServices::OpenUrl(url);
+    if (SDL_OpenURL(url.c_str()) != 0) engine::Log("cannot open link " + url);
+}
+
+bool DesktopSystemServices::ShareText(const std::string& subject, const std::string& text) {
+    RecordingSystemServices::ShareText(subject, text);
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        engine::LogError(std::string("sharing failed: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- window
+
+std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(int width, int height,
+                                                         std::string* error) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error)
+            *error = std::string("no display available (") + SDL_GetError() +
+                     "); run with --headless to play without a window";
+        return nullptr;
+    }
+    std::unique_ptr<DesktopPlatform> p(new DesktopPlatform());
+    p->window_ = SDL_CreateWindow("Pellumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                  height, SDL_WINDOW_SHOWN);
+    if (!p->window_) {
+        if (error)
+            *error = std::string("cannot open a window (") + SDL_GetError() +
+                     "); run with --headless to play without a window";
+        return nullptr;
+    }
+    p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!p->sdlRenderer_) p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!p->sdlRenderer_) {
+        if (error) *error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    p->renderer_ = std::make_unique<Renderer>(p->sdlRenderer_);
+    p->audio_ = std::make_unique<MixerAudio>();
+    SDL_StartTextInput();
+    return p;
+}
+
+DesktopPlatform::~DesktopPlatform() {
+    renderer_.reset();
+    audio_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+bool DesktopPlatform::HandleEvent(engine::Engine& engine, const SDL_Event& e) {
+    auto& in = engine.input;
+    switch (e.type) {
+        case SDL_QUIT:
+            // The system closing the window: the game goes to the background
+            // first, as on a phone, so a game in play is kept.
+            engine.SendFocus(false);
+            engine.SendPause(true);
+            engine.Quit();
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) in.Press(e.button.x, e.button.y);
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) in.Release(e.button.x, e.button.y);
+            return true;
+        case SDL_MOUSEMOTION:
+            in.Move(e.motion.x, e.motion.y);
+            return in.pointerDown || in.overInterface;
+        case SDL_MOUSEWHEEL:
+            in.wheel += e.wheel.preciseY;
+            return true;
+        case SDL_TEXTINPUT:
+            in.text += e.text.text;
+            return true;
+        case SDL_KEYDOWN:
+            switch (e.key.keysym.sym) {
+                case SDLK_ESCAPE:
+                case SDLK_AC_BACK: in.backPressed = true; break;
+                case SDLK_BACKSPACE: in.keyBackspace = true; break;
+                case SDLK_RETURN: in.keyEnter = true; break;
+                case SDLK_TAB: in.keyTab = true; break;
+                case SDLK_LEFT: in.keyLeft = true; break;
+                case SDLK_RIGHT: in.keyRight = true; break;
+                case SDLK_DELETE: in.keyDelete = true; break;
+                default: break;
+            }
+            return true;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED: engine.SendFocus(true); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: engine.SendFocus(false); break;
+                case SDL_WINDOWEVENT_MINIMIZED: engine.SendPause(true); break;
+                case SDL_WINDOWEVENT_RESTORED: engine.SendPause(false); break;
+                default: break;
+            }
+            return true;
+        case SDL_APP_WILLENTERBACKGROUND:
+            engine.SendPause(true);
+            return true;
+        case SDL_APP_DIDENTERFOREGROUND:
+            engine.SendPause(false);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void DesktopPlatform::Run(engine::Engine& engine) {
+    double last = WallSeconds();
+    bool redraw = true;
+    while (!engine.QuitRequested()) {
+        SDL_Event e;
+        // Sleep until an event or the next timed step, unless something moves.
+        std::optional<double> wake = engine.NextWakeIn();
+        if (!redraw && wake.value_or(1.0) > 0) {
+            int ms = static_cast<int>(std::ceil(std::min(wake.value_or(1.0), 1.0) * 1000));
+            if (SDL_WaitEventTimeout(&e, ms)) HandleEvent(engine, e);
+        }
+        while (SDL_PollEvent(&e)) HandleEvent(engine, e);
+        double now = WallSeconds();
+        float dt = static_cast<float>(std::clamp(now - last, 0.0, 0.1));
+        last = now;
+        engine.SetWallTime(now);
+        engine.Frame(dt);
+        renderer_->DrawFrame(engine);
+        SDL_RenderPresent(sdlRenderer_);
+        // One more frame after input so the interface settles.
+        redraw = engine.Animating() || engine.input.pointerDown;
+    }
+}
+
+}  // namespace pellumo::platform

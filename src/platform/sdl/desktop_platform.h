@@ -1,0 +1,66 @@
+#pragma once
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/system_services.h"
+#include "platform/render/renderer.h"
+
+namespace pellumo::platform {
+
+// Sound through SDL_mixer; silent, with one log line, when there is no device.
+class MixerAudio : public engine::Audio {
+public:
+    MixerAudio();
+    ~MixerAudio() override;
+    bool LoadClip(const std::string& name, const std::string& path) override;
+    void PlayOnce(const std::string& name, float volumeScale) override;
+    void SetSourceVolume(float volume) override;
+    float SourceVolume() const override { return volume_; }
+    bool HasDevice() const { return open_; }
+
+private:
+    bool open_ = false;
+    float volume_ = 1.f;
+    std::map<std::string, Mix_Chunk*> clips_;
+};
+
+// Links open with the desktop's handler, never through a shell; sharing
+// puts the text on the clipboard.
+class DesktopSystemServices : public engine::RecordingSystemServices {
+public:
+    void OpenUrl(const std::string& url) override;
+    bool ShareText(const std::string& subject, const std::string& text) override;
+};
+
+class DesktopPlatform {
+public:
+    // Nothing and a reason when there is no display or no window.
+    static std::unique_ptr<DesktopPlatform> Create(int width, int height, std::string* error);
+    ~DesktopPlatform();
+
+    Renderer& renderer() { return *renderer_; }
+    MixerAudio& audio() { return *audio_; }
+    DesktopSystemServices& system() { return system_; }
+
+    // The frame loop: sleeps in SDL_WaitEventTimeout while nothing moves.
+    void Run(engine::Engine& engine);
+
+private:
+    DesktopPlatform() = default;
+    bool HandleEvent(engine::Engine& engine, const SDL_Event& e);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<MixerAudio> audio_;
+    DesktopSystemServices system_;
+};
+
+}  // namespace pellumo::platform

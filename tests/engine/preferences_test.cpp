@@ -1,0 +1,84 @@
+#include "engine/preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/atomic_file.h"
+#include "engine/log.h"
+
+namespace fs = std::filesystem;
+using pellumo::engine::Preferences;
+
+namespace {
+
+class PreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("pellumo-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        file = dir / "preferences.json";
+        oldSink = pellumo::engine::SetLogSink(
+            [this](pellumo::engine::LogLevel, std::string_view l) { logged.emplace_back(l); });
+    }
+    void TearDown() override {
+        pellumo::engine::SetLogSink(oldSink);
+        fs::remove_all(dir);
+    }
+    fs::path dir, file;
+    std::vector<std::string> logged;
+    pellumo::engine::LogSink oldSink;
+};
+
+}  // namespace
+
+TEST_F(PreferencesTest, ValuesSurviveARestartAndMissingKeysGiveTheDefault) {
+    {
+        Preferences p(file);
+        EXPECT_EQ(p.GetInt("key999", 1), 1);
+        p.SetInt("key999", 0);
+        p.SetString("guestusername", "guest_12 \"quoted\"");
+    }
+    Preferences again(file);
+    EXPECT_EQ(again.GetInt("key999", 1), 0);
+    EXPECT_EQ(again.GetString("guestusername", ""), "guest_12 \"quoted\"");
+    // A text key read as a number gives the default rather than garbage.
+    EXPECT_EQ(again.GetInt("guestusername", 7), 7);
+    EXPECT_FALSE(again.HasKey("key1000"));
+}
+
+TEST_F(PreferencesTest, ADamagedFileIsKeptAsideAndNeverOverwritten) {
+    const std::string damaged = "{\"key999\": 0, \"key1000\": ";
+    {
+        std::ofstream(file) << damaged;
+    }
+    Preferences p(file);
+    EXPECT_EQ(p.GetInt("key999", 1), 1);
+    ASSERT_TRUE(p.KeptAside().has_value());
+    std::string error;
+    auto kept = pellumo::engine::ReadWholeFile(*p.KeptAside(), &error);
+    ASSERT_TRUE(kept.has_value()) << error;
+    EXPECT_EQ(*kept, damaged);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("damaged"), std::string::npos);
+    // The next write makes a good file and leaves the kept copy alone.
+    p.SetInt("key1000", 30);
+    EXPECT_EQ(Preferences(file).GetInt("key1000", 0), 30);
+    EXPECT_EQ(*pellumo::engine::ReadWholeFile(*p.KeptAside(), &error), damaged);
+}
+
+TEST_F(PreferencesTest, AWrongShapeCountsAsDamaged) {
+    for (const char* text : {"[1,2,3]", "{\"key999\": [1]}", "\xff\xfe", ""}) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        {
+            std::ofstream(file) << text;
+        }
+        Preferences p(file);
+        EXPECT_TRUE(p.KeptAside().has_value()) << text;
+        EXPECT_EQ(p.GetInt("key999", 1), 1);
+    }
+}
