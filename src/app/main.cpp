@@ -12,6 +12,10 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/desktop_platform.h"
 
+// fontconfig keeps its configuration for the life of the process; under
+// LeakSanitizer that reads as a leak that is not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 double RealWallSeconds() {
@@ -45,7 +49,7 @@ int RunHeadless(pellumo::GameOptions options) {
     return driver.Run(script, std::cout);
 }
 
-int RunWindow(const pellumo::GameOptions& options) {
+int RunWindow(const pellumo::GameOptions& options, std::chrono::steady_clock::time_point launched) {
     std::string error;
     auto platform = pellumo::platform::DesktopPlatform::Create(options.width, options.height, &error);
     if (!platform) {
@@ -58,7 +62,7 @@ int RunWindow(const pellumo::GameOptions& options) {
         std::fprintf(stderr, "pellumo: %s\n", error.c_str());
         return 1;
     }
-    platform->Run(host->engine);
+    platform->Run(host->engine, launched);
     host.reset();
     return 0;
 }
@@ -66,6 +70,7 @@ int RunWindow(const pellumo::GameOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto launched = std::chrono::steady_clock::now();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto options = pellumo::ParseOptions(args, &error);
@@ -82,5 +87,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pellumo: cannot find the game's pictures and sounds (use --assets DIR)\n");
         return 1;
     }
-    return options->headless ? RunHeadless(*options) : RunWindow(*options);
+    return options->headless ? RunHeadless(*options) : RunWindow(*options, launched);
 }

@@ -1,7 +1,5 @@
 #include "board/board_math.h"
 
-#include <charconv>
-
 #include "board/app.h"
 
 namespace pellumo::board {
@@ -24,25 +22,5 @@ engine::Color FaceColor(int index) {
     return colors[((index % 8) + 8) % 8];
 }
 
-std::optional<std::array<int, TNUM>> ParseLayoutText(std::string_view text) {
-    std::array<int, TNUM> out{};
-    std::array<bool, TNUM> seen{};
-    size_t start = 0;
-    for (int i = 0; i < TNUM; ++i) {
-        size_t tab = text.find('\t', start);
-        if (tab == std::string_view::npos && i < TNUM - 1) return std::nullopt;
-        std::string_view piece =
-            text.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
-        int v = -1;
-        auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
-        if (ec != std::errc() || end != piece.data() + piece.size() || piece.empty() || v < 0 ||
-            v >= TNUM || seen[v])
-            return std::nullopt;
-        seen[v] = true;
-        out[i] = v;
-        start = tab == std::string_view::npos ? text.size() : tab + 1;
-    }
-    return out;
-}
 
 }  // namespace pellumo::board

@@ -37,9 +37,6 @@ constexpr engine::Color kNormalTint{1, 1, 1, 1};
 constexpr engine::Color kSelectedTint{0.972549f, 0.7176471f, 0.7176471f, 1};
 constexpr engine::Color kRedTint{1, 0, 0, 1};
 
-// A layout text: at least TNUM TAB-separated pieces whose first TNUM are the
-// natural indices 0..TNUM-1 in some order. Nothing when it is not.
-std::optional<std::array<int, TNUM>> ParseLayoutText(std::string_view text);
 
 }  // namespace board
 }  // namespace pellumo

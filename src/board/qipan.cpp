@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "board/app.h"
+#include "common/deal_text.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/text.h"
@@ -142,8 +143,8 @@ void Qipan::XiPai() {
 }
 
 bool Qipan::XiPai_FromStringGame(const std::string& text) {
-    auto layout = board::ParseLayoutText(text);
-    if (!layout || TNUM != board::TNUM) return false;
+    auto layout = common::ParseDealText(text);
+    if (!layout || TNUM != common::kDealTiles) return false;
     for (int i = 0; i < TNUM; ++i) {
         iRandomToNatural[i] = (*layout)[i];
         iNaturalToRandom[(*layout)[i]] = i;

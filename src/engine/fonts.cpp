@@ -39,6 +39,8 @@ std::optional<FontFile> FindFont(const std::string& family, const std::string& m
     }
     FcCharSetDestroy(cover);
     FcPatternDestroy(pattern);
+    // Fonts are looked up once at start; release fontconfig's caches.
+    FcFini();
     return found;
 }
 

@@ -48,36 +48,3 @@ TEST(FaceColors, IndexWrapsModuloEight) {
     EXPECT_FLOAT_EQ(FaceColor(3).g, 0.92156863f);
 }
 
-namespace {
-std::string Sorted(int count, int first = 0) {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += std::to_string((first + i) % 144) + "\t";
-    return s;
-}
-}  // namespace
-
-TEST(LayoutText, AcceptsAPermutationAndIgnoresExtraPieces) {
-    auto layout = ParseLayoutText(Sorted(144, 5));
-    ASSERT_TRUE(layout);
-    EXPECT_EQ((*layout)[0], 5);
-    EXPECT_EQ((*layout)[143], 4);
-    std::string withExtra = Sorted(144) + "7\t8\tjunk";
-    EXPECT_TRUE(ParseLayoutText(withExtra));
-    std::string noTrailingTab = Sorted(144);
-    noTrailingTab.pop_back();
-    EXPECT_TRUE(ParseLayoutText(noTrailingTab));
-}
-
-TEST(LayoutText, RefusesAnythingButAPermutation) {
-    std::string duplicate = Sorted(144);
-    duplicate.replace(0, 1, "1");  // two 1s, no 0
-    std::string outOfRange = "144\t" + Sorted(143, 1);
-    std::string notANumber = "x\t" + Sorted(143, 1);
-    std::string negative = "-1\t" + Sorted(143, 1);
-    std::string emptyPiece = "\t" + Sorted(143, 1);
-    std::string plusSign = "+0\t" + Sorted(143, 1);
-    for (const std::string& bad :
-         {Sorted(143), duplicate, outOfRange, notANumber, negative, emptyPiece, plusSign,
-          std::string()})
-        EXPECT_FALSE(ParseLayoutText(bad)) << bad.substr(0, 20);
-}

@@ -6,6 +6,8 @@
 namespace pellumo::testing {
 
 TestWorld::TestWorld() {
+    oldSink_ = engine::SetLogSink(
+        [this](engine::LogLevel, std::string_view line) { logLines.emplace_back(line); });
     engine.camera.SetScreen(540, 960, 160);
     engine.camera.orthographicSize = 40;
     engine.preferences = &preferences;
@@ -21,7 +23,10 @@ TestWorld::TestWorld() {
     engine.sheet.pixelsPerUnit = 120;
 }
 
-TestWorld::~TestWorld() { engine.Shutdown(); }
+TestWorld::~TestWorld() {
+    engine.Shutdown();
+    engine::SetLogSink(oldSink_);
+}
 
 void TestWorld::Frame(float dt) {
     engine.SetWallTime(engine.WallTime() + dt);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/engine.h"
+#include "engine/log.h"
 
 namespace pellumo::testing {
 
@@ -18,9 +21,13 @@ public:
     engine::Preferences preferences;
     engine::RecordingAudio audio;
     engine::RecordingSystemServices system;
+    std::vector<std::string> logLines;  // what the game logged, instead of stderr
 
     void Frame(float dt = 1.f / 60.f);
     void Advance(double seconds);  // frames of 1/60 s
+
+private:
+    engine::LogSink oldSink_;
 };
 
 }  // namespace pellumo::testing

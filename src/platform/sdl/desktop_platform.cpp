@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/text.h"
 
 namespace pellumo::platform {
 namespace {
@@ -173,9 +174,10 @@ bool DesktopPlatform::HandleEvent(engine::Engine& engine, const SDL_Event& e) {
     }
 }
 
-void DesktopPlatform::Run(engine::Engine& engine) {
+void DesktopPlatform::Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched) {
     double last = WallSeconds();
     bool redraw = true;
+    bool first = true;
     while (!engine.QuitRequested()) {
         SDL_Event e;
         // Sleep until an event or the next timed step, unless something moves.
@@ -192,6 +194,12 @@ void DesktopPlatform::Run(engine::Engine& engine) {
         engine.Frame(dt);
         renderer_->DrawFrame(engine);
         SDL_RenderPresent(sdlRenderer_);
+        if (first) {
+            first = false;
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - launched);
+            engine::Log(engine::Cat("first frame after ", ms.count(), " ms"));
+        }
         // One more frame after input so the interface settles.
         redraw = engine.Animating() || engine.input.pointerDown;
     }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,7 +51,8 @@ public:
     DesktopSystemServices& system() { return system_; }
 
     // The frame loop: sleeps in SDL_WaitEventTimeout while nothing moves.
-    void Run(engine::Engine& engine);
+    // `launched`: when the program started, for the first-frame log line.
+    void Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched);
 
 private:
     DesktopPlatform() = default;

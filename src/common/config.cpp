@@ -1,0 +1,207 @@
+#include "common/config.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace pellumo::common {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Config::IsValidKey(std::string_view key) {
+    if (key.empty() || key.size() > 128) return false;
+    for (char c : key) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '.' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+ConfigResult Config::LoadFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::string name = path.string();
+    if (!std::filesystem::exists(path, ec)) {
+        return {ConfigStatus::kNotFound, 0, name + ": no such file"};
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return {ConfigStatus::kUnreadable, 0, name + ": " + ec.message()};
+    if (size > kMaxFileSize) {
+        return {ConfigStatus::kTooLarge, 0, name + ": larger than 1 MiB, not a configuration file"};
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {ConfigStatus::kUnreadable, 0, name + ": cannot be opened"};
+    std::string text(size, '\0');
+    in.read(text.data(), std::streamsize(size));
+    if (!in && !in.eof()) return {ConfigStatus::kUnreadable, 0, name + ": read error"};
+    text.resize(size_t(in.gcount()));
+    return Parse(text, name);
+}
+
+ConfigResult Config::Parse(std::string_view text, std::string_view source_name) {
+    if (text.size() > kMaxFileSize) {
+        return {ConfigStatus::kTooLarge, 0, std::string(source_name) + ": larger than 1 MiB"};
+    }
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::vector<std::pair<std::string, std::string>> parsed;
+    int line_no = 0;
+    while (!text.empty()) {
+        ++line_no;
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        line = Trim(line);
+        if (line.empty() || line.front() == '#') continue;
+        auto where = [&](const char* what) {
+            return std::string(source_name) + ":" + std::to_string(line_no) + ": " + what;
+        };
+        if (line.find('\0') != std::string_view::npos) {
+            return {ConfigStatus::kSyntaxError, line_no, where("contains a NUL byte")};
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            return {ConfigStatus::kSyntaxError, line_no, where("expected `key = value`")};
+        }
+        const std::string_view key = Trim(line.substr(0, eq));
+        const std::string_view value = Trim(line.substr(eq + 1));
+        if (!IsValidKey(key)) {
+            return {ConfigStatus::kSyntaxError, line_no,
+                    where("a key is letters, digits, '_', '.' or '-'")};
+        }
+        for (const auto& [k, v] : parsed) {
+            if (k == key) {
+                return {ConfigStatus::kDuplicateKey, line_no,
+                        where(("the key " + std::string(key) + " is given twice").c_str())};
+            }
+        }
+        parsed.emplace_back(std::string(key), std::string(value));
+    }
+    entries_ = std::move(parsed);
+    return {};
+}
+
+std::string Config::Serialize(std::string_view header) const {
+    std::string out;
+    size_t start = 0;
+    while (start < header.size()) {
+        size_t end = header.find('\n', start);
+        if (end == std::string_view::npos) end = header.size();
+        out += "# ";
+        out += header.substr(start, end - start);
+        out += '\n';
+        start = end + 1;
+    }
+    for (const auto& [key, value] : entries_) {
+        out += key;
+        out += " = ";
+        out += value;
+        out += '\n';
+    }
+    return out;
+}
+
+ConfigResult Config::SaveFile(const std::filesystem::path& path, std::string_view header) const {
+    const std::string text = Serialize(header);
+    const std::string target = path.string();
+    const std::string temp = target + ".tmp";
+    auto fail = [&](const char* what) {
+        const std::string reason = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return ConfigResult{ConfigStatus::kWriteFailed, 0, target + ": " + what + ": " + reason};
+    };
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return fail("cannot create the temporary file");
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
+        ::close(fd);
+        return fail("write failed");
+    }
+    if (::close(fd) != 0) return fail("write failed");
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail("cannot replace the file");
+    // The rename is durable only once the folder itself is flushed.
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+bool Config::Has(std::string_view key) const { return Get(key).has_value(); }
+
+std::optional<std::string> Config::Get(std::string_view key) const {
+    for (const auto& [k, v] : entries_) {
+        if (k == key) return v;
+    }
+    return std::nullopt;
+}
+
+std::string Config::GetString(std::string_view key, std::string_view fallback) const {
+    auto value = Get(key);
+    return value ? *value : std::string(fallback);
+}
+
+std::optional<int64_t> Config::GetIntStrict(std::string_view key) const {
+    auto value = Get(key);
+    if (!value || value->empty()) return std::nullopt;
+    int64_t result = 0;
+    const char* begin = value->data();
+    const char* end = begin + value->size();
+    auto [ptr, ec] = std::from_chars(begin, end, result);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return result;
+}
+
+int64_t Config::GetInt(std::string_view key, int64_t fallback) const {
+    return GetIntStrict(key).value_or(fallback);
+}
+
+bool Config::Set(std::string_view key, std::string_view value) {
+    if (!IsValidKey(key)) return false;
+    if (value.find_first_of("\r\n") != std::string_view::npos ||
+        value.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    // Blanks at either end would be trimmed away on reading.
+    if (Trim(value) != value) return false;
+    for (auto& [k, v] : entries_) {
+        if (k == key) {
+            v = std::string(value);
+            return true;
+        }
+    }
+    entries_.emplace_back(std::string(key), std::string(value));
+    return true;
+}
+
+}  // namespace pellumo::common

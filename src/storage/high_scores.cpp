@@ -1,0 +1,184 @@
+#include "storage/high_scores.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "engine/atomic_file.h"
+#include "engine/log.h"
+#include "storage/checked_file.h"
+
+namespace pellumo {
+namespace {
+
+constexpr FileMagic kMagic = {'P', 'H', 'S', '1'};
+constexpr std::uint32_t kVersion = 1;
+// Smallest encoding of one record: two empty texts, their lengths and the score.
+constexpr std::size_t kMinRecordBytes = 12;
+
+double SystemNow() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::function<double()>& RecordClock() {
+    static std::function<double()> clock = SystemNow;
+    return clock;
+}
+
+std::filesystem::path& DataFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+void AppendText(std::string& out, std::string_view text) {
+    AppendU32(out, static_cast<std::uint32_t>(text.size()));
+    out.append(text);
+}
+
+bool ReadText(std::string_view bytes, std::size_t* offset, std::string* text) {
+    std::optional<std::uint32_t> length = ReadU32(bytes, offset);
+    if (!length || *length > bytes.size() - *offset) return false;
+    text->assign(bytes.substr(*offset, *length));
+    *offset += *length;
+    return true;
+}
+
+std::optional<std::vector<HighScoreRecord>> Refuse(std::string* why, std::string text) {
+    if (why) *why = std::move(text);
+    return std::nullopt;
+}
+
+}  // namespace
+
+HighScoreRecord HighScoreRecord::current;
+std::vector<HighScoreRecord> HighScores::savedGames;
+
+std::string FormatRecordDate(double secondsSince1970) {
+    // Anything a time_t and a four-digit year can hold; other values show as the epoch.
+    constexpr double kLimit = 253402300799.0;  // 9999-12-31 23:59:59 UTC
+    double whole = std::floor(secondsSince1970);
+    if (!std::isfinite(whole) || whole < -kLimit || whole > kLimit) whole = 0.0;
+    std::time_t t = static_cast<std::time_t>(whole);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return "1970/01/01 00:00:00";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return buffer;
+}
+
+HighScoreRecord::HighScoreRecord(std::int32_t score)
+    : name("User name"),
+      totalScore(score),
+      dateRecorded(FormatRecordDate(RecordClock() ? RecordClock()() : SystemNow())) {}
+
+HighScoreRecord::HighScoreRecord(std::string name_, std::int32_t score, std::string date)
+    : name(std::move(name_)), totalScore(score), dateRecorded(std::move(date)) {}
+
+void HighScoreRecord::SetClock(std::function<double()> clock) {
+    RecordClock() = clock ? std::move(clock) : std::function<double()>(SystemNow);
+}
+
+std::string EncodeHighScoreFile(const std::vector<HighScoreRecord>& records) {
+    std::string payload;
+    AppendU32(payload, static_cast<std::uint32_t>(records.size()));
+    for (const HighScoreRecord& record : records) {
+        AppendText(payload, record.name);
+        AppendU32(payload, static_cast<std::uint32_t>(record.totalScore));
+        AppendText(payload, record.dateRecorded);
+    }
+    return WrapPayload(kMagic, kVersion, payload);
+}
+
+std::optional<std::vector<HighScoreRecord>> DecodeHighScoreFile(std::string_view bytes,
+                                                                std::string* why) {
+    std::optional<std::string_view> payload = UnwrapPayload(bytes, kMagic, kVersion, why);
+    if (!payload) return std::nullopt;
+    std::size_t offset = 0;
+    std::optional<std::uint32_t> count = ReadU32(*payload, &offset);
+    if (!count) return Refuse(why, "no record count");
+    // Checked before reserving, so a forged count cannot ask for gigabytes.
+    if (*count > (payload->size() - offset) / kMinRecordBytes)
+        return Refuse(why, "record count " + std::to_string(*count) + " does not fit the file");
+    std::vector<HighScoreRecord> records;
+    records.reserve(*count);
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        HighScoreRecord record;
+        if (!ReadText(*payload, &offset, &record.name))
+            return Refuse(why, "record " + std::to_string(i) + ": name cut short");
+        std::optional<std::uint32_t> score = ReadU32(*payload, &offset);
+        if (!score) return Refuse(why, "record " + std::to_string(i) + ": score cut short");
+        record.totalScore = static_cast<std::int32_t>(*score);
+        if (!ReadText(*payload, &offset, &record.dateRecorded))
+            return Refuse(why, "record " + std::to_string(i) + ": date cut short");
+        records.push_back(std::move(record));
+    }
+    if (offset != payload->size())
+        return Refuse(why,
+                      std::to_string(payload->size() - offset) + " stray bytes after the records");
+    return records;
+}
+
+void HighScores::SetDataFolder(std::filesystem::path folder) {
+    DataFolder() = std::move(folder);
+}
+
+std::filesystem::path HighScores::FileName() {
+    return DataFolder() / kHighScoreFileName;
+}
+
+void HighScores::Sort(std::vector<HighScoreRecord>& records) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const HighScoreRecord& a, const HighScoreRecord& b) {
+                         return a.totalScore < b.totalScore;
+                     });
+}
+
+void HighScores::Load() {
+    if (DataFolder().empty()) {
+        engine::Log("high scores: no data folder set");
+        return;
+    }
+    std::string why;
+    engine::ReadFailure failure = engine::ReadFailure::None;
+    std::optional<std::string> bytes = engine::ReadWholeFile(FileName(), &why, &failure);
+    if (!bytes) {
+        if (failure == engine::ReadFailure::Missing) return;
+        savedGames.clear();
+        engine::Log("high scores: " + why + "; starting an empty list");
+        return;
+    }
+    std::optional<std::vector<HighScoreRecord>> records = DecodeHighScoreFile(*bytes, &why);
+    if (!records) {
+        savedGames.clear();
+        engine::Log("high scores: " + FileName().string() + " is damaged (" + why +
+                    "); starting an empty list");
+        return;
+    }
+    savedGames = std::move(*records);
+    engine::Log("count scores = " + std::to_string(savedGames.size()));
+}
+
+bool HighScores::Save() {
+    Load();
+    if (DataFolder().empty()) return false;
+    if (savedGames.size() >= static_cast<std::size_t>(iTotalCount)) {
+        Sort(savedGames);
+        // Keeps the list at most 100 long even if a file ever held more.
+        savedGames.resize(static_cast<std::size_t>(iTotalCount) - 1);
+    }
+    savedGames.push_back(HighScoreRecord::current);
+    Sort(savedGames);
+    engine::RemoveStaleTemporaries(FileName());
+    std::string error;
+    if (!engine::WriteFileAtomic(FileName(), EncodeHighScoreFile(savedGames), &error)) {
+        engine::Log("high scores: " + error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pellumo

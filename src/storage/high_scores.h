@@ -1,0 +1,79 @@
+#pragma once
+
+// The local high-score list "savedGames.gd1": at most 100 time scores, fastest
+// first. The game calls it through statics (`HighScores::Load()`,
+// `HighScores::Save()`, `HighScoreRecord::current`); the data folder and the clock
+// come in through setters so tests can run on a fresh folder at a chosen time.
+//
+// File: the checked envelope of checked_file.h, magic "PHS1", version 1; payload
+// (all integers little-endian):
+//   u32 count
+//   count times: u32 name length, name bytes, i32 totalScore,
+//                u32 date length, date bytes
+// Names and dates are stored as given, any bytes.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellumo {
+
+inline constexpr char kHighScoreFileName[] = "savedGames.gd1";
+
+// Local time as "yyyy/MM/dd HH:mm:ss" for a moment given as seconds since
+// 1970-01-01 00:00 UTC.
+std::string FormatRecordDate(double secondsSince1970);
+
+struct HighScoreRecord {
+    std::string name;
+    std::int32_t totalScore = 0;  // milliseconds; lower is better
+    std::string dateRecorded;     // "yyyy/MM/dd HH:mm:ss", local time
+
+    // The record the next `HighScores::Save()` adds.
+    static HighScoreRecord current;
+
+    HighScoreRecord() = default;
+    // Name "User name", dated now by the record clock.
+    explicit HighScoreRecord(std::int32_t score);
+    HighScoreRecord(std::string name, std::int32_t score, std::string date);
+
+    // Seconds since 1970 for the score-only constructor; the game points it at its
+    // own clock (`App::GetAbsoluteTimeInterval1970`). An empty function restores the
+    // system clock.
+    static void SetClock(std::function<double()> clock);
+
+    bool operator==(const HighScoreRecord&) const = default;
+};
+
+// The file's bytes for a list, and back. Pure, for tests and the fuzzer.
+std::string EncodeHighScoreFile(const std::vector<HighScoreRecord>& records);
+std::optional<std::vector<HighScoreRecord>> DecodeHighScoreFile(std::string_view bytes,
+                                                                std::string* why);
+
+class HighScores {
+  public:
+    static constexpr std::int32_t iTotalCount = 100;
+    static std::vector<HighScoreRecord> savedGames;
+
+    static void SetDataFolder(std::filesystem::path folder);
+    static std::filesystem::path FileName();
+
+    // No file: the list in memory stays. A good file replaces it and logs
+    // "count scores = N". A file that cannot be read or is damaged empties the
+    // list and logs one line saying why; the next Save() writes a good file.
+    static void Load();
+
+    // Adds `HighScoreRecord::current` (Load() first; when 100 are kept the slowest
+    // goes, so the new one always enters) and rewrites the file atomically.
+    // False, with one log line, when the file could not be written.
+    static bool Save();
+
+    // The comparer `sort`: ascending by totalScore; equal scores keep their order.
+    static void Sort(std::vector<HighScoreRecord>& records);
+};
+
+}  // namespace pellumo

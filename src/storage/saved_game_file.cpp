@@ -1,0 +1,47 @@
+#include "storage/saved_game_file.h"
+
+#include "engine/atomic_file.h"
+#include "storage/checked_file.h"
+
+namespace pellumo {
+namespace {
+
+constexpr FileMagic kMagic = {'P', 'S', 'G', '1'};
+constexpr std::uint32_t kVersion = 1;
+
+}  // namespace
+
+std::string EncodeSavedGameFile(std::string_view record) {
+    return WrapPayload(kMagic, kVersion, record);
+}
+
+SavedGameStatus DecodeSavedGameFile(std::string_view bytes, std::string* record, std::string* why) {
+    std::optional<std::string_view> payload = UnwrapPayload(bytes, kMagic, kVersion, why);
+    if (!payload) return SavedGameStatus::Damaged;
+    if (record) record->assign(*payload);
+    return SavedGameStatus::Ok;
+}
+
+SavedGameFile::SavedGameFile(std::filesystem::path dataFolder)
+    : path_(std::move(dataFolder) / kSavedGameFileName) {}
+
+bool SavedGameFile::Save(std::string_view record, std::string* error) {
+    // Only this program writes here, so leftovers can only be from a run that died mid-write.
+    engine::RemoveStaleTemporaries(path_);
+    return engine::WriteFileAtomic(path_, EncodeSavedGameFile(record), error);
+}
+
+SavedGameStatus SavedGameFile::Read(std::string* record, std::string* why) const {
+    engine::ReadFailure failure = engine::ReadFailure::None;
+    std::optional<std::string> bytes = engine::ReadWholeFile(path_, why, &failure);
+    if (!bytes)
+        return failure == engine::ReadFailure::Missing ? SavedGameStatus::Missing
+                                                       : SavedGameStatus::Unreadable;
+    return DecodeSavedGameFile(*bytes, record, why);
+}
+
+bool SavedGameFile::Remove(std::string* error) const {
+    return engine::RemoveFile(path_, error);
+}
+
+}  // namespace pellumo
