@@ -30,7 +30,10 @@ std::string Describe(const char* what, const fs::path& path, int err) {
 
 // Hidden, and starting with the target's own name so stale ones can be found again.
 std::string TemporaryPrefix(const fs::path& path) {
-    return "." + path.filename().string() + ".tmp-";
+    std::string prefix(".");  // built in steps: GCC 12 misreads "." + string as an overlap
+    prefix += path.filename().string();
+    prefix += ".tmp-";
+    return prefix;
 }
 
 fs::path FolderOf(const fs::path& path) {

@@ -81,6 +81,11 @@ bool DesktopSystemServices::ShareText(const std::string& subject, const std::str
 
 std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(int width, int height,
                                                          std::string* error) {
+    // A 2D board of a few hundred sprites draws quickly in software, and it
+    // spares loading a GL stack (about 90 MB, and slower to start, where the
+    // display has no GPU). SDL_RENDER_DRIVER in the environment still wins.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error)
             *error = std::string("no display available (") + SDL_GetError() +
@@ -184,7 +189,9 @@ void DesktopPlatform::Run(engine::Engine& engine, std::chrono::steady_clock::tim
         std::optional<double> wake = engine.NextWakeIn();
         if (!redraw && wake.value_or(1.0) > 0) {
             int ms = static_cast<int>(std::ceil(std::min(wake.value_or(1.0), 1.0) * 1000));
-            if (SDL_WaitEventTimeout(&e, ms)) HandleEvent(engine, e);
+            bool handled = SDL_WaitEventTimeout(&e, ms) && HandleEvent(engine, e);
+            // Woken with nothing due and nothing that changes the picture.
+            if (!handled && !wake && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
         }
         while (SDL_PollEvent(&e)) HandleEvent(engine, e);
         double now = WallSeconds();
