@@ -112,6 +112,9 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
         return ok;
     });
     RegisterBoardCommands(*this);
+    RegisterSessionCommands(*this);
+    RegisterUiCommands(*this);
+    RegisterServicesCommands(*this);
 }
 
 bool Driver::Start(std::string* error) {

@@ -54,5 +54,8 @@ private:
 
 // The command sets, one per subsystem.
 void RegisterBoardCommands(Driver& driver);
+void RegisterSessionCommands(Driver& driver);
+void RegisterUiCommands(Driver& driver);
+void RegisterServicesCommands(Driver& driver);
 
 }  // namespace pellumo

@@ -1,6 +1,7 @@
 #include "app/game_host.h"
 
 #include "engine/log.h"
+#include "services/services.h"
 #include "session/scenes.h"
 
 namespace pellumo {
@@ -54,6 +55,14 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options,
         return nullptr;
     }
     e.SetInterfaceFont(*font, 26.f * options.height / 960.f, "");
+
+    // pellumo.conf in the data folder, then the command line: where the
+    // score server and the makers' pages are, the store, the advertisements.
+    services::ServicesOverrides overrides;
+    overrides.serverUrl = options.serverUrl;
+    overrides.installer = options.store;
+    if (options.ads) overrides.ads = services::ParseAdsMode(*options.ads);
+    services::UseServicesConfig(services::LoadServicesConfig(options.dataDir, overrides));
 
     RegisterGameScenes(e);
     e.LoadScene("MahjongScene");

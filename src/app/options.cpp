@@ -25,6 +25,9 @@ std::string UsageText() {
            "  --assets DIR        where the pictures, sounds and language files are\n"
            "  --lang CODE         en, zh-CHS or zh-CHT instead of the system language\n"
            "  --clock SECONDS     headless: start the simulated clock at this time\n"
+           "  --ads MODE          house, none or fail: what advertisement loads bring\n"
+           "  --store PACKAGE     installer package to pretend (\"\" for none)\n"
+           "  --server URL        the score server, its pages and health check\n"
            "  --help              this text\n";
 }
 
@@ -83,6 +86,17 @@ std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, st
             double t = 0;
             if (!value(&v) || !ParseNumber(v, &t) || t < 0) return fail("--clock needs seconds since 1970");
             o.clock = t;
+        } else if (a == "--ads") {
+            if (!value(&v) || (v != "house" && v != "none" && v != "fail"))
+                return fail("--ads needs house, none or fail");
+            o.ads = v;
+        } else if (a == "--store") {
+            if (!value(&v)) return fail("--store needs an installer package (\"\" for none)");
+            o.store = v;
+        } else if (a == "--server") {
+            if (!value(&v) || (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0))
+                return fail("--server needs an http:// or https:// address");
+            o.serverUrl = v;
         } else {
             return fail("unknown option " + a + " (see --help)");
         }

@@ -20,6 +20,11 @@ struct GameOptions {
     std::filesystem::path assetsDir;
     std::string lang;
     std::optional<double> clock;  // headless: the simulated clock's start, seconds since 1970
+    // Over pellumo.conf: the advertisements (house, none, fail), the
+    // installer package to pretend ("" for none), the score server.
+    std::optional<std::string> ads;
+    std::optional<std::string> store;
+    std::optional<std::string> serverUrl;
 };
 
 // Nothing and a one-line reason for a flag it does not know or a bad value.

@@ -40,8 +40,8 @@ bool WriteAll(int fd, std::string_view data) {
 bool Config::IsValidKey(std::string_view key) {
     if (key.empty() || key.size() > 128) return false;
     for (char c : key) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '.' || c == '-';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -157,7 +157,9 @@ ConfigResult Config::SaveFile(const std::filesystem::path& path, std::string_vie
     return {};
 }
 
-bool Config::Has(std::string_view key) const { return Get(key).has_value(); }
+bool Config::Has(std::string_view key) const {
+    return Get(key).has_value();
+}
 
 std::optional<std::string> Config::Get(std::string_view key) const {
     for (const auto& [k, v] : entries_) {

@@ -38,7 +38,7 @@ struct ConfigResult {
 // line with blanks trimmed at both ends. A key given twice is an error rather
 // than a silent override, so a damaged file is noticed. Nothing here throws.
 class Config {
-public:
+  public:
     // On failure the current entries stay as they were.
     ConfigResult LoadFile(const std::filesystem::path& path);
     ConfigResult Parse(std::string_view text, std::string_view source_name = "config");
@@ -66,7 +66,7 @@ public:
 
     static constexpr size_t kMaxFileSize = 1 << 20;
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 

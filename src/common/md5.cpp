@@ -7,15 +7,13 @@
 namespace pellumo::common {
 
 std::string Md5Hex(std::string_view text) {
-    // The explicit fetch keeps this working when the default provider is
-    // configured in a way that makes the implicit EVP_md5() lookup fail.
-    std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, "MD5", nullptr),
-                                                       &EVP_MD_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
-                                                                &EVP_MD_CTX_free);
+    // Fetched once: a fetch takes a lock inside OpenSSL, which every request
+    // thread would otherwise queue on. (Deliberately never freed.)
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!md || !ctx || EVP_DigestInit_ex(ctx.get(), md.get(), nullptr) != 1 ||
+    if (!md || !ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1 ||
         EVP_DigestUpdate(ctx.get(), text.data(), text.size()) != 1 ||
         EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) {
         return {};

@@ -1,28 +1,23 @@
 #include "session/scenes.h"
 
 #include "board/qipan.h"
+#include "services/services.h"
+#include "session/mydeze.h"
+#include "session/time_score.h"
+#include "ui/main_camera_controller.h"
+#include "ui/toolbar.h"
 
 namespace pellumo {
-namespace {
-
-// Until the game controller exists: the board dealt in sorted order.
-class BoardPreview : public engine::Behaviour {
-public:
-    void Start() override {
-        Qipan* q = Qipan::instance;
-        q->SetQiziScale();
-        q->ZhunbeiKongPai();
-        q->XiPai_Sort();
-        q->ResetQiziPosition();
-    }
-};
-
-}  // namespace
 
 void RegisterGameScenes(engine::Engine& engine) {
+    // The board, the shell and the toolbar exist before the controller
+    // starts, which deals the first game on them.
     engine.RegisterScene("MahjongScene", [](engine::Engine& e) {
         e.Spawn<Qipan>();
-        e.Spawn<BoardPreview>();
+        e.Spawn<MainCameraController>();
+        e.Spawn<Toolbar>();
+        e.Spawn<MyDeze>();
+        services::SpawnServices(e, session::TimeScoreText);
     });
 }
 

@@ -1,0 +1,330 @@
+// Figures for pellumo-server:
+//  1. the cost of a player's rank (and of a page of ten) at 1,000 and at
+//     1,000,000 players, straight on the storage;
+//  2. requests per second and 99th-percentile latency of uAddScore and
+//     uGetTopScores with 100,000 players stored, measured with wrk beside the
+//     same server's /health, which is the ceiling of the HTTP layer.
+//
+//   server_bench [--rank-sizes 1000,1000000] [--players 100000] [--duration 5]
+//                [--connections 32] [--wrk-threads 4] [--server-threads 64]
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/md5.h"
+#include "server/score_service.h"
+#include "server/server_app.h"
+#include "server/sqlite_storage.h"
+
+namespace fs = std::filesystem;
+using namespace pellumo::server;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+constexpr char kKey[] = "bench-score-key-0123456789abcdef";
+constexpr char kSecret[] = "bench-guest-secret-0123456789";
+
+struct Args {
+    std::vector<int64_t> rank_sizes = {1000, 1000000};
+    int64_t players = 100000;
+    int duration = 5;
+    int connections = 32;
+    int wrk_threads = 4;
+    int server_threads = 64;
+};
+
+double Seconds(Steady::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string PlayerName(int64_t i) {
+    return "player" + std::to_string(i);
+}
+
+// Fills the best-time table with `players` players from many threads at once,
+// through the same write path the server uses.
+double Populate(Storage& storage, const BoardSpec& board, int64_t players) {
+    std::atomic<int64_t> next{0};
+    std::atomic<int64_t> failures{0};
+    const auto start = Steady::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 64; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937_64 random(uint64_t(t) + 1);
+            for (int64_t i; (i = next.fetch_add(1)) < players;) {
+                ScoreSubmission s{board, PlayerName(i), int64_t(60000 + random() % 600000),
+                                  MergeRule::kBestResult, NowMs()};
+                if (storage.Scores().Submit(s) != StoreStatus::kOk) ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    if (failures)
+        std::fprintf(stderr, "populate: %lld submissions failed\n", (long long)failures.load());
+    return double(players) / Seconds(Steady::now() - start);
+}
+
+struct Costs {
+    double mean_us;
+    double p50_us;
+    double p99_us;
+};
+
+template <class Fn>
+Costs Measure(int rounds, Fn fn) {
+    std::vector<double> us;
+    us.reserve(size_t(rounds));
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = Steady::now();
+        fn(i);
+        us.push_back(Seconds(Steady::now() - start) * 1e6);
+    }
+    std::sort(us.begin(), us.end());
+    double sum = 0;
+    for (double v : us) sum += v;
+    return {sum / double(us.size()), us[us.size() / 2], us[size_t(double(us.size()) * 0.99)]};
+}
+
+void RankCost(const Args& args, const fs::path& work) {
+    std::printf("\n== Rank query cost (storage, one thread, 20000 random players each)\n");
+    std::printf("%12s %14s %12s %12s %12s %12s %12s\n", "players", "fill/s", "rank mean",
+                "rank p50", "rank p99", "page mean", "page p99");
+    const BoardSpec board = ScoreCatalogue::ForProduct("Pellumo").best_time;
+    std::vector<double> rank_means;
+    for (int64_t n : args.rank_sizes) {
+        const fs::path dir = work / ("rank-" + std::to_string(n));
+        fs::create_directories(dir);
+        std::string error;
+        auto storage = SqliteStorage::Open({(dir / "bench.db").string(), true}, &error);
+        if (!storage) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return;
+        }
+        const double fill = Populate(*storage, board, n);
+        const int64_t now = NowMs();
+        LeaderboardQuery warm{board, Period::kAllTime, now, PlayerName(0), 0, 0};
+        auto first = storage->Scores().Standing(warm);  // fills the index once
+        if (!first || first->total != n) {
+            std::fprintf(stderr, "unexpected total %lld\n", first ? (long long)first->total : -1LL);
+        }
+        std::mt19937_64 random(42);
+        std::vector<std::string> names;
+        for (int i = 0; i < 20000; ++i)
+            names.push_back(PlayerName(int64_t(random() % uint64_t(n))));
+        const Costs rank = Measure(20000, [&](int i) {
+            LeaderboardQuery q{board, Period::kAllTime, now, names[size_t(i)], 0, 0};
+            auto page = storage->Scores().Page(q);
+            if (!page || page->player_rank <= 0) std::abort();
+        });
+        const Costs page = Measure(20000, [&](int i) {
+            LeaderboardQuery q{board,
+                               Period::kAllTime,
+                               now,
+                               names[size_t(i)],
+                               int64_t(random() % uint64_t(n)) / 10 * 10,
+                               10};
+            auto result = storage->Scores().Page(q);
+            if (!result || result->rows.empty()) std::abort();
+        });
+        rank_means.push_back(rank.mean_us);
+        std::printf("%12lld %14.0f %10.2fus %10.2fus %10.2fus %10.2fus %10.2fus\n", (long long)n,
+                    fill, rank.mean_us, rank.p50_us, rank.p99_us, page.mean_us, page.p99_us);
+        storage.reset();
+        fs::remove_all(dir);
+    }
+    if (rank_means.size() >= 2) {
+        std::printf("rank cost ratio %lld : %lld players = %.2f (aim: at most 2)\n",
+                    (long long)args.rank_sizes.back(), (long long)args.rank_sizes.front(),
+                    rank_means.back() / rank_means.front());
+    }
+}
+
+struct WrkResult {
+    double rps = 0;
+    double p99_ms = -1;
+    long long non2xx = 0;
+    long long errors = 0;
+    bool ok = false;
+};
+
+double ToMs(double value, const std::string& unit) {
+    if (unit == "us") return value / 1000;
+    if (unit == "ms") return value;
+    if (unit == "s") return value * 1000;
+    return value;
+}
+
+WrkResult RunWrk(const Args& args, const std::string& url, const std::string& script) {
+    std::string command = "wrk --latency -t" + std::to_string(args.wrk_threads) + " -c" +
+                          std::to_string(args.connections) + " -d" + std::to_string(args.duration) +
+                          "s";
+    if (!script.empty()) command += " -s '" + script + "'";
+    command += " '" + url + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    WrkResult result;
+    if (!pipe) return result;
+    std::string out;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    const int status = pclose(pipe);
+    std::smatch m;
+    if (std::regex_search(out, m, std::regex(R"(Requests/sec:\s+([0-9.]+))"))) {
+        result.rps = std::stod(m[1]);
+        result.ok = status == 0;
+    }
+    if (std::regex_search(out, m, std::regex(R"(\n\s+99%\s+([0-9.]+)(us|ms|s)\b)"))) {
+        result.p99_ms = ToMs(std::stod(m[1]), m[2]);
+    }
+    if (std::regex_search(out, m, std::regex(R"(Non-2xx or 3xx responses:\s+([0-9]+))"))) {
+        result.non2xx = std::stoll(m[1]);
+    }
+    if (std::regex_search(
+            out, m,
+            std::regex(R"(Socket errors:[^\n]*?(\d+)[^\n]*?(\d+)[^\n]*?(\d+)[^\n]*?(\d+))"))) {
+        result.errors = std::stoll(m[1]) + std::stoll(m[2]) + std::stoll(m[3]) + std::stoll(m[4]);
+    }
+    if (!result.ok) std::fprintf(stderr, "wrk did not run as expected:\n%s\n", out.c_str());
+    return result;
+}
+
+// wrk takes its requests from a Lua table of ready, signed paths, because
+// its Lua has no MD5.
+std::string WriteScript(const fs::path& path, const std::vector<std::string>& targets) {
+    std::ofstream out(path);
+    out << "local paths = {\n";
+    for (const auto& t : targets) out << "\"" << t << "\",\n";
+    out << "}\n"
+           "local n = #paths\n"
+           "local i = 0\n"
+           "function setup(thread) thread:set(\"offset\", math.random(n)) end\n"
+           "function init(args) i = offset or 0 end\n"
+           "function request()\n"
+           "  i = i % n + 1\n"
+           "  return wrk.format(\"GET\", paths[i])\n"
+           "end\n";
+    return path.string();
+}
+
+void HttpFigures(const Args& args, const fs::path& work) {
+    std::printf("\n== HTTP with %lld players stored (wrk -t%d -c%d, %d s each, keep-alive)\n",
+                (long long)args.players, args.wrk_threads, args.connections, args.duration);
+    const fs::path dir = work / "http";
+    fs::create_directories(dir);
+    ServerOptions options;
+    options.database = dir / "bench.db";
+    options.score_key = kKey;
+    options.guest_secret = kSecret;
+    options.threads = args.server_threads;
+    ServerHooks hooks;
+    hooks.port_override = 0;
+    std::string error;
+    auto app = ServerApp::Create(options, hooks, &error);
+    if (!app || !app->Start(&error)) {
+        std::fprintf(stderr, "server: %s\n", error.c_str());
+        return;
+    }
+    const ScoreCatalogue catalogue = ScoreCatalogue::ForProduct("Pellumo");
+    const double fill = Populate(app->storage(), catalogue.best_time, args.players);
+    std::printf("filled %lld players at %.0f submissions/s\n", (long long)args.players, fill);
+    const std::string base = "http://127.0.0.1:" + std::to_string(app->port());
+
+    std::mt19937_64 random(7);
+    std::vector<std::string> add, top;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string name = PlayerName(int64_t(random() % uint64_t(args.players)));
+        const std::string score = std::to_string(60000 + random() % 600000);
+        add.push_back(std::string("/vanta_score_php/uAddScore.php?tb=") + catalogue.best_time.name +
+                      "&order=ASC&name=" + name + "&score=" + score +
+                      "&allowdupliatedscore=yes&hash=" +
+                      pellumo::common::Md5Hex(name + score + kKey) + "&app=Pellumo");
+        const int64_t from = int64_t(random() % uint64_t(args.players)) / 10 * 10;
+        top.push_back(std::string("/vanta_score_php/uGetTopScores.php?tb=") +
+                      catalogue.best_time.name + "&order=ASC&fromindex=" + std::to_string(from) +
+                      "&timeflag=alltime&name=" + name);
+    }
+    const std::string add_script = WriteScript(dir / "add.lua", add);
+    const std::string top_script = WriteScript(dir / "top.lua", top);
+
+    // Warm-up: the index is filled on first use.
+    RunWrk(Args{args.rank_sizes, args.players, 1, 4, 1, args.server_threads}, base + "/health",
+           top_script);
+
+    const WrkResult health = RunWrk(args, base + "/health", "");
+    const WrkResult adds = RunWrk(args, base + "/", add_script);
+    const WrkResult tops = RunWrk(args, base + "/", top_script);
+    std::printf("%-16s %12s %10s %10s %8s %8s\n", "request", "req/s", "p99", "of health", "non-2xx",
+                "errors");
+    auto row = [&](const char* name, const WrkResult& r) {
+        std::printf("%-16s %12.0f %8.2fms %9.0f%% %8lld %8lld\n", name, r.rps, r.p99_ms,
+                    health.rps > 0 ? 100.0 * r.rps / health.rps : 0.0, r.non2xx, r.errors);
+    };
+    row("/health", health);
+    row("uAddScore", adds);
+    row("uGetTopScores", tops);
+    std::printf("aims: score requests >= 50%% of /health, p99 < 5 ms\n");
+    app.reset();
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s needs a value\n", arg.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--rank-sizes") {
+            args.rank_sizes.clear();
+            std::stringstream list(next());
+            for (std::string item; std::getline(list, item, ',');)
+                args.rank_sizes.push_back(std::stoll(item));
+        } else if (arg == "--players") {
+            args.players = std::stoll(next());
+        } else if (arg == "--duration") {
+            args.duration = std::stoi(next());
+        } else if (arg == "--connections") {
+            args.connections = std::stoi(next());
+        } else if (arg == "--wrk-threads") {
+            args.wrk_threads = std::stoi(next());
+        } else if (arg == "--server-threads") {
+            args.server_threads = std::stoi(next());
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    const fs::path work =
+        fs::temp_directory_path() / ("pellumo-bench-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    std::printf("pellumo-server benchmark, %u hardware threads\n",
+                std::thread::hardware_concurrency());
+    RankCost(args, work);
+    HttpFigures(args, work);
+    fs::remove_all(work);
+    return 0;
+}

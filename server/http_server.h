@@ -1,0 +1,61 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/query.h"
+#include "server/service_module.h"
+
+namespace pellumo::server {
+
+struct HttpOptions {
+    std::string host = "127.0.0.1";
+    int port = 0;  // 0: any free port (tests)
+    // httplib gives each connection a worker for as long as it stays open, so
+    // the pool bounds the connections served at once; the timeouts below
+    // bound how long an idle or slow one can keep its worker.
+    int threads = 64;
+    int read_timeout_s = 5;
+    int write_timeout_s = 5;
+    int keep_alive_timeout_s = 5;
+    int keep_alive_max_requests = 1000;
+    size_t max_body_bytes = 64 * 1024;
+    bool access_log = false;
+};
+
+// Wraps a handler that works on the query string: a query that cannot be
+// read (broken escape, repeated key) is refused before the handler runs.
+httplib::Server::Handler QueryHandler(std::function<Reply(const Query&)> handler);
+void SendReply(const Reply& reply, httplib::Response& res);
+
+class HttpServer {
+  public:
+    explicit HttpServer(HttpOptions options);
+    ~HttpServer();
+
+    void Add(std::unique_ptr<ServiceModule> module);
+
+    // Binds and serves on a background thread; false with `error` set when the
+    // address cannot be bound.
+    bool Start(std::string* error);
+    // Serves on the calling thread until Stop() (from another thread).
+    bool Run(std::string* error);
+    void Stop();
+    int port() const { return port_; }
+
+  private:
+    bool Bind(std::string* error);
+
+    HttpOptions options_;
+    httplib::Server http_;
+    std::vector<std::unique_ptr<ServiceModule>> modules_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+}  // namespace pellumo::server

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "server/clock.h"
+#include "server/http_server.h"
+#include "server/server_options.h"
+#include "server/storage.h"
+
+namespace pellumo::server {
+
+// What a test or the benchmark may replace.
+struct ServerHooks {
+    Clock clock;                                // default: the system clock
+    std::function<uint64_t()> random;           // picks challenge deals
+    std::function<std::string()> guest_digits;  // digits of guest names
+    int port_override = -1;                     // 0: any free port
+};
+
+// The whole server: storage, services and the HTTP layer, as main() runs it.
+class ServerApp {
+  public:
+    static std::unique_ptr<ServerApp> Create(const ServerOptions& options, ServerHooks hooks,
+                                             std::string* error);
+    ~ServerApp();
+
+    bool Start(std::string* error);  // background thread
+    bool Run(std::string* error);    // this thread, until Stop()
+    void Stop();
+    int port() const { return http_->port(); }
+    Storage& storage() { return *storage_; }
+
+  private:
+    ServerApp() = default;
+    std::unique_ptr<Storage> storage_;
+    std::unique_ptr<HttpServer> http_;
+};
+
+}  // namespace pellumo::server

@@ -1,0 +1,277 @@
+#include "server/server_options.h"
+
+#include <openssl/rand.h>
+
+#include <charconv>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "server/validation.h"
+
+namespace pellumo::server {
+
+namespace {
+
+std::optional<int> ParseInt(std::string_view text, int min, int max) {
+    int value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || value < min || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<bool> ParseBool(std::string_view text) {
+    if (text == "on" || text == "yes" || text == "true" || text == "1") return true;
+    if (text == "off" || text == "no" || text == "false" || text == "0") return false;
+    return std::nullopt;
+}
+
+// A secret kept in its own file, so it never appears in a process listing.
+std::optional<std::string> ReadSecretFile(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ": cannot be read";
+        return std::nullopt;
+    }
+    std::string text(4096, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return std::string(TrimBlanks(text));
+}
+
+bool IsUrlSafe(std::string_view text) {
+    for (char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+const char* const kKnownKeys[] = {
+    // the server's
+    "listen_address", "port", "database", "database_wal", "score_key", "guest_secret", "product",
+    "threads", "access_log",
+    // the game's, in the same file
+    "server_url", "web_url", "check_url"};
+
+}  // namespace
+
+std::string HelpText() {
+    return R"(usage: pellumo-server [options]
+
+The Pellumo score centre, guest names and web pages, over HTTP.
+
+  --config FILE            read settings from FILE (key = value lines)
+  --init-config            with --config: create FILE with fresh random secrets if it
+                           does not exist yet, then start
+  --listen ADDRESS         address to listen on (default 127.0.0.1)
+  --port N                 port (default 8746)
+  --database PATH          SQLite database file (default pellumo-server.db beside
+                           the configuration file)
+  --product NAME           product display name; names the score tables (default Pellumo)
+  --score-key-file FILE    read the score key from FILE
+  --guest-secret-file FILE read the guest-name secret from FILE
+  --threads N              HTTP worker threads (default 64)
+  --no-wal                 use a rollback journal instead of write-ahead logging
+  --access-log             log each request (address, method, path, status)
+  --help                   this text
+  --version                the version
+
+Secrets are read from the configuration file or from the files named above,
+never from the command line itself.
+)";
+}
+
+std::string RandomSecret() {
+    unsigned char bytes[24];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex.push_back(kHex[b >> 4]);
+        hex.push_back(kHex[b & 15]);
+    }
+    return hex;
+}
+
+common::Config NewLocalConfig(int port) {
+    common::Config config;
+    config.Set("server_url", "http://127.0.0.1:" + std::to_string(port));
+    config.Set("listen_address", "127.0.0.1");
+    config.Set("port", std::to_string(port));
+    config.Set("database", "pellumo-server.db");
+    config.Set("product", "Pellumo");
+    config.Set("score_key", RandomSecret());
+    config.Set("guest_secret", RandomSecret());
+    return config;
+}
+
+std::string ApplyConfig(const common::Config& config, const std::filesystem::path& folder,
+                        ServerOptions& options, std::vector<std::string>* warnings) {
+    const std::string where = options.config_path.string() + ": ";
+    for (const auto& [key, value] : config.Entries()) {
+        bool known = false;
+        for (const char* k : kKnownKeys) known = known || key == k;
+        // The game may keep keys of its own here, so only a warning.
+        if (!known && warnings) warnings->push_back(where + "unknown key " + key + " (ignored)");
+    }
+    if (auto v = config.Get("listen_address")) options.listen_address = *v;
+    if (auto v = config.Get("port")) {
+        auto port = ParseInt(*v, 1, 65535);
+        if (!port) return where + "port must be 1 to 65535";
+        options.port = *port;
+    }
+    if (auto v = config.Get("database")) {
+        if (v->empty()) return where + "database is empty";
+        std::filesystem::path path(*v);
+        options.database = path.is_absolute() ? path : folder / path;
+    }
+    if (auto v = config.Get("database_wal")) {
+        auto on = ParseBool(*v);
+        if (!on) return where + "database_wal must be on or off";
+        options.wal = *on;
+    }
+    if (auto v = config.Get("access_log")) {
+        auto on = ParseBool(*v);
+        if (!on) return where + "access_log must be on or off";
+        options.access_log = *on;
+    }
+    if (auto v = config.Get("threads")) {
+        auto n = ParseInt(*v, 1, 4096);
+        if (!n) return where + "threads must be 1 to 4096";
+        options.threads = *n;
+    }
+    if (auto v = config.Get("product")) options.product = *v;
+    if (auto v = config.Get("score_key")) options.score_key = std::string(TrimBlanks(*v));
+    if (auto v = config.Get("guest_secret")) options.guest_secret = std::string(TrimBlanks(*v));
+    return {};
+}
+
+OptionsOutcome ParseOptions(const std::vector<std::string>& args) {
+    using Action = OptionsOutcome::Action;
+    OptionsOutcome out;
+    auto fail = [&](const std::string& message) {
+        out.action = Action::kExitError;
+        out.message = message + "\n(pellumo-server --help lists the options)";
+        return out;
+    };
+
+    // The file first, so the command line can override any of its keys.
+    std::optional<std::string> config_path;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--config") {
+            if (i + 1 >= args.size()) return fail("--config needs a file");
+            config_path = args[i + 1];
+        }
+        if (args[i] == "--init-config") out.options.init_config = true;
+    }
+    if (config_path) {
+        out.options.config_path = *config_path;
+        if (out.options.init_config && !std::filesystem::exists(*config_path)) {
+            const common::Config fresh = NewLocalConfig(kDefaultPort);
+            const auto saved = fresh.SaveFile(*config_path,
+                                              "pellumo-server and the game read this file.\n"
+                                              "It holds secrets: keep it private.");
+            if (!saved.ok()) return fail(saved.message);
+        }
+        common::Config config;
+        const auto loaded = config.LoadFile(*config_path);
+        if (!loaded.ok()) return fail(loaded.message);
+        std::filesystem::path folder = std::filesystem::path(*config_path).parent_path();
+        if (folder.empty()) folder = ".";
+        out.options.database = folder / out.options.database;
+        if (auto error = ApplyConfig(config, folder, out.options, &out.warnings); !error.empty())
+            return fail(error);
+    } else if (out.options.init_config) {
+        return fail("--init-config needs --config FILE");
+    }
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string* into) {
+            if (i + 1 >= args.size()) return false;
+            *into = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            out.action = Action::kExitSuccess;
+            out.message = HelpText();
+            return out;
+        } else if (arg == "--version") {
+            out.action = Action::kExitSuccess;
+            out.message = "pellumo-server 0.1\n";
+            return out;
+        } else if (arg == "--config") {
+            ++i;
+        } else if (arg == "--init-config") {
+        } else if (arg == "--listen") {
+            if (!value(&v) || v.empty()) return fail("--listen needs an address");
+            out.options.listen_address = v;
+        } else if (arg == "--port") {
+            if (!value(&v)) return fail("--port needs a number");
+            auto port = ParseInt(v, 1, 65535);
+            if (!port) return fail("--port must be 1 to 65535");
+            out.options.port = *port;
+        } else if (arg == "--database") {
+            if (!value(&v) || v.empty()) return fail("--database needs a path");
+            out.options.database = v;
+        } else if (arg == "--product") {
+            if (!value(&v)) return fail("--product needs a name");
+            out.options.product = v;
+        } else if (arg == "--threads") {
+            if (!value(&v)) return fail("--threads needs a number");
+            auto n = ParseInt(v, 1, 4096);
+            if (!n) return fail("--threads must be 1 to 4096");
+            out.options.threads = *n;
+        } else if (arg == "--score-key-file" || arg == "--guest-secret-file") {
+            if (!value(&v)) return fail(arg + " needs a file");
+            std::string error;
+            auto secret = ReadSecretFile(v, &error);
+            if (!secret) return fail(error);
+            (arg == "--score-key-file" ? out.options.score_key : out.options.guest_secret) =
+                *secret;
+        } else if (arg == "--no-wal") {
+            out.options.wal = false;
+        } else if (arg == "--access-log") {
+            out.options.access_log = true;
+        } else if (arg == "--score-key" || arg == "--guest-secret") {
+            return fail(arg +
+                        ": secrets are not taken on the command line (other users can read "
+                        "it); use " +
+                        arg + "-file FILE or the configuration file");
+        } else {
+            return fail("unknown option " + arg);
+        }
+    }
+    if (auto error = ValidateOptions(out.options); !error.empty()) return fail(error);
+    return out;
+}
+
+std::string ValidateOptions(const ServerOptions& options) {
+    if (options.score_key.size() < 16) {
+        return "score_key is missing or shorter than 16 characters (set it in the configuration "
+               "file, or start once with --init-config)";
+    }
+    if (options.guest_secret.size() < 16) {
+        return "guest_secret is missing or shorter than 16 characters";
+    }
+    if (!IsUrlSafe(options.guest_secret)) {
+        // The game puts it into the request address without escaping it.
+        return "guest_secret may only hold letters, digits, '-', '_', '.' and '~'";
+    }
+    for (char c : options.score_key) {
+        if (static_cast<unsigned char>(c) < 0x20) return "score_key holds a control character";
+    }
+    if (options.product.empty() || options.product.size() > 64 ||
+        options.product.find_first_of("\t\r\n") != std::string::npos) {
+        return "product must be a name of 1 to 64 characters";
+    }
+    return {};
+}
+
+}  // namespace pellumo::server

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/config.h"
+
+namespace pellumo::server {
+
+inline constexpr int kDefaultPort = 8746;
+
+// Everything pellumo-server is told: defaults, then the configuration file,
+// then the command line, each overriding the one before.
+struct ServerOptions {
+    std::filesystem::path config_path;  // empty: no file
+    std::string listen_address = "127.0.0.1";
+    int port = kDefaultPort;
+    std::filesystem::path database = "pellumo-server.db";
+    std::string product = "Pellumo";
+    std::string score_key;
+    std::string guest_secret;
+    int threads = 64;
+    bool wal = true;
+    bool access_log = false;
+    bool init_config = false;
+};
+
+struct OptionsOutcome {
+    enum class Action { kRun, kExitSuccess, kExitError };
+    Action action = Action::kRun;
+    std::string message;  // help text, or the error
+    std::vector<std::string> warnings;
+    ServerOptions options;
+};
+
+OptionsOutcome ParseOptions(const std::vector<std::string>& args);
+
+// Applies the keys of a loaded configuration file; relative paths are taken
+// from the file's folder. Returns an error text, or empty.
+std::string ApplyConfig(const common::Config& config, const std::filesystem::path& folder,
+                        ServerOptions& options, std::vector<std::string>* warnings = nullptr);
+
+// The checks a configuration must pass before the server starts. Returns an
+// error text, or empty. Never quotes a secret.
+std::string ValidateOptions(const ServerOptions& options);
+
+// A configuration for a first start on one machine: loopback, the default
+// port, fresh random secrets.
+common::Config NewLocalConfig(int port);
+
+std::string HelpText();
+
+// Random printable secret: 48 hexadecimal digits.
+std::string RandomSecret();
+
+}  // namespace pellumo::server

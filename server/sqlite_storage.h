@@ -1,0 +1,164 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "server/rank_index.h"
+#include "server/sqlite_db.h"
+#include "server/storage.h"
+
+namespace pellumo::server {
+
+struct SqliteOptions {
+    std::string path;  // the database file, created on first start
+    bool wal = true;   // write-ahead log: readers never wait for the writer
+};
+
+// The SQLite back end: one file, one writer thread, in-memory read copies.
+//
+// The file is the record; what the score requests read is kept in memory:
+// every player's name, and the standings of each period that has been asked
+// for (an ordered RankIndex for ranks and pages, and each player's entry),
+// filled from the file on first use. So a rank, a page or a score costs no
+// database access at all, and a submission that does not improve anything
+// costs one appended row.
+//
+// Writes from all request threads are queued to the writer thread, which runs
+// every waiting write in one transaction (each in a savepoint of its own, so a
+// failing one does not take the others along), updates the memory copies only
+// after the commit, and then answers. Checkpoints of the write-ahead log run on
+// a thread of their own so that their fsync never stalls a commit.
+//
+// Because the memory copies follow this process's commits, one database file
+// must be served by one pellumo-server process at a time.
+class SqliteStorage final : public Storage,
+                            private ScoreStore,
+                            private DealStore,
+                            private GuestStore {
+  public:
+    static std::unique_ptr<SqliteStorage> Open(const SqliteOptions& options, std::string* error);
+    ~SqliteStorage() override;
+
+    ScoreStore& Scores() override { return *this; }
+    DealStore& Deals() override { return *this; }
+    GuestStore& Guests() override { return *this; }
+
+    // Period entries older than this are deleted as days go by; all-time
+    // entries and the results log are kept.
+    static constexpr int64_t kKeepDailyMs = 8LL * 86'400'000;
+    static constexpr int64_t kKeepWeeklyMs = 5LL * 7 * 86'400'000;
+
+  private:
+    struct IndexId {
+        int64_t board;
+        int period;
+        int64_t bucket;
+        auto operator<=>(const IndexId&) const = default;
+    };
+    struct Entry {
+        int64_t score;
+        int64_t seq;
+        int64_t achieved_ms;
+    };
+    struct LoadedIndex {
+        bool lower_is_better = true;
+        std::shared_mutex mutex;
+        RankIndex index;
+        std::unordered_map<int64_t, Entry> entries;  // by player
+    };
+    struct IndexOp {
+        IndexId id;
+        int64_t player;
+        std::optional<Entry> before;
+        Entry after;
+    };
+    // What one write changed, applied to memory once it is committed.
+    struct Changes {
+        std::vector<IndexOp> ops;
+        std::vector<std::pair<std::string, int64_t>> new_players;
+        std::vector<std::pair<std::string, int64_t>> new_boards;  // ids seen, cached after commit
+        void Append(Changes&& other);
+    };
+    class WriteContext;
+    struct Job {
+        std::function<StoreStatus(WriteContext&)> run;
+        StoreStatus status = StoreStatus::kError;
+        bool done = false;
+    };
+    class Lease;
+
+    explicit SqliteStorage(SqliteOptions options);
+    bool Init(std::string* error);
+
+    // ScoreStore
+    StoreStatus Submit(const ScoreSubmission& submission) override;
+    std::optional<LeaderboardPage> Page(const LeaderboardQuery& query) override;
+    int64_t ResultCount(const BoardSpec& board) override;
+    // DealStore
+    StoreStatus Submit(const DealSubmission& submission) override;
+    std::optional<StoredDeal> Pick(const BoardSpec& board, uint64_t random) override;
+    int64_t Count(const BoardSpec& board) override;
+    // GuestStore
+    std::optional<bool> Reserve(const std::string& name, const std::string& platform,
+                                const std::string& app, int64_t now_ms) override;
+
+    StoreStatus RunWrite(std::function<StoreStatus(WriteContext&)> fn);
+    void WriterLoop();
+    void CheckpointLoop();
+    void Apply(const Changes& changes);
+    StoreStatus SubmitScore(WriteContext& ctx, const ScoreSubmission& s);
+    void Prune(WriteContext& ctx, int64_t board, int64_t now_ms);
+
+    Lease AcquireReader();
+    std::optional<int64_t> BoardId(sqlite::Database& db, const std::string& name);
+    std::optional<int64_t> CommittedPlayer(const std::string& name);
+    // Needs commit_mutex_ held.
+    std::shared_ptr<LoadedIndex> LoadIndexLocked(const IndexId& id, bool lower_is_better);
+    std::shared_ptr<LoadedIndex> GetIndex(const IndexId& id, bool lower_is_better);
+
+    SqliteOptions options_;
+
+    std::unique_ptr<sqlite::Database> writer_db_;
+    std::thread writer_;
+    std::mutex queue_mutex_;
+    std::condition_variable queue_cv_;
+    std::condition_variable done_cv_;
+    std::deque<Job*> queue_;
+    bool stopping_ = false;
+    int64_t next_seq_ = 1;                   // writer thread only
+    std::map<int64_t, int64_t> pruned_day_;  // board -> day last pruned; writer only
+
+    std::thread checkpointer_;
+    std::mutex checkpoint_mutex_;
+    std::condition_variable checkpoint_cv_;
+    bool checkpoint_stop_ = false;
+
+    // Held by the writer from BEGIN until memory matches the commit, and by a
+    // reader while it fills a new index, so memory is always a committed state.
+    std::mutex commit_mutex_;
+
+    std::mutex indexes_mutex_;
+    std::map<IndexId, std::shared_ptr<LoadedIndex>> indexes_;
+
+    std::shared_mutex players_mutex_;
+    std::unordered_map<std::string, int64_t> player_ids_;
+    std::unordered_map<int64_t, std::string> player_names_;
+
+    std::mutex boards_mutex_;
+    std::map<std::string, int64_t> board_ids_;
+
+    std::mutex readers_mutex_;
+    std::vector<std::unique_ptr<sqlite::Database>> readers_;
+};
+
+}  // namespace pellumo::server

@@ -1,0 +1,61 @@
+// Driver commands and state of app services and advertising.
+#include "app/driver.h"
+#include "board/app.h"
+#include "services/ad_controller.h"
+#include "services/app_links.h"
+#include "services/app_services.h"
+#include "session/mydeze.h"
+
+namespace pellumo {
+
+void RegisterServicesCommands(Driver& driver) {
+    driver.AddStateWriter([&driver](nlohmann::json& j) {
+        j["internet"] = App::IsInternetConnected();
+        if (auto* s = services::AppServices::instance) {
+            j["installer"] = s->InstallerPackageName();
+            j["store"] = services::GetStoreName(s->InstallerPackageName());
+        }
+        if (auto* ads = services::AdController::instance) {
+            j["ad"] = {{"banner", ads->bannerLoaded},
+                       {"interstitialHeld", ads->interstitialAd != nullptr},
+                       {"showing", ads->service && ads->service->IsShowingFullScreenAd()},
+                       {"canPlayNow", ads->CanPlayExtraAdNow()}};
+        }
+        j["links"] = driver.platform.system().openedUrls;
+        j["shared"] = driver.platform.system().shared;
+    });
+    // `ad close`: the player's close button on a full-screen advertisement.
+    // `ad break`: the End break as the game controller takes it.
+    driver.Register("ad", [&driver](const Driver::Args& a) -> nlohmann::json {
+        auto* ads = services::AdController::instance;
+        if (a.size() != 1 || (a[0] != "close" && a[0] != "break"))
+            return {{"error", "ad needs close or break"}};
+        if (!ads || !ads->service) return {{"error", "no advertising controller"}};
+        if (a[0] == "close") {
+            if (!ads->service->CloseFullScreenAd()) return {{"error", "no advertisement is showing"}};
+        } else {
+            auto* g = MyDeze::instance;
+            if (!services::CanShowExtraAdNow()) return {{"ok", true}, {"shown", false}};
+            services::PlayExtraAdAfterEnd(g, g ? &g->bIsAboutToPlayExtraAd : nullptr);
+        }
+        driver.platform.Frame(driver.engine());
+        return {{"ok", true}};
+    });
+    // `link help|home|rate|share`: the outward actions, as the More menu
+    // and the toolbar reach them.
+    driver.Register("link", [&driver](const Driver::Args& a) -> nlohmann::json {
+        auto* s = services::AppServices::instance;
+        if (!s) return {{"error", "no app services"}};
+        if (a.size() != 1) return {{"error", "link needs help, home, rate or share"}};
+        if (a[0] == "help") s->onClickHelp();
+        else if (a[0] == "home") s->onClickGotoHP();
+        else if (a[0] == "rate") s->onClickReviewThisProduct();
+        else if (a[0] == "share") s->onClickShare();
+        else return {{"error", "link needs help, home, rate or share"}};
+        driver.platform.Frame(driver.engine());
+        driver.platform.Frame(driver.engine());
+        return {{"ok", true}};
+    });
+}
+
+}  // namespace pellumo

@@ -1,0 +1,67 @@
+#include <charconv>
+
+#include "app/driver.h"
+#include "board/qipan.h"
+#include "session/mydeze.h"
+#include "ui/toolbar.h"
+
+namespace pellumo {
+namespace {
+
+nlohmann::json Error(const std::string& why) { return {{"error", why}}; }
+
+// The cell a player clearing the current kind taps next: another live tile
+// of that kind, else the current tile itself; 0 when there is none.
+int NextCellToTap() {
+    MyDeze* g = MyDeze::instance;
+    Qipan* board = Qipan::instance;
+    if (!g || !board || !g->qiziKenbo) return 0;
+    for (const auto& q : board->arrayQizi)
+        if (q.get() != g->qiziKenbo && q->bActive && q->bOrderVisible && q->iPosition > 0 &&
+            g->CanRemoveTwoQizi(q.get(), g->qiziKenbo))
+            return q->iPosition;
+    return g->qiziKenbo->iPosition;
+}
+
+}  // namespace
+
+void RegisterSessionCommands(Driver& driver) {
+    driver.AddStateWriter([](nlohmann::json& j) {
+        MyDeze* g = MyDeze::instance;
+        j["stage"] = MyDeze::_GameStage;
+        if (!g) return;
+        j["current"] = g->qiziKenbo ? g->qiziKenbo->iArrayIndex : -1;
+        j["steps"] = g->iCurrStepNumber;
+        j["undoLeft"] = g->iGameUndo;
+        j["hintsLeft"] = g->iGameHints;
+        j["hintOneLeft"] = g->iGameHintOne;
+        j["remainingLeft"] = g->iRemaingNotice;
+        j["clock"] = g->GetCurrentTimeString();
+        j["score"] = g->iPuzzleScore;
+        j["completion"] = g->GetCompletion();
+    });
+    driver.Register("button", [&driver](const Driver::Args& a) {
+        if (a.size() != 1) return Error("button needs a name (New, Start, End, Undo, Hint)");
+        if (!Toolbar::instance) return Error("there is no toolbar");
+        std::string why;
+        if (!Toolbar::instance->Press(a[0], &why)) return Error(why);
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}};
+    });
+    // Plays one move as a player clearing the current kind would, through a
+    // real tap on the board; a whole game can be scripted without knowing
+    // the shuffle.
+    driver.Register("next", [&driver](const Driver::Args& a) {
+        if (!a.empty()) return Error("next takes no arguments");
+        const int cell = NextCellToTap();
+        if (cell == 0) return Error("there is no current tile");
+        engine::Vec2 c = driver.CellCentre(cell);
+        driver.engine().input.Press(c.x, c.y);
+        driver.platform.Frame(driver.engine());
+        driver.engine().input.Release(c.x, c.y);
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}, {"cell", cell}};
+    });
+}
+
+}  // namespace pellumo

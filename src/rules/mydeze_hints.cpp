@@ -1,0 +1,63 @@
+// Questions about the board around play: the hint display, the count of
+// removable pairs, and the check for an empty board after every removal.
+#include "board/qipan.h"
+#include "session/mydeze.h"
+
+namespace pellumo {
+
+void MyDeze::SelectAllRemainingSameQizi() {
+    Qipan* board = Qipan::instance;
+    if (!qiziKenbo || !board) return;
+    int k = 0;
+    for (const auto& q : board->arrayQizi) {
+        if (q->iPosition <= 0 || !q->bActive || q.get() == qiziKenbo || !CanRemoveTwoQizi(q.get(), qiziKenbo))
+            continue;
+        ++k;
+        board->DrawCircleQiziIndexWithDelay(q->iArrayIndex, 0.5f * static_cast<float>(k));
+        q->SetToSelectedColor(true);
+    }
+}
+
+void MyDeze::onHint(int, bool bFinishGame) {
+    if (!IsPlayingRealGame()) return;
+    SelectAllRemainingSameQizi();
+    if (Qipan::instance) Qipan::instance->PlaySound("end.wav");
+    ShowOhMyGod(0);
+    bWaitingForUserRemvoingAfterHint = true;
+    if (bFinishGame) FinishGame(true);
+}
+
+int MyDeze::GetCountOfSeekMatchableQizi() {
+    if (!Qipan::instance) return 0;
+    for (auto& q : Qipan::instance->arrayQizi) q->bMatched = false;
+    return rules::CountRemovablePairs(MakeBoardView(),
+                                      static_cast<int>(Qipan::instance->arrayQizi.size()));
+}
+
+bool MyDeze::SeekMatchableQizi(bool, bool, bool) {
+    // Under the tap rule every live face-up tile can still go, so the board
+    // never reaches a dead end.
+    bHintFoundPairs = true;
+    return true;
+}
+
+bool MyDeze::CanHintOne() const { return iGameHintOne > 0 && _GameStage == _PlayingGame; }
+
+int MyDeze::GetRemaingQiziCount() const {
+    if (!Qipan::instance) return 0;
+    int n = 0;
+    for (const auto& q : Qipan::instance->arrayQizi)
+        if (q->bActive && q->iPosition != -1) ++n;
+    return n;
+}
+
+void MyDeze::CheckIfIsGameFinished() {
+    if (GetRemaingQiziCount() > 0) {
+        NoticeEnd();
+        return;
+    }
+    bGameTotallyCompleted = true;
+    FinishGame(false);
+}
+
+}  // namespace pellumo

@@ -1,0 +1,255 @@
+// The tap rule of this game and what carries it out: removal steps with the
+// step table, the current tile, the rule message and undo.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "board/qipan.h"
+#include "engine/engine.h"
+#include "rules/tap_rule.h"
+#include "session/mydeze.h"
+#include "ui/localization.h"
+#include "ui/main_camera_controller.h"
+
+namespace pellumo {
+namespace {
+
+engine::Engine& E() { return *engine::Engine::instance; }
+
+void Sound(const char* name) {
+    if (Qipan::instance) Qipan::instance->PlaySound(name);
+}
+
+// The removal effect: sparks flying out from the tile and fading, left to
+// the engine to destroy five seconds later.
+class MyFireBomb : public engine::Behaviour {
+public:
+    MyFireBomb(engine::Vec3 at, float size) : at_(at), size_(size) {}
+    ~MyFireBomb() override {
+        if (root_ && engine::Engine::instance) E().world.RemoveChild(root_);
+    }
+    void Start() override {
+        root_ = E().world.AddChild();
+        root_->name = "MyFireBomb";
+        root_->localPosition = at_;
+        root_->layer = 20;
+        for (int k = 0; k < kSparks; ++k) {
+            engine::Node* s = root_->AddChild(engine::NodeKind::Rect);
+            s->size = {size_ * 0.12f, size_ * 0.12f};
+            s->tint = k % 2 ? engine::Color{1.f, 0.55f, 0.1f, 1} : engine::Color{1.f, 0.9f, 0.3f, 1};
+        }
+    }
+    void Update(float dt) override {
+        t_ += dt;
+        if (!root_ || t_ > kSeconds) {
+            if (root_) root_->shown = false;
+            return;
+        }
+        const float f = t_ / kSeconds;
+        int k = 0;
+        for (const auto& s : root_->Children()) {
+            const float a = static_cast<float>(k++) * 6.2831853f / kSparks;
+            s->localPosition = {std::cos(a) * size_ * f, std::sin(a) * size_ * f, 0};
+            s->tint.a = 1.f - f;
+        }
+        E().KeepAnimating();
+    }
+
+private:
+    static constexpr int kSparks = 12;
+    static constexpr float kSeconds = 0.45f;
+    engine::Vec3 at_;
+    float size_;
+    float t_ = 0;
+    engine::Node* root_ = nullptr;
+};
+
+}  // namespace
+
+int MyDeze::GetRemainingSameQiziCountFor(const CCQizi* qizi0) const {
+    if (!qizi0 || !Qipan::instance) return 0;
+    int n = 0;
+    for (const auto& q : Qipan::instance->arrayQizi)
+        if (q->bActive && q->bOrderVisible && CanRemoveTwoQizi(q.get(), qizi0)) ++n;
+    return n;
+}
+
+bool MyDeze::GetOneTouchMoveForNormalGame() {
+    if (_GameStage != _PlayingGame) return false;
+    return GetOneTouchMoveForNormalGame_ByTouchedQizi(GetTouchedVisibleQizi());
+}
+
+bool MyDeze::GetOneTouchMoveForNormalGame_ByTouchedQizi(CCQizi* t) {
+    rules::TapFacts f;
+    f.playing = _GameStage == _PlayingGame;
+    f.hasTile = t != nullptr;
+    if (t) {
+        f.isCurrent = t == qiziKenbo;
+        f.currentSameKindCount = GetRemainingSameQiziCountFor(qiziKenbo);
+        f.iCurrStepNumber = iCurrStepNumber;
+        f.isSelected = t->bSelected;
+        f.sameKindAsCurrent = CanRemoveTwoQizi(t, qiziKenbo);
+    }
+    switch (rules::JudgeTap(f)) {
+        case rules::TapOutcome::RemoveCurrent:
+            return moveOneTouched.SetWith(_RemoveQiziType, iNetRoleRedBlack, t->iArrayIndex, -1, -1,
+                                          false);
+        case rules::TapOutcome::EndGameEarly:
+            bHintFoundPairs = true;
+            onHint(iNetRoleRedBlack, true);
+            // The extra advertisement that follows comes with the advertising controller.
+            return false;
+        case rules::TapOutcome::ShowRule: ShowRuleForKenbo(); return false;
+        case rules::TapOutcome::Unselect:
+            return moveOneTouched.SetWith(_UnSelectQiziType, iNetRoleRedBlack, t->iArrayIndex, -1,
+                                          t->iArrayIndex, false);
+        case rules::TapOutcome::RemoveSameKind:
+            return moveOneTouched.SetWith(_RemoveQiziType, iNetRoleRedBlack,
+                                          qiziKenbo->iArrayIndex, t->iArrayIndex, -1, false);
+        case rules::TapOutcome::NoMove: break;
+    }
+    return false;
+}
+
+void MyDeze::DoMoveOnAMessage(const OneMove* move) {
+    if (!move || !Qipan::instance) return;
+    if (move->MessageType == _UnSelectQiziType) {
+        SelectQiziByIndex(move->iFromArrayIndex, false, false);
+        Sound("switch3.wav");
+    } else if (move->MessageType == _RemoveQiziType) {
+        qiziMoveFrom = Qipan::instance->QiziAt(move->iFromArrayIndex);
+        qiziMoveTo = Qipan::instance->QiziAt(move->iToArrayIndex);
+        RemoveTwoQizi(qiziMoveFrom, qiziMoveTo);
+    }
+}
+
+void MyDeze::SelectQiziByIndex(int iArrayIndex, bool bSelect, bool) {
+    if (_GameStage != _PlayingGame || !Qipan::instance) return;
+    CCQizi* q = Qipan::instance->QiziAt(iArrayIndex);
+    if (!q) return;
+    if (bSelect) {
+        if (selectedQizi && selectedQizi != q) SelectQiziByIndex(selectedQizi->iArrayIndex, false, false);
+        selectedQizi = q;
+        q->bSelected = true;
+    } else {
+        selectedQizi = nullptr;
+        q->bSelected = false;
+        q->SetToSelectedColor(false);
+    }
+}
+
+void MyDeze::RemoveTwoQizi(CCQizi* qizi1, CCQizi* qizi2) {
+    if (_GameStage != _PlayingGame || !Qipan::instance) return;
+    CCQizi* gone = qizi2 ? qizi2 : qizi1;
+    if (!gone) return;
+    bQozUndoed = false;
+    ++iCurrStepNumber;
+    RecordStepQiziStatusAsStepNumber(iCurrStepNumber);
+    if (bWaitingForUserRemvoingAfterHint) {
+        Qipan::instance->ResetAllQiziHinted();
+        bWaitingForUserRemvoingAfterHint = false;
+    }
+    const engine::Vec3 at = gone->GetPosition();
+    if (selectedQizi == gone) selectedQizi = nullptr;
+    Qipan::instance->RemoveQizi(gone);
+    Explosion(at);
+    FixMovingQizi();
+    Sound("winpoint.wav");
+    CheckIfIsGameFinished();
+    if (GetRemainingSameQiziCountFor(qiziKenbo) == 0) SelectNextQiziForKenbo();
+}
+
+void MyDeze::Explosion(engine::Vec3 p) {
+    const Qipan* q = Qipan::instance;
+    const float size = q ? q->qizi_cy * q->fScaleQizi * 1.2f : 1.f;
+    auto* bomb = E().Spawn<MyFireBomb>(engine::Vec3{p.x, p.y, p.z - 5}, size);
+    E().DestroyAfter(bomb, 5.0);
+}
+
+void MyDeze::SelectNextQiziForKenbo() {
+    qiziKenbo = nullptr;
+    if (!Qipan::instance) return;
+    std::vector<CCQizi*> eligible;
+    for (const auto& q : Qipan::instance->arrayQizi)
+        if (q->iPosition > 0 && q->bActive && q->bOrderVisible) eligible.push_back(q.get());
+    if (eligible.empty()) return;
+    qiziKenbo = eligible[E().random.Range(0, static_cast<int>(eligible.size()) - 1)];
+    SelectQiziByIndex(qiziKenbo->iArrayIndex, true, false);
+    Qipan::instance->DrawCircleQiziPosition(qiziKenbo->GetPosition());
+}
+
+void MyDeze::ShowRuleForKenbo() {
+    if (_GameStage != _PlayingGame || iCurrStepNumber != 0) return;
+    if (qiziKenbo && Qipan::instance) Qipan::instance->DrawCircleQiziPosition(qiziKenbo->GetPosition());
+    if (MainCameraController::instance)
+        MainCameraController::instance->_ShowMessage(
+            NSLocalizedString("Remove the same first and then remove this one"));
+}
+
+void MyDeze::RecordStepQiziStatusAsStepNumber(int k) {
+    if (!Qipan::instance) return;
+    const auto& tiles = Qipan::instance->arrayQizi;
+    const int n = static_cast<int>(tiles.size());
+    if (n < 1 || n > TNUM || n != iStepQiziStatus.Columns()) return;
+    auto row = iStepQiziStatus.MutableRow(k);
+    if (row.empty()) return;
+    for (int j = 0; j < n; ++j) row[j] = tiles[j]->iPosition;
+}
+
+void MyDeze::RecoverStepQiziStatusTo(int k) {
+    Qipan* board = Qipan::instance;
+    auto row = iStepQiziStatus.Row(k);
+    if (!board || row.empty()) return;
+    for (auto& q : board->arrayQizi) {
+        if (!q->bActive) continue;
+        q->bMatched = false;
+        q->SetToSelectedColor(false);
+        q->SetScale(board->fScaleQizi);
+        SelectQiziByIndex(q->iArrayIndex, false, false);
+    }
+    const int n = std::min<int>(static_cast<int>(board->arrayQizi.size()), static_cast<int>(row.size()));
+    for (int j = 0; j < n; ++j) {
+        CCQizi* q = board->arrayQizi[j].get();
+        const int p = row[j];
+        if (p == q->iPosition) continue;
+        if (p > 0 && !q->bActive) {
+            q->Show(true);
+            q->bSelected = false;
+            q->bMatched = true;
+            q->bActive = true;
+            q->SetToSelectedColor(true);
+        }
+        q->iPosition = p;
+        q->setPosition(board->GetPositionFromiPos(p));
+    }
+    Sound("winpoint.wav");
+    selectedQizi = nullptr;
+}
+
+bool MyDeze::CanEnableUndo() const {
+    if (bIsAboutToPlayExtraAd || bDemoStarted || !IsPlayingRealGame() || iCurrStepNumber <= 0)
+        return false;
+    // Every step has its row, so the step to undo always has its record.
+    if (!iStepQiziStatus.HasRow(iCurrStepNumber)) return false;
+    return iGameUndo > 0 || (iGameUndo >= 0 && bQozUndoed);
+}
+
+void MyDeze::Undo() {
+    Sound("click2.wav");
+    if (!IsPlayingRealGame() || !CanEnableUndo()) return;
+    if (!bQozUndoed) {
+        bQozUndoed = true;
+        --iGameUndo;
+    }
+    RecoverStepQiziStatusTo(iCurrStepNumber);
+    --iCurrStepNumber;
+    ShowUndoMessage();
+}
+
+void MyDeze::ShowUndoMessage() {
+    if (!MainCameraController::instance) return;
+    MainCameraController::instance->ShowInstantMessage(
+        Format("{0}: {1}/{2}", NSLocalizedString("Undo"), TOTALUNDO - iGameUndo, TOTALUNDO));
+}
+
+}  // namespace pellumo

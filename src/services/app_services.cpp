@@ -1,0 +1,157 @@
+#include "services/app_services.h"
+
+#include "board/app.h"
+#include "board/qipan.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "services/app_links.h"
+#include "services/online_seams.h"
+#include "services/product.h"
+#include "ui/localization.h"
+#include "ui/main_camera_controller.h"
+
+namespace pellumo::services {
+namespace {
+
+engine::Engine* E() { return engine::Engine::instance; }
+
+void Click() {
+    if (Qipan::instance) Qipan::instance->PlaySound("click2.wav");
+}
+
+// A key the current language lacks shows as itself, with its "%@" turned
+// into a position so that it still takes its arguments.
+std::string Text(std::string_view key) {
+    return CurrentLanguage().Find(key) ? Localize(key) : ConvertPlaceholders(key);
+}
+
+void OpenLink(const std::string& url) {
+    // An empty link (nothing configured, a store without a page) does
+    // nothing, on every platform.
+    if (url.empty() || !E() || !E()->system) return;
+    E()->system->OpenUrl(url);
+}
+
+}  // namespace
+
+AppServices* AppServices::instance = nullptr;
+
+AppServices::AppServices(ServicesConfig c) : config(std::move(c)) {
+    instance = this;
+    startOnlineLogin = [] {
+        if (online::IsScoreSentToGooglePlay()) online::StartupGooglePlayServiceDo();
+        online::CheckUserLogin();
+    };
+}
+
+AppServices::~AppServices() {
+    if (instance == this) instance = nullptr;
+}
+
+void AppServices::Start() {
+    App::bInternetConnected = false;
+    BeginCycle();
+}
+
+// ----------------------------------------------------------- connectivity
+
+void AppServices::BeginCycle() {
+    const bool wasConnected = App::bInternetConnected;
+    auto* http = E() ? E()->http : nullptr;
+    // Nothing to ask is the desktop's "no network at all": offline, quietly.
+    if (config.checkUrl.empty() || !http) {
+        App::bInternetConnected = false;
+        EndCycle();
+        return;
+    }
+    ++checksSent;
+    http->Get(this, config.checkUrl, [this, wasConnected](const engine::HttpResponse& r) {
+        const bool ok = r.error.empty() && r.status >= 200 && r.status < 300;
+        if (ok) {
+            App::bInternetConnected = true;
+            lastError_.clear();
+            if (wasConnected && !bLogginChecked) {
+                bLogginChecked = true;
+                if (startOnlineLogin) startOnlineLogin();
+            }
+        } else {
+            // A stopped server fails every second; one line per new failure
+            // keeps the log readable.
+            std::string why = r.error.empty() ? "HTTP status " + std::to_string(r.status) : r.error;
+            if (why != lastError_) engine::Log("connectivity check failed: " + why);
+            lastError_ = std::move(why);
+            App::bInternetConnected = false;
+        }
+        EndCycle();
+    });
+}
+
+void AppServices::EndCycle() {
+    lastWait = App::bInternetConnected ? kWaitWhenConnected : kWaitWhenOffline;
+    if (E()) E()->scheduler.After(this, lastWait, [this] { BeginCycle(); });
+}
+
+// ------------------------------------------------------- store and links
+
+std::string AppServices::InstallerPackageName() const {
+    if (config.installer) return *config.installer;
+    return E() && E()->system ? E()->system->InstallerPackageName() : std::string();
+}
+
+std::string AppServices::GetStoreName() const {
+    std::string store = services::GetStoreName(InstallerPackageName());
+    engine::Log("store: " + store);
+    return store;
+}
+
+std::string AppServices::GetGameRatingLink() const {
+    RatingLinkFacts facts;
+    facts.packageId = E() && E()->system ? E()->system->ApplicationId() : std::string();
+    facts.webBase = config.webUrl;
+    facts.appleHost = std::string(kAppleAppPageHost);
+    facts.appleStoreId = std::string(kProductStoreId);
+    facts.productIndex = App::This_Product_Index;
+    return services::GetGameRatingLink(GetStoreName(), facts);
+}
+
+std::string AppServices::HomePage() const { return HomePageLink(config.webUrl); }
+std::string AppServices::HelpPage() const { return HelpPageLink(config.webUrl); }
+
+void AppServices::onClickReviewThisProduct() { OpenLink(GetGameRatingLink()); }
+
+void AppServices::onClickGotoHP() { OpenLink(HomePage()); }
+
+void AppServices::onClickHelp() {
+    Click();
+    OpenLink(HelpPage());
+}
+
+// ----------------------------------------------------------------- sharing
+
+std::string AppServices::GetTwitterMessage(bool bNeedSharpCode, bool bTwitter) const {
+    ShareFacts facts;
+    facts.completions = online::GetTotalWinCountToReport();
+    facts.bestScore = online::GetBestScorePast();
+    facts.localize = Text;
+    facts.timeScoreText = timeScoreText;
+    return services::GetTwitterMessage(facts, bNeedSharpCode, bTwitter);
+}
+
+void AppServices::onClickShare() {
+    Click();
+    if (!E()) return;
+    // After the frame is drawn, as a share sheet over the game would be.
+    E()->scheduler.NextFrame(this, [this] {
+        auto* system = E() ? E()->system : nullptr;
+        const std::string text = GetTwitterMessage(true, true) + "\n" + GetGameRatingLink();
+        if (!system || !system->ShareText(config.webUrl, text)) {
+            engine::LogError("Error encountered: sharing is not available");
+            return;
+        }
+        if (tellWhenShared && MainCameraController::instance)
+            MainCameraController::instance->ShowInstantMessage(
+                Text("The share text is on the clipboard. Paste it anywhere."));
+    });
+}
+
+}  // namespace pellumo::services

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/config.h"
+
+namespace pellumo::services {
+
+// Which advertisements the desktop's own service delivers: our house ads,
+// none at all (every load finds nothing to show), or every load failing.
+enum class AdsMode { House, None, Fail };
+
+std::optional<AdsMode> ParseAdsMode(const std::string& text);
+const char* AdsModeName(AdsMode mode);
+
+// Where the outward services point, from pellumo.conf in the data folder
+// and the command line. Nothing configured means offline: no connectivity
+// check, no pages to open.
+struct ServicesConfig {
+    std::string serverUrl;  // the score server's base address
+    std::string webUrl;     // the makers' web base address
+    std::string checkUrl;   // what the connectivity watcher asks
+    std::optional<std::string> installer;  // the store to pretend; nothing: the system's answer
+    AdsMode ads = AdsMode::House;
+    double adLoadSeconds = 1.0;  // latency of a house ad load
+    // House-ad unit ids of this product's row; empty takes the fallback row.
+    std::string adAppId, adBannerUnit, adInterstitialUnit;
+};
+
+// Overrides from the command line, each winning over the file.
+struct ServicesOverrides {
+    std::optional<std::string> serverUrl;
+    std::optional<std::string> installer;
+    std::optional<AdsMode> ads;
+};
+
+// Keys: server_url, web_url (default: server_url), check_url (default:
+// server_url + "/health"), store (installer package; "" for none), ads
+// (house|none|fail), ad_load_seconds, ad_app_id, ad_banner_unit,
+// ad_interstitial_unit. A bad value is left at its default and named in
+// `problems`, so a damaged file never stops the game.
+ServicesConfig ResolveServicesConfig(const common::Config& file, const ServicesOverrides& overrides,
+                                     std::string* problems = nullptr);
+
+// The file in the data folder that holds these keys (and the server's).
+inline constexpr const char* kConfigFileName = "pellumo.conf";
+
+}  // namespace pellumo::services

@@ -1,0 +1,213 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/ccqizi.h"
+#include "engine/behaviour.h"
+#include "engine/math.h"
+#include "engine/scheduler.h"
+#include "rules/one_move.h"
+#include "rules/reachability.h"
+#include "rules/step_table.h"
+#include "session/zhongzi.h"
+
+namespace pellumo {
+
+class Toolbar;
+
+enum GameStage {
+    _PreparingNewGame = 0,
+    _DetermingRedBlack = 1,
+    _ChangingLayout = 2,
+    _PlayingGame = 3,
+    _FinishedGame = 4,
+    _PlayingBack = 5,
+    _PlayingBackPaused = 6,
+};
+
+// The game controller: the session, the rules of play, the assists and the
+// toolbar's handlers. Declared once here; its operations are defined with
+// the subsystem they belong to:
+//   rules/mydeze_reach.cpp    kind test, reachability, free distances
+//   rules/mydeze_touch.cpp    the pointer state machine and dragged runs
+//   rules/mydeze_rules.cpp    tap rule, removal steps, current tile, undo
+//   rules/mydeze_hints.cpp    hints, removable pairs, the end of the board
+//   session/mydeze_session.cpp  creation, scene start, New, Start, End, stages
+//   session/mydeze_timing.cpp   clock, time score, FinishGame, game-over texts
+//   session/mydeze_toolbar.cpp  toolbar handlers, assists, dialog commands
+class MyDeze : public engine::Behaviour {
+public:
+    static MyDeze* instance;
+
+    MyDeze();
+    ~MyDeze() override;
+    void Start() override;
+    void Update(float dt) override;
+    void OnActiveSceneChanged(const std::string& sceneName) override;
+
+    static std::string NSLocalizedString(const std::string& key);
+
+    // ================================================================ session
+    static inline int _GameStage = _PreparingNewGame;
+    int XNUM = 12, YNUM = 12, TNUM = 144;
+    int TOTALHINT = 1, TOTALUNDO = 1;
+    int This_Product_Index = 0;
+    int iGameHints = 0, iGameUndo = 0, iGameHintOne = 0, iRemaingNotice = 0;
+    int iCurrStepNumber = 0;
+    bool bQozUndoed = false;
+    std::optional<std::string> strGameChallenge;
+    bool bGameTotallyCompleted = false;
+    bool bDemo = false, bDemoStarted = false;
+    int iFanQiziIndex = 0;
+    bool bTobrinGameSaved = false;
+    bool bSceneActive = true;
+    bool bDisplayingZhongzi = false;
+    bool bEndNoticeAnnounced = false;
+    std::vector<int> arrayMovingHistory;
+    session::ZhongziPattern zhongzi;
+    // The running wave or reveal, so that the one never steps over the other.
+    engine::Scheduler::StepId waveStep = 0, revealStep = 0, noticeStep = 0;
+
+    bool IsPlayingRealGame() const { return _GameStage == _PlayingGame && !bDemo; }
+    bool IsPlayingOrDemo() const { return _GameStage == _PlayingGame; }
+    void onClickNew();
+    void onClickNew_Do(const std::optional<std::string>& strGame);
+    // The half of a challenge game that follows the score centre's delivery:
+    // decode the deal, run New with it and tell the player its average.
+    void onChallengeDelivered(const std::string& encodedDeal, int32_t averageScore);
+    void FanQiziCallBack(float dt);
+    void SetQiziStartFaceForiPos(int iPos, bool bVisible);
+    void ResetQiziFace();
+    void onClickStart();
+    void FanchengMingpaiCallback(float dt);
+    void BeginPlay();
+    void RemoveSomeQiziForKenbo();
+    void SetZhongZiInfoFixed12x12();
+    void onClickEnd();
+    void onClickEndDo();
+    void HideOptionButton() {}
+    void ShowInstantWelcome();
+
+    // ================================================================ timing
+    static inline float _time_factor = 1000.f;
+    double _tPuzzleStartTime = 0;
+    int32_t iPuzzleScore = 0;
+    std::string strDateFinished;
+    bool bHintFoundPairs = false;
+    static std::string GetTimeScore(int32_t iScore);
+    std::string GetCurrentTimeString() const;
+    void ShowCurrentTime();
+    void FinishGame(bool bPressEndButton);
+    void FinishGame_Pattern2_majiang(bool bPressEndButton);
+    void ShowOhMyGod(float delay);
+    void NoticeEnd();
+    float GetCompletion() const;
+
+    // ================================================================ rules
+    static inline bool bWaitingForUserRemvoingAfterHint = false;
+    CCQizi* qiziKenbo = nullptr;
+    CCQizi* selectedQizi = nullptr;
+    CCQizi* qiziMoveFrom = nullptr;
+    CCQizi* qiziMoveTo = nullptr;
+    int iNetRoleRedBlack = 1;
+    rules::StepTable iStepQiziStatus;
+    OneMove moveOneTouched;
+    bool bIsAboutToPlayExtraAd = false;
+
+    bool CanRemoveTwoQizi(const CCQizi* qizi1, const CCQizi* qizi2) const;
+    bool CanRemoveTwoQiziByXY(float x1, float y1, float x2, float y2) const;
+    bool CanMatchTwoQizi(const CCQizi* qizi1, const CCQizi* qizi2) const;
+    bool CanMatchFromQizi1ToQizi2(const CCQizi* qiziFrom, const CCQizi* qiziTo);
+    void SetMovableDistanceForDirection(const CCQizi* qizi, int iDirection);
+    CCQizi* GetLastQiziAtDirection(CCQizi* qizi, int iDirection) const;
+    CCQizi* GetNextQiziAtDirectionByiPosition(int iPos0, int iDirection) const;
+    CCQizi* GetNextQiziAtDirection(const CCQizi* qizi, int iDirection) const;
+    rules::BoardView MakeBoardView() const;
+    float PitchFor(int iDirection) const;
+
+    bool GetOneTouchMoveForNormalGame();
+    bool GetOneTouchMoveForNormalGame_ByTouchedQizi(CCQizi* touchedQizi);
+    void DoMoveOnAMessage(const OneMove* move);
+    void SelectQiziByIndex(int iArrayIndex, bool bSelect, bool bForever);
+    void RemoveTwoQizi(CCQizi* qizi1, CCQizi* qizi2);
+    void Explosion(engine::Vec3 p);
+    void SelectNextQiziForKenbo();
+    void ShowRuleForKenbo();
+    int GetRemainingSameQiziCountFor(const CCQizi* qizi0) const;
+    void RecordStepQiziStatusAsStepNumber(int iStepNumber);
+    void RecoverStepQiziStatusTo(int iStepNumber);
+    bool CanEnableUndo() const;
+    void Undo();
+    void ShowUndoMessage();
+
+    void SelectAllRemainingSameQizi();
+    void onHint(int iRedBlack, bool bFinishGame);
+    int GetCountOfSeekMatchableQizi();
+    bool SeekMatchableQizi(bool bRotateQizi, bool bResetColor, bool bReturnOnceFoundMatched);
+    bool CanHintOne() const;
+    int GetRemaingQiziCount() const;
+    void CheckIfIsGameFinished();
+
+    // ================================================================ touch
+    bool bMouseDown = false;
+    bool bMoved = false;
+    engine::Vec3 initialTouchPosition;
+    CCQizi* qiziMovingFirstTouched = nullptr;
+    float fTouchDistance = 2.f;
+    int biPad = 0;
+    int iCurrMovingDirection = _iMovingStopped;
+    CCQizi* qiziMoving = nullptr;
+    std::vector<CCQizi*> arrayQiziMoving;
+    float iMovableDistance[5] = {0, 0, 0, 0, 0};
+
+    void ccTouchBegan();
+    void ccTouchMoved();
+    void ProcessTouchEnd();
+    engine::Vec2 MyInputPosition() const;
+    engine::Vec3 toWorld(engine::Vec2 v) const;
+    CCQizi* GetTouchedVisibleQizi() const;
+    void SetArrayOfMovingQizi(CCQizi* qizi, int iDirection);
+    bool FinishMovingQiziArray();
+    CCQizi* GetMatchedMovingQizi() const;
+    void MoveBackMovingQizi();
+    void FixMovingQizi();
+    void ResetArrayOfMovingQizi();
+
+    // ================================================================ assists
+    int iCoinsTotal = 0;
+    static constexpr int iNeededCoinNumberOfRemaing = 0;
+    static constexpr int iNeededCoinNumberOfHintOnce = 0;
+    static constexpr int iNeededCoinNumberOfHintAll = 0;
+    static constexpr int iNeededCoinNumberOfUndo = 0;
+    static constexpr int iNeededCoinNumberOfChalengeGame = 0;
+    static constexpr int TOTALHINTONE = 1;
+    static constexpr int TOTALREMAINING = 1;
+    bool CanShowRemainingRemovablePairs() const;
+    bool CanHintsAll() const;
+    void onClickUseHint(int iType);
+    void onClickUseHint_Do(int iType);
+    void OnClickAskRemainingRemovablePairs();
+    void onClickOneHint();
+    void onClickAllHints();
+    void onClickUndo();
+    void ShowNeededCoin(int count);
+    void ShowMaximuUsageNumber(int count);
+
+    // ================================================================ toolbar
+    Toolbar* panelToolbar = nullptr;
+    std::string strClockText = "0:00";
+    bool CanEnableNewButton() const;
+    bool CanEnableStartButton() const;
+    bool CanEnableEndButton() const;
+    void SetButtonName();
+    // The action of a dialog command code (the shell dispatches here).
+    void DoDialogCommand(int iType);
+
+private:
+    void BuildToolbar();
+};
+
+}  // namespace pellumo

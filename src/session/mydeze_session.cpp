@@ -1,0 +1,287 @@
+// The course of a game: controller creation and scene start, New with its
+// dealing wave, Start with its row reveal and the opening hole, End, and the
+// stage every other part consults.
+#include <algorithm>
+
+#include "board/app.h"
+#include "board/qipan.h"
+#include "common/base64.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "session/mydeze.h"
+#include "ui/localization.h"
+#include "ui/main_camera_controller.h"
+#include "ui/toolbar.h"
+
+namespace pellumo {
+namespace {
+
+engine::Engine& E() { return *engine::Engine::instance; }
+
+void Sound(const char* name) {
+    if (Qipan::instance) Qipan::instance->PlaySound(name);
+}
+
+constexpr double kWaveStep = 0.01;
+constexpr double kRevealStep = 0.05;
+
+}  // namespace
+
+MyDeze* MyDeze::instance = nullptr;
+
+MyDeze::MyDeze() {
+    keepAcrossScenes = true;
+    instance = this;
+    This_Product_Index = App::This_Product_Index;
+    // One stage for the process; a new controller starts a new run of it.
+    _GameStage = _PreparingNewGame;
+    bWaitingForUserRemvoingAfterHint = false;
+}
+
+MyDeze::~MyDeze() {
+    if (instance == this) instance = nullptr;
+    if (MainCameraController::instance) MainCameraController::instance->onDialogCommand = nullptr;
+}
+
+std::string MyDeze::NSLocalizedString(const std::string& key) {
+    // A key without a text still has its "%@" and "%d" turned into positions,
+    // so that formatting it works the same in every language.
+    if (!CurrentLanguage().Find(key)) return ConvertPlaceholders(key);
+    return Localize(key);
+}
+
+void MyDeze::Start() {
+    TOTALHINT = App::TOTALHINT;
+    TOTALUNDO = App::TOTALUNDO;
+    XNUM = App::XNUM0;
+    YNUM = App::YNUM0;
+    TNUM = XNUM * YNUM;
+    iStepQiziStatus.Allocate(TNUM, TNUM);
+    if (!E().assetsDir.empty()) {
+        auto choice = SetLocalLanguage(E().assetsDir / "lang",
+                                       E().system ? E().system->SystemLanguage() : "en");
+        for (const auto& p : choice.problems) engine::Log(p.ToString());
+    }
+    const std::string model = E().system ? E().system->DeviceModel() : "";
+    biPad = model.find("iPad") != std::string::npos ? 1 : 0;
+    zhongzi = session::SetZhongZiInfoFixed12x12();
+    if (Qipan* board = Qipan::instance) {
+        board->SetQiziScale();
+        if (board->arrayQizi.empty()) board->ZhunbeiKongPai();
+    }
+    if (MainCameraController::instance)
+        MainCameraController::instance->onDialogCommand = [this](int code) { DoDialogCommand(code); };
+    onClickNew_Do(std::nullopt);
+    // The saved game is resumed here once the saved-game file is wired in.
+    BuildToolbar();
+    E().scheduler.Every(this, 1.0, [this] { ShowCurrentTime(); });
+    SetButtonName();
+    ShowInstantWelcome();
+}
+
+void MyDeze::ShowInstantWelcome() {
+    if (MainCameraController::instance)
+        MainCameraController::instance->ShowInstantMessage(
+            Format(NSLocalizedString("Welcome to %@"), NSLocalizedString("Pellumo")));
+}
+
+void MyDeze::OnActiveSceneChanged(const std::string& sceneName) {
+    bSceneActive = sceneName == "MahjongScene" || sceneName == "WindowsMahjongScene";
+    if (panelToolbar) panelToolbar->shown = bSceneActive;
+}
+
+// ---------------------------------------------------------------- New
+
+void MyDeze::onClickNew() { onClickNew_Do(std::nullopt); }
+
+void MyDeze::onClickNew_Do(const std::optional<std::string>& strGame) {
+    Qipan* board = Qipan::instance;
+    if (!board) return;
+    // A wave or reveal still under way belongs to the deal being replaced.
+    E().scheduler.CancelStep(waveStep);
+    E().scheduler.CancelStep(revealStep);
+    waveStep = revealStep = 0;
+    strGameChallenge = strGame;
+    bGameTotallyCompleted = false;
+    Sound("click2.wav");
+    bDemoStarted = bDemo = false;
+    HideOptionButton();
+    // The character tiles and the certificate of the end-of-game display are
+    // removed here once that display exists.
+    board->ResetAllQiziActive();
+    board->XiPai_Sort();
+    ResetQiziFace();
+    board->ResetQiziPosition();
+    // Nothing of the last game may stay current or recorded for the next.
+    qiziKenbo = selectedQizi = nullptr;
+    ResetArrayOfMovingQizi();
+    _GameStage = _ChangingLayout;
+    iGameUndo = TOTALUNDO;
+    iGameHints = TOTALHINT;
+    iGameHintOne = 1;
+    iRemaingNotice = 1;
+    iCurrStepNumber = 0;
+    bQozUndoed = false;
+    bWaitingForUserRemvoingAfterHint = false;
+    Sound("ding_dong.wav");
+    board->FanChengAnPaiCallBack();
+    iFanQiziIndex = 0;
+    FanQiziCallBack(static_cast<float>(kWaveStep));
+}
+
+void MyDeze::ResetQiziFace() {
+    Qipan* board = Qipan::instance;
+    if (!board) return;
+    for (auto& q : board->arrayQizi) {
+        q->iPosition = board->GetRandomPositionIndexFromNatualIndex(q->iArrayIndex) + 1;
+        q->setPosition(board->GetPositionFromiPos(q->iPosition));
+        q->bMatched = false;
+    }
+}
+
+void MyDeze::FanQiziCallBack(float dt) {
+    waveStep = 0;
+    const int k = ++iFanQiziIndex;
+    const int n = XNUM + YNUM;
+    if (k <= n - 1)
+        for (int x = k > YNUM ? k - YNUM + 1 : 1; x <= XNUM; ++x)
+            for (int y = 1; y <= YNUM && x + y <= k + 1; ++y)
+                SetQiziStartFaceForiPos(board::GetiPositionFromXY(x, y), false);
+    if (k >= 3 && k <= n + 1)
+        for (int x = 1; x <= XNUM; ++x)
+            for (int y = 1; y <= YNUM && x + y <= k - 1; ++y)
+                SetQiziStartFaceForiPos(board::GetiPositionFromXY(x, y), true);
+    if (k < n + 1)
+        waveStep = E().scheduler.After(this, dt, [this, dt] { FanQiziCallBack(dt); });
+    else
+        iFanQiziIndex = 0;
+}
+
+void MyDeze::SetQiziStartFaceForiPos(int iPos, bool bVisible) {
+    Qipan* board = Qipan::instance;
+    CCQizi* q = board ? board->GetQiziFromPos(iPos) : nullptr;
+    if (!q) return;
+    q->iCXMove = q->iCYMove = 0;
+    q->iPosition = iPos;
+    q->setPosition(board->GetPositionFromiPos(iPos));
+    q->SetScale(board->fScaleQizi);
+    q->SetToSelectedColor(false);
+    if (bVisible)
+        q->SetToFrontDirectly();
+    else
+        q->SetToBackDirectly();
+}
+
+// ---------------------------------------------------------------- Start
+
+void MyDeze::onClickStart() {
+    Qipan* board = Qipan::instance;
+    if (!board) return;
+    Sound("click2.wav");
+    // The reveal steps the same counter as the dealing wave; a wave still
+    // running is stopped here, since every tile is turned face down anyway.
+    E().scheduler.CancelStep(waveStep);
+    E().scheduler.CancelStep(revealStep);
+    waveStep = revealStep = 0;
+    if (strGameChallenge)
+        board->XiPai_FromStringGame(*strGameChallenge);
+    else
+        board->XiPai();
+    board->SetAllQiziToBackDirectly();
+    ResetQiziFace();
+    iFanQiziIndex = 0;
+    FanchengMingpaiCallback(static_cast<float>(kRevealStep));
+    Sound("fanfare.wav");
+    HideOptionButton();
+}
+
+void MyDeze::FanchengMingpaiCallback(float dt) {
+    revealStep = 0;
+    Qipan* board = Qipan::instance;
+    if (!board) return;
+    const int r = iFanQiziIndex;
+    for (int cell = r * XNUM + 1; cell <= r * XNUM + YNUM; ++cell)
+        if (CCQizi* q = board->GetQiziFromPos(cell)) {
+            q->SetToFrontDirectly();
+            q->bOrderVisible = true;
+        }
+    iFanQiziIndex = r + 1;
+    if (r + 1 < YNUM)
+        revealStep = E().scheduler.After(this, dt, [this, dt] { FanchengMingpaiCallback(dt); });
+    else
+        BeginPlay();
+}
+
+void MyDeze::BeginPlay() {
+    _GameStage = _PlayingGame;
+    _tPuzzleStartTime = App::GetAbsoluteTimeInterval1970();
+    NoticeEnd();
+    if (!bTobrinGameSaved) RemoveSomeQiziForKenbo();
+    // The demo's automatic play starts here once the demo exists.
+}
+
+void MyDeze::SetZhongZiInfoFixed12x12() { zhongzi = session::SetZhongZiInfoFixed12x12(); }
+
+void MyDeze::RemoveSomeQiziForKenbo() {
+    Qipan* board = Qipan::instance;
+    if (!board) return;
+    SetZhongZiInfoFixed12x12();
+    std::vector<CCQizi*> hole;
+    for (int cell : session::PatternCells(zhongzi)) {
+        CCQizi* q = board->GetQiziFromPos(cell);
+        if (!q) continue;
+        q->iPosition = -1;
+        board->RemoveQizi(q);
+        q->bOrderVisible = false;
+        hole.push_back(q);
+    }
+    Sound("rangzidanfei.wav");
+    for (CCQizi* q : hole) {
+        Explosion(q->GetPosition());
+        board->RemoveQizi(q);
+    }
+    SelectNextQiziForKenbo();
+}
+
+// ---------------------------------------------------------------- End
+
+void MyDeze::onClickEnd() {
+    Sound("click2.wav");
+    if (!MainCameraController::instance) return;
+    MainCameraController::instance->ShowDialog(
+        "Do you want to end the game?", "", "Cancel",
+        {structDialogMessage("End", "", IsPlayingOrDemo(), iVanta_EndDo),
+         structDialogMessage("How many removable", "",
+                             iRemaingNotice > 0 && _GameStage == _PlayingGame,
+                             iVanta_NotUseCoinByAskRemainingPairs)});
+}
+
+void MyDeze::onClickEndDo() {
+    Sound("click2.wav");
+    if (bDemoStarted) {
+        // Stopping the demo comes with the demo itself.
+    } else {
+        onHint(iNetRoleRedBlack, true);
+    }
+    HideOptionButton();
+    // The extra full-screen advert after End comes with the advertising controller.
+}
+
+// ---------------------------------------------------------------- challenge
+
+void MyDeze::onChallengeDelivered(const std::string& encodedDeal, int32_t averageScore) {
+    auto text = common::Base64Decode(encodedDeal);
+    if (!text) {
+        engine::Log("challenge deal is not Base64; ignored");
+        return;
+    }
+    onClickNew_Do(*text);
+    if (MainCameraController::instance)
+        MainCameraController::instance->ShowDialog(
+            "Challege Game",
+            Format(NSLocalizedString("Challenging game is ready. Its average score is: {0}"),
+                   GetTimeScore(averageScore)),
+            "OK");
+}
+
+}  // namespace pellumo

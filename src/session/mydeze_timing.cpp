@@ -1,0 +1,109 @@
+// The play clock, the time score and what happens when a game finishes.
+#include <cstdio>
+
+#include "board/app.h"
+#include "board/qipan.h"
+#include "engine/engine.h"
+#include "session/mydeze.h"
+#include "session/time_score.h"
+#include "ui/localization.h"
+#include "ui/main_camera_controller.h"
+#include "ui/toolbar.h"
+
+namespace pellumo {
+namespace {
+
+engine::Engine& E() { return *engine::Engine::instance; }
+
+void Sound(const char* name) {
+    if (Qipan::instance) Qipan::instance->PlaySound(name);
+}
+
+std::string TwoDecimals(float p) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(p));
+    return buf;
+}
+
+}  // namespace
+
+std::string MyDeze::GetTimeScore(int32_t iScore) { return session::TimeScoreText(iScore); }
+
+std::string MyDeze::GetCurrentTimeString() const {
+    if (_GameStage == _PlayingGame)
+        return GetTimeScore(session::ElapsedMilliseconds(
+            _tPuzzleStartTime, App::GetAbsoluteTimeInterval1970(), _time_factor));
+    if (_GameStage == _FinishedGame) return GetTimeScore(iPuzzleScore);
+    return GetTimeScore(0);
+}
+
+void MyDeze::ShowCurrentTime() {
+    strClockText = GetCurrentTimeString();
+    if (panelToolbar) panelToolbar->clockText = strClockText;
+}
+
+float MyDeze::GetCompletion() const { return session::Completion(iCurrStepNumber); }
+
+void MyDeze::FinishGame(bool bPressEndButton) {
+    bDemoStarted = false;
+    if (bPressEndButton)
+        bHintFoundPairs = true;
+    else
+        Sound("wingame.wav");
+    _GameStage = _FinishedGame;
+    iPuzzleScore = session::ElapsedMilliseconds(_tPuzzleStartTime,
+                                                App::GetAbsoluteTimeInterval1970(), _time_factor);
+    strDateFinished = session::LocalDateTimeText(App::GetAbsoluteTimeInterval1970());
+    if (bDemo) ++iCoinsTotal;
+    ShowCurrentTime();
+    FinishGame_Pattern2_majiang(bPressEndButton);
+}
+
+void MyDeze::FinishGame_Pattern2_majiang(bool bPressEndButton) {
+    auto* shell = MainCameraController::instance;
+    if (bPressEndButton) {
+        if (!bDemo && shell) shell->ShowInstantMessage(NSLocalizedString("Please try again!"));
+        Sound("Qoz_End_Have_Pair.wav");
+        return;
+    }
+    // The score report, the character display and the certificate come with
+    // the end-of-game sequence; until then the score message is shown at once.
+    Sound("end.wav");
+    if (!bDemo && shell)
+        shell->_ShowMessage(Format(NSLocalizedString("REPORT_SCORE"), GetTimeScore(iPuzzleScore)));
+}
+
+void MyDeze::ShowOhMyGod(float) {
+    if (bDemo) return;
+    const float p = GetCompletion();
+    if (p <= 0) return;
+    std::string text =
+        p < 50 ? Format("{0}\n\n{1}: {2}%", NSLocalizedString("Game Over"),
+                        NSLocalizedString("Completion"), TwoDecimals(p))
+               : Format("{0}\n\n{1}\nCompletion: {2}%", NSLocalizedString("Game Over"),
+                        NSLocalizedString("What a pity"), TwoDecimals(p));
+    if (MainCameraController::instance) MainCameraController::instance->_ShowMessage(text);
+}
+
+void MyDeze::NoticeEnd() {
+    bEndNoticeAnnounced = false;
+    // One pending check is enough: a later arm makes the same check later.
+    E().scheduler.CancelStep(noticeStep);
+    auto check = [this] {
+        noticeStep = 0;
+        if (qiziMoving) {
+            if (_GameStage == _PlayingGame && !bEndNoticeAnnounced) NoticeEnd();
+            return;
+        }
+        if (IsPlayingRealGame() && !SeekMatchableQizi(false, false, true)) {
+            bEndNoticeAnnounced = true;
+            Sound("ding_dong.wav");
+            if (MainCameraController::instance)
+                MainCameraController::instance->ShowDialog("Good job!", NSLocalizedString("No more moves"),
+                                                           "OK");
+        }
+    };
+    noticeStep = E().scheduler.After(this, 2.0, check);
+}
+
+}  // namespace pellumo

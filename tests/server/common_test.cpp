@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+
+#include "common/base64.h"
+#include "common/config.h"
+#include "common/deal_text.h"
+#include "common/md5.h"
+
+namespace pellumo::common {
+namespace {
+
+TEST(Md5Hex, KnownDigestsInLowerCase) {
+    struct Case {
+        std::string text;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+        // UTF-8 bytes are hashed as they are.
+        {"\xe4\xb8\xad", "aed1dfbc31703955e64806b799b67645"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Md5Hex(c.text), c.hex) << c.text;
+}
+
+TEST(Base64, EncodesAndDecodesTheRfcVectors) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+    };
+    for (const auto& [plain, encoded] : cases) {
+        EXPECT_EQ(Base64Encode(plain), encoded);
+        const auto decoded = Base64Decode(encoded);
+        ASSERT_TRUE(decoded) << encoded;
+        EXPECT_EQ(*decoded, plain) << encoded;
+    }
+}
+
+TEST(Base64, RoundTripsEveryByteValue) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes.push_back(char(i));
+    for (size_t len = 0; len <= bytes.size(); len += 37) {
+        const std::string part = bytes.substr(0, len);
+        EXPECT_EQ(Base64Decode(Base64Encode(part)), part);
+    }
+}
+
+TEST(Base64, RefusesMalformedText) {
+    const char* bad[] = {
+        "Zg",        // no padding
+        "Zg=",       // short
+        "Z===",      // too much padding
+        "Zg==Zg==",  // padding inside
+        "Zm9v\n",    // white space
+        "Zm 9",      // blank
+        "Zm9-",      // URL-safe alphabet is not ours
+        "Zh==",      // unused bits set
+        "Zm9=",      // unused bits set
+    };
+    for (const char* text : bad) EXPECT_FALSE(Base64Decode(text)) << text;
+}
+
+Deal SortedDeal() {
+    Deal deal{};
+    std::iota(deal.begin(), deal.end(), 0);
+    return deal;
+}
+
+TEST(DealText, FormatsEachIndexFollowedByATab) {
+    const std::string text = FormatDealText(SortedDeal());
+    EXPECT_EQ(text.substr(0, 6), "0\t1\t2\t");
+    EXPECT_EQ(text.substr(text.size() - 4), "143\t");
+    EXPECT_EQ(ParseDealText(text), SortedDeal());
+}
+
+TEST(DealText, AcceptsOnlyPermutationsOf144) {
+    std::string text = FormatDealText(SortedDeal());
+    EXPECT_TRUE(ParseDealText(text.substr(0, text.size() - 1)));  // without the last TAB
+    EXPECT_TRUE(ParseDealText(text + "extra\tpieces"));           // extra pieces are ignored
+
+    auto replace_first = [&](const std::string& with) {
+        std::string t = text;
+        t.replace(0, 1, with);
+        return t;
+    };
+    const std::string bad[] = {
+        "",
+        text.substr(0, text.rfind("143")),  // 143 pieces
+        replace_first("1"),                 // 1 twice, 0 missing
+        replace_first("144"),               // out of range
+        replace_first("-0"),                // sign
+        replace_first(" 0"),                // blank
+        replace_first("0000"),              // too many digits
+        replace_first("x"),                 // not a number
+        replace_first(""),                  // empty piece
+    };
+    for (const std::string& t : bad) EXPECT_FALSE(ParseDealText(t)) << t.substr(0, 20);
+
+    Deal reversed{};
+    for (int i = 0; i < kDealTiles; ++i) reversed[size_t(i)] = kDealTiles - 1 - i;
+    EXPECT_EQ(ParseDealText(FormatDealText(reversed)), reversed);
+}
+
+TEST(Config, ParsesKeysValuesAndComments) {
+    Config config;
+    const auto result = config.Parse(
+        "\xEF\xBB\xBF# a comment\n"
+        "server_url = http://127.0.0.1:8746\r\n"
+        "\n"
+        "   port=8746   \n"
+        "score_key = a#b = c\n"
+        "empty =\n");
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(config.GetString("server_url"), "http://127.0.0.1:8746");
+    EXPECT_EQ(config.GetInt("port", 0), 8746);
+    EXPECT_EQ(config.GetString("score_key"), "a#b = c");
+    EXPECT_EQ(config.GetString("empty", "fallback"), "");
+    EXPECT_EQ(config.GetString("missing", "fallback"), "fallback");
+    EXPECT_EQ(config.GetInt("server_url", 7), 7);
+    EXPECT_FALSE(config.GetIntStrict("empty"));
+}
+
+TEST(Config, ReportsDamageWithTheLineAndKeepsWhatItHad) {
+    using namespace std::literals;
+    struct Case {
+        std::string_view text;
+        ConfigStatus status;
+        int line;
+    };
+    const Case cases[] = {
+        {"port = 1\nno equals sign\n"sv, ConfigStatus::kSyntaxError, 2},
+        {"= value\n"sv, ConfigStatus::kSyntaxError, 1},
+        {"bad key = 1\n"sv, ConfigStatus::kSyntaxError, 1},
+        {"a = 1\n# c\na = 2\n"sv, ConfigStatus::kDuplicateKey, 3},
+        {"a = 1\nb = x\0y\n"sv, ConfigStatus::kSyntaxError, 2},
+    };
+    for (const Case& c : cases) {
+        Config config;
+        ASSERT_TRUE(config.Parse("kept = yes\n").ok());
+        const auto result = config.Parse(c.text);
+        EXPECT_EQ(result.status, c.status) << c.text;
+        EXPECT_EQ(result.line, c.line) << c.text;
+        EXPECT_NE(result.message.find(":" + std::to_string(c.line) + ":"), std::string::npos);
+        EXPECT_EQ(config.GetString("kept"), "yes");
+    }
+}
+
+TEST(Config, SavesPrivatelyAndReadsBack) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("pellumo-config-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "pellumo.conf";
+    Config config;
+    ASSERT_TRUE(config.Set("server_url", "http://127.0.0.1:1"));
+    ASSERT_TRUE(config.Set("score_key", "k#1 = 2"));
+    EXPECT_FALSE(config.Set("bad key", "x"));
+    EXPECT_FALSE(config.Set("multi", "a\nb"));
+    EXPECT_FALSE(config.Set("padded", " a"));
+    ASSERT_TRUE(config.SaveFile(path, "header line").ok());
+
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    Config loaded;
+    ASSERT_TRUE(loaded.LoadFile(path).ok());
+    EXPECT_EQ(loaded.Entries(), config.Entries());
+
+    EXPECT_EQ(Config().LoadFile(dir / "absent.conf").status, ConfigStatus::kNotFound);
+    {
+        std::ofstream big(dir / "big.conf");
+        big << std::string(Config::kMaxFileSize + 1, '#');
+    }
+    EXPECT_EQ(Config().LoadFile(dir / "big.conf").status, ConfigStatus::kTooLarge);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pellumo::common

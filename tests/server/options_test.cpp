@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "server/server_options.h"
+
+namespace pellumo::server {
+namespace {
+
+namespace fs = std::filesystem;
+using Action = OptionsOutcome::Action;
+
+class OptionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("pellumo-options-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name) << text;
+        return (dir_ / name).string();
+    }
+    fs::path dir_;
+};
+
+const char* kGoodSecrets =
+    "score_key = 0123456789abcdef0123\nguest_secret = fedcba9876543210fedc\n";
+
+TEST_F(OptionsTest, CommandLineOverridesTheFile) {
+    const std::string conf =
+        Write("pellumo.conf", std::string(kGoodSecrets) +
+                                  "port = 9000\nlisten_address = 0.0.0.0\ndatabase = data/s.db\n"
+                                  "server_url = http://127.0.0.1:9000\nproduct = Alpha Free\n");
+    const auto out = ParseOptions({"--config", conf, "--port", "9100", "--threads", "8"});
+    ASSERT_EQ(out.action, Action::kRun) << out.message;
+    EXPECT_EQ(out.options.port, 9100);
+    EXPECT_EQ(out.options.threads, 8);
+    EXPECT_EQ(out.options.listen_address, "0.0.0.0");
+    EXPECT_EQ(out.options.database, dir_ / "data/s.db");  // beside the file
+    EXPECT_EQ(out.options.product, "Alpha Free");
+    EXPECT_EQ(out.options.score_key, "0123456789abcdef0123");
+    EXPECT_TRUE(out.warnings.empty());
+}
+
+TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
+    const std::string good = Write("good.conf", kGoodSecrets);
+    const std::string weak =
+        Write("weak.conf", "score_key = short\nguest_secret = fedcba9876543210fedc\n");
+    const std::string unsafe = Write(
+        "unsafe.conf", "score_key = 0123456789abcdef0123\nguest_secret = has&amp=0123456789\n");
+    const std::string broken = Write("broken.conf", "port 8746\n");
+    const std::string badport = Write("badport.conf", std::string(kGoodSecrets) + "port = 70000\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "score_key"},
+        {{"--config", good, "--bogus"}, "unknown option --bogus"},
+        {{"--config", good, "--port", "x"}, "--port"},
+        {{"--config", good, "--port"}, "--port"},
+        {{"--config", good, "--score-key", "abc"}, "not taken on the command line"},
+        {{"--config", weak}, "score_key"},
+        {{"--config", unsafe}, "guest_secret may only"},
+        {{"--config", broken}, "broken.conf:1:"},
+        {{"--config", badport}, "port must be"},
+        {{"--config", (dir_ / "absent.conf").string()}, "no such file"},
+        {{"--init-config"}, "needs --config"},
+    };
+    for (const Case& c : cases) {
+        const auto out = ParseOptions(c.args);
+        EXPECT_EQ(out.action, Action::kExitError);
+        EXPECT_NE(out.message.find(c.says), std::string::npos) << out.message;
+        // A refusal never quotes a secret back.
+        EXPECT_EQ(out.message.find("0123456789abcdef"), std::string::npos) << out.message;
+    }
+}
+
+TEST_F(OptionsTest, InitConfigCreatesAPrivateFileWithFreshSecretsOnce) {
+    const std::string path = (dir_ / "pellumo.conf").string();
+    const auto first = ParseOptions({"--config", path, "--init-config"});
+    ASSERT_EQ(first.action, Action::kRun) << first.message;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(first.options.score_key.size(), 48u);
+    EXPECT_NE(first.options.score_key, first.options.guest_secret);
+    // A second start keeps the file, and with it the secrets.
+    const auto second = ParseOptions({"--config", path, "--init-config"});
+    EXPECT_EQ(second.options.score_key, first.options.score_key);
+}
+
+TEST_F(OptionsTest, SecretFilesAndUnknownKeys) {
+    const std::string conf = Write("p.conf", std::string(kGoodSecrets) + "colour = blue\n");
+    const std::string key = Write("key.txt", "  abcdefghijklmnopqrstuvwxyz\n");
+    const auto out = ParseOptions({"--config", conf, "--score-key-file", key});
+    ASSERT_EQ(out.action, Action::kRun) << out.message;
+    EXPECT_EQ(out.options.score_key, "abcdefghijklmnopqrstuvwxyz");
+    ASSERT_EQ(out.warnings.size(), 1u);
+    EXPECT_NE(out.warnings[0].find("colour"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pellumo::server

@@ -1,0 +1,649 @@
+// The real server on an ephemeral loopback port with a temporary database,
+// spoken to over HTTP the way the game speaks to it.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <random>
+#include <thread>
+
+#include "common/base64.h"
+#include "common/deal_text.h"
+#include "common/md5.h"
+#include "server/server_app.h"
+
+namespace pellumo::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kKey[] = "test-score-key-0123456789";
+constexpr char kSecret[] = "test-guest-secret-0123456789";
+constexpr char kBest[] = "Pellumo_TB_1";
+constexpr char kWins[] = "Pellumo_TB_2";
+constexpr char kDeals[] = "Pellumo_TB_3";
+constexpr int64_t kDay = 86'400'000;
+constexpr int64_t kHour = 3'600'000;
+// 2024-03-04 00:00:00 UTC, a Monday.
+constexpr int64_t kMonday = 1'709'510'400'000;
+
+// Form encoding as the game's HTTP layer does it: a blank becomes '+'.
+std::string FormEscape(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+            out.push_back(ch);
+        } else if (c == ' ') {
+            out.push_back('+');
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string Sign(const std::string& name, const std::string& score, const std::string& key = kKey) {
+    return common::Md5Hex(name + score + key);
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(sep, start);
+        parts.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+// A top-list reply read the way the game reads it.
+struct TopList {
+    int rows_announced = -1;
+    std::vector<std::vector<std::string>> rows;
+    int rank = -1;
+    int score = -1;
+    int total = -1;
+};
+
+std::optional<TopList> ReadTopList(const std::string& body) {
+    if (body.find("Failed") != std::string::npos) return std::nullopt;
+    const auto lines = Split(body, '\n');
+    if (lines.size() < 5) return std::nullopt;
+    auto number = [](const std::string& line) { return std::stoi(Split(line, '\t').at(1)); };
+    TopList top;
+    top.rows_announced = number(lines[0]);
+    for (const std::string& row : Split(lines[1], '\r')) {
+        if (!row.empty()) top.rows.push_back(Split(row, '\t'));
+    }
+    top.rank = number(lines[2]);
+    top.score = number(lines[3]);
+    top.total = number(lines[4]);
+    return top;
+}
+
+common::Deal ShuffledDeal(uint64_t seed) {
+    common::Deal deal{};
+    std::iota(deal.begin(), deal.end(), 0);
+    std::shuffle(deal.begin(), deal.end(), std::mt19937_64(seed));
+    return deal;
+}
+
+class ServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("pellumo-server-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Start();
+    }
+    void TearDown() override {
+        app_.reset();
+        fs::remove_all(dir_);
+    }
+
+    void Start() {
+        ServerOptions options;
+        options.database = dir_ / "pellumo-server.db";
+        options.score_key = kKey;
+        options.guest_secret = kSecret;
+        options.threads = 32;
+        ServerHooks hooks;
+        hooks.clock = [this] { return now_.load(); };
+        hooks.random = [this] { return random_.load(); };
+        hooks.guest_digits = [this] {
+            std::lock_guard lock(digits_mutex_);
+            if (digits_.empty()) return std::string("9999999999");
+            std::string next = digits_.front();
+            digits_.pop_front();
+            return next;
+        };
+        hooks.port_override = 0;
+        std::string error;
+        app_ = ServerApp::Create(options, hooks, &error);
+        ASSERT_TRUE(app_) << error;
+        ASSERT_TRUE(app_->Start(&error)) << error;
+    }
+    void Restart() {
+        app_.reset();
+        Start();
+    }
+
+    httplib::Result Fetch(const std::string& target) {
+        httplib::Client client("127.0.0.1", app_->port());
+        client.set_read_timeout(10, 0);
+        client.set_url_encode(false);  // the targets are escaped as the game escapes them
+        return client.Get(target.c_str());
+    }
+    std::string Body(const std::string& target) {
+        auto res = Fetch(target);
+        return res ? res->body : "(no answer)";
+    }
+
+    static std::string AddScoreTarget(const std::string& table, const std::string& order,
+                                      const std::string& name, const std::string& score,
+                                      const std::string& duplicates) {
+        return std::string("/vanta_score_php/uAddScore.php?tb=") + table + "&order=" + order +
+               "&name=" + FormEscape(name) + "&score=" + score +
+               "&allowdupliatedscore=" + duplicates + "&hash=" + Sign(name, score) + "&app=Pellumo";
+    }
+    std::string SubmitTime(const std::string& name, int64_t ms) {
+        return Body(AddScoreTarget(kBest, "ASC", name, std::to_string(ms), "yes"));
+    }
+    std::string SubmitWins(const std::string& name, int64_t total) {
+        return Body(AddScoreTarget(kWins, "DESC", name, std::to_string(total), "no"));
+    }
+    std::string Top(const std::string& table, int64_t from, const std::string& period,
+                    const std::string& name) {
+        const std::string order = table == kBest ? "ASC" : "DESC";
+        return Body("/vanta_score_php/uGetTopScores.php?tb=" + table + "&order=" + order +
+                    "&fromindex=" + std::to_string(from) + "&timeflag=" + period +
+                    "&name=" + FormEscape(name));
+    }
+    TopList TopOf(const std::string& table, int64_t from, const std::string& period,
+                  const std::string& name = "-") {
+        const std::string body = Top(table, from, period, name);
+        auto top = ReadTopList(body);
+        EXPECT_TRUE(top) << body;
+        return top.value_or(TopList{});
+    }
+    std::string Score(const std::string& table, const std::string& name,
+                      const std::string& period = "alltime") {
+        return Body("/vanta_score_php/uGetScore.php?tb=" + table + "&name=" + FormEscape(name) +
+                    "&timeflag=" + period);
+    }
+    static std::string AddGameTarget(const std::string& name, int64_t ms, const std::string& game) {
+        const std::string score = std::to_string(ms);
+        // Inserted unescaped, as the game does.
+        return std::string("/vanta_score_php/uAddGame.php?tb=") + kDeals +
+               "&order=ASC&name=" + FormEscape(name) + "&score=" + score + "&game=" + game +
+               "&hash=" + Sign(name, score) + "&app=Pellumo";
+    }
+    std::string SubmitDeal(const std::string& name, int64_t ms, const common::Deal& deal) {
+        return Body(AddGameTarget(name, ms, common::Base64Encode(common::FormatDealText(deal))));
+    }
+    std::string GetGame() {
+        return Body(std::string("/vanta_score_php/uGetGame.php?tb=") + kDeals);
+    }
+
+    fs::path dir_;
+    std::atomic<int64_t> now_{kMonday + 10 * kHour};
+    std::atomic<uint64_t> random_{0};
+    std::mutex digits_mutex_;
+    std::deque<std::string> digits_;
+    std::unique_ptr<ServerApp> app_;
+};
+
+TEST_F(ServerTest, RepliesHaveTheExactFormsTheGameParses) {
+    EXPECT_EQ(SubmitTime("alice", 250000), "_kolt_succeeded_");
+    now_ += 1000;
+    EXPECT_EQ(SubmitTime("bob", 240000), "_kolt_succeeded_");
+    EXPECT_EQ(SubmitTime("alice", 260000), "_kolt_succeeded_");  // slower: kept as a play only
+
+    EXPECT_EQ(Top(kBest, 0, "alltime", "alice"),
+              "rows\t2\n"
+              "1\tbob\t240000\t2024-03-04 10:00:01\t1709546401\r"
+              "2\talice\t250000\t2024-03-04 10:00:00\t1709546400\n"
+              "rank\t2\n"
+              "score\t250000\n"
+              "total\t2\n");
+    EXPECT_EQ(Score(kBest, "alice"), "_kolt_succeeded_250000");
+    EXPECT_EQ(Score(kBest, "nobody"), "_kolt_succeeded_0");
+    EXPECT_EQ(Score(kWins, "alice"), "_kolt_succeeded_0");
+    EXPECT_EQ(Top(kWins, 0, "daily", "alice"), "rows\t0\n\nrank\t0\nscore\t0\ntotal\t0\n");
+
+    const common::Deal deal = ShuffledDeal(1);
+    const std::string encoded = common::Base64Encode(common::FormatDealText(deal));
+    EXPECT_EQ(SubmitDeal("alice", 300000, deal), "_kolt_succeeded_");
+    now_ += 1000;
+    EXPECT_EQ(SubmitDeal("bob", 200000, deal), "_kolt_succeeded_");
+    EXPECT_EQ(GetGame(),
+              "_kolt_succeeded_\n"
+              "table\tPellumo_TB_3\n"
+              "deal\t1\n"
+              "plays\t2\n"
+              "best\t200000\n"
+              "best_player\tbob\n"
+              "first_player\talice\n"
+              "first_played\t2024-03-04 10:00:01\n"
+              "last_played\t2024-03-04 10:00:02\n"
+              "score\t250000\n"
+              "game\t" +
+                  encoded + "\n");
+}
+
+TEST_F(ServerTest, PagesFromAnOffsetWithThePlayersOwnRankScoreAndTotal) {
+    for (int i = 1; i <= 25; ++i) {
+        ASSERT_EQ(SubmitTime("p" + std::to_string(i), 1000 * i), "_kolt_succeeded_");
+    }
+    struct Case {
+        int from;
+        size_t rows;
+    };
+    for (const Case c : {Case{0, 10}, Case{10, 10}, Case{20, 5}, Case{25, 0}, Case{1000, 0}}) {
+        const TopList top = TopOf(kBest, c.from, "alltime", "p17");
+        ASSERT_EQ(top.rows.size(), c.rows) << c.from;
+        EXPECT_EQ(top.rows_announced, int(c.rows));
+        for (size_t i = 0; i < top.rows.size(); ++i) {
+            const int rank = c.from + int(i) + 1;
+            ASSERT_GE(top.rows[i].size(), 5u);
+            EXPECT_EQ(top.rows[i][0], std::to_string(rank));
+            EXPECT_EQ(top.rows[i][1], "p" + std::to_string(rank));
+            EXPECT_EQ(top.rows[i][2], std::to_string(1000 * rank));
+        }
+        EXPECT_EQ(top.rank, 17);
+        EXPECT_EQ(top.score, 17000);
+        EXPECT_EQ(top.total, 25);
+    }
+    // An equal time ranks behind the one who got it first.
+    now_ += 5;
+    ASSERT_EQ(SubmitTime("late", 5000), "_kolt_succeeded_");
+    const TopList top = TopOf(kBest, 0, "alltime", "late");
+    EXPECT_EQ(top.rows[4][1], "p5");
+    EXPECT_EQ(top.rows[5][1], "late");
+    EXPECT_EQ(top.rank, 6);
+    EXPECT_EQ(top.total, 26);
+    EXPECT_EQ(TopOf(kBest, 0, "alltime", "stranger").rank, 0);
+
+    // The standings survive a restart, ranks and all.
+    const std::string before = Top(kBest, 10, "alltime", "late");
+    Restart();
+    EXPECT_EQ(Top(kBest, 10, "alltime", "late"), before);
+}
+
+TEST_F(ServerTest, BestTimesKeepTheBestAndWinCountsNeverGoDown) {
+    ASSERT_EQ(SubmitTime("ann", 300000), "_kolt_succeeded_");
+    ASSERT_EQ(SubmitTime("ann", 280000), "_kolt_succeeded_");
+    ASSERT_EQ(SubmitTime("ann", 290000), "_kolt_succeeded_");
+    TopList best = TopOf(kBest, 0, "alltime", "ann");
+    ASSERT_EQ(best.rows.size(), 1u);
+    EXPECT_EQ(best.rows[0][2], "280000");
+    const BoardSpec best_board{kBest, true};
+    EXPECT_EQ(app_->storage().Scores().ResultCount(best_board), 3);  // every result is logged
+
+    ASSERT_EQ(SubmitWins("ann", 3), "_kolt_succeeded_");
+    ASSERT_EQ(SubmitWins("ann", 2), "_kolt_succeeded_");  // stale: ignored
+    ASSERT_EQ(SubmitWins("ann", 3), "_kolt_succeeded_");  // replayed: ignored
+    EXPECT_EQ(Score(kWins, "ann"), "_kolt_succeeded_3");
+    ASSERT_EQ(SubmitWins("ben", 7), "_kolt_succeeded_");
+    ASSERT_EQ(SubmitWins("ann", 5), "_kolt_succeeded_");
+    const TopList wins = TopOf(kWins, 0, "alltime", "ann");
+    ASSERT_EQ(wins.rows.size(), 2u);
+    EXPECT_EQ(wins.rows[0][1], "ben");  // more is better
+    EXPECT_EQ(wins.rows[1][2], "5");
+    EXPECT_EQ(wins.rank, 2);
+    EXPECT_EQ(wins.score, 5);
+
+    // With duplicates allowed a higher-is-better table keeps each player's
+    // highest single result.
+    ASSERT_EQ(Body(AddScoreTarget(kWins, "DESC", "cid", "9", "yes")), "_kolt_succeeded_");
+    ASSERT_EQ(Body(AddScoreTarget(kWins, "DESC", "cid", "4", "yes")), "_kolt_succeeded_");
+    EXPECT_EQ(Score(kWins, "cid"), "_kolt_succeeded_9");
+}
+
+TEST_F(ServerTest, PeriodsCutAtUtcMidnightAndMonday) {
+    now_ = kMonday + 10 * kHour;  // Monday
+    ASSERT_EQ(SubmitTime("mon", 300000), "_kolt_succeeded_");
+    ASSERT_EQ(SubmitWins("mon", 4), "_kolt_succeeded_");
+    now_ = kMonday + 6 * kDay + 23 * kHour;  // Sunday 23:00
+    ASSERT_EQ(SubmitTime("sun", 200000), "_kolt_succeeded_");
+    ASSERT_EQ(SubmitWins("mon", 6), "_kolt_succeeded_");
+
+    auto names = [&](const std::string& table, const std::string& period) {
+        std::vector<std::string> out;
+        for (const auto& row : TopOf(table, 0, period).rows) out.push_back(row[1] + "=" + row[2]);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(kBest, "daily"), V({"sun=200000"}));
+    EXPECT_EQ(names(kBest, "weekly"), V({"sun=200000", "mon=300000"}));
+    EXPECT_EQ(names(kWins, "daily"), V({"mon=2"}));  // what the total grew by today
+    EXPECT_EQ(names(kWins, "weekly"), V({"mon=6"}));
+
+    now_ = kMonday + 7 * kDay - 1;  // the last millisecond of that week
+    EXPECT_EQ(names(kBest, "weekly").size(), 2u);
+    now_ = kMonday + 7 * kDay;  // next Monday 00:00 UTC
+    EXPECT_TRUE(names(kBest, "daily").empty());
+    EXPECT_TRUE(names(kBest, "weekly").empty());
+    EXPECT_EQ(names(kBest, "alltime"), V({"sun=200000", "mon=300000"}));
+    ASSERT_EQ(SubmitTime("mon", 310000), "_kolt_succeeded_");  // slower than before
+    ASSERT_EQ(SubmitWins("mon", 7), "_kolt_succeeded_");
+    EXPECT_EQ(names(kBest, "weekly"), V({"mon=310000"}));  // best of this week
+    EXPECT_EQ(names(kBest, "alltime"), V({"sun=200000", "mon=300000"}));
+    EXPECT_EQ(names(kWins, "weekly"), V({"mon=1"}));
+    EXPECT_EQ(names(kWins, "alltime"), V({"mon=7"}));
+    EXPECT_EQ(Score(kBest, "mon", "weekly"), "_kolt_succeeded_310000");
+    EXPECT_EQ(Score(kBest, "sun", "daily"), "_kolt_succeeded_0");
+
+    // Weeks later old periods are gone and nothing else is.
+    now_ = kMonday + 70 * kDay;
+    ASSERT_EQ(SubmitTime("late", 100000), "_kolt_succeeded_");
+    now_ = kMonday + 7 * kDay + kHour;
+    EXPECT_TRUE(names(kBest, "weekly").empty());
+    EXPECT_EQ(names(kBest, "alltime").size(), 3u);
+}
+
+TEST_F(ServerTest, RefusesBadSubmissionsAndStoresNothing) {
+    ASSERT_EQ(SubmitTime("alice", 100000), "_kolt_succeeded_");
+    ASSERT_EQ(SubmitWins("alice", 3), "_kolt_succeeded_");
+    const std::string before_best = Top(kBest, 0, "alltime", "alice");
+    const std::string before_wins = Top(kWins, 0, "alltime", "alice");
+
+    auto target = [](const std::map<std::string, std::string>& overrides,
+                     const std::vector<std::string>& drop = {}) {
+        std::vector<std::pair<std::string, std::string>> keys = {{"tb", kBest},
+                                                                 {"order", "ASC"},
+                                                                 {"name", "mallory"},
+                                                                 {"score", "50000"},
+                                                                 {"allowdupliatedscore", "yes"},
+                                                                 {"hash", ""},
+                                                                 {"app", "Pellumo"}};
+        for (auto& [k, v] : keys) {
+            if (overrides.count(k)) v = overrides.at(k);
+        }
+        std::string name, score;
+        for (auto& [k, v] : keys) {
+            if (k == "name") name = v;
+            if (k == "score") score = v;
+        }
+        std::string out = "/vanta_score_php/uAddScore.php?";
+        for (auto& [k, v] : keys) {
+            if (std::find(drop.begin(), drop.end(), k) != drop.end()) continue;
+            std::string value = v;
+            if (k == "name" && !overrides.count("raw_name")) value = FormEscape(v);
+            if (k == "hash" && v.empty()) value = Sign(name, score);
+            out += k + "=" + value + "&";
+        }
+        if (overrides.count("raw_name")) out += "name=" + overrides.at("raw_name");
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string target;
+        int status;
+    };
+    std::vector<Case> cases = {
+        {"wrong hash", target({{"hash", Sign("mallory", "40000")}}), 403},
+        {"hash of another key", target({{"hash", Sign("mallory", "50000", "guessed-key")}}), 403},
+        {"hash not hex", target({{"hash", std::string(32, 'z')}}), 403},
+        {"non-numeric score", target({{"score", "fast"}}), 400},
+        {"negative score", target({{"score", "-5"}}), 400},
+        {"zero score", target({{"score", "0"}}), 400},
+        {"fraction", target({{"score", "12.5"}}), 400},
+        {"exponent", target({{"score", "1e5"}}), 400},
+        {"over 32 bits", target({{"score", "2147483648"}}), 400},
+        {"huge value", target({{"score", std::string(400, '9')}}), 400},
+        {"tab in name", target({{"name", "a\tb"}}), 400},
+        {"line break in name", target({{"name", "a\nb"}}), 400},
+        {"carriage return in name", target({{"name", "a\rb"}}), 400},
+        {"Failed in name", target({{"name", "NotFailed"}}), 400},
+        {"name too long", target({{"name", std::string(65, 'n')}}), 400},
+        {"name of 1000 bytes", target({{"name", std::string(1000, 'n')}}), 400},
+        {"name not UTF-8", target({{"name", "\xc3\x28"}}), 400},
+        {"no name yet", target({{"name", "-"}}), 400},
+        {"unknown table", target({{"tb", "Other_TB_1"}}), 400},
+        {"deal table", target({{"tb", kDeals}}), 400},
+        {"order against the table", target({{"order", "DESC"}}), 400},
+        {"order in lower case", target({{"order", "asc"}}), 400},
+        {"unknown duplicates flag", target({{"allowdupliatedscore", "maybe"}}), 400},
+        {"running total on a best-time table", target({{"allowdupliatedscore", "no"}}), 400},
+        {"repeated key", target({}) + "score=1", 400},
+        {"broken escape", target({{"raw_name", "%zz"}}, {"name"}), 400},
+    };
+    for (const char* key : {"tb", "order", "name", "score", "allowdupliatedscore", "hash", "app"}) {
+        cases.push_back({"missing key", target({}, {key}), key == std::string("hash") ? 403 : 400});
+    }
+    for (const Case& c : cases) {
+        auto res = Fetch(c.target);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, c.status) << c.what;
+        EXPECT_NE(res->body.find("Failed"), std::string::npos) << c.what << ": " << res->body;
+    }
+    EXPECT_EQ(Top(kBest, 0, "alltime", "alice"), before_best);
+    EXPECT_EQ(Top(kWins, 0, "alltime", "alice"), before_wins);
+    EXPECT_EQ(Score(kBest, "mallory"), "_kolt_succeeded_0");
+
+    // The same checks guard the reads and the deal submissions.
+    for (const std::string& bad : {
+             std::string("/vanta_score_php/uGetScore.php?tb=Other&name=a&timeflag=alltime"),
+             std::string("/vanta_score_php/uGetScore.php?tb=") + kBest + "&name=a&timeflag=monthly",
+             std::string("/vanta_score_php/uGetScore.php?tb=") + kBest + "&timeflag=alltime",
+             std::string("/vanta_score_php/uGetTopScores.php?tb=") + kBest +
+                 "&order=ASC&fromindex=-1&timeflag=alltime&name=a",
+             std::string("/vanta_score_php/uGetTopScores.php?tb=") + kBest +
+                 "&order=DESC&fromindex=0&timeflag=alltime&name=a",
+             std::string("/vanta_score_php/uGetTopScores.php?tb=") + kBest +
+                 "&order=ASC&fromindex=99999999999&timeflag=alltime&name=a",
+             std::string("/vanta_score_php/uGetGame.php?tb=") + kBest,
+             std::string("/vanta_score_php/uGetGame.php"),
+         }) {
+        EXPECT_NE(Body(bad).find("Failed"), std::string::npos) << bad;
+    }
+}
+
+TEST_F(ServerTest, StoresHostileNamesAsGivenAndStaysIntact) {
+    const std::vector<std::string> names = {
+        "Robert'); DROP TABLE players;--",
+        "x' OR '1'='1",
+        "100% sure",
+        "%27%22%00",
+        "\"double\" 'single' `back`",
+        "a+b c&d=e?f#g",
+        "<script>alert(1)</script>",
+        "\\backslash\\",
+        "\xe7\x8e\xa9\xe5\xae\xb6\xe4\xb8\x80\xe5\x8f\xb7",  // 玩家一号
+        "guest; DELETE FROM standings",
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(SubmitTime(names[i], 100000 + int64_t(i)), "_kolt_succeeded_") << names[i];
+    }
+    const TopList top = TopOf(kBest, 0, "alltime");
+    ASSERT_EQ(top.total, int(names.size()));
+    ASSERT_EQ(top.rows.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(top.rows[i][1], names[i]);
+        EXPECT_EQ(Score(kBest, names[i]), "_kolt_succeeded_" + std::to_string(100000 + i));
+        EXPECT_EQ(TopOf(kBest, 0, "alltime", names[i]).rank, int(i) + 1);
+    }
+    // Nothing was dropped or rewritten: ordinary play goes on.
+    ASSERT_EQ(SubmitTime("plain", 1), "_kolt_succeeded_");
+    EXPECT_EQ(TopOf(kBest, 0, "alltime", "plain").rank, 1);
+    EXPECT_EQ(TopOf(kBest, 0, "alltime").total, int(names.size()) + 1);
+}
+
+TEST_F(ServerTest, RefusesOversizedRequests) {
+    const auto res = Fetch("/vanta_score_php/uGetScore.php?tb=" + std::string(10000, 'x'));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 414);
+    EXPECT_NE(res->body.find("Failed"), std::string::npos);
+
+    httplib::Client client("127.0.0.1", app_->port());
+    const auto post =
+        client.Post("/vanta_score_php/uAddScore.php", std::string(100 * 1024, 'x'), "text/plain");
+    ASSERT_TRUE(post);
+    EXPECT_GE(post->status, 400);
+    EXPECT_NE(post->body.find("Failed"), std::string::npos);
+    EXPECT_EQ(Body("/health"), "ok");
+}
+
+TEST_F(ServerTest, DealsAreStoredOnlyWhenValidAndPickedWithTheirAverageTime) {
+    const common::Deal deal = ShuffledDeal(3);
+    const std::string text = common::FormatDealText(deal);
+    auto encode = [](const std::string& t) { return common::Base64Encode(t); };
+    // Deal texts are digits and TABs, so their Base64 never holds '+' or '/',
+    // but always padding ("=="), which must survive the query string.
+    const common::Deal second = ShuffledDeal(10);
+    const std::string second_encoded = encode(common::FormatDealText(second));
+    ASSERT_EQ(second_encoded.substr(second_encoded.size() - 2), "==");
+
+    const std::string first_pieces = text.substr(0, text.rfind('\t', text.size() - 2) + 1);
+    std::string duplicated = text;
+    duplicated.replace(0, duplicated.find('\t'), std::to_string(deal[1]));
+    const std::pair<const char*, std::string> bad[] = {
+        {"143 tiles", encode(first_pieces)},
+        {"an index twice", encode(duplicated)},
+        {"not Base64", "!!!!"},
+        {"Base64 of nonsense", encode("hello")},
+        {"padding cut off", second_encoded.substr(0, second_encoded.size() - 2)},
+        {"oversized", std::string(4000, 'A')},
+        {"empty", ""},
+    };
+    for (const auto& [what, game] : bad) {
+        auto res = Fetch(AddGameTarget("alice", 300000, game));
+        ASSERT_TRUE(res) << what;
+        EXPECT_EQ(res->status, 400) << what;
+        EXPECT_NE(res->body.find("Failed"), std::string::npos) << what;
+    }
+    EXPECT_NE(GetGame().find("Failed"), std::string::npos);  // nothing was stored
+
+    // The hash covers name and score, as for scores.
+    const std::string forged = AddGameTarget("alice", 300000, encode(text));
+    EXPECT_NE(Body(forged.substr(0, forged.find("&hash=")) + "&hash=" + Sign("alice", "1") +
+                   "&app=Pellumo")
+                  .find("Failed"),
+              std::string::npos);
+
+    ASSERT_EQ(SubmitDeal("alice", 300000, deal), "_kolt_succeeded_");
+    ASSERT_EQ(SubmitDeal("bob", 200001, deal), "_kolt_succeeded_");
+    ASSERT_EQ(SubmitDeal("bob", 200001, deal), "_kolt_succeeded_");  // the same play again
+    ASSERT_EQ(Body(AddGameTarget("-", 150000, second_encoded)), "_kolt_succeeded_");
+
+    auto read = [](const std::string& body) {
+        const auto lines = Split(body, '\n');
+        EXPECT_GE(lines.size(), 11u) << body;
+        return std::make_pair(std::stoi(Split(lines.at(9), '\t').at(1)),
+                              Split(lines.at(10), '\t').at(1));
+    };
+    random_ = 0;
+    auto [average, game] = read(GetGame());
+    EXPECT_EQ(average, 250001);  // (300000 + 200001) / 2, rounded
+    EXPECT_EQ(common::ParseDealText(common::Base64Decode(game).value_or("")), deal);
+    random_ = 1;
+    std::tie(average, game) = read(GetGame());
+    EXPECT_EQ(average, 150000);
+    EXPECT_EQ(game, second_encoded);
+    EXPECT_EQ(common::ParseDealText(common::Base64Decode(game).value_or("")), second);
+}
+
+TEST_F(ServerTest, GuestNamesNeedTheSecretAndAreUnique) {
+    {
+        std::lock_guard lock(digits_mutex_);
+        digits_ = {"0000000001", "0000000001", "0000000002", "0000000003", "0000000004"};
+    }
+    ASSERT_EQ(SubmitTime("guest0000000003", 1000), "_kolt_succeeded_");  // a player has it
+    const std::string ask = "/gas_php/register_guestuser.php?platform=Android&secure=";
+    const std::string tail = "&app=Pellumo";
+    EXPECT_EQ(Body(ask + kSecret + tail), "guest0000000001");
+    EXPECT_EQ(Body(ask + kSecret + tail), "guest0000000002");  // 1 was taken
+    EXPECT_EQ(Body(ask + "%20" + kSecret + "%20" + tail), "guest0000000004");
+
+    for (const std::string& bad :
+         {ask + "wrong" + tail, ask + tail, ask + std::string(kSecret) + "x" + tail,
+          std::string("/gas_php/register_guestuser.php?secure=") + kSecret + tail, ask + kSecret}) {
+        auto res = Fetch(bad);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->body, "Failed") << bad;  // ignored by the game: no "guest" in it
+    }
+}
+
+TEST_F(ServerTest, ServesTheMakersPages) {
+    auto home = Fetch("/");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->status, 200);
+    EXPECT_NE(home->get_header_value("Content-Type").find("text/html"), std::string::npos);
+    EXPECT_NE(home->body.find("Pellumo"), std::string::npos);
+
+    auto help = Fetch("/help/kenbo-index.htm");
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->status, 200);
+    EXPECT_NE(help->body.find("how to play"), std::string::npos);
+    EXPECT_NE(help->body.find("玩法说明"), std::string::npos);
+    EXPECT_NE(help->body.find("中"), std::string::npos);
+
+    auto go = Fetch("/goto/?23");
+    ASSERT_TRUE(go);
+    EXPECT_EQ(go->status, 302);
+    EXPECT_EQ(go->get_header_value("Location"), "/");
+    EXPECT_EQ(Fetch("/goto/?7")->status, 404);
+
+    EXPECT_EQ(Body("/health"), "ok");
+    auto missing = Fetch("/no/such/page");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_NE(missing->body.find("Failed"), std::string::npos);
+}
+
+TEST_F(ServerTest, HundredClientsAtOnceAreAllCounted) {
+    constexpr int kClients = 100;
+    constexpr int kEach = 5;
+    std::atomic<int> accepted{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            while (!go) std::this_thread::yield();
+            const std::string name = "player " + std::to_string(c);
+            for (int k = 0; k < kEach; ++k) {
+                if (SubmitTime(name, 100000 + 1000 * c + 10 * (kEach - k)) == "_kolt_succeeded_") {
+                    ++accepted;
+                }
+                if (SubmitWins(name, k + 1) == "_kolt_succeeded_") ++accepted;
+            }
+        });
+    }
+    go = true;
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(accepted, kClients * kEach * 2);
+
+    std::map<std::string, std::vector<std::string>> best;
+    for (int from = 0; from < kClients; from += 10) {
+        for (auto& row : TopOf(kBest, from, "alltime").rows) best[row[1]] = row;
+    }
+    ASSERT_EQ(best.size(), size_t(kClients));
+    for (int c = 0; c < kClients; ++c) {
+        const auto& row = best["player " + std::to_string(c)];
+        EXPECT_EQ(row.at(2), std::to_string(100000 + 1000 * c + 10));
+    }
+    EXPECT_EQ(app_->storage().Scores().ResultCount(BoardSpec{kBest, true}), kClients * kEach);
+    const TopList wins = TopOf(kWins, 0, "daily", "player 42");
+    EXPECT_EQ(wins.total, kClients);
+    EXPECT_EQ(wins.score, kEach);
+}
+
+}  // namespace
+}  // namespace pellumo::server

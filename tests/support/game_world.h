@@ -1,0 +1,99 @@
+#pragma once
+
+// A whole game on in-memory facilities: the board, the shell, the toolbar and
+// the game controller of the real game scene, driven frame by frame. Header
+// only, so that it adds no link dependency to pellumo_test_support; a test
+// using it links pellumo_session.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "board/qipan.h"
+#include "session/mydeze.h"
+#include "session/scenes.h"
+#include "support/test_world.h"
+#include "ui/main_camera_controller.h"
+#include "ui/toolbar.h"
+
+namespace pellumo::testing {
+
+class GameWorld : public TestWorld {
+public:
+    GameWorld() {
+        RegisterGameScenes(engine);
+        engine.LoadScene("MahjongScene");
+        Frame();  // loads the scene
+        Frame();  // starts the controllers: the first New
+        audio.TakePlayed();
+        Shell().TakeRequestedMessages();
+    }
+
+    MyDeze& Game() const { return *MyDeze::instance; }
+    Qipan& Board() const { return *Qipan::instance; }
+    MainCameraController& Shell() const { return *MainCameraController::instance; }
+
+    // The dealing wave done, Start pressed and the reveal finished.
+    void StartPlaying() {
+        Advance(0.5);
+        Game().onClickStart();
+        Advance(1.0);
+        audio.TakePlayed();
+    }
+
+    engine::Vec2 ScreenOf(int cell) const {
+        return engine.camera.WorldToScreen(Board().GetPositionFromiPos(cell));
+    }
+    void Press(engine::Vec2 p) {
+        engine.input.Press(p.x, p.y);
+        Frame();
+    }
+    void MoveTo(engine::Vec2 p) {
+        engine.input.Move(p.x, p.y);
+        Frame();
+    }
+    void Release(engine::Vec2 p) {
+        engine.input.Release(p.x, p.y);
+        Frame();
+    }
+    void TapCell(int cell) {
+        Press(ScreenOf(cell));
+        Release(ScreenOf(cell));
+    }
+    void Tap(const CCQizi* q) { TapCell(q->iPosition); }
+    // A drag of (dx, dy) world units from a cell's centre, released there.
+    void Drag(int cell, float dx, float dy) {
+        engine::Vec2 a = ScreenOf(cell);
+        const float u = engine.camera.UnitsPerPixel();
+        engine::Vec2 b{a.x + dx / u, a.y - dy / u};
+        Press(a);
+        MoveTo(b);
+        Release(b);
+    }
+
+    // Live tiles of the current tile's kind other than the current tile.
+    std::vector<CCQizi*> OthersOfCurrentKind() const {
+        std::vector<CCQizi*> out;
+        for (const auto& q : Board().arrayQizi)
+            if (q.get() != Game().qiziKenbo && q->bActive && q->bOrderVisible &&
+                Game().CanRemoveTwoQizi(q.get(), Game().qiziKenbo))
+                out.push_back(q.get());
+        return out;
+    }
+    // One move as a player clearing the current kind makes it.
+    void PlayOneStep() {
+        auto others = OthersOfCurrentKind();
+        Tap(others.empty() ? Game().qiziKenbo : others.front());
+    }
+    int LiveCount() const {
+        return static_cast<int>(std::count_if(Board().arrayQizi.begin(), Board().arrayQizi.end(),
+                                              [](const auto& q) { return q->bActive; }));
+    }
+    std::vector<const DialogController*> Dialogs() const { return Shell().OpenDialogs(); }
+    bool Played(const std::string& sound) const {
+        const auto& p = audio.Played();
+        return std::find(p.begin(), p.end(), sound) != p.end();
+    }
+};
+
+}  // namespace pellumo::testing
