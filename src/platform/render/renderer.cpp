@@ -97,8 +97,8 @@ TTF_Font* Renderer::FontOfSize(int pixels) {
 void Renderer::DrawFrame(engine::Engine& engine) {
     SDL_SetRenderDrawColor(renderer_, 0x1d, 0x5c, 0x45, 255);
     SDL_RenderClear(renderer_);
-    DrawWorld(engine);
     UploadFontAtlas();
+    DrawWorld(engine);
     DrawInterface(ImGui::GetDrawData());
     // Drop texts unused for a while so changing labels do not pile up.
     const int frame = engine.FrameCount();
@@ -257,7 +257,9 @@ void Renderer::DrawInterface(ImDrawData* data) {
             SDL_RenderSetClipRect(renderer_, &clip);
             const ImDrawVert* v = vtx + cmd.VtxOffset;
             // ImDrawVert's packed colour is RGBA in memory, as SDL_Color.
-            SDL_RenderGeometryRaw(renderer_, static_cast<SDL_Texture*>(cmd.TextureId),
+            // Commands recorded before the atlas was uploaded still mean the font.
+            auto* texture = cmd.TextureId ? static_cast<SDL_Texture*>(cmd.TextureId) : fontAtlas_;
+            SDL_RenderGeometryRaw(renderer_, texture,
                                   &v->pos.x, sizeof(ImDrawVert),
                                   reinterpret_cast<const SDL_Color*>(&v->col), sizeof(ImDrawVert),
                                   &v->uv.x, sizeof(ImDrawVert),
