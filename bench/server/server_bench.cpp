@@ -106,10 +106,11 @@ Costs Measure(int rounds, Fn fn) {
 
 void RankCost(const Args& args, const fs::path& work) {
     std::printf("\n== Rank query cost (storage, one thread, 20000 random players each)\n");
-    std::printf("%12s %14s %12s %12s %12s %12s %12s\n", "players", "fill/s", "rank mean",
-                "rank p50", "rank p99", "page mean", "page p99");
+    std::printf("%10s %10s %11s %11s %11s %11s %11s %12s %12s\n", "players", "fill/s", "rank mean",
+                "rank p50", "rank p99", "page mean", "page p99", "request mean", "request p99");
     const BoardSpec board = ScoreCatalogue::ForProduct("Pellumo").best_time;
     std::vector<double> rank_means;
+    std::vector<double> request_means;
     for (int64_t n : args.rank_sizes) {
         const fs::path dir = work / ("rank-" + std::to_string(n));
         fs::create_directories(dir);
@@ -145,16 +146,32 @@ void RankCost(const Args& args, const fs::path& work) {
             auto result = storage->Scores().Page(q);
             if (!result || result->rows.empty()) std::abort();
         });
+        // The whole uGetTopScores answer (query, rank, ten rows, reply text)
+        // through the service, without the socket.
+        ScoreService service(*storage, ScoreCatalogue::ForProduct("Pellumo"), kKey, NowMs,
+                             [] { return uint64_t(0); });
+        std::vector<Query> queries;
+        for (int i = 0; i < 2000; ++i) {
+            queries.push_back(*Query::Parse(
+                "tb=Pellumo_TB_1&order=ASC&fromindex=0&timeflag=alltime&name=" + names[size_t(i)]));
+        }
+        const Costs request = Measure(20000, [&](int i) {
+            if (service.GetTopScores(queries[size_t(i) % queries.size()]).status != 200)
+                std::abort();
+        });
         rank_means.push_back(rank.mean_us);
-        std::printf("%12lld %14.0f %10.2fus %10.2fus %10.2fus %10.2fus %10.2fus\n", (long long)n,
-                    fill, rank.mean_us, rank.p50_us, rank.p99_us, page.mean_us, page.p99_us);
+        request_means.push_back(request.mean_us);
+        std::printf("%10lld %10.0f %9.2fus %9.2fus %9.2fus %9.2fus %9.2fus %10.2fus %10.2fus\n",
+                    (long long)n, fill, rank.mean_us, rank.p50_us, rank.p99_us, page.mean_us,
+                    page.p99_us, request.mean_us, request.p99_us);
         storage.reset();
         fs::remove_all(dir);
     }
-    if (rank_means.size() >= 2) {
-        std::printf("rank cost ratio %lld : %lld players = %.2f (aim: at most 2)\n",
+    if (rank_means.size() >= 2 && request_means.size() == rank_means.size()) {
+        std::printf("cost ratio %lld : %lld players: rank %.2f, request %.2f (aim: at most 2)\n",
                     (long long)args.rank_sizes.back(), (long long)args.rank_sizes.front(),
-                    rank_means.back() / rank_means.front());
+                    rank_means.back() / rank_means.front(),
+                    request_means.back() / request_means.front());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "session/mydeze.h"
 #include "session/scenes.h"
+#include "ui/main_camera_controller.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ struct World {
         engine.random.Seed(1);
         engine.SetWallTime(1767225600.0);
         for (int i = 0; i < 47; ++i) {
-            engine.sheet.sprites.push_back(
-                {"majiangtile-ipadhd_" + std::to_string(i), (i % 8) * 120, (i / 8) * 156, 120, 156});
+            engine.sheet.sprites.push_back({"majiangtile-ipadhd_" + std::to_string(i),
+                                            (i % 8) * 120, (i / 8) * 156, 120, 156});
             engine.sheet.byName[engine.sheet.sprites.back().name] = i;
         }
         engine.sheet.pixelsPerUnit = 120;
@@ -67,7 +68,9 @@ struct World {
     pellumo::engine::RecordingSystemServices system;
 };
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 }  // namespace
 
@@ -85,7 +88,7 @@ int main() {
         MyDeze::instance->onClickStart();
         w.Advance(0.6);
         int removals = 0;
-        while (MyDeze::_GameStage == pellumo::_PlayingGame) {
+        while (MyDeze::_GameStage == pellumo::_PlayingGame && removals < 200) {
             w.Tap(w.NextCell());
             ++removals;
         }
@@ -97,11 +100,14 @@ int main() {
         total += ms;
         best = std::min(best, ms);
         frames = w.engine.FrameCount() - before;
-        // Close the score message so that the next New is not behind a dialog.
+        // Close the score message so that the next game is not behind a dialog.
+        auto* shell = pellumo::MainCameraController::instance;
+        for (const auto* d : shell->OpenDialogs()) shell->PressDialogButton(d->id, 0);
         w.Advance(0.2);
     }
-    std::printf("whole game, 106 removals through %d frames: %.2f ms mean, %.2f ms best (%d games)\n",
-                frames, total / kGames, best, kGames);
+    std::printf(
+        "whole game, 106 removals through %d frames: %.2f ms mean, %.2f ms best (%d games)\n",
+        frames, total / kGames, best, kGames);
 
     MyDeze::instance->onClickNew();
     w.Advance(0.5);

@@ -115,6 +115,7 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
     RegisterSessionCommands(*this);
     RegisterUiCommands(*this);
     RegisterServicesCommands(*this);
+    RegisterStorageCommands(*this);
 }
 
 bool Driver::Start(std::string* error) {
@@ -125,6 +126,13 @@ bool Driver::Start(std::string* error) {
 }
 
 bool Driver::Restart(std::string* error) {
+    // The system ends an application only after sending it to the background,
+    // so the game gets its chance to save; then it is gone without a word.
+    if (host_) {
+        engine().SendFocus(false);
+        engine().SendPause(true);
+        platform.Frame(engine());
+    }
     host_.reset();
     return Start(error);
 }

@@ -57,5 +57,6 @@ void RegisterBoardCommands(Driver& driver);
 void RegisterSessionCommands(Driver& driver);
 void RegisterUiCommands(Driver& driver);
 void RegisterServicesCommands(Driver& driver);
+void RegisterStorageCommands(Driver& driver);
 
 }  // namespace pellumo

@@ -32,7 +32,8 @@ void RegisterServicesCommands(Driver& driver) {
             return {{"error", "ad needs close or break"}};
         if (!ads || !ads->service) return {{"error", "no advertising controller"}};
         if (a[0] == "close") {
-            if (!ads->service->CloseFullScreenAd()) return {{"error", "no advertisement is showing"}};
+            if (!ads->service->CloseFullScreenAd())
+                return {{"error", "no advertisement is showing"}};
         } else {
             auto* g = MyDeze::instance;
             if (!services::CanShowExtraAdNow()) return {{"ok", true}, {"shown", false}};
@@ -47,11 +48,16 @@ void RegisterServicesCommands(Driver& driver) {
         auto* s = services::AppServices::instance;
         if (!s) return {{"error", "no app services"}};
         if (a.size() != 1) return {{"error", "link needs help, home, rate or share"}};
-        if (a[0] == "help") s->onClickHelp();
-        else if (a[0] == "home") s->onClickGotoHP();
-        else if (a[0] == "rate") s->onClickReviewThisProduct();
-        else if (a[0] == "share") s->onClickShare();
-        else return {{"error", "link needs help, home, rate or share"}};
+        if (a[0] == "help")
+            s->onClickHelp();
+        else if (a[0] == "home")
+            s->onClickGotoHP();
+        else if (a[0] == "rate")
+            s->onClickReviewThisProduct();
+        else if (a[0] == "share")
+            s->onClickShare();
+        else
+            return {{"error", "link needs help, home, rate or share"}};
         driver.platform.Frame(driver.engine());
         driver.platform.Frame(driver.engine());
         return {{"ok", true}};

@@ -8,7 +8,9 @@
 namespace pellumo {
 namespace {
 
-nlohmann::json Error(const std::string& why) { return {{"error", why}}; }
+nlohmann::json Error(const std::string& why) {
+    return {{"error", why}};
+}
 
 // The cell a player clearing the current kind taps next: another live tile
 // of that kind, else the current tile itself; 0 when there is none.

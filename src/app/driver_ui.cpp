@@ -5,7 +5,9 @@
 
 namespace pellumo {
 namespace {
-nlohmann::json Error(const std::string& why) { return {{"error", why}}; }
+nlohmann::json Error(const std::string& why) {
+    return {{"error", why}};
+}
 }  // namespace
 
 void RegisterUiCommands(Driver& driver) {
@@ -23,7 +25,8 @@ void RegisterUiCommands(Driver& driver) {
                                 {"cancel", d->txtButtonCancel},
                                 {"buttons", buttons}});
             }
-        return nlohmann::json{{"dialogs", list}, {"open", MainCameraController::iTotalNumOfDialogShowing}};
+        return nlohmann::json{{"dialogs", list},
+                              {"open", MainCameraController::iTotalNumOfDialogShowing}};
     });
     driver.Register("choose", [&driver](const Driver::Args& a) {
         int n = -1;

@@ -10,7 +10,8 @@ void MyDeze::SelectAllRemainingSameQizi() {
     if (!qiziKenbo || !board) return;
     int k = 0;
     for (const auto& q : board->arrayQizi) {
-        if (q->iPosition <= 0 || !q->bActive || q.get() == qiziKenbo || !CanRemoveTwoQizi(q.get(), qiziKenbo))
+        if (q->iPosition <= 0 || !q->bActive || q.get() == qiziKenbo ||
+            !CanRemoveTwoQizi(q.get(), qiziKenbo))
             continue;
         ++k;
         board->DrawCircleQiziIndexWithDelay(q->iArrayIndex, 0.5f * static_cast<float>(k));
@@ -41,7 +42,9 @@ bool MyDeze::SeekMatchableQizi(bool, bool, bool) {
     return true;
 }
 
-bool MyDeze::CanHintOne() const { return iGameHintOne > 0 && _GameStage == _PlayingGame; }
+bool MyDeze::CanHintOne() const {
+    return iGameHintOne > 0 && _GameStage == _PlayingGame;
+}
 
 int MyDeze::GetRemaingQiziCount() const {
     if (!Qipan::instance) return 0;

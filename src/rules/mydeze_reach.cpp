@@ -63,7 +63,8 @@ CCQizi* MyDeze::GetLastQiziAtDirection(CCQizi* qizi, int iDirection) const {
 
 CCQizi* MyDeze::GetNextQiziAtDirectionByiPosition(int iPos0, int iDirection) const {
     if (!Qipan::instance || iPos0 < 1 || iPos0 > TNUM) return nullptr;
-    return Qipan::instance->GetQiziFromPos(rules::NextTileBeyond(MakeBoardView(), iPos0, iDirection));
+    return Qipan::instance->GetQiziFromPos(
+        rules::NextTileBeyond(MakeBoardView(), iPos0, iDirection));
 }
 
 CCQizi* MyDeze::GetNextQiziAtDirection(const CCQizi* qizi, int iDirection) const {

@@ -14,7 +14,9 @@
 namespace pellumo {
 namespace {
 
-engine::Engine& E() { return *engine::Engine::instance; }
+engine::Engine& E() {
+    return *engine::Engine::instance;
+}
 
 void Sound(const char* name) {
     if (Qipan::instance) Qipan::instance->PlaySound(name);
@@ -23,7 +25,7 @@ void Sound(const char* name) {
 // The removal effect: sparks flying out from the tile and fading, left to
 // the engine to destroy five seconds later.
 class MyFireBomb : public engine::Behaviour {
-public:
+  public:
     MyFireBomb(engine::Vec3 at, float size) : at_(at), size_(size) {}
     ~MyFireBomb() override {
         if (root_ && engine::Engine::instance) E().world.RemoveChild(root_);
@@ -36,7 +38,8 @@ public:
         for (int k = 0; k < kSparks; ++k) {
             engine::Node* s = root_->AddChild(engine::NodeKind::Rect);
             s->size = {size_ * 0.12f, size_ * 0.12f};
-            s->tint = k % 2 ? engine::Color{1.f, 0.55f, 0.1f, 1} : engine::Color{1.f, 0.9f, 0.3f, 1};
+            s->tint =
+                k % 2 ? engine::Color{1.f, 0.55f, 0.1f, 1} : engine::Color{1.f, 0.9f, 0.3f, 1};
         }
     }
     void Update(float dt) override {
@@ -55,7 +58,7 @@ public:
         E().KeepAnimating();
     }
 
-private:
+  private:
     static constexpr int kSparks = 12;
     static constexpr float kSeconds = 0.45f;
     engine::Vec3 at_;
@@ -99,14 +102,17 @@ bool MyDeze::GetOneTouchMoveForNormalGame_ByTouchedQizi(CCQizi* t) {
             onHint(iNetRoleRedBlack, true);
             // The extra advertisement that follows comes with the advertising controller.
             return false;
-        case rules::TapOutcome::ShowRule: ShowRuleForKenbo(); return false;
+        case rules::TapOutcome::ShowRule:
+            ShowRuleForKenbo();
+            return false;
         case rules::TapOutcome::Unselect:
             return moveOneTouched.SetWith(_UnSelectQiziType, iNetRoleRedBlack, t->iArrayIndex, -1,
                                           t->iArrayIndex, false);
         case rules::TapOutcome::RemoveSameKind:
-            return moveOneTouched.SetWith(_RemoveQiziType, iNetRoleRedBlack,
-                                          qiziKenbo->iArrayIndex, t->iArrayIndex, -1, false);
-        case rules::TapOutcome::NoMove: break;
+            return moveOneTouched.SetWith(_RemoveQiziType, iNetRoleRedBlack, qiziKenbo->iArrayIndex,
+                                          t->iArrayIndex, -1, false);
+        case rules::TapOutcome::NoMove:
+            break;
     }
     return false;
 }
@@ -128,7 +134,8 @@ void MyDeze::SelectQiziByIndex(int iArrayIndex, bool bSelect, bool) {
     CCQizi* q = Qipan::instance->QiziAt(iArrayIndex);
     if (!q) return;
     if (bSelect) {
-        if (selectedQizi && selectedQizi != q) SelectQiziByIndex(selectedQizi->iArrayIndex, false, false);
+        if (selectedQizi && selectedQizi != q)
+            SelectQiziByIndex(selectedQizi->iArrayIndex, false, false);
         selectedQizi = q;
         q->bSelected = true;
     } else {
@@ -180,7 +187,8 @@ void MyDeze::SelectNextQiziForKenbo() {
 
 void MyDeze::ShowRuleForKenbo() {
     if (_GameStage != _PlayingGame || iCurrStepNumber != 0) return;
-    if (qiziKenbo && Qipan::instance) Qipan::instance->DrawCircleQiziPosition(qiziKenbo->GetPosition());
+    if (qiziKenbo && Qipan::instance)
+        Qipan::instance->DrawCircleQiziPosition(qiziKenbo->GetPosition());
     if (MainCameraController::instance)
         MainCameraController::instance->_ShowMessage(
             NSLocalizedString("Remove the same first and then remove this one"));
@@ -207,7 +215,8 @@ void MyDeze::RecoverStepQiziStatusTo(int k) {
         q->SetScale(board->fScaleQizi);
         SelectQiziByIndex(q->iArrayIndex, false, false);
     }
-    const int n = std::min<int>(static_cast<int>(board->arrayQizi.size()), static_cast<int>(row.size()));
+    const int n =
+        std::min<int>(static_cast<int>(board->arrayQizi.size()), static_cast<int>(row.size()));
     for (int j = 0; j < n; ++j) {
         CCQizi* q = board->arrayQizi[j].get();
         const int p = row[j];

@@ -8,7 +8,9 @@
 
 namespace pellumo {
 namespace {
-engine::Engine& E() { return *engine::Engine::instance; }
+engine::Engine& E() {
+    return *engine::Engine::instance;
+}
 }  // namespace
 
 void MyDeze::Update(float) {
@@ -32,9 +34,13 @@ void MyDeze::Update(float) {
     bMoved = false;
 }
 
-engine::Vec2 MyDeze::MyInputPosition() const { return E().input.pointer; }
+engine::Vec2 MyDeze::MyInputPosition() const {
+    return E().input.pointer;
+}
 
-engine::Vec3 MyDeze::toWorld(engine::Vec2 v) const { return E().camera.ScreenToWorld(v.x, v.y, 0); }
+engine::Vec3 MyDeze::toWorld(engine::Vec2 v) const {
+    return E().camera.ScreenToWorld(v.x, v.y, 0);
+}
 
 CCQizi* MyDeze::GetTouchedVisibleQizi() const {
     return Qipan::instance ? Qipan::instance->GetTouchedVisibleQizi() : nullptr;
@@ -60,7 +66,8 @@ void MyDeze::ccTouchMoved() {
     if (!rules::PassesDragThreshold(dx, dy, fTouchDistance, biPad)) return;
     if (qiziMovingFirstTouched && !bMoved) {
         SetMovableDistanceForDirection(qiziMovingFirstTouched, direction);
-        if (iMovableDistance[direction] > 0) SetArrayOfMovingQizi(qiziMovingFirstTouched, direction);
+        if (iMovableDistance[direction] > 0)
+            SetArrayOfMovingQizi(qiziMovingFirstTouched, direction);
     }
     if (qiziMovingFirstTouched) bMoved = true;
 }
@@ -122,7 +129,8 @@ CCQizi* MyDeze::GetMatchedMovingQizi() const {
         const float sx = d == _iMovingToLeft ? -1.f : d == _iMovingToRight ? 1.f : 0.f;
         const float sy = d == _iMovingToUp ? 1.f : d == _iMovingToDown ? -1.f : 0.f;
         for (int i = 1; i <= n; ++i) {
-            engine::Vec3 probe{centre.x + sx * pitch * i, centre.y + sy * pitch * i, Qipan::QIZI_HEIGHT};
+            engine::Vec3 probe{centre.x + sx * pitch * i, centre.y + sy * pitch * i,
+                               Qipan::QIZI_HEIGHT};
             CCQizi* q = board->GetQiziFromPosition(probe);
             if (!q) continue;
             if (CanRemoveTwoQizi(q, p)) return q;
@@ -137,7 +145,9 @@ void MyDeze::MoveBackMovingQizi() {
     ResetArrayOfMovingQizi();
 }
 
-void MyDeze::FixMovingQizi() { ResetArrayOfMovingQizi(); }
+void MyDeze::FixMovingQizi() {
+    ResetArrayOfMovingQizi();
+}
 
 void MyDeze::ResetArrayOfMovingQizi() {
     for (CCQizi* q : arrayQiziMoving) {

@@ -12,16 +12,25 @@ struct Step {
 
 Step StepOf(int direction) {
     switch (direction) {
-        case _iMovingToLeft: return {-1, 0};
-        case _iMovingToRight: return {1, 0};
-        case _iMovingToUp: return {0, -1};
-        case _iMovingToDown: return {0, 1};
-        default: return {0, 0};
+        case _iMovingToLeft:
+            return {-1, 0};
+        case _iMovingToRight:
+            return {1, 0};
+        case _iMovingToUp:
+            return {0, -1};
+        case _iMovingToDown:
+            return {0, 1};
+        default:
+            return {0, 0};
     }
 }
 
-int X(int cell) { return (cell - 1) % board::XNUM + 1; }
-int Y(int cell) { return (cell - 1) / board::XNUM + 1; }
+int X(int cell) {
+    return (cell - 1) % board::XNUM + 1;
+}
+int Y(int cell) {
+    return (cell - 1) / board::XNUM + 1;
+}
 
 }  // namespace
 

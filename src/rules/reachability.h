@@ -34,7 +34,8 @@ struct BoardView {
     // A live tile `index` of `kind` on `cell` (1..TNUM).
     void Place(int index, int cell, int kind);
     int TileAt(int x, int y) const {
-        return x < 1 || x > XNUM || y < 1 || y > YNUM ? -1 : tileAt[board::GetiPositionFromXY(x, y)];
+        return x < 1 || x > XNUM || y < 1 || y > YNUM ? -1
+                                                      : tileAt[board::GetiPositionFromXY(x, y)];
     }
     bool Occupied(int x, int y) const { return TileAt(x, y) >= 0; }
 
@@ -43,7 +44,9 @@ struct BoardView {
     std::array<int, TNUM> kindOf;      // any key equal for equal (iColor, iOrder)
 };
 
-inline int KindKey(int iColor, int iOrder) { return iColor * 16 + iOrder; }
+inline int KindKey(int iColor, int iOrder) {
+    return iColor * 16 + iOrder;
+}
 
 // `CanRemoveTwoQiziByXY`: nothing live strictly between two cells of one
 // column or one row; false for cells sharing neither.

@@ -11,7 +11,7 @@ namespace pellumo::rules {
 // than half as many), so undo reaches back to the first step and a saved
 // game keeps its whole history however long the game ran.
 class StepTable {
-public:
+  public:
     StepTable() = default;
     StepTable(int rows, int columns) { Allocate(rows, columns); }
     void Allocate(int rows, int columns);
@@ -27,7 +27,7 @@ public:
     std::span<const int> Row(int k) const;
     std::span<int> MutableRow(int k);
 
-private:
+  private:
     int rows_ = 0, columns_ = 0;
     std::vector<int> cells_;
 };

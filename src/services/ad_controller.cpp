@@ -23,10 +23,12 @@ bool IsInterAdIntervalOver(double secondsSinceStart, int completedGames) {
 
 AdUnitTable DefaultAdUnitTable() {
     AdUnitTable t;
-    t.thisProduct = {{"ca-app-pub-0000000000000023~0000000023", "ca-app-pub-0000000000000023/0000000001",
+    t.thisProduct = {{"ca-app-pub-0000000000000023~0000000023",
+                      "ca-app-pub-0000000000000023/0000000001",
                       "ca-app-pub-0000000000000023/0000000002", ""}};
-    t.fallback = {{"ca-app-pub-0000000000000024~0000000024", "ca-app-pub-0000000000000024/0000000001",
-                   "ca-app-pub-0000000000000024/0000000002", "ca-app-pub-0000000000000024/0000000003"}};
+    t.fallback = {
+        {"ca-app-pub-0000000000000024~0000000024", "ca-app-pub-0000000000000024/0000000001",
+         "ca-app-pub-0000000000000024/0000000002", "ca-app-pub-0000000000000024/0000000003"}};
     return t;
 }
 
@@ -47,7 +49,9 @@ AdController::~AdController() {
     if (instance == this) instance = nullptr;
 }
 
-void AdController::PrintStatus(const std::string& message) const { engine::Log(message); }
+void AdController::PrintStatus(const std::string& message) const {
+    engine::Log(message);
+}
 
 std::string AdController::GetAdMobUnitId(int iBannerOrInter) const {
     if (iBannerOrInter < 0 || iBannerOrInter > 3) return {};
@@ -57,13 +61,16 @@ std::string AdController::GetAdMobUnitId(int iBannerOrInter) const {
     return id;
 }
 
-AdRequest AdController::CreateAdRequest() const { return AdRequest{{"vanta-admob-sample"}}; }
+AdRequest AdController::CreateAdRequest() const {
+    return AdRequest{{"vanta-admob-sample"}};
+}
 
 void AdController::Start() {
     timeLastInterPlayed = App::GetAbsoluteTimeInterval1970();
     if (!service) return;
     GetAdMobUnitId(1);
-    service->SetRequestConfiguration(RequestConfiguration{{"SIMULATOR", kTestDeviceId}, std::nullopt});
+    service->SetRequestConfiguration(
+        RequestConfiguration{{"SIMULATOR", kTestDeviceId}, std::nullopt});
     PrintStatus("admob start step 1.");
     service->Initialize([] {});
     PrintStatus("admob start step 2.");
@@ -110,7 +117,9 @@ void AdController::RequestBannerAd() {
         PrintStatus("Banner ad closed.");
         OnAdClosedEvent.Raise();
     };
-    e.onPaid = [this](const AdValue& v) { PrintStatus(PaidLine("Banner ad received a paid event.", v)); };
+    e.onPaid = [this](const AdValue& v) {
+        PrintStatus(PaidLine("Banner ad received a paid event.", v));
+    };
     bannerView->LoadAd(CreateAdRequest());
 }
 
@@ -119,58 +128,66 @@ void AdController::DestroyBannerAd() {
     bannerLoaded = false;
 }
 
-void AdController::DestroyInterstitialAd() { interstitialAd.reset(); }
+void AdController::DestroyInterstitialAd() {
+    interstitialAd.reset();
+}
 
 void AdController::RequestAndLoadInterstitialAd() {
     PrintStatus("Requesting Interstitial ad.");
     const std::string unit = GetAdMobUnitId(2);
     DestroyInterstitialAd();
     if (!service) return;
-    service->LoadInterstitial(unit, CreateAdRequest(), [this](std::unique_ptr<InterstitialAd> ad,
-                                                               std::optional<std::string> error) {
-        if (error) {
-            PrintStatus("Interstitial ad failed to load with error: " + *error);
-            return;
-        }
-        if (!ad) {
-            PrintStatus("Interstitial ad failed to load.");
-            return;
-        }
-        PrintStatus("Interstitial ad loaded.");
-        interstitialAd = std::move(ad);
-        AdEvents& e = interstitialAd->events;
-        e.onOpening = [this] {
-            PrintStatus("Interstitial ad opening.");
-            OnAdOpeningEvent.Raise();
-        };
-        e.onClosed = [this] {
-            PrintStatus("Interstitial ad closed.");
-            OnAdClosedEvent.Raise();
-            RequestAndLoadInterstitialAd();
-        };
-        e.onImpression = [this] { PrintStatus("Interstitial ad recorded an impression."); };
-        e.onClick = [this] { PrintStatus("Interstitial ad recorded a click."); };
-        e.onFailedToShow = [this](const std::string& why) {
-            PrintStatus("Interstitial ad failed to show with error: " + why);
-            OnAdFailedToShowEvent.Raise();
-        };
-        e.onPaid = [this](const AdValue& v) {
-            PrintStatus(PaidLine("Interstitial ad received a paid event.", v));
-        };
-    });
+    service->LoadInterstitial(
+        unit, CreateAdRequest(),
+        [this](std::unique_ptr<InterstitialAd> ad, std::optional<std::string> error) {
+            if (error) {
+                PrintStatus("Interstitial ad failed to load with error: " + *error);
+                return;
+            }
+            if (!ad) {
+                PrintStatus("Interstitial ad failed to load.");
+                return;
+            }
+            PrintStatus("Interstitial ad loaded.");
+            interstitialAd = std::move(ad);
+            AdEvents& e = interstitialAd->events;
+            e.onOpening = [this] {
+                PrintStatus("Interstitial ad opening.");
+                OnAdOpeningEvent.Raise();
+            };
+            e.onClosed = [this] {
+                PrintStatus("Interstitial ad closed.");
+                OnAdClosedEvent.Raise();
+                RequestAndLoadInterstitialAd();
+            };
+            e.onImpression = [this] { PrintStatus("Interstitial ad recorded an impression."); };
+            e.onClick = [this] { PrintStatus("Interstitial ad recorded a click."); };
+            e.onFailedToShow = [this](const std::string& why) {
+                PrintStatus("Interstitial ad failed to show with error: " + why);
+                OnAdFailedToShowEvent.Raise();
+            };
+            e.onPaid = [this](const AdValue& v) {
+                PrintStatus(PaidLine("Interstitial ad received a paid event.", v));
+            };
+        });
 }
 
 void AdController::ShowInterstitialAd() {
-    if (interstitialAd && interstitialAd->CanShowAd()) interstitialAd->Show();
-    else PrintStatus("Interstitial ad is not ready yet.");
+    if (interstitialAd && interstitialAd->CanShowAd())
+        interstitialAd->Show();
+    else
+        PrintStatus("Interstitial ad is not ready yet.");
 }
 
 bool AdController::CanPlayInterAd_Do() const {
     const int completed = completedGames ? completedGames() : 0;
-    return IsInterAdIntervalOver(App::GetAbsoluteTimeInterval1970() - timeLastInterPlayed, completed);
+    return IsInterAdIntervalOver(App::GetAbsoluteTimeInterval1970() - timeLastInterPlayed,
+                                 completed);
 }
 
-bool AdController::CanPlayExtraAdNow() const { return CanPlayInterAd() && interstitialAd != nullptr; }
+bool AdController::CanPlayExtraAdNow() const {
+    return CanPlayInterAd() && interstitialAd != nullptr;
+}
 
 void AdController::PlayExtraAd() {
     if (!CanPlayInterAd() || !interstitialAd) {
@@ -198,7 +215,9 @@ void AdController::ShowRewardedAd() {
 
 // ------------------------------------------------------------ the breaks
 
-bool CanShowExtraAdNow() { return AdController::instance && AdController::instance->CanPlayExtraAdNow(); }
+bool CanShowExtraAdNow() {
+    return AdController::instance && AdController::instance->CanPlayExtraAdNow();
+}
 
 void PlayExtraAd() {
     if (AdController::instance) AdController::instance->PlayExtraAd();

@@ -42,7 +42,7 @@ struct AdEventHook {
 // `AdController`: drives the advertising service for the game scene, a
 // banner for the scene's life and interstitials at the breaks of a game.
 class AdController : public engine::Behaviour {
-public:
+  public:
     static AdController* instance;
 
     AdController(std::unique_ptr<AdService> service, AdUnitTable units = DefaultAdUnitTable());

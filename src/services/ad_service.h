@@ -51,14 +51,14 @@ enum class BannerSize { Smart };
 enum class AdPosition { Top, Bottom };
 
 class BannerView {
-public:
+  public:
     virtual ~BannerView() = default;
     virtual void LoadAd(const AdRequest& request) = 0;
     AdEvents events;
 };
 
 class InterstitialAd {
-public:
+  public:
     virtual ~InterstitialAd() = default;
     virtual bool CanShowAd() const = 0;
     virtual void Show() = 0;
@@ -66,7 +66,7 @@ public:
 };
 
 class RewardedAd {
-public:
+  public:
     virtual ~RewardedAd() = default;
     virtual bool CanShowAd() const = 0;
     virtual void Show(std::function<void(const Reward&)> onReward) = 0;
@@ -79,7 +79,7 @@ using InterstitialLoaded =
     std::function<void(std::unique_ptr<InterstitialAd> ad, std::optional<std::string> error)>;
 
 class AdService {
-public:
+  public:
     virtual ~AdService() = default;
     virtual void SetRequestConfiguration(const RequestConfiguration& configuration) = 0;
     virtual void Initialize(std::function<void()> done) = 0;

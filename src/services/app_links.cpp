@@ -78,12 +78,14 @@ std::string HelpPageLink(std::string_view webBase) {
 }
 
 std::string RedirectLink(std::string_view webBase, int productIndex) {
-    return webBase.empty() ? std::string() : Joined(webBase, "/goto/?") + std::to_string(productIndex);
+    return webBase.empty() ? std::string()
+                           : Joined(webBase, "/goto/?") + std::to_string(productIndex);
 }
 
 std::string ChangeGameCenterToGameCircle(std::string text) {
     static constexpr std::string_view kSpellings[] = {
-        "Game Center", "Game-Center", "GameCenter", "游戏中心", "遊戲中心", "ゲームセンター", "ゲーム センター"};
+        "Game Center", "Game-Center",    "GameCenter",     "游戏中心",
+        "遊戲中心",    "ゲームセンター", "ゲーム センター"};
     static constexpr std::string_view kPlayGames = "Google Play Games";
     for (std::string_view from : kSpellings) {
         // Searching on after the replacement, so that a spelling inside

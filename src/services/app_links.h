@@ -17,11 +17,11 @@ std::string GetStoreName(std::string_view installerPackage);
 
 // What a rating link is built from.
 struct RatingLinkFacts {
-    std::string packageId;    // the application's package identifier
-    std::string webBase;      // the makers' web base address, no trailing '/'
-    std::string appleHost;    // host of Apple's app-page link
-    std::string appleStoreId; // `strProductID` of this product
-    int productIndex = 0;     // `This_Product_Index`
+    std::string packageId;     // the application's package identifier
+    std::string webBase;       // the makers' web base address, no trailing '/'
+    std::string appleHost;     // host of Apple's app-page link
+    std::string appleStoreId;  // `strProductID` of this product
+    int productIndex = 0;      // `This_Product_Index`
 };
 
 // `GetGameRatingLink` for a store name: empty for a store without one.
@@ -40,10 +40,10 @@ inline constexpr std::string_view kShareHashtag = "#varnelo#";
 
 // What the share text is built from.
 struct ShareFacts {
-    int completions = 0;   // games completed, as the score centre counts them
-    int32_t bestScore = 0; // milliseconds; 0 or less: none
+    int completions = 0;    // games completed, as the score centre counts them
+    int32_t bestScore = 0;  // milliseconds; 0 or less: none
     std::function<std::string(std::string_view)> localize;  // key -> template
-    std::function<std::string(int32_t)> timeScoreText;     // "m:ss" / "h:mm:ss"
+    std::function<std::string(int32_t)> timeScoreText;      // "m:ss" / "h:mm:ss"
 };
 
 // `GetTwitterMessage(bNeedSharpCode, bTwitter)`. Lengths count characters

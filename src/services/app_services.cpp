@@ -13,7 +13,9 @@
 namespace pellumo::services {
 namespace {
 
-engine::Engine* E() { return engine::Engine::instance; }
+engine::Engine* E() {
+    return engine::Engine::instance;
+}
 
 void Click() {
     if (Qipan::instance) Qipan::instance->PlaySound("click2.wav");
@@ -114,12 +116,20 @@ std::string AppServices::GetGameRatingLink() const {
     return services::GetGameRatingLink(GetStoreName(), facts);
 }
 
-std::string AppServices::HomePage() const { return HomePageLink(config.webUrl); }
-std::string AppServices::HelpPage() const { return HelpPageLink(config.webUrl); }
+std::string AppServices::HomePage() const {
+    return HomePageLink(config.webUrl);
+}
+std::string AppServices::HelpPage() const {
+    return HelpPageLink(config.webUrl);
+}
 
-void AppServices::onClickReviewThisProduct() { OpenLink(GetGameRatingLink()); }
+void AppServices::onClickReviewThisProduct() {
+    OpenLink(GetGameRatingLink());
+}
 
-void AppServices::onClickGotoHP() { OpenLink(HomePage()); }
+void AppServices::onClickGotoHP() {
+    OpenLink(HomePage());
+}
 
 void AppServices::onClickHelp() {
     Click();

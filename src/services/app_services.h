@@ -14,7 +14,7 @@ namespace pellumo::services {
 // and sharing that the game controller's handlers (`onClickHelp`,
 // `onClickGotoHP`, `onClickReviewThisProduct`, `onClickShare`) delegate to.
 class AppServices : public engine::Behaviour {
-public:
+  public:
     static AppServices* instance;
 
     explicit AppServices(ServicesConfig config);
@@ -32,8 +32,8 @@ public:
     static constexpr double kWaitWhenOffline = 1.0;
     // The one-time log-in; by default the score centre's and Play Games'.
     std::function<void()> startOnlineLogin;
-    int checksSent = 0;       // for the driver and tests
-    double lastWait = 0;      // the wait chosen after the latest cycle
+    int checksSent = 0;   // for the driver and tests
+    double lastWait = 0;  // the wait chosen after the latest cycle
 
     // --- store and links ---------------------------------------------------
     // The installer the configuration pretends, else the system's answer.
@@ -55,7 +55,7 @@ public:
     std::string GetTwitterMessage(bool bNeedSharpCode, bool bTwitter) const;
     void onClickShare();
 
-private:
+  private:
     void BeginCycle();
     void EndCycle();
     std::string lastError_;

@@ -14,17 +14,22 @@ engine::Scheduler* Steps() {
     return engine::Engine::instance ? &engine::Engine::instance->scheduler : nullptr;
 }
 
-double Now() { return engine::Engine::instance ? engine::Engine::instance->Time() : 0.0; }
+double Now() {
+    return engine::Engine::instance ? engine::Engine::instance->Time() : 0.0;
+}
 
 // Our promotions: features of this game, nobody else's product.
 constexpr HouseCreative kCreatives[] = {
     {"Try the daily challenge!", "A new top list every day. How fast can you clear the board?"},
-    {"Play another player's deal", "Challenge mode deals a board someone else finished. Beat their average time!"},
+    {"Play another player's deal",
+     "Challenge mode deals a board someone else finished. Beat their average time!"},
     {"Stuck? Ask for a hint", "Hints light up the pairs you can still take, twice a game."},
     {"Climb the weekly top list", "Sign in to the score centre and send your best time."},
 };
 
-ImU32 Rgb(int r, int g, int b, int a = 255) { return IM_COL32(r, g, b, a); }
+ImU32 Rgb(int r, int g, int b, int a = 255) {
+    return IM_COL32(r, g, b, a);
+}
 
 // A tile of our own drawing: ivory face, jade edge, and one of three marks.
 void DrawTile(ImDrawList* dl, ImVec2 p, float w, int mark) {
@@ -48,9 +53,9 @@ void DrawTile(ImDrawList* dl, ImVec2 p, float w, int mark) {
             break;
         default:  // four dots
             for (int k = 0; k < 4; ++k)
-                dl->AddCircleFilled({c.x + (k % 2 ? 1 : -1) * w * 0.2f,
-                                     c.y + (k / 2 ? 1 : -1) * h * 0.2f},
-                                    w * 0.12f, k % 3 ? Rgb(30, 80, 160) : Rgb(196, 40, 44));
+                dl->AddCircleFilled(
+                    {c.x + (k % 2 ? 1 : -1) * w * 0.2f, c.y + (k / 2 ? 1 : -1) * h * 0.2f},
+                    w * 0.12f, k % 3 ? Rgb(30, 80, 160) : Rgb(196, 40, 44));
             break;
     }
 }
@@ -89,7 +94,7 @@ const HouseCreative& HouseCreativeAt(int index) {
 // ------------------------------------------------------------------ banner
 
 class HouseBanner : public BannerView {
-public:
+  public:
     HouseBanner(HouseAdService* service, int creative) : service_(service), creative(creative) {
         service_->banners_.push_back(this);
     }
@@ -111,16 +116,17 @@ public:
                     if (events.onLoadFailed) events.onLoadFailed("No fill.");
                     break;
                 case AdsMode::Fail:
-                    if (events.onLoadFailed) events.onLoadFailed("Internal error (house ads set to fail).");
+                    if (events.onLoadFailed)
+                        events.onLoadFailed("Internal error (house ads set to fail).");
                     break;
             }
         });
     }
 
-private:
+  private:
     HouseAdService* service_;
 
-public:
+  public:
     int creative = 0;
     bool loaded = false;
 };
@@ -128,8 +134,9 @@ public:
 // ------------------------------------------------------------ interstitial
 
 class HouseInterstitial : public InterstitialAd {
-public:
-    HouseInterstitial(HouseAdService* service, int creative) : creative(creative), service_(service) {}
+  public:
+    HouseInterstitial(HouseAdService* service, int creative)
+        : creative(creative), service_(service) {}
     ~HouseInterstitial() override {
         if (auto* s = Steps()) s->Cancel(this);
         if (service_->showing_ == this) service_->showing_ = nullptr;
@@ -138,7 +145,8 @@ public:
     void Show() override {
         if (!CanShowAd()) {
             if (events.onFailedToShow)
-                events.onFailedToShow(used_ ? "The ad has already been shown." : "Another ad is showing.");
+                events.onFailedToShow(used_ ? "The ad has already been shown."
+                                            : "Another ad is showing.");
             return;
         }
         used_ = true;
@@ -167,7 +175,7 @@ public:
     int creative = 0;
     double shownAt = 0;
 
-private:
+  private:
     HouseAdService* service_;
     bool used_ = false;
 };
@@ -186,19 +194,27 @@ void HouseAdService::Initialize(std::function<void()> done) {
     if (auto* s = Steps(); s && done) s->NextFrame(this, std::move(done));
 }
 
-std::unique_ptr<BannerView> HouseAdService::CreateBanner(const std::string&, BannerSize, AdPosition) {
+std::unique_ptr<BannerView> HouseAdService::CreateBanner(const std::string&, BannerSize,
+                                                         AdPosition) {
     return std::make_unique<HouseBanner>(this, creatives_++);
 }
 
-void HouseAdService::LoadInterstitial(const std::string&, const AdRequest&, InterstitialLoaded done) {
+void HouseAdService::LoadInterstitial(const std::string&, const AdRequest&,
+                                      InterstitialLoaded done) {
     auto* steps = Steps();
     if (!steps || !done) return;
     const int creative = creatives_++;
     steps->After(this, loadSeconds, [this, creative, done = std::move(done)] {
         switch (mode) {
-            case AdsMode::House: done(std::make_unique<HouseInterstitial>(this, creative), std::nullopt); break;
-            case AdsMode::None: done(nullptr, std::nullopt); break;
-            case AdsMode::Fail: done(nullptr, std::string("Internal error (house ads set to fail).")); break;
+            case AdsMode::House:
+                done(std::make_unique<HouseInterstitial>(this, creative), std::nullopt);
+                break;
+            case AdsMode::None:
+                done(nullptr, std::nullopt);
+                break;
+            case AdsMode::Fail:
+                done(nullptr, std::string("Internal error (house ads set to fail)."));
+                break;
         }
     });
 }
@@ -228,7 +244,8 @@ void HouseAdService::DrawBanner(const HouseBanner& banner) {
     dl->AddLine({a.x, b.y - 1}, {b.x, b.y - 1}, Rgb(246, 196, 60), 2.f);
     const float tileW = height * 0.5f;
     for (int k = 0; k < 2; ++k)
-        DrawTile(dl, {height * 0.2f + k * tileW * 0.7f, top + height * 0.5f - tileW * 0.65f - k * 3.f},
+        DrawTile(dl,
+                 {height * 0.2f + k * tileW * 0.7f, top + height * 0.5f - tileW * 0.65f - k * 3.f},
                  tileW, banner.creative + k);
     const HouseCreative& c = HouseCreativeAt(banner.creative);
     const float headline = std::min(height * 0.36f, font->FontSize * 1.1f);
@@ -249,8 +266,7 @@ void HouseAdService::DrawInterstitial(HouseInterstitial& ad) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(8, 24, 40, 245));
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                       ImGuiWindowFlags_NoSavedSettings |
-                                       ImGuiWindowFlags_NoNav;
+                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
     if (ImGui::Begin("##house-interstitial", nullptr, flags)) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         ImFont* font = ImGui::GetFont();
@@ -264,8 +280,9 @@ void HouseAdService::DrawInterstitial(HouseInterstitial& ad) {
                           ImDrawFlags_RoundCornersTop);
         const float tileW = cardW * 0.16f;
         for (int k = 0; k < 3; ++k)
-            DrawTile(dl, {a.x + cardW * 0.5f + (k - 1.5f) * tileW * 1.15f + tileW * 0.075f,
-                          a.y + cardH * 0.38f * 0.5f - tileW * 0.65f + (k == 1 ? -tileW * 0.12f : 0)},
+            DrawTile(dl,
+                     {a.x + cardW * 0.5f + (k - 1.5f) * tileW * 1.15f + tileW * 0.075f,
+                      a.y + cardH * 0.38f * 0.5f - tileW * 0.65f + (k == 1 ? -tileW * 0.12f : 0)},
                      tileW, ad.creative + k);
         const HouseCreative& c = HouseCreativeAt(ad.creative);
         const float big = font->FontSize * 1.35f;
@@ -280,7 +297,8 @@ void HouseAdService::DrawInterstitial(HouseInterstitial& ad) {
         CentredText(dl, font, font->FontSize, W * 0.5f, p.y + pillH * 0.5f - font->FontSize * 0.55f,
                     pillW, Rgb(255, 255, 255), "Play now");
         Badge(dl, font, font->FontSize * 0.7f, {b.x - 14, a.y + 14}, "HOUSE AD");
-        const int left = std::max(0, static_cast<int>(std::ceil(closeAfterSeconds - (Now() - ad.shownAt))));
+        const int left =
+            std::max(0, static_cast<int>(std::ceil(closeAfterSeconds - (Now() - ad.shownAt))));
         char footer[64];
         std::snprintf(footer, sizeof footer, "Tap anywhere to close (%d s)", left);
         CentredText(dl, font, font->FontSize * 0.8f, W * 0.5f, b.y + H * 0.04f, W,

@@ -19,7 +19,7 @@ class HouseInterstitial;
 // every load takes `loadSeconds` of the simulated clock, so tests can walk
 // through fills, empty loads and failures.
 class HouseAdService : public AdService {
-public:
+  public:
     HouseAdService(AdsMode mode, double loadSeconds);
     ~HouseAdService() override;
 
@@ -42,7 +42,7 @@ public:
     // because the layout can change with the screen.
     std::function<void(float* top, float* height)> bannerBand;
 
-private:
+  private:
     friend class HouseBanner;
     friend class HouseInterstitial;
     void DrawBanner(const HouseBanner& banner);

@@ -16,8 +16,12 @@ ServicesConfig& Current() {
 
 }  // namespace
 
-void UseServicesConfig(ServicesConfig config) { Current() = std::move(config); }
-const ServicesConfig& CurrentServicesConfig() { return Current(); }
+void UseServicesConfig(ServicesConfig config) {
+    Current() = std::move(config);
+}
+const ServicesConfig& CurrentServicesConfig() {
+    return Current();
+}
 
 ServicesConfig LoadServicesConfig(const std::filesystem::path& dataDir,
                                   const ServicesOverrides& overrides) {

@@ -27,9 +27,12 @@ std::optional<AdsMode> ParseAdsMode(const std::string& text) {
 
 const char* AdsModeName(AdsMode mode) {
     switch (mode) {
-        case AdsMode::House: return "house";
-        case AdsMode::None: return "none";
-        case AdsMode::Fail: return "fail";
+        case AdsMode::House:
+            return "house";
+        case AdsMode::None:
+            return "none";
+        case AdsMode::Fail:
+            return "fail";
     }
     return "house";
 }
@@ -47,14 +50,18 @@ ServicesConfig ResolveServicesConfig(const common::Config& file, const ServicesO
         c.checkUrl = c.serverUrl.empty() ? std::string() : c.serverUrl + "/health";
     else
         c.checkUrl = file.GetString("check_url");
-    if (overrides.installer) c.installer = overrides.installer;
-    else if (auto v = file.Get("store")) c.installer = *v;
+    if (overrides.installer)
+        c.installer = overrides.installer;
+    else if (auto v = file.Get("store"))
+        c.installer = *v;
 
     if (overrides.ads) {
         c.ads = *overrides.ads;
     } else if (auto v = file.Get("ads")) {
-        if (auto mode = ParseAdsMode(*v)) c.ads = *mode;
-        else Note(problems, "ads must be house, none or fail");
+        if (auto mode = ParseAdsMode(*v))
+            c.ads = *mode;
+        else
+            Note(problems, "ads must be house, none or fail");
     }
     if (auto v = file.Get("ad_load_seconds")) {
         double s = 0;

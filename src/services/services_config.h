@@ -18,9 +18,9 @@ const char* AdsModeName(AdsMode mode);
 // and the command line. Nothing configured means offline: no connectivity
 // check, no pages to open.
 struct ServicesConfig {
-    std::string serverUrl;  // the score server's base address
-    std::string webUrl;     // the makers' web base address
-    std::string checkUrl;   // what the connectivity watcher asks
+    std::string serverUrl;                 // the score server's base address
+    std::string webUrl;                    // the makers' web base address
+    std::string checkUrl;                  // what the connectivity watcher asks
     std::optional<std::string> installer;  // the store to pretend; nothing: the system's answer
     AdsMode ads = AdsMode::House;
     double adLoadSeconds = 1.0;  // latency of a house ad load

@@ -38,8 +38,9 @@ enum GameStage {
 //   session/mydeze_session.cpp  creation, scene start, New, Start, End, stages
 //   session/mydeze_timing.cpp   clock, time score, FinishGame, game-over texts
 //   session/mydeze_toolbar.cpp  toolbar handlers, assists, dialog commands
+//   storage/mydeze_saved_game.cpp  saved game, deal text, local high scores
 class MyDeze : public engine::Behaviour {
-public:
+  public:
     static MyDeze* instance;
 
     MyDeze();
@@ -206,7 +207,27 @@ public:
     // The action of a dialog command code (the shell dispatches here).
     void DoDialogCommand(int iType);
 
-private:
+    // ================================================================ saved game, high scores
+    // Defined in storage/mydeze_saved_game.cpp.
+    static inline int iGroupIndex = 0;
+    std::string GetSavedFileName() const;
+    bool SaveGameToFile();
+    std::string GetGameString_Body_Normal() const;
+    std::optional<std::string> GetSavedGameString() const;
+    bool LoadGameFromFileName(const std::string& strFileName);
+    bool LoadGameFromString_Body_Normal(const std::string& strGame);
+    void CheckToRemoveSavedGame();
+    std::string GetGameStringToEncoded() const;
+    static std::string GetStringToEncoded(const std::string& str);
+    static std::string GetDecodedStringFromEncoded(const std::string& strEncoded);
+    void OnApplicationFocus(bool hasFocus) override;
+    void OnApplicationPause(bool paused) override;
+    // Scene start: the data folder and clock of the high scores, the save on quitting.
+    void UsePersistentFiles();
+    // A won real game enters the local high scores.
+    void AddLocalHighScore();
+
+  private:
     void BuildToolbar();
 };
 

@@ -8,6 +8,7 @@
 #include "common/base64.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "services/ad_controller.h"
 #include "session/mydeze.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
@@ -16,7 +17,9 @@
 namespace pellumo {
 namespace {
 
-engine::Engine& E() { return *engine::Engine::instance; }
+engine::Engine& E() {
+    return *engine::Engine::instance;
+}
 
 void Sound(const char* name) {
     if (Qipan::instance) Qipan::instance->PlaySound(name);
@@ -41,6 +44,7 @@ MyDeze::MyDeze() {
 MyDeze::~MyDeze() {
     if (instance == this) instance = nullptr;
     if (MainCameraController::instance) MainCameraController::instance->onDialogCommand = nullptr;
+    if (MainCameraController::instance) MainCameraController::instance->onExitGame = nullptr;
 }
 
 std::string MyDeze::NSLocalizedString(const std::string& key) {
@@ -70,9 +74,12 @@ void MyDeze::Start() {
         if (board->arrayQizi.empty()) board->ZhunbeiKongPai();
     }
     if (MainCameraController::instance)
-        MainCameraController::instance->onDialogCommand = [this](int code) { DoDialogCommand(code); };
+        MainCameraController::instance->onDialogCommand = [this](int code) {
+            DoDialogCommand(code);
+        };
     onClickNew_Do(std::nullopt);
-    // The saved game is resumed here once the saved-game file is wired in.
+    UsePersistentFiles();
+    if (GetSavedGameString()) LoadGameFromFileName(GetSavedFileName());
     BuildToolbar();
     E().scheduler.Every(this, 1.0, [this] { ShowCurrentTime(); });
     SetButtonName();
@@ -92,7 +99,9 @@ void MyDeze::OnActiveSceneChanged(const std::string& sceneName) {
 
 // ---------------------------------------------------------------- New
 
-void MyDeze::onClickNew() { onClickNew_Do(std::nullopt); }
+void MyDeze::onClickNew() {
+    onClickNew_Do(std::nullopt);
+}
 
 void MyDeze::onClickNew_Do(const std::optional<std::string>& strGame) {
     Qipan* board = Qipan::instance;
@@ -220,7 +229,9 @@ void MyDeze::BeginPlay() {
     // The demo's automatic play starts here once the demo exists.
 }
 
-void MyDeze::SetZhongZiInfoFixed12x12() { zhongzi = session::SetZhongZiInfoFixed12x12(); }
+void MyDeze::SetZhongZiInfoFixed12x12() {
+    zhongzi = session::SetZhongZiInfoFixed12x12();
+}
 
 void MyDeze::RemoveSomeQiziForKenbo() {
     Qipan* board = Qipan::instance;
@@ -264,7 +275,7 @@ void MyDeze::onClickEndDo() {
         onHint(iNetRoleRedBlack, true);
     }
     HideOptionButton();
-    // The extra full-screen advert after End comes with the advertising controller.
+    services::PlayExtraAdAfterEnd(this, &bIsAboutToPlayExtraAd);
 }
 
 // ---------------------------------------------------------------- challenge

@@ -13,7 +13,9 @@
 namespace pellumo {
 namespace {
 
-engine::Engine& E() { return *engine::Engine::instance; }
+engine::Engine& E() {
+    return *engine::Engine::instance;
+}
 
 void Sound(const char* name) {
     if (Qipan::instance) Qipan::instance->PlaySound(name);
@@ -27,7 +29,9 @@ std::string TwoDecimals(float p) {
 
 }  // namespace
 
-std::string MyDeze::GetTimeScore(int32_t iScore) { return session::TimeScoreText(iScore); }
+std::string MyDeze::GetTimeScore(int32_t iScore) {
+    return session::TimeScoreText(iScore);
+}
 
 std::string MyDeze::GetCurrentTimeString() const {
     if (_GameStage == _PlayingGame)
@@ -42,7 +46,9 @@ void MyDeze::ShowCurrentTime() {
     if (panelToolbar) panelToolbar->clockText = strClockText;
 }
 
-float MyDeze::GetCompletion() const { return session::Completion(iCurrStepNumber); }
+float MyDeze::GetCompletion() const {
+    return session::Completion(iCurrStepNumber);
+}
 
 void MyDeze::FinishGame(bool bPressEndButton) {
     bDemoStarted = false;
@@ -69,6 +75,7 @@ void MyDeze::FinishGame_Pattern2_majiang(bool bPressEndButton) {
     // The score report, the character display and the certificate come with
     // the end-of-game sequence; until then the score message is shown at once.
     Sound("end.wav");
+    AddLocalHighScore();
     if (!bDemo && shell)
         shell->_ShowMessage(Format(NSLocalizedString("REPORT_SCORE"), GetTimeScore(iPuzzleScore)));
 }
@@ -77,11 +84,11 @@ void MyDeze::ShowOhMyGod(float) {
     if (bDemo) return;
     const float p = GetCompletion();
     if (p <= 0) return;
-    std::string text =
-        p < 50 ? Format("{0}\n\n{1}: {2}%", NSLocalizedString("Game Over"),
-                        NSLocalizedString("Completion"), TwoDecimals(p))
-               : Format("{0}\n\n{1}\nCompletion: {2}%", NSLocalizedString("Game Over"),
-                        NSLocalizedString("What a pity"), TwoDecimals(p));
+    std::string text = p < 50
+                           ? Format("{0}\n\n{1}: {2}%", NSLocalizedString("Game Over"),
+                                    NSLocalizedString("Completion"), TwoDecimals(p))
+                           : Format("{0}\n\n{1}\nCompletion: {2}%", NSLocalizedString("Game Over"),
+                                    NSLocalizedString("What a pity"), TwoDecimals(p));
     if (MainCameraController::instance) MainCameraController::instance->_ShowMessage(text);
 }
 
@@ -99,8 +106,8 @@ void MyDeze::NoticeEnd() {
             bEndNoticeAnnounced = true;
             Sound("ding_dong.wav");
             if (MainCameraController::instance)
-                MainCameraController::instance->ShowDialog("Good job!", NSLocalizedString("No more moves"),
-                                                           "OK");
+                MainCameraController::instance->ShowDialog(
+                    "Good job!", NSLocalizedString("No more moves"), "OK");
         }
     };
     noticeStep = E().scheduler.After(this, 2.0, check);

@@ -19,14 +19,19 @@ void Sound(const char* name) {
     if (Qipan::instance) Qipan::instance->PlaySound(name);
 }
 
-bool NoDialog() { return MainCameraController::iTotalNumOfDialogShowing <= 0; }
+bool NoDialog() {
+    return MainCameraController::iTotalNumOfDialogShowing <= 0;
+}
 
-MainCameraController* Shell() { return MainCameraController::instance; }
+MainCameraController* Shell() {
+    return MainCameraController::instance;
+}
 
 }  // namespace
 
 bool MyDeze::CanEnableNewButton() const {
-    return !bIsAboutToPlayExtraAd && _GameStage == _FinishedGame && !bDisplayingZhongzi && NoDialog();
+    return !bIsAboutToPlayExtraAd && _GameStage == _FinishedGame && !bDisplayingZhongzi &&
+           NoDialog();
 }
 
 bool MyDeze::CanEnableStartButton() const {
@@ -35,7 +40,8 @@ bool MyDeze::CanEnableStartButton() const {
 }
 
 bool MyDeze::CanEnableEndButton() const {
-    return !bIsAboutToPlayExtraAd && _GameStage == _PlayingGame && !bDisplayingZhongzi && NoDialog();
+    return !bIsAboutToPlayExtraAd && _GameStage == _PlayingGame && !bDisplayingZhongzi &&
+           NoDialog();
 }
 
 void MyDeze::BuildToolbar() {
@@ -66,9 +72,13 @@ bool MyDeze::CanShowRemainingRemovablePairs() const {
     return iRemaingNotice > 0 && _GameStage == _PlayingGame;
 }
 
-bool MyDeze::CanHintsAll() const { return iGameHints > 0 && _GameStage == _PlayingGame; }
+bool MyDeze::CanHintsAll() const {
+    return iGameHints > 0 && _GameStage == _PlayingGame;
+}
 
-void MyDeze::onClickUseHint(int iType) { onClickUseHint_Do(iType); }
+void MyDeze::onClickUseHint(int iType) {
+    onClickUseHint_Do(iType);
+}
 
 void MyDeze::onClickUseHint_Do(int iType) {
     switch (iType) {
@@ -76,13 +86,22 @@ void MyDeze::onClickUseHint_Do(int iType) {
             // Fetching a challenge deal comes with the score-centre client.
             break;
         case iVanta_UseCoinByAskRemainingPairs:
-        case iVanta_NotUseCoinByAskRemainingPairs: OnClickAskRemainingRemovablePairs(); break;
-        case iVanta_UseCoinByAskOnePairHint: onClickOneHint(); break;
+        case iVanta_NotUseCoinByAskRemainingPairs:
+            OnClickAskRemainingRemovablePairs();
+            break;
+        case iVanta_UseCoinByAskOnePairHint:
+            onClickOneHint();
+            break;
         case iVanta_UseCoinByAskAllHint:
-        case iVanta_NotUseCoinByAskAllHint: onClickAllHints(); break;
+        case iVanta_NotUseCoinByAskAllHint:
+            onClickAllHints();
+            break;
         case iVanta_UseCoinByUndo:
-        case iVanta_NotUseCoinByUndo: onClickUndo(); break;
-        default: break;
+        case iVanta_NotUseCoinByUndo:
+            onClickUndo();
+            break;
+        default:
+            break;
     }
 }
 
@@ -149,16 +168,20 @@ void MyDeze::ShowNeededCoin(int count) {
 
 void MyDeze::ShowMaximuUsageNumber(int count) {
     if (Shell())
-        Shell()->ShowInstantMessage(
-            Format(NSLocalizedString("You can use this feature only {0} time in one game."), count));
+        Shell()->ShowInstantMessage(Format(
+            NSLocalizedString("You can use this feature only {0} time in one game."), count));
 }
 
 // ---------------------------------------------------------------- commands
 
 void MyDeze::DoDialogCommand(int iType) {
     switch (iType) {
-        case iVanta_EndDo: onClickEndDo(); break;
-        case iVanta_NewDo: onClickNew_Do(std::nullopt); break;
+        case iVanta_EndDo:
+            onClickEndDo();
+            break;
+        case iVanta_NewDo:
+            onClickNew_Do(std::nullopt);
+            break;
         case iVanta_NewChallenge:
         case iVanta_UseCoinByAskRemainingPairs:
         case iVanta_UseCoinByAskOnePairHint:
@@ -166,7 +189,9 @@ void MyDeze::DoDialogCommand(int iType) {
         case iVanta_UseCoinByUndo:
         case iVanta_NotUseCoinByAskRemainingPairs:
         case iVanta_NotUseCoinByUndo:
-        case iVanta_NotUseCoinByAskAllHint: onClickUseHint(iType); break;
+        case iVanta_NotUseCoinByAskAllHint:
+            onClickUseHint(iType);
+            break;
         case iVanta_ChangeBackground:
             if (Qipan::instance) Qipan::instance->OnClickChangeBackgroundColor();
             break;
@@ -176,7 +201,8 @@ void MyDeze::DoDialogCommand(int iType) {
         case iVanta_Cancel:
         case iVanta_GetCoinByWinGame:
         case iVanta_UseCoinByAskOfflinePlay:
-        case iVanta_Escape: break;
+        case iVanta_Escape:
+            break;
         default:
             // Menus, scenes, sharing, accounts and adverts bring their actions
             // with their own controllers.

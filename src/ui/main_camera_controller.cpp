@@ -13,13 +13,17 @@
 namespace pellumo {
 namespace {
 
-engine::Engine& E() { return *engine::Engine::instance; }
+engine::Engine& E() {
+    return *engine::Engine::instance;
+}
 
 void Click() {
     if (Qipan::instance) Qipan::instance->PlaySound("click2.wav");
 }
 
-ImVec4 ToImGui(const engine::Color& c) { return {c.r, c.g, c.b, c.a}; }
+ImVec4 ToImGui(const engine::Color& c) {
+    return {c.r, c.g, c.b, c.a};
+}
 
 }  // namespace
 
@@ -200,8 +204,8 @@ void MainCameraController::DrawDialog(DialogController& d) {
     const auto& c = E().camera;
     const float w = c.screenWidth * 0.8f;
     const float scale = std::clamp(d.fScaler, 0.05f, 1.f);
-    ImGui::SetNextWindowPos(ImVec2(c.screenWidth * 0.5f, c.screenHeight * 0.45f),
-                            ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowPos(ImVec2(c.screenWidth * 0.5f, c.screenHeight * 0.45f), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(w * scale, 0));
     ImGui::SetNextWindowFocus();
     std::string name = "##dialog" + std::to_string(d.id);
@@ -222,7 +226,8 @@ void MainCameraController::DrawDialog(DialogController& d) {
         ImGui::PushStyleColor(ImGuiCol_Text, ToImGui(m.bEnabled ? App::colorButtonEnabled
                                                                 : App::colorButtonDisabled));
         ImGui::BeginDisabled(!m.bEnabled || d.bNeedDestroy);
-        if (ImGui::Button(d.textsDialog[k].c_str(), ImVec2(bw, 0))) pressed = static_cast<int>(k) + 1;
+        if (ImGui::Button(d.textsDialog[k].c_str(), ImVec2(bw, 0)))
+            pressed = static_cast<int>(k) + 1;
         ImGui::EndDisabled();
         ImGui::PopStyleColor();
         ImGui::PopID();

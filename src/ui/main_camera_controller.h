@@ -55,7 +55,9 @@ enum VantaDialogMessageType {
 // One command button of a dialog.
 struct structDialogMessage {
     structDialogMessage(std::string main, std::string sub, bool enabled, int code)
-        : strButton(std::move(main)), strButtonSub(std::move(sub)), iMessageIndex(code),
+        : strButton(std::move(main)),
+          strButtonSub(std::move(sub)),
+          iMessageIndex(code),
           bEnabled(enabled) {}
     std::string strButton;
     std::string strButtonSub;
@@ -68,9 +70,9 @@ struct structDialogMessage {
 struct DialogController {
     static constexpr int iButtonNum = 10;
     int id = 0;
-    std::string txtDialogTitle;    // localised
-    std::string txtDialogMessage;  // as the caller gave it
-    std::string txtButtonCancel;   // localised
+    std::string txtDialogTitle;                            // localised
+    std::string txtDialogMessage;                          // as the caller gave it
+    std::string txtButtonCancel;                           // localised
     std::vector<structDialogMessage> arrayDialogMessages;  // at most iButtonNum
     std::vector<std::string> textsDialog;                  // localised labels
     float fSpeed = 10.f;
@@ -82,7 +84,7 @@ struct DialogController {
 // The application shell: dialogs and the open-dialog count, the instant
 // messages at the top of the board, the back key.
 class MainCameraController : public engine::Behaviour {
-public:
+  public:
     static MainCameraController* instance;
     static inline int iTotalNumOfDialogShowing = 0;
 
@@ -126,7 +128,7 @@ public:
     // Every instant message asked for since the last call, in order.
     std::vector<std::string> TakeRequestedMessages() { return std::exchange(requested_, {}); }
 
-private:
+  private:
     void onDialogButtons(DialogController& d, int iType);
     void DrawDialog(DialogController& d);
     void DrawMessage();

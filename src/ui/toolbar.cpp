@@ -10,7 +10,9 @@
 
 namespace pellumo {
 namespace {
-engine::Engine& E() { return *engine::Engine::instance; }
+engine::Engine& E() {
+    return *engine::Engine::instance;
+}
 }  // namespace
 
 Toolbar* Toolbar::instance = nullptr;

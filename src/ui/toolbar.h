@@ -19,7 +19,7 @@ struct ToolbarButton {
 
 // The band of buttons at the bottom of the screen, with the clock.
 class Toolbar : public engine::Behaviour {
-public:
+  public:
     static Toolbar* instance;
 
     Toolbar();

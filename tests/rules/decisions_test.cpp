@@ -17,8 +17,8 @@ TEST(Drag, ThresholdIsExclusiveAndDoublesOnTablets) {
         int biPad;
         bool drag;
     } cases[] = {
-        {2.f, 0, 0, false}, {2.01f, 0, 0, true}, {0, -2.f, 0, false}, {0, -2.01f, 0, true},
-        {1.9f, 1.9f, 0, false}, {4.f, 0, 1, false}, {4.01f, 0, 1, true}, {0, 0, 0, false},
+        {2.f, 0, 0, false},     {2.01f, 0, 0, true}, {0, -2.f, 0, false}, {0, -2.01f, 0, true},
+        {1.9f, 1.9f, 0, false}, {4.f, 0, 1, false},  {4.01f, 0, 1, true}, {0, 0, 0, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pellumo::rules::PassesDragThreshold(c.dx, c.dy, 2.f, c.biPad), c.drag)
@@ -34,7 +34,8 @@ TEST(Drag, DirectionTiesGoVertical) {
         {3, 3, pellumo::_iMovingToUp},    {5, 1, pellumo::_iMovingToRight},
         {0, 0, pellumo::_iMovingToDown},  {-1, -4, pellumo::_iMovingToDown},
     };
-    for (const auto& c : cases) EXPECT_EQ(pellumo::rules::DragDirection(c.dx, c.dy), c.d) << c.dx << "," << c.dy;
+    for (const auto& c : cases)
+        EXPECT_EQ(pellumo::rules::DragDirection(c.dx, c.dy), c.d) << c.dx << "," << c.dy;
 }
 
 TEST(TapRule, JudgesEveryKindOfTap) {
@@ -59,10 +60,12 @@ TEST(TapRule, JudgesEveryKindOfTap) {
     } cases[] = {
         {"not playing", notPlaying, TapOutcome::NoMove},
         {"no tile", noTile, TapOutcome::NoMove},
-        {"current, last of its kind, no step yet", facts(true, 1, 0, true, false), TapOutcome::RemoveCurrent},
+        {"current, last of its kind, no step yet", facts(true, 1, 0, true, false),
+         TapOutcome::RemoveCurrent},
         {"current, last of its kind", facts(true, 1, 7, true, false), TapOutcome::RemoveCurrent},
         {"current too early, no step yet", facts(true, 2, 0, true, false), TapOutcome::ShowRule},
-        {"current too early after a step", facts(true, 3, 1, true, false), TapOutcome::EndGameEarly},
+        {"current too early after a step", facts(true, 3, 1, true, false),
+         TapOutcome::EndGameEarly},
         {"a selected dragged tile", facts(false, 3, 0, true, true), TapOutcome::Unselect},
         {"same kind", facts(false, 3, 0, false, true), TapOutcome::RemoveSameKind},
         {"another kind", facts(false, 3, 0, false, false), TapOutcome::NoMove},

@@ -49,8 +49,7 @@ TEST(LineOfSight, NeedsOneLineWithNothingBetween) {
         {&empty, 1, 1, 2, 2, false},  // neither row nor column, even on an empty board
         {&empty, 3, 3, 3, 3, true},   // the same cell
         {&empty, 3, 3, 4, 3, true},   // neighbours
-        {&blocked, 1, 3, 9, 3, false},
-        {&blocked, 4, 1, 4, 9, false},
+        {&blocked, 1, 3, 9, 3, false}, {&blocked, 4, 1, 4, 9, false},
         {&blocked, 4, 3, 9, 3, true},  // the end cells are not examined
         {&blocked, 1, 4, 9, 4, true},
     };
@@ -71,10 +70,12 @@ TEST(FreeDistance, CountsEmptyCellsAheadOfTheRun) {
     EXPECT_EQ(pellumo::rules::FreeCells(b, a, pellumo::_iMovingStopped), 0);
     // A run whose front stands on the edge has nowhere to go.
     BoardView edge = Board({{kA, 11, 2}, {10, 12, 2}});
-    EXPECT_EQ(pellumo::rules::FreeCells(edge, GetiPositionFromXY(11, 2), pellumo::_iMovingToRight), 0);
+    EXPECT_EQ(pellumo::rules::FreeCells(edge, GetiPositionFromXY(11, 2), pellumo::_iMovingToRight),
+              0);
     EXPECT_EQ(pellumo::rules::NextTileBeyond(b, GetiPositionFromXY(4, 5), pellumo::_iMovingToRight),
               GetiPositionFromXY(9, 5));
-    EXPECT_EQ(pellumo::rules::NextTileBeyond(b, GetiPositionFromXY(9, 5), pellumo::_iMovingToRight), -1);
+    EXPECT_EQ(pellumo::rules::NextTileBeyond(b, GetiPositionFromXY(9, 5), pellumo::_iMovingToRight),
+              -1);
 }
 
 TEST(Reachability, SlidesIntoLineWithTheOther) {
@@ -83,8 +84,8 @@ TEST(Reachability, SlidesIntoLineWithTheOther) {
         BoardView board;
         bool expected;
     } cases[] = {
-        {"same row, three tiles between", Board({{kA, 2, 5}, {kB, 6, 5}, {10, 3, 5}, {11, 4, 5}, {12, 5, 5}}),
-         true},
+        {"same row, three tiles between",
+         Board({{kA, 2, 5}, {kB, 6, 5}, {10, 3, 5}, {11, 4, 5}, {12, 5, 5}}), true},
         {"A slides right 4 columns into B's column", Board({{kA, 2, 5}, {kB, 6, 9}}), true},
         {"the column between blocked, the row below B open",
          Board({{kA, 2, 5}, {kB, 6, 9}, {10, 6, 7}}), true},

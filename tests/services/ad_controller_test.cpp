@@ -1,10 +1,11 @@
+#include "services/ad_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "services/ad_controller.h"
 #include "services/house_ads.h"
 #include "support/test_world.h"
 #include "ui/main_camera_controller.h"
@@ -21,18 +22,19 @@ TEST(InterAdInterval, StrictlyMoreThan60Or90Seconds) {
         bool over;
     };
     const std::vector<Case> cases = {
-        {59, 4, false}, {59, 5, false}, {60, 5, false}, {60.01, 5, true}, {61, 4, false},
-        {61, 5, true},  {90, 4, false}, {90.01, 0, true}, {91, 4, true},  {91, 5, true},
-        {0, 100, false},
+        {59, 4, false}, {59, 5, false}, {60, 5, false},  {60.01, 5, true},
+        {61, 4, false}, {61, 5, true},  {90, 4, false},  {90.01, 0, true},
+        {91, 4, true},  {91, 5, true},  {0, 100, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsInterAdIntervalOver(c.seconds, c.completed), c.over) << c.seconds << " s, " << c.completed;
+        EXPECT_EQ(IsInterAdIntervalOver(c.seconds, c.completed), c.over)
+            << c.seconds << " s, " << c.completed;
 }
 
 // A game scene's advertising: the shell for instant messages and the
 // controller over our house service, loads taking 0.5 s.
 class AdWorld : public ::testing::Test {
-protected:
+  protected:
     void Build(AdsMode mode, int completed = 0) {
         shell = w.engine.Spawn<MainCameraController>();
         auto service = std::make_unique<HouseAdService>(mode, 0.5);
@@ -49,7 +51,9 @@ protected:
         startWall = w.engine.WallTime();
     }
     // Runs frames until `seconds` have passed since the controller started.
-    void AdvanceToSinceStart(double seconds) { w.Advance(seconds - (w.engine.WallTime() - startWall)); }
+    void AdvanceToSinceStart(double seconds) {
+        w.Advance(seconds - (w.engine.WallTime() - startWall));
+    }
     int Count(const std::string& line) const {
         return static_cast<int>(std::count(w.logLines.begin(), w.logLines.end(), line));
     }
@@ -101,7 +105,8 @@ TEST_F(AdWorld, UnitIdsFallBackToRow24WhereThisRowIsEmpty) {
     EXPECT_EQ(ads->GetAdMobUnitId(2), "ca-app-pub-0000000000000024/0000000002");
     EXPECT_EQ(ads->GetAdMobUnitId(3), "ca-app-pub-0000000000000024/0000000003");
     EXPECT_EQ(ads->GetAdMobUnitId(0), "ca-app-pub-0000000000000023~0000000023");
-    EXPECT_EQ(w.logLines.back(), "0 admobid admob id ad id= ca-app-pub-0000000000000023~0000000023");
+    EXPECT_EQ(w.logLines.back(),
+              "0 admobid admob id ad id= ca-app-pub-0000000000000023~0000000023");
 }
 
 struct BreakCase {
@@ -178,7 +183,8 @@ TEST_F(AdWorld, EndBreakWithoutAnAdShowsNothingAndLoadsNothing) {
         AdsMode mode;
         double at;  // seconds since start
     };
-    for (const Case c : {Case{AdsMode::None, 120}, Case{AdsMode::Fail, 120}, Case{AdsMode::House, 30}}) {
+    for (const Case c :
+         {Case{AdsMode::None, 120}, Case{AdsMode::Fail, 120}, Case{AdsMode::House, 30}}) {
         SCOPED_TRACE(AdsModeName(c.mode));
         w.engine.Shutdown();
         w.logLines.clear();
@@ -220,8 +226,11 @@ TEST_F(AdWorld, ShownAdClosesByItselfOrOnAClick) {
 TEST_F(AdWorld, FailedAndEmptyLoadsOnlyLog) {
     Build(AdsMode::Fail);
     w.Advance(0.6);
-    EXPECT_EQ(Count("Banner ad failed to load with error: Internal error (house ads set to fail)."), 1);
-    EXPECT_EQ(Count("Interstitial ad failed to load with error: Internal error (house ads set to fail)."), 1);
+    EXPECT_EQ(Count("Banner ad failed to load with error: Internal error (house ads set to fail)."),
+              1);
+    EXPECT_EQ(
+        Count("Interstitial ad failed to load with error: Internal error (house ads set to fail)."),
+        1);
     EXPECT_FALSE(ads->bannerLoaded);
     ads->ShowInterstitialAd();
     EXPECT_EQ(w.logLines.back(), "Interstitial ad is not ready yet.");

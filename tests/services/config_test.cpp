@@ -21,7 +21,8 @@ TEST(ServicesConfig, NothingConfiguredIsOffline) {
 }
 
 TEST(ServicesConfig, PagesAndHealthFollowTheServer) {
-    const ServicesConfig c = ResolveServicesConfig(File("server_url = http://127.0.0.1:8746/\n"), {});
+    const ServicesConfig c =
+        ResolveServicesConfig(File("server_url = http://127.0.0.1:8746/\n"), {});
     EXPECT_EQ(c.serverUrl, "http://127.0.0.1:8746");
     EXPECT_EQ(c.webUrl, "http://127.0.0.1:8746");
     EXPECT_EQ(c.checkUrl, "http://127.0.0.1:8746/health");
@@ -29,7 +30,8 @@ TEST(ServicesConfig, PagesAndHealthFollowTheServer) {
 
 TEST(ServicesConfig, FileKeysAndCommandLineOverrides) {
     const auto file = File(
-        "server_url = http://127.0.0.1:1\nweb_url = http://127.0.0.1:2\ncheck_url = http://127.0.0.1:3/ok\n"
+        "server_url = http://127.0.0.1:1\nweb_url = http://127.0.0.1:2\ncheck_url = "
+        "http://127.0.0.1:3/ok\n"
         "store = com.amazon.venezia\nads = none\nad_load_seconds = 0.25\n");
     ServicesConfig c = ResolveServicesConfig(file, {});
     EXPECT_EQ(c.webUrl, "http://127.0.0.1:2");

@@ -28,7 +28,8 @@ TEST(StoreName, InstallerTable) {
         {"com.android.vending ", "No Store"},  // near misses are unknown installers
         {"COM.ANDROID.VENDING", "No Store"},
     };
-    for (const auto& [installer, store] : cases) EXPECT_EQ(GetStoreName(installer), store) << installer;
+    for (const auto& [installer, store] : cases)
+        EXPECT_EQ(GetStoreName(installer), store) << installer;
 }
 
 RatingLinkFacts Facts(std::string webBase = "http://127.0.0.1:8746") {
@@ -53,7 +54,8 @@ TEST(RatingLink, EveryStore) {
         {"Some Other Store", ""},
         {"", ""},
     };
-    for (const auto& [store, link] : cases) EXPECT_EQ(GetGameRatingLink(store, Facts()), link) << store;
+    for (const auto& [store, link] : cases)
+        EXPECT_EQ(GetGameRatingLink(store, Facts()), link) << store;
 }
 
 TEST(RatingLink, UnknownInstallerGoesToTheRedirectPage) {
@@ -65,7 +67,8 @@ TEST(RatingLink, UnknownInstallerGoesToTheRedirectPage) {
 
 TEST(MakersPages, FollowTheWebBase) {
     EXPECT_EQ(HomePageLink("https://pellumo.example"), "https://pellumo.example/");
-    EXPECT_EQ(HelpPageLink("https://pellumo.example"), "https://pellumo.example/help/kenbo-index.htm");
+    EXPECT_EQ(HelpPageLink("https://pellumo.example"),
+              "https://pellumo.example/help/kenbo-index.htm");
     EXPECT_EQ(RedirectLink("https://pellumo.example", 23), "https://pellumo.example/goto/?23");
     EXPECT_EQ(HomePageLink(""), "");
     EXPECT_EQ(HelpPageLink(""), "");
@@ -112,7 +115,8 @@ TEST(ShareText, WithAndWithoutCompletions) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetTwitterMessage(Share(c.completions, c.best), false, false), c.text);
-        EXPECT_EQ(GetTwitterMessage(Share(c.completions, c.best), true, false), c.text + "\n#varnelo#");
+        EXPECT_EQ(GetTwitterMessage(Share(c.completions, c.best), true, false),
+                  c.text + "\n#varnelo#");
     }
 }
 
@@ -129,13 +133,18 @@ TEST(ShareText, HashtagLeftOutOnlyWhenTwitterWouldReach140) {
         return f;
     };
     for (bool cjk : {false, true}) {
-        EXPECT_EQ(GetTwitterMessage(facts(130, cjk), true, true).find("#varnelo#") != std::string::npos,
-                  true);  // 130 + 9 = 139
-        EXPECT_EQ(GetTwitterMessage(facts(131, cjk), true, true).find("#varnelo#"), std::string::npos);
-        EXPECT_EQ(GetTwitterMessage(facts(200, cjk), true, true).find("#varnelo#"), std::string::npos);
+        EXPECT_EQ(
+            GetTwitterMessage(facts(130, cjk), true, true).find("#varnelo#") != std::string::npos,
+            true);  // 130 + 9 = 139
+        EXPECT_EQ(GetTwitterMessage(facts(131, cjk), true, true).find("#varnelo#"),
+                  std::string::npos);
+        EXPECT_EQ(GetTwitterMessage(facts(200, cjk), true, true).find("#varnelo#"),
+                  std::string::npos);
         // Without the Twitter limit the hashtag always goes along.
-        EXPECT_NE(GetTwitterMessage(facts(131, cjk), true, false).find("#varnelo#"), std::string::npos);
-        EXPECT_NE(GetTwitterMessage(facts(200, cjk), true, false).find("#varnelo#"), std::string::npos);
+        EXPECT_NE(GetTwitterMessage(facts(131, cjk), true, false).find("#varnelo#"),
+                  std::string::npos);
+        EXPECT_NE(GetTwitterMessage(facts(200, cjk), true, false).find("#varnelo#"),
+                  std::string::npos);
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,7 +19,7 @@ namespace {
 // The connectivity watcher against a real HTTP server on a loopback port,
 // whose health answer a test switches between good and bad.
 class Watcher : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.Get("/health", [this](const httplib::Request&, httplib::Response& res) {
             res.status = healthy ? 200 : 503;
@@ -136,8 +139,16 @@ TEST_F(Watcher, NobodyListeningReadsAsOffline) {
     // A port that was just free: connections are refused.
     int freePort = 0;
     {
-        httplib::Server probe;
-        freePort = probe.bind_to_any_port("127.0.0.1");
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+        freePort = ntohs(a.sin_port);
+        ::close(fd);
     }
     Spawn("http://127.0.0.1:" + std::to_string(freePort) + "/health");
     AwaitAnswer();

@@ -1,10 +1,10 @@
 // The real program plays a whole game from a script, headless, and its
 // answers are checked.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>

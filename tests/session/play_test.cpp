@@ -9,7 +9,7 @@ using pellumo::MyDeze;
 using pellumo::testing::GameWorld;
 
 class PlayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { w.StartPlaying(); }
     MyDeze& g() { return w.Game(); }
     // Takes every other copy of the current kind off the board, as if they
@@ -60,7 +60,8 @@ TEST_F(PlayTest, EarlyTapOnTheCurrentTileShowsTheRuleBeforeTheFirstStep) {
     EXPECT_TRUE(g().qiziKenbo->bActive);
     EXPECT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
     ASSERT_EQ(w.Dialogs().size(), 1u);
-    EXPECT_EQ(w.Dialogs().front()->txtDialogMessage, "Remove the same first and then remove this one");
+    EXPECT_EQ(w.Dialogs().front()->txtDialogMessage,
+              "Remove the same first and then remove this one");
     EXPECT_EQ(w.Dialogs().front()->txtButtonCancel, "OK");
     // While the notice is open the board takes no taps.
     w.Tap(w.OthersOfCurrentKind().front());
@@ -113,7 +114,8 @@ TEST_F(PlayTest, UndoChainsCostOneAllowanceEach) {
     EXPECT_TRUE(others[0]->bActive);
     EXPECT_EQ(g().iGameUndo, 1);
     EXPECT_EQ(g().iCurrStepNumber, 0);
-    EXPECT_EQ(w.Shell().TakeRequestedMessages(), (std::vector<std::string>{"Undo: 1/2", "Undo: 1/2"}));
+    EXPECT_EQ(w.Shell().TakeRequestedMessages(),
+              (std::vector<std::string>{"Undo: 1/2", "Undo: 1/2"}));
     EXPECT_FALSE(g().CanEnableUndo());  // back at the start
 
     w.Tap(others[0]);

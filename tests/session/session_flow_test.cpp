@@ -75,7 +75,8 @@ TEST(SessionFlow, StartRevealsRowsCutsTheHoleAndDrawsTheCurrentTile) {
     w.Advance(0.1);
     EXPECT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
     EXPECT_EQ(w.LiveCount(), 106);
-    const auto pattern = pellumo::session::PatternCells(pellumo::session::SetZhongZiInfoFixed12x12());
+    const auto pattern =
+        pellumo::session::PatternCells(pellumo::session::SetZhongZiInfoFixed12x12());
     ASSERT_EQ(pattern.size(), 38u);
     for (int cell : pattern) EXPECT_EQ(w.Board().GetQiziFromPos(cell), nullptr) << cell;
     ASSERT_NE(w.Game().qiziKenbo, nullptr);
@@ -113,7 +114,8 @@ TEST(SessionFlow, SecondNewRestartsTheWave) {
     EXPECT_EQ(d->txtDialogTitle, "Do you want to end the game?");
     EXPECT_TRUE(d->arrayDialogMessages[0].bEnabled);
     EXPECT_EQ(d->arrayDialogMessages[0].iMessageIndex, pellumo::iVanta_EndDo);
-    EXPECT_EQ(d->arrayDialogMessages[1].iMessageIndex, pellumo::iVanta_NotUseCoinByAskRemainingPairs);
+    EXPECT_EQ(d->arrayDialogMessages[1].iMessageIndex,
+              pellumo::iVanta_NotUseCoinByAskRemainingPairs);
     EXPECT_TRUE(w.Shell().PressDialogButton(d->id, 1));
     EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
     EXPECT_EQ(pellumo::MainCameraController::iTotalNumOfDialogShowing, 0);

@@ -15,8 +15,8 @@ TEST(TimeScore, TextForms) {
         int32_t ms;
         const char* text;
     } cases[] = {
-        {0, "0:00"},          {59999, "0:59"},        {187000, "3:07"},   {3599999, "59:59"},
-        {3600000, "1:00:00"}, {3723000, "1:02:03"},   {-5, "0:00"},       {999, "0:00"},
+        {0, "0:00"},          {59999, "0:59"},           {187000, "3:07"}, {3599999, "59:59"},
+        {3600000, "1:00:00"}, {3723000, "1:02:03"},      {-5, "0:00"},     {999, "0:00"},
         {600000, "10:00"},    {2147483647, "596:31:23"},
     };
     for (const auto& c : cases) EXPECT_EQ(MyDeze::GetTimeScore(c.ms), c.text) << c.ms;
@@ -35,7 +35,8 @@ TEST(TimeScore, CompletionOfAGameEndedEarly) {
     } cases[] = {{53, "50.00"}, {10, "9.43"}, {1, "0.94"}, {106, "100.00"}, {0, "0.00"}};
     for (const auto& c : cases) {
         char buf[16];
-        std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(pellumo::session::Completion(c.steps)));
+        std::snprintf(buf, sizeof buf, "%.2f",
+                      static_cast<double>(pellumo::session::Completion(c.steps)));
         EXPECT_STREQ(buf, c.shown) << c.steps;
     }
 }

@@ -6,6 +6,7 @@
 // using it links pellumo_session.
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,11 @@
 namespace pellumo::testing {
 
 class GameWorld : public TestWorld {
-public:
-    GameWorld() {
+  public:
+    // A data folder, when given, is the game's from its first frame on, as
+    // the saved game and the high scores are read at scene start.
+    explicit GameWorld(std::filesystem::path dataDir = {}) {
+        engine.dataDir = std::move(dataDir);
         RegisterGameScenes(engine);
         engine.LoadScene("MahjongScene");
         Frame();  // loads the scene

@@ -1,0 +1,220 @@
+// The game controller's persistence: the game in play written to the
+// saved-game file when the application goes away and resumed at the next
+// scene start, the deal text, and the local high scores of won games.
+//
+// Compiled into pellumo_session with the rest of `MyDeze`; the file formats
+// themselves are pellumo_storage's.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "board/app.h"
+#include "board/qipan.h"
+#include "common/base64.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "session/mydeze.h"
+#include "storage/deal_code.h"
+#include "storage/game_record.h"
+#include "storage/high_scores.h"
+#include "storage/saved_game_file.h"
+#include "ui/main_camera_controller.h"
+
+namespace pellumo {
+namespace {
+
+engine::Engine* E() { return engine::Engine::instance; }
+
+void Sound(const char* name) {
+    if (Qipan::instance) Qipan::instance->PlaySound(name);
+}
+
+void ShowMessage(const std::string& text) {
+    if (MainCameraController::instance) MainCameraController::instance->_ShowMessage(text);
+}
+
+// A world without a data folder (most tests) has no saved game at all,
+// rather than one in whatever folder the process happens to run in.
+std::optional<SavedGameFile> TheFile() {
+    if (!E() || E()->dataDir.empty()) return std::nullopt;
+    return SavedGameFile(E()->dataDir);
+}
+
+// A record needs the whole tile list; anything else is a board we cannot
+// describe or rebuild.
+bool BoardIsWhole(const Qipan* board) {
+    return board && static_cast<int>(board->arrayQizi.size()) == kRecordTiles &&
+           static_cast<int>(board->iRandomToNatural.size()) == kRecordTiles;
+}
+
+}  // namespace
+
+std::string MyDeze::GetSavedFileName() const {
+    auto file = TheFile();
+    return file ? file->path().string() : std::string();
+}
+
+std::string MyDeze::GetGameString_Body_Normal() const {
+    const Qipan* board = Qipan::instance;
+    if (!BoardIsWhole(board)) return {};
+    GameRecord r;
+    r.gameStage = _GameStage;
+    r.puzzleStartTime = _tPuzzleStartTime;
+    r.coinsTotal = iCoinsTotal;
+    r.remainingNotice = iRemaingNotice;
+    r.hintOne = iGameHintOne;
+    r.hints = iGameHints;
+    r.currentTile = qiziKenbo ? qiziKenbo->iArrayIndex : -1;
+    r.groupIndex = iGroupIndex;
+    for (int k = 1; k <= iCurrStepNumber; ++k) {
+        auto row = iStepQiziStatus.Row(k);
+        if (static_cast<int>(row.size()) != kRecordTiles) break;
+        TileRow copy{};
+        std::copy(row.begin(), row.end(), copy.begin());
+        r.steps.push_back(copy);
+    }
+    for (int k = 0; k < kRecordTiles; ++k) {
+        r.dealt[k] = board->GetNaturalIndexFromRandomPosition(k);
+        const CCQizi& q = *board->arrayQizi[k];
+        r.tileStates[k] = q.bActive ? q.iPosition : -std::abs(q.iPosition);
+    }
+    return FormatGameRecord(r);
+}
+
+bool MyDeze::SaveGameToFile() {
+    // The flag also makes the second of the two events of going to the
+    // background (focus lost, then pause) write nothing.
+    if (bTobrinGameSaved || bDemo || _GameStage != _PlayingGame) return false;
+    auto file = TheFile();
+    const std::string record = GetGameString_Body_Normal();
+    if (!file || record.empty()) return false;
+    std::string error;
+    if (!file->Save(record, &error)) {
+        engine::Log("saved game not written: " + error);
+        return false;
+    }
+    bTobrinGameSaved = true;
+    return true;
+}
+
+std::optional<std::string> MyDeze::GetSavedGameString() const {
+    auto file = TheFile();
+    if (!file) return std::nullopt;
+    std::string record, why;
+    const SavedGameStatus status = file->Read(&record, &why);
+    if (status == SavedGameStatus::Ok) return record;
+    if (status != SavedGameStatus::Missing) engine::Log("saved game ignored: " + why);
+    return std::nullopt;
+}
+
+void MyDeze::CheckToRemoveSavedGame() {
+    if (_GameStage != _PlayingGame || !GetSavedGameString()) return;
+    // The game in memory is the newer one; the file would only resume it twice.
+    if (auto file = TheFile()) file->Remove();
+    bTobrinGameSaved = false;
+}
+
+bool MyDeze::LoadGameFromFileName(const std::string&) {
+    if (IsPlayingRealGame()) {
+        ShowMessage(NSLocalizedString("Please finish the current game first."));
+        return false;
+    }
+    const std::optional<std::string> record = GetSavedGameString();
+    // Gone whatever happens next: a record that cannot be applied would fail
+    // again at every start.
+    if (auto file = TheFile()) file->Remove();
+    bTobrinGameSaved = false;
+    if (record && LoadGameFromString_Body_Normal(*record)) return true;
+    Sound("bloop5.wav");
+    ShowMessage(NSLocalizedString("Import has failed!"));
+    return false;
+}
+
+bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
+    Qipan* board = Qipan::instance;
+    if (strGame.empty() || !BoardIsWhole(board)) return false;
+    std::string why;
+    const std::optional<GameRecord> parsed = ParseGameRecord(strGame, iStepQiziStatus.Rows(), &why);
+    if (!parsed) {
+        engine::Log("saved game not applied: " + why);
+        return false;
+    }
+    const GameRecord& r = *parsed;
+    _GameStage = r.gameStage;
+    _tPuzzleStartTime = r.puzzleStartTime;
+    iCoinsTotal = r.coinsTotal;
+    iRemaingNotice = r.remainingNotice;
+    iGameHintOne = r.hintOne;
+    iGameHints = r.hints;
+    if (r.currentTile >= 0) {
+        qiziKenbo = board->QiziAt(r.currentTile);
+        SelectQiziByIndex(r.currentTile, true, false);
+        board->DrawCircleQiziIndexWithDelay(r.currentTile, 1);
+    }
+    iGroupIndex = r.groupIndex;
+    iCurrStepNumber = static_cast<int>(r.steps.size());
+    for (int k = 1; k <= iCurrStepNumber; ++k) iStepQiziStatus.Record(k, r.steps[k - 1]);
+    for (int k = 0; k < kRecordTiles; ++k) board->SetNaturalIndexFromRandomPosition(k, r.dealt[k]);
+    for (int k = 0; k < kRecordTiles; ++k) {
+        CCQizi* q = board->arrayQizi[k].get();
+        const int v = r.tileStates[k];
+        if (v >= 1) {
+            q->iPosition = v;
+            q->setPosition(board->GetPositionFromiPos(v));
+            if (!q->bActive) {
+                q->bActive = true;
+                q->Show(true);
+            }
+            q->bOrderVisible = true;
+        } else {
+            if (q->bActive) board->RemoveQizi(q);
+            q->iPosition = -std::abs(v);
+        }
+    }
+    for (auto& q : board->arrayQizi) q->bMatched = false;
+    _GameStage = _PlayingGame;
+    return true;
+}
+
+std::string MyDeze::GetGameStringToEncoded() const {
+    const Qipan* board = Qipan::instance;
+    if (!BoardIsWhole(board)) return {};
+    TileRow dealt{};
+    for (int k = 0; k < kRecordTiles; ++k) dealt[k] = board->GetNaturalIndexFromRandomPosition(k);
+    return EncodeDeal(dealt);
+}
+
+std::string MyDeze::GetStringToEncoded(const std::string& str) { return common::Base64Encode(str); }
+
+std::string MyDeze::GetDecodedStringFromEncoded(const std::string& strEncoded) {
+    return common::Base64Decode(strEncoded).value_or(std::string());
+}
+
+void MyDeze::OnApplicationFocus(bool hasFocus) {
+    if (hasFocus)
+        CheckToRemoveSavedGame();
+    else
+        SaveGameToFile();
+}
+
+void MyDeze::OnApplicationPause(bool paused) {
+    if (paused) SaveGameToFile();
+}
+
+void MyDeze::UsePersistentFiles() {
+    HighScores::SetDataFolder(E() ? E()->dataDir : std::filesystem::path());
+    HighScoreRecord::SetClock(&App::GetAbsoluteTimeInterval1970);
+    // Leaving through the exit question is the third way a game in play goes away.
+    if (MainCameraController::instance)
+        MainCameraController::instance->onExitGame = [this] { SaveGameToFile(); };
+}
+
+void MyDeze::AddLocalHighScore() {
+    if (bDemo) return;
+    HighScoreRecord::current = HighScoreRecord(iPuzzleScore);
+    HighScores::Save();
+}
+
+}  // namespace pellumo
