@@ -1,6 +1,7 @@
 #include "server/sqlite_storage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -245,7 +246,7 @@ class SqliteStorage::WriteContext {
         }
         auto index = storage_.LoadIndexLocked(id, lower);
         if (!index) return false;
-        // Only this thread changes the copies, so reading without the lock is safe.
+        // Only the leader changes the copies, so reading without the lock is safe.
         auto it = index->entries.find(player);
         *out = it == index->entries.end() ? std::nullopt : std::optional<Entry>(it->second);
         return true;
@@ -342,17 +343,16 @@ bool SqliteStorage::Init(std::string* error) {
             this);
         checkpointer_ = std::thread([this] { CheckpointLoop(); });
     }
-    writer_ = std::thread([this] { WriterLoop(); });
     return true;
 }
 
 SqliteStorage::~SqliteStorage() {
     {
-        std::lock_guard lock(queue_mutex_);
+        // Writes already queued still run; new ones are refused.
+        std::unique_lock lock(queue_mutex_);
         stopping_ = true;
+        idle_cv_.wait(lock, [&] { return !leading_; });
     }
-    queue_cv_.notify_all();
-    if (writer_.joinable()) writer_.join();
     {
         std::lock_guard lock(checkpoint_mutex_);
         checkpoint_stop_ = true;
@@ -386,76 +386,123 @@ void SqliteStorage::CheckpointLoop() {
 // ---------------------------------------------------------------------------
 // The writer
 
+namespace {
+constexpr uint32_t kWaiting = 0;
+constexpr uint32_t kLead = 1;  // the write is at the front of the queue: run it
+constexpr uint32_t kDone = 2;
+}  // namespace
+
+// A request thread's place to wait for its write. It lives as long as the
+// thread, not as long as the write, so a leader may still be waking it while
+// the write has already returned; such a late wake-up only makes the next
+// wait look again.
+struct SqliteStorage::Waiter {
+    std::atomic<uint32_t> state{kWaiting};
+};
+
 StoreStatus SqliteStorage::RunWrite(std::function<StoreStatus(WriteContext&)> fn) {
+    static thread_local Waiter waiter;
     Job job;
     job.run = std::move(fn);
-    std::unique_lock lock(queue_mutex_);
-    if (stopping_) return StoreStatus::kError;
-    queue_.push_back(&job);
-    queue_cv_.notify_one();
-    done_cv_.wait(lock, [&] { return job.done; });
-    return job.status;
+    job.waiter = &waiter;
+    waiter.state.store(kWaiting, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(queue_mutex_);
+        if (stopping_) return StoreStatus::kError;
+        queue_.push_back(&job);
+        if (!leading_) {
+            leading_ = true;
+            waiter.state.store(kLead, std::memory_order_relaxed);
+        }
+    }
+    for (;;) {
+        uint32_t state;
+        while ((state = waiter.state.load(std::memory_order_acquire)) == kWaiting)
+            waiter.state.wait(kWaiting, std::memory_order_acquire);
+        if (state == kDone) return job.status;
+        waiter.state.store(kWaiting, std::memory_order_relaxed);
+        LeadBatch();
+    }
 }
 
-void SqliteStorage::WriterLoop() {
+void SqliteStorage::LeadBatch() {
     std::vector<Job*> batch;
-    for (;;) {
-        {
-            std::unique_lock lock(queue_mutex_);
-            queue_cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping, and nothing left to do
-            while (!queue_.empty() && batch.size() < kMaxBatch) {
-                batch.push_back(queue_.front());
-                queue_.pop_front();
-            }
+    {
+        std::lock_guard lock(queue_mutex_);
+        while (!queue_.empty() && batch.size() < kMaxBatch) {
+            batch.push_back(queue_.front());
+            queue_.pop_front();
         }
-        {
-            std::lock_guard commit(commit_mutex_);
-            Database& db = *writer_db_;
-            Changes committed;
-            std::map<std::pair<IndexId, int64_t>, Entry> batch_entries;
-            std::unordered_map<std::string, int64_t> batch_players;
-            const int64_t seq_before = next_seq_;
-            const bool began = db.Prepare("BEGIN IMMEDIATE").Step() == SQLITE_DONE;
-            for (Job* job : batch) {
-                job->status = StoreStatus::kError;
-                if (!began || db.Prepare("SAVEPOINT job").Step() != SQLITE_DONE) continue;
-                WriteContext ctx(*this, db, batch_entries, batch_players);
-                StoreStatus status = job->run(ctx);
-                if (status == StoreStatus::kOk && db.Prepare("RELEASE job").Step() == SQLITE_DONE) {
-                    for (auto& [key, entry] : ctx.entries()) batch_entries[key] = entry;
-                    for (auto& [name, id] : ctx.players()) batch_players[name] = id;
-                    committed.Append(std::move(ctx.changes()));
-                } else {
-                    if (status == StoreStatus::kOk) status = StoreStatus::kError;
-                    db.Prepare("ROLLBACK TO job").Step();
-                    db.Prepare("RELEASE job").Step();
-                }
-                job->status = status;
-            }
-            bool ok = began;
-            if (ok && next_seq_ != seq_before) {
-                Stmt save = db.Prepare(kSaveSeq);
-                ok = save.Bind(1, next_seq_).Step() == SQLITE_DONE;
-            }
-            ok = ok && db.Prepare("COMMIT").Step() == SQLITE_DONE;
-            if (!ok) {
-                const std::string why = db.LastError();
-                if (began) db.Exec("ROLLBACK");
-                std::fprintf(stderr, "pellumo-server: database write failed: %s\n", why.c_str());
-                for (Job* job : batch) {
-                    if (job->status == StoreStatus::kOk) job->status = StoreStatus::kError;
-                }
-            } else {
-                Apply(committed);
-            }
+    }
+    RunBatch(batch);
+    Waiter* next = nullptr;
+    {
+        std::lock_guard lock(queue_mutex_);
+        if (!queue_.empty()) {
+            next = queue_.front()->waiter;
+        } else {
+            leading_ = false;
+            if (stopping_) idle_cv_.notify_all();
         }
-        {
-            std::lock_guard lock(queue_mutex_);
-            for (Job* job : batch) job->done = true;
+    }
+    // The next transaction starts before this one's writers are woken.
+    if (next) {
+        next->state.store(kLead, std::memory_order_release);
+        next->state.notify_one();
+    }
+    for (Job* job : batch) {
+        Waiter* waiter = job->waiter;  // once it is done, the job may be gone
+        waiter->state.store(kDone, std::memory_order_release);
+        waiter->state.notify_one();
+    }
+}
+
+void SqliteStorage::RunBatch(const std::vector<Job*>& batch) {
+    std::lock_guard commit(commit_mutex_);
+    Database& db = *writer_db_;
+    Changes committed;
+    std::map<std::pair<IndexId, int64_t>, Entry> batch_entries;
+    std::unordered_map<std::string, int64_t> batch_players;
+    const int64_t seq_before = next_seq_;
+    const bool began = db.Prepare("BEGIN IMMEDIATE").Step() == SQLITE_DONE;
+    for (Job* job : batch) {
+        job->status = StoreStatus::kError;
+        if (!began || db.Prepare("SAVEPOINT job").Step() != SQLITE_DONE) continue;
+        WriteContext ctx(*this, db, batch_entries, batch_players);
+        StoreStatus status = StoreStatus::kError;
+        try {
+            status = job->run(ctx);
+        } catch (const std::exception& e) {
+            // Thrown inside someone else's request: it must not stop the
+            // others of the batch, nor the next leader.
+            std::fprintf(stderr, "pellumo-server: a write failed: %s\n", e.what());
         }
-        done_cv_.notify_all();
-        batch.clear();
+        if (status == StoreStatus::kOk && db.Prepare("RELEASE job").Step() == SQLITE_DONE) {
+            for (auto& [key, entry] : ctx.entries()) batch_entries[key] = entry;
+            for (auto& [name, id] : ctx.players()) batch_players[name] = id;
+            committed.Append(std::move(ctx.changes()));
+        } else {
+            if (status == StoreStatus::kOk) status = StoreStatus::kError;
+            db.Prepare("ROLLBACK TO job").Step();
+            db.Prepare("RELEASE job").Step();
+        }
+        job->status = status;
+    }
+    bool ok = began;
+    if (ok && next_seq_ != seq_before) {
+        Stmt save = db.Prepare(kSaveSeq);
+        ok = save.Bind(1, next_seq_).Step() == SQLITE_DONE;
+    }
+    ok = ok && db.Prepare("COMMIT").Step() == SQLITE_DONE;
+    if (!ok) {
+        const std::string why = db.LastError();
+        if (began) db.Exec("ROLLBACK");
+        std::fprintf(stderr, "pellumo-server: database write failed: %s\n", why.c_str());
+        for (Job* job : batch) {
+            if (job->status == StoreStatus::kOk) job->status = StoreStatus::kError;
+        }
+    } else {
+        Apply(committed);
     }
 }
 

@@ -33,11 +33,15 @@ struct SqliteOptions {
 // database access at all, and a submission that does not improve anything
 // costs one appended row.
 //
-// Writes from all request threads are queued to the writer thread, which runs
-// every waiting write in one transaction (each in a savepoint of its own, so a
-// failing one does not take the others along), updates the memory copies only
-// after the commit, and then answers. Checkpoints of the write-ahead log run on
-// a thread of their own so that their fsync never stalls a commit.
+// Writes are committed in groups without a writer thread of its own: the
+// request thread that finds no write in progress leads, and runs every write
+// waiting by then in one transaction (each in a savepoint of its own, so a
+// failing one does not take the others along); writes that arrive meanwhile
+// wait, and when the transaction is done the first of them leads the next
+// one. A lone write so costs no hand-over between threads at all, and under
+// load one per transaction. Memory copies change only after the commit, and
+// a write is answered only then. Checkpoints of the write-ahead log run on a
+// thread of their own so that their fsync never stalls a commit.
 //
 // Because the memory copies follow this process's commits, one database file
 // must be served by one pellumo-server process at a time.
@@ -90,10 +94,11 @@ class SqliteStorage final : public Storage,
         void Append(Changes&& other);
     };
     class WriteContext;
+    struct Waiter;
     struct Job {
         std::function<StoreStatus(WriteContext&)> run;
         StoreStatus status = StoreStatus::kError;
-        bool done = false;
+        Waiter* waiter = nullptr;
     };
     class Lease;
 
@@ -113,7 +118,10 @@ class SqliteStorage final : public Storage,
                                 const std::string& app, int64_t now_ms) override;
 
     StoreStatus RunWrite(std::function<StoreStatus(WriteContext&)> fn);
-    void WriterLoop();
+    // Runs the writes at the front of the queue as one transaction; the
+    // caller is the leader.
+    void LeadBatch();
+    void RunBatch(const std::vector<Job*>& batch);
     void CheckpointLoop();
     void Apply(const Changes& changes);
     StoreStatus SubmitScore(WriteContext& ctx, const ScoreSubmission& s);
@@ -128,15 +136,14 @@ class SqliteStorage final : public Storage,
 
     SqliteOptions options_;
 
-    std::unique_ptr<sqlite::Database> writer_db_;
-    std::thread writer_;
+    std::unique_ptr<sqlite::Database> writer_db_;  // the leader's only
     std::mutex queue_mutex_;
-    std::condition_variable queue_cv_;
-    std::condition_variable done_cv_;
-    std::deque<Job*> queue_;
+    std::condition_variable idle_cv_;  // no leader any more, for the destructor
+    std::deque<Job*> queue_;           // waiting writes; never non-empty without a leader
+    bool leading_ = false;
     bool stopping_ = false;
-    int64_t next_seq_ = 1;                   // writer thread only
-    std::map<int64_t, int64_t> pruned_day_;  // board -> day last pruned; writer only
+    int64_t next_seq_ = 1;                   // leader only
+    std::map<int64_t, int64_t> pruned_day_;  // board -> day last pruned; leader only
 
     std::thread checkpointer_;
     std::mutex checkpoint_mutex_;

@@ -116,6 +116,7 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
     RegisterUiCommands(*this);
     RegisterServicesCommands(*this);
     RegisterStorageCommands(*this);
+    RegisterDemoCommands(*this);
 }
 
 bool Driver::Start(std::string* error) {

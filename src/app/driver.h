@@ -58,5 +58,6 @@ void RegisterSessionCommands(Driver& driver);
 void RegisterUiCommands(Driver& driver);
 void RegisterServicesCommands(Driver& driver);
 void RegisterStorageCommands(Driver& driver);
+void RegisterDemoCommands(Driver& driver);
 
 }  // namespace pellumo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ enum GameStage {
 //   session/mydeze_session.cpp  creation, scene start, New, Start, End, stages
 //   session/mydeze_timing.cpp   clock, time score, FinishGame, game-over texts
 //   session/mydeze_toolbar.cpp  toolbar handlers, assists, dialog commands
+//   session/mydeze_demo.cpp     demo play
+//   session/end_of_game.cpp     the end-of-game display, certificate, game-over screen
 //   storage/mydeze_saved_game.cpp  saved game, deal text, local high scores
 class MyDeze : public engine::Behaviour {
   public:
@@ -226,6 +229,52 @@ class MyDeze : public engine::Behaviour {
     void UsePersistentFiles();
     // A won real game enters the local high scores.
     void AddLocalHighScore();
+
+    // ================================================================ demo
+    // Defined in session/mydeze_demo.cpp.
+    // Counts demo starts, so that the timed steps of a stopped demo know
+    // they are not the running one's.
+    int iDemoRun = 0;
+    static const int (&DemoDealTable())[144][2];
+    void CheckToDemo();
+    void StartDemoGame();
+    void StopDemo();
+    static std::string GetDemoName(bool bDemoStarted0);
+    void StartAutoMovingQiziForKenbo();
+    void BackSpriteKenbo(int iRun);
+    CCQizi* GetOneSameQiziForKenbo() const;
+    bool DemoStillRunning(int iRun) const;
+
+    // ================================================================ end of a game
+    // Defined in session/end_of_game.cpp. The character and fill tiles are
+    // not the board's: they never take part in play.
+    std::vector<std::unique_ptr<CCQizi>> arrayQiziZhongzi;
+    std::vector<std::unique_ptr<CCQizi>> arrayQiziFa;  // made once, reused by every display
+    int iCurrBiHuaIndex = 0;
+    int iCurrCiBiPositionIndex = -1;
+    float fZhongziStepInterval = 0.2f;  // the wait before the next display step
+    engine::Node* boardZhongzi = nullptr;
+    engine::Node* boardFa = nullptr;
+    engine::Node* boardScore = nullptr;
+    engine::Node* text_iCert1Title = nullptr;
+    engine::Node* text_iCert2UserName = nullptr;
+    engine::Node* text_iCert3BestScore = nullptr;
+    engine::Node* text_iCert4LastScore = nullptr;
+    engine::Node* text_iCert5Completion = nullptr;
+    engine::Node* text_iCert6Time = nullptr;
+    engine::Node* text_iCert7App = nullptr;
+    void DisplayZhongzi() { DisplayZhongziFixed12x12(); }
+    void DisplayZhongziFixed12x12();
+    void DisplayZhongziCallBackFixed12x12(float dt);
+    bool IsSamePosQiziInArrayQiziZhongzi(int iPos) const;
+    void RemoveArrayZhongzi(float dt);
+    void RangZidanFeiFixed12x12(std::vector<std::unique_ptr<CCQizi>>& array);
+    void ShowGameOverCallBack(float dt);
+    void ShowGameOver();
+    void ShowCertification(bool bShow);
+    void AnnounceEndNoticeResult(bool bHaveMore);
+    // The timed moves of the character and fill tiles, once a frame.
+    void UpdateZhongziTiles(float dt);
 
   private:
     void BuildToolbar();

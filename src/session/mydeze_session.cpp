@@ -226,7 +226,7 @@ void MyDeze::BeginPlay() {
     _tPuzzleStartTime = App::GetAbsoluteTimeInterval1970();
     NoticeEnd();
     if (!bTobrinGameSaved) RemoveSomeQiziForKenbo();
-    // The demo's automatic play starts here once the demo exists.
+    if (bDemoStarted) StartAutoMovingQiziForKenbo();
 }
 
 void MyDeze::SetZhongZiInfoFixed12x12() {
@@ -270,7 +270,7 @@ void MyDeze::onClickEnd() {
 void MyDeze::onClickEndDo() {
     Sound("click2.wav");
     if (bDemoStarted) {
-        // Stopping the demo comes with the demo itself.
+        StopDemo();
     } else {
         onHint(iNetRoleRedBlack, true);
     }

@@ -176,6 +176,9 @@ void MyDeze::ShowMaximuUsageNumber(int count) {
 
 void MyDeze::DoDialogCommand(int iType) {
     switch (iType) {
+        case iVanta_Demo:
+            CheckToDemo();
+            break;
         case iVanta_EndDo:
             onClickEndDo();
             break;

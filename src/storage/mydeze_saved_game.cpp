@@ -25,7 +25,9 @@
 namespace pellumo {
 namespace {
 
-engine::Engine* E() { return engine::Engine::instance; }
+engine::Engine* E() {
+    return engine::Engine::instance;
+}
 
 void Sound(const char* name) {
     if (Qipan::instance) Qipan::instance->PlaySound(name);
@@ -186,7 +188,9 @@ std::string MyDeze::GetGameStringToEncoded() const {
     return EncodeDeal(dealt);
 }
 
-std::string MyDeze::GetStringToEncoded(const std::string& str) { return common::Base64Encode(str); }
+std::string MyDeze::GetStringToEncoded(const std::string& str) {
+    return common::Base64Encode(str);
+}
 
 std::string MyDeze::GetDecodedStringFromEncoded(const std::string& strEncoded) {
     return common::Base64Decode(strEncoded).value_or(std::string());

@@ -1,0 +1,23 @@
+#include "app/driver.h"
+#include "session/mydeze.h"
+
+namespace pellumo {
+
+void RegisterDemoCommands(Driver& driver) {
+    driver.AddStateWriter([](nlohmann::json& j) {
+        if (MyDeze* g = MyDeze::instance) {
+            j["demo"] = g->bDemo;
+            j["demoStarted"] = g->bDemoStarted;
+        }
+    });
+    // What the Demo entry of the menu does: start a demo, or stop the running one.
+    driver.Register("demo", [&driver](const Driver::Args& a) {
+        if (!a.empty()) return nlohmann::json{{"error", "demo takes no arguments"}};
+        if (!MyDeze::instance) return nlohmann::json{{"error", "there is no game"}};
+        MyDeze::instance->CheckToDemo();
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}};
+    });
+}
+
+}  // namespace pellumo

@@ -1,0 +1,157 @@
+// The game playing itself: a fixed deal, revealed and opened as a real game,
+// then one removal every 2 s by the tap rule until the board is empty or the
+// player stops it.
+#include <array>
+
+#include "board/qipan.h"
+#include "engine/engine.h"
+#include "session/mydeze.h"
+#include "ui/localization.h"
+#include "ui/main_camera_controller.h"
+
+namespace pellumo {
+namespace {
+
+engine::Engine& E() {
+    return *engine::Engine::instance;
+}
+
+void Sound(const char* name) {
+    if (Qipan::instance) Qipan::instance->PlaySound(name);
+}
+
+void InstantMessage(const std::string& text) {
+    if (MainCameraController::instance) MainCameraController::instance->ShowInstantMessage(text);
+}
+
+constexpr double kRevealStep = 0.05;
+constexpr double kRemovalDelay = 0.6;
+constexpr double kStepInterval = 2.0;
+
+// The demo deal as natural indices by cell index, row by row from the top.
+constexpr std::array<int, 144> kDemoDeal = {
+    110, 86,  48,  109, 117, 39,  2,   40,  105, 53,  43,  95,   //
+    67,  97,  119, 8,   99,  80,  129, 49,  96,  51,  6,   10,   //
+    26,  60,  15,  124, 138, 68,  98,  128, 59,  28,  46,  21,   //
+    65,  30,  16,  5,   41,  127, 111, 112, 72,  106, 74,  131,  //
+    73,  70,  84,  120, 143, 71,  118, 63,  37,  140, 64,  54,   //
+    20,  125, 50,  3,   108, 115, 101, 18,  36,  121, 92,  57,   //
+    102, 14,  123, 56,  83,  104, 135, 132, 17,  31,  69,  34,   //
+    9,   122, 88,  29,  134, 44,  91,  13,  113, 76,  130, 107,  //
+    100, 38,  12,  133, 55,  35,  33,  126, 136, 94,  1,   77,   //
+    58,  79,  22,  19,  90,  85,  116, 93,  139, 24,  66,  61,   //
+    142, 75,  82,  47,  62,  7,   141, 89,  23,  11,  25,  87,   //
+    27,  114, 52,  42,  137, 0,   78,  45,  81,  32,  103, 4,    //
+};
+
+// Row k: the natural index dealt on cell index k, and the cell index of
+// natural index k (the inverse permutation), as the board takes them.
+struct DemoTable {
+    int rows[144][2];
+};
+
+constexpr DemoTable MakeDemoTable() {
+    DemoTable t{};
+    for (int k = 0; k < 144; ++k) {
+        t.rows[k][0] = kDemoDeal[k];
+        t.rows[k][1] = 0;
+    }
+    for (int k = 0; k < 144; ++k) t.rows[kDemoDeal[k]][1] = k;
+    return t;
+}
+
+constexpr DemoTable kDemoTable = MakeDemoTable();
+static_assert(kDemoTable.rows[0][0] == 110 && kDemoTable.rows[0][1] == 137);
+static_assert(kDemoTable.rows[143][0] == 4 && kDemoTable.rows[143][1] == 52);
+
+}  // namespace
+
+const int (&MyDeze::DemoDealTable())[144][2] {
+    return kDemoTable.rows;
+}
+
+bool MyDeze::DemoStillRunning(int iRun) const {
+    return bDemo && bDemoStarted && iRun == iDemoRun;
+}
+
+void MyDeze::CheckToDemo() {
+    if (bDemoStarted)
+        StopDemo();
+    else
+        StartDemoGame();
+}
+
+void MyDeze::StartDemoGame() {
+    Sound("click2.wav");
+    HideOptionButton();
+    if (IsPlayingRealGame()) {
+        Sound("bloop5.wav");
+        InstantMessage(NSLocalizedString("Please finish the current game first."));
+        return;
+    }
+    Qipan* board = Qipan::instance;
+    if (!board) return;
+    // A new run: whatever the last demo still has pending is not this one's.
+    ++iDemoRun;
+    bDemoStarted = bDemo = true;
+    _GameStage = _PlayingGame;
+    InstantMessage(NSLocalizedString("Demo will start"));
+    // A dealing wave or reveal still under way would fight this reveal.
+    E().scheduler.CancelStep(waveStep);
+    E().scheduler.CancelStep(revealStep);
+    waveStep = revealStep = 0;
+    qiziKenbo = selectedQizi = nullptr;
+    board->ResetAllQiziActive();
+    if (XNUM == 12 && YNUM == 12) board->SetDemoLayoutForLurio(DemoDealTable());
+    ResetQiziFace();
+    board->SetAllQiziToBackDirectly();
+    iFanQiziIndex = 0;
+    FanchengMingpaiCallback(static_cast<float>(kRevealStep));
+}
+
+void MyDeze::StopDemo() {
+    bDemoStarted = false;
+    _GameStage = _FinishedGame;
+    // A reveal still running would begin play on a stopped demo.
+    E().scheduler.CancelStep(revealStep);
+    revealStep = 0;
+    InstantMessage(NSLocalizedString("_AUTO_CANCEL"));
+}
+
+std::string MyDeze::GetDemoName(bool bDemoStarted0) {
+    if (bDemoStarted0) return Format("{0}\u25B6", NSLocalizedString("Stop Demo"));
+    return NSLocalizedString("Demo");
+}
+
+void MyDeze::StartAutoMovingQiziForKenbo() {
+    if (bDemo && bDemoStarted) BackSpriteKenbo(iDemoRun);
+}
+
+CCQizi* MyDeze::GetOneSameQiziForKenbo() const {
+    if (!qiziKenbo || !Qipan::instance) return nullptr;
+    for (const auto& q : Qipan::instance->arrayQizi)
+        if (q.get() != qiziKenbo && q->IsShown() && q->bOrderVisible && q->SameKind(*qiziKenbo))
+            return q.get();
+    return nullptr;
+}
+
+void MyDeze::BackSpriteKenbo(int iRun) {
+    if (!DemoStillRunning(iRun)) return;
+    const int n = GetRemainingSameQiziCountFor(qiziKenbo);
+    if (n == 0) return;
+    Sound("click2.wav");
+    CCQizi* tile = n == 1 ? qiziKenbo : GetOneSameQiziForKenbo();
+    if (tile) {
+        SelectQiziByIndex(tile->iArrayIndex, true, false);
+        tile->SetToSelectedColor(true);
+        const int index = tile->iArrayIndex;
+        E().scheduler.After(this, kRemovalDelay, [this, iRun, index] {
+            CCQizi* gone = Qipan::instance ? Qipan::instance->QiziAt(index) : nullptr;
+            // The removal's own sound is the "winpoint.wav" of this step.
+            if (DemoStillRunning(iRun) && gone && gone->bActive) RemoveTwoQizi(nullptr, gone);
+        });
+    }
+    E().scheduler.After(this, kStepInterval, [this, iRun] { BackSpriteKenbo(iRun); });
+}
+
+}  // namespace pellumo

@@ -1,0 +1,200 @@
+// The real program killed in the background and started again on the same
+// data folder: the game goes on where it was, with the time away counted.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kFirstClock = 1767225600.0;  // 2026-01-01 00:00 UTC
+constexpr double kTimeAway = 7200.0;
+
+// One run of the program, fed commands on a pipe and answering on another.
+class Program {
+  public:
+    Program(const fs::path& dataDir, double clock) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            if (FILE* null = std::fopen("/dev/null", "w")) ::dup2(::fileno(null), 2);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            ::setenv("TZ", "UTC", 1);  // dates shown are local time
+            const std::string clockText = std::to_string(clock);
+            const std::string data = dataDir.string();
+            const char* argv[] = {PELLUMO_BINARY, "--headless",      "--seed",     "7",
+                                  "--assets",     PELLUMO_ASSETS,    "--data-dir", data.c_str(),
+                                  "--clock",      clockText.c_str(), nullptr};
+            ::execv(PELLUMO_BINARY, const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        commands_ = ::fdopen(in[1], "w");
+        answers_ = ::fdopen(out[0], "r");
+    }
+    ~Program() {
+        if (commands_) std::fclose(commands_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (answers_) std::fclose(answers_);
+    }
+
+    // Sends one command and waits for its answer.
+    nlohmann::json Ask(const std::string& command) {
+        if (!commands_ || !answers_) return nlohmann::json::value_t::discarded;
+        std::fprintf(commands_, "%s\n", command.c_str());
+        std::fflush(commands_);
+        std::string line;
+        char buf[1 << 16];
+        while (std::fgets(buf, sizeof buf, answers_)) {
+            line += buf;
+            if (!line.empty() && line.back() == '\n')
+                return nlohmann::json::parse(line, nullptr, false);
+        }
+        return nlohmann::json::value_t::discarded;
+    }
+
+    // What the system does to an application in the background.
+    void KillHard() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    FILE* commands_ = nullptr;
+    FILE* answers_ = nullptr;
+};
+
+int ClockSeconds(const std::string& text) {
+    int total = 0, part = 0;
+    for (char c : text) {
+        if (c == ':') {
+            total = total * 60 + part;
+            part = 0;
+        } else {
+            part = part * 10 + (c - '0');
+        }
+    }
+    return total * 60 + part;
+}
+
+struct Tile {
+    int cell;
+    bool live;
+    bool operator==(const Tile&) const = default;
+};
+
+std::vector<Tile> Tiles(const nlohmann::json& state) {
+    std::vector<Tile> out;
+    for (const auto& t : state["tiles"])
+        out.push_back({t["cell"].get<int>(), t["live"].get<bool>()});
+    return out;
+}
+
+class ResumeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        data = fs::temp_directory_path() / ("pellumo-resume-" + std::to_string(::getpid()));
+        fs::remove_all(data);
+        fs::create_directories(data);
+    }
+    void TearDown() override { fs::remove_all(data); }
+    fs::path data;
+};
+
+TEST_F(ResumeTest, KilledInTheBackgroundTheGameGoesOnAtTheNextStart) {
+    nlohmann::json before;
+    {
+        Program first(data, kFirstClock);
+        for (const char* c : {"wait 0.5", "button Start", "wait 1", "next", "next", "next", "next",
+                              "next", "wait 10", "focus lost"})
+            ASSERT_EQ(first.Ask(c)["ok"], true) << c;
+        before = first.Ask("state");
+        ASSERT_FALSE(before.is_discarded());
+        first.KillHard();
+    }
+    EXPECT_EQ(before["stage"], 3);
+    EXPECT_EQ(before["steps"], 5);
+    EXPECT_EQ(before["saved"], true);
+
+    Program second(data, kFirstClock + kTimeAway);
+    ASSERT_EQ(second.Ask("wait 0.5")["ok"], true);
+    const nlohmann::json after = second.Ask("state");
+    ASSERT_FALSE(after.is_discarded());
+    EXPECT_EQ(after["stage"], 3);
+    EXPECT_EQ(after["steps"], before["steps"]);
+    EXPECT_EQ(after["current"], before["current"]);
+    EXPECT_EQ(Tiles(after), Tiles(before));
+    EXPECT_EQ(after["saved"], false);
+    // Play began 1.5 s into the first run, whose clock started two hours
+    // before the second's; half a second into the second run the game's
+    // clock has counted all of it, the time away included.
+    EXPECT_EQ(before["clock"], "0:10");
+    EXPECT_GE(ClockSeconds(after["clock"]), kTimeAway - 2);
+    EXPECT_LE(ClockSeconds(after["clock"]), kTimeAway);
+
+    // Played to its end, the resumed game is the device's first high score.
+    EXPECT_EQ(after["highScores"], nlohmann::json::array());
+    for (int i = 0; i < 101; ++i) ASSERT_EQ(second.Ask("next")["ok"], true) << i;
+    const nlohmann::json won = second.Ask("state");
+    EXPECT_EQ(won["stage"], 4);
+    ASSERT_EQ(won["highScores"].size(), 1u);
+    EXPECT_EQ(won["highScores"][0]["name"], "User name");
+    EXPECT_EQ(won["highScores"][0]["score"], won["score"]);
+    EXPECT_GE(won["score"].get<int>(), kTimeAway * 1000);
+    EXPECT_EQ(won["highScores"][0]["date"].get<std::string>().rfind("2026/01/01 ", 0), 0u);
+}
+
+TEST_F(ResumeTest, RestartEndsTheProgramAsTheSystemWouldAndResumes) {
+    Program p(data, kFirstClock);
+    for (const char* c : {"wait 0.5", "button Start", "wait 1", "next", "next"})
+        ASSERT_EQ(p.Ask(c)["ok"], true) << c;
+    const nlohmann::json before = p.Ask("state");
+    ASSERT_EQ(p.Ask("restart")["ok"], true);
+    const nlohmann::json after = p.Ask("state");
+    EXPECT_EQ(after["stage"], 3);
+    EXPECT_EQ(after["steps"], 2);
+    EXPECT_EQ(after["current"], before["current"]);
+    EXPECT_EQ(Tiles(after), Tiles(before));
+    EXPECT_EQ(after["saved"], false);
+    EXPECT_FALSE(fs::exists(data / "savedGames.game"));
+}
+
+TEST_F(ResumeTest, RunningDemoIsNotSavedAndDoesNotComeBack) {
+    Program p(data, kFirstClock);
+    for (const char* c : {"wait 0.5", "demo", "wait 3", "focus lost", "pause"})
+        ASSERT_EQ(p.Ask(c)["ok"], true) << c;
+    const nlohmann::json during = p.Ask("state");
+    EXPECT_EQ(during["stage"], 3);
+    EXPECT_EQ(during["demo"], true);
+    EXPECT_EQ(during["demoStarted"], true);
+    EXPECT_GE(during["steps"].get<int>(), 1);
+    EXPECT_EQ(during["saved"], false);
+    ASSERT_EQ(p.Ask("restart")["ok"], true);
+    const nlohmann::json after = p.Ask("state");
+    EXPECT_EQ(after["stage"], 2);
+    EXPECT_EQ(after["demo"], false);
+    EXPECT_EQ(after["steps"], 0);
+}
+
+}  // namespace
