@@ -247,8 +247,8 @@ class SqliteStorage::WriteContext {
         auto index = storage_.LoadIndexLocked(id, lower);
         if (!index) return false;
         // Only the leader changes the copies, so reading without the lock is safe.
-        auto it = index->entries.find(player);
-        *out = it == index->entries.end() ? std::nullopt : std::optional<Entry>(it->second);
+        const Entry* entry = index->entries.Find(player);
+        *out = entry ? std::optional<Entry>(*entry) : std::nullopt;
         return true;
     }
 
@@ -323,7 +323,7 @@ bool SqliteStorage::Init(std::string* error) {
         while ((rc = players.Step()) == SQLITE_ROW) {
             const int64_t id = players.Int(0);
             std::string name = players.Text(1);
-            player_ids_.emplace(name, id);
+            player_ids_.Add(name, id);
             player_names_.emplace(id, std::move(name));
         }
         if (rc != SQLITE_DONE) {
@@ -514,7 +514,7 @@ void SqliteStorage::Apply(const Changes& changes) {
     if (!changes.new_players.empty()) {
         std::unique_lock lock(players_mutex_);
         for (const auto& [name, id] : changes.new_players) {
-            player_ids_.emplace(name, id);
+            player_ids_.Add(name, id);
             player_names_.emplace(id, name);
         }
     }
@@ -531,7 +531,7 @@ void SqliteStorage::Apply(const Changes& changes) {
         if (op.before)
             index->index.Erase(KeyOf(lower, op.before->score, op.before->seq, op.player));
         index->index.Insert(KeyOf(lower, op.after.score, op.after.seq, op.player));
-        index->entries[op.player] = op.after;
+        index->entries.Put(op.player, op.after);
     }
 }
 
@@ -641,9 +641,9 @@ std::optional<int64_t> SqliteStorage::BoardId(Database& db, const std::string& n
 
 std::optional<int64_t> SqliteStorage::CommittedPlayer(const std::string& name) {
     std::shared_lock lock(players_mutex_);
-    auto it = player_ids_.find(name);
-    if (it == player_ids_.end()) return std::nullopt;
-    return it->second;
+    const int64_t* id = player_ids_.Find(name);
+    if (!id) return std::nullopt;
+    return *id;
 }
 
 std::shared_ptr<SqliteStorage::LoadedIndex> SqliteStorage::LoadIndexLocked(const IndexId& id,
@@ -666,7 +666,7 @@ std::shared_ptr<SqliteStorage::LoadedIndex> SqliteStorage::LoadIndexLocked(const
             const Entry entry{load.Int(0), load.Int(1), load.Int(3)};
             const int64_t player = load.Int(2);
             keys.push_back(KeyOf(lower_is_better, entry.score, entry.seq, player));
-            loaded->entries.emplace(player, entry);
+            loaded->entries.Put(player, entry);
         }
         if (rc != SQLITE_DONE) return nullptr;
     }
@@ -722,9 +722,8 @@ std::optional<LeaderboardPage> SqliteStorage::Page(const LeaderboardQuery& q) {
         std::shared_lock lock(index->mutex);
         page.total = int64_t(index->index.size());
         if (player) {
-            auto it = index->entries.find(*player);
-            if (it != index->entries.end()) {
-                const Entry& e = it->second;
+            if (const Entry* found = index->entries.Find(*player)) {
+                const Entry& e = *found;
                 page.player_rank =
                     int64_t(index->index.CountBefore(KeyOf(lower, e.score, e.seq, *player))) + 1;
                 page.player_score = e.score;
@@ -733,8 +732,8 @@ std::optional<LeaderboardPage> SqliteStorage::Page(const LeaderboardQuery& q) {
         if (q.limit > 0 && q.offset >= 0) {
             keys = index->index.Slice(size_t(q.offset), size_t(q.limit));
             for (const RankKey& key : keys) {
-                auto it = index->entries.find(key.player);
-                achieved.push_back(it == index->entries.end() ? 0 : it->second.achieved_ms);
+                const Entry* entry = index->entries.Find(key.player);
+                achieved.push_back(entry ? entry->achieved_ms : 0);
             }
         }
     }

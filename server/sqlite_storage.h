@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/flat_tables.h"
 #include "server/rank_index.h"
 #include "server/sqlite_db.h"
 #include "server/storage.h"
@@ -78,7 +79,7 @@ class SqliteStorage final : public Storage,
         bool lower_is_better = true;
         std::shared_mutex mutex;
         RankIndex index;
-        std::unordered_map<int64_t, Entry> entries;  // by player
+        IdTable<Entry> entries;  // by player
     };
     struct IndexOp {
         IndexId id;
@@ -158,7 +159,7 @@ class SqliteStorage final : public Storage,
     std::map<IndexId, std::shared_ptr<LoadedIndex>> indexes_;
 
     std::shared_mutex players_mutex_;
-    std::unordered_map<std::string, int64_t> player_ids_;
+    NameTable player_ids_;
     std::unordered_map<int64_t, std::string> player_names_;
 
     std::mutex boards_mutex_;

@@ -1,6 +1,6 @@
 // Figures for pellumo-server:
 //  1. the cost of a player's rank (and of a page of ten) at 1,000 and at
-//     1,000,000 players, straight on the storage;
+//     1,000,000 players, in the rank index alone and straight on the storage;
 //  2. requests per second and 99th-percentile latency of uAddScore and
 //     uGetTopScores with 100,000 players stored, measured with wrk beside the
 //     same server's /health, which is the ceiling of the HTTP layer.
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/md5.h"
+#include "server/rank_index.h"
 #include "server/score_service.h"
 #include "server/server_app.h"
 #include "server/sqlite_storage.h"
@@ -150,8 +151,10 @@ void RankCost(const Args& args, const fs::path& work) {
         // through the service, without the socket.
         ScoreService service(*storage, ScoreCatalogue::ForProduct("Pellumo"), kKey, NowMs,
                              [] { return uint64_t(0); });
+        // As many distinct players as queries: cycling through a few would
+        // measure entries that stay in the cache.
         std::vector<Query> queries;
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 20000; ++i) {
             queries.push_back(*Query::Parse(
                 "tb=Pellumo_TB_1&order=ASC&fromindex=0&timeflag=alltime&name=" + names[size_t(i)]));
         }
@@ -172,6 +175,35 @@ void RankCost(const Args& args, const fs::path& work) {
                     (long long)args.rank_sizes.back(), (long long)args.rank_sizes.front(),
                     rank_means.back() / rank_means.front(),
                     request_means.back() / request_means.front());
+    }
+}
+
+// The rank index on its own, filled in random order as a live one is, and
+// asked for the rank of 20000 random keys it holds.
+void RawIndexCost(const Args& args) {
+    std::printf("\n== Rank index alone (CountBefore of 20000 random stored keys)\n");
+    std::printf("%10s %11s %11s %11s\n", "keys", "mean", "p50", "p99");
+    std::vector<double> means;
+    for (int64_t n : args.rank_sizes) {
+        std::mt19937_64 random(11);
+        std::vector<RankKey> keys;
+        keys.reserve(size_t(n));
+        for (int64_t i = 0; i < n; ++i)
+            keys.push_back({int64_t(60000 + random() % 600000), i + 1, i + 1});
+        RankIndex index;
+        for (const RankKey& key : keys) index.Insert(key);
+        std::vector<RankKey> probes;
+        for (int i = 0; i < 20000; ++i) probes.push_back(keys[random() % keys.size()]);
+        size_t sink = 0;
+        const Costs cost = Measure(20000, [&](int i) { sink += index.CountBefore(probes[size_t(i)]); });
+        if (sink == size_t(-1)) std::printf("!");
+        means.push_back(cost.mean_us);
+        std::printf("%10lld %9.3fus %9.3fus %9.3fus\n", (long long)n, cost.mean_us, cost.p50_us,
+                    cost.p99_us);
+    }
+    if (means.size() >= 2) {
+        std::printf("cost ratio %lld : %lld keys: %.2f\n", (long long)args.rank_sizes.back(),
+                    (long long)args.rank_sizes.front(), means.back() / means.front());
     }
 }
 
@@ -340,6 +372,7 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
     std::printf("pellumo-server benchmark, %u hardware threads\n",
                 std::thread::hardware_concurrency());
+    RawIndexCost(args);
     RankCost(args, work);
     HttpFigures(args, work);
     fs::remove_all(work);

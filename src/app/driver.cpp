@@ -117,6 +117,8 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
     RegisterServicesCommands(*this);
     RegisterStorageCommands(*this);
     RegisterDemoCommands(*this);
+    RegisterToolbarCommands(*this);
+    RegisterEndCommands(*this);
 }
 
 bool Driver::Start(std::string* error) {

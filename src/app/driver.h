@@ -59,5 +59,7 @@ void RegisterUiCommands(Driver& driver);
 void RegisterServicesCommands(Driver& driver);
 void RegisterStorageCommands(Driver& driver);
 void RegisterDemoCommands(Driver& driver);
+void RegisterToolbarCommands(Driver& driver);
+void RegisterEndCommands(Driver& driver);
 
 }  // namespace pellumo

@@ -1,6 +1,7 @@
 #include <charconv>
 
 #include "app/driver.h"
+#include "ui/dialog_commands.h"
 #include "ui/main_camera_controller.h"
 
 namespace pellumo {
@@ -16,30 +17,59 @@ void RegisterUiCommands(Driver& driver) {
         if (auto* shell = MainCameraController::instance)
             for (const DialogController* d : shell->OpenDialogs()) {
                 auto buttons = nlohmann::json::array();
-                for (size_t k = 0; k < d->arrayDialogMessages.size(); ++k)
-                    buttons.push_back({{"label", d->textsDialog[k]},
-                                       {"enabled", d->arrayDialogMessages[k].bEnabled},
-                                       {"code", d->arrayDialogMessages[k].iMessageIndex}});
-                list.push_back({{"title", d->txtDialogTitle},
+                for (size_t k = 0; k < d->arrayDialogMessages.size(); ++k) {
+                    const auto& m = d->arrayDialogMessages[k];
+                    const ui::DialogCommand* command = ui::DialogCommandFor(m.iMessageIndex);
+                    buttons.push_back({{"number", k + 1},
+                                       {"label", d->textsDialog[k]},
+                                       {"sub", d->textsDialogSub[k]},
+                                       {"enabled", m.bEnabled},
+                                       {"code", m.iMessageIndex},
+                                       {"command", command ? command->name : "none"}});
+                }
+                list.push_back({{"id", d->id},
+                                {"title", d->txtDialogTitle},
                                 {"message", d->txtDialogMessage},
                                 {"cancel", d->txtButtonCancel},
+                                {"zoom", d->fScaler},
                                 {"buttons", buttons}});
             }
         return nlohmann::json{{"dialogs", list},
                               {"open", MainCameraController::iTotalNumOfDialogShowing}};
     });
+    // choose N: button N (0 is cancel) of the top dialog; choose N ID: of
+    // the open dialog with that id, as `dialog` lists them.
     driver.Register("choose", [&driver](const Driver::Args& a) {
-        int n = -1;
-        if (a.size() != 1 ||
-            std::from_chars(a[0].data(), a[0].data() + a[0].size(), n).ec != std::errc() || n < 0)
-            return Error("choose needs a button number (0 is cancel)");
+        auto number = [](const std::string& text, int* out) {
+            return std::from_chars(text.data(), text.data() + text.size(), *out).ec ==
+                       std::errc() &&
+                   *out >= 0;
+        };
+        int n = -1, id = -1;
+        if (a.empty() || a.size() > 2 || !number(a[0], &n) || (a.size() == 2 && !number(a[1], &id)))
+            return Error("choose needs a button number (0 is cancel) and may name a dialog id");
         auto* shell = MainCameraController::instance;
         auto open = shell ? shell->OpenDialogs() : std::vector<const DialogController*>{};
         if (open.empty()) return Error("no dialog is open");
-        if (!shell->PressDialogButton(open.back()->id, n))
-            return Error("the top dialog has no pressable button " + a[0]);
+        if (id < 0) id = open.back()->id;
+        if (!shell->PressDialogButton(id, n))
+            return Error("dialog " + std::to_string(id) + " has no pressable button " + a[0]);
         driver.platform.Frame(driver.engine());
         return nlohmann::json{{"ok", true}};
+    });
+    // The strip at the top: what is on screen, for how long, and what waits.
+    driver.AddStateWriter([](nlohmann::json& j) {
+        auto* shell = MainCameraController::instance;
+        if (!shell) return;
+        nlohmann::json q;
+        q["showing"] = shell->bDisplayingMessage ? nlohmann::json(shell->strDisplayingMessage)
+                                                 : nlohmann::json(nullptr);
+        q["shownFor"] = shell->fDisplayingTime;
+        q["top"] = shell->fDisplayTop;
+        q["waiting"] =
+            std::vector<std::string>(shell->arrayMessage.begin(), shell->arrayMessage.end());
+        j["messageQueue"] = q;
+        j["dialogsOpen"] = MainCameraController::iTotalNumOfDialogShowing;
     });
     driver.Register("messages", [](const Driver::Args&) {
         auto* shell = MainCameraController::instance;

@@ -2,6 +2,7 @@
 
 #include "engine/log.h"
 #include "services/services.h"
+#include "ui/interface_glyphs.h"
 #include "session/scenes.h"
 
 namespace pellumo {
@@ -54,7 +55,10 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options,
         *error = "no font with Chinese characters found (install fonts-wqy-microhei)";
         return nullptr;
     }
-    e.SetInterfaceFont(*font, 26.f * options.height / 960.f, "");
+    // The interface font holds the glyphs of the language the game will
+    // choose at scene start, from the same system language.
+    e.SetInterfaceFont(*font, 26.f * options.height / 960.f,
+                       ui::InterfaceGlyphsFor(options.assetsDir / "lang", system.SystemLanguage()));
 
     // pellumo.conf in the data folder, then the command line: where the
     // score server and the makers' pages are, the store, the advertisements.

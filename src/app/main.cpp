@@ -23,6 +23,20 @@ double RealWallSeconds() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
+// The first language the desktop prefers, as a locale name ("zh_CN",
+// "en-US"); English when it names none.
+std::string DesktopLanguage() {
+    std::string language = "en";
+    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+        if (locales[0].language) {
+            language = locales[0].language;
+            if (locales[0].country) language += std::string("_") + locales[0].country;
+        }
+        SDL_free(locales);
+    }
+    return language;
+}
+
 int RunHeadless(pellumo::GameOptions options) {
     std::string error;
     auto platform = pellumo::platform::HeadlessPlatform::Create(options.width, options.height, &error);
@@ -31,7 +45,9 @@ int RunHeadless(pellumo::GameOptions options) {
         return 1;
     }
     platform->wallTime = options.clock.value_or(RealWallSeconds());
-    platform->system().language = "en";
+    // A headless run is English unless told otherwise, so that its output
+    // does not depend on the machine it runs on.
+    platform->system().language = options.lang.empty() ? "en" : options.lang;
     auto* p = platform.get();
     pellumo::Driver driver(*platform, [p, options](std::string* why) {
         return pellumo::GameHost::Create(options, p->renderer(), p->audio(), p->system(), why);
@@ -56,6 +72,7 @@ int RunWindow(const pellumo::GameOptions& options, std::chrono::steady_clock::ti
         std::fprintf(stderr, "pellumo: %s\n", error.c_str());
         return 1;
     }
+    platform->system().language = options.lang.empty() ? DesktopLanguage() : options.lang;
     auto host = pellumo::GameHost::Create(options, platform->renderer(), platform->audio(),
                                           platform->system(), &error);
     if (!host) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/qipan.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 
 namespace pellumo::services::online {
@@ -23,6 +24,29 @@ int32_t GetTotalWinCountToReport() {
 
 int32_t GetBestScorePast() {
     return std::max(0, Qipan::GetSwitchValue(1067, 0));
+}
+
+namespace {
+
+// Names are UTF-8; a name of one Chinese character is still one character.
+size_t CharacterCount(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+}  // namespace
+
+std::string GetUserName() {
+    auto* eng = engine::Engine::instance;
+    const engine::Preferences* prefs = eng ? eng->preferences : nullptr;
+    if (!prefs) return "-";
+    const std::string registered = prefs->GetString("username", "");
+    if (CharacterCount(registered) > 1) return registered;
+    const std::string guest = prefs->GetString("guestusername", "");
+    if (CharacterCount(guest) > 5 && guest.find("guest") != std::string::npos) return guest;
+    return "-";
 }
 
 }  // namespace pellumo::services::online

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The operations of the score-centre client (`MyScoreCenter`) and of the
 // Play Games client that app services and advertising call, in one place.
@@ -24,5 +25,10 @@ void CheckUserLogin();
 // load reads them; nothing goes unreported yet.
 int32_t GetTotalWinCountToReport();
 int32_t GetBestScorePast();
+
+// `MyScoreCenter.GetUserName`: the registered name ("username") when it is
+// longer than one character, else the stored guest name ("guestusername")
+// when it looks like one, else "-".
+std::string GetUserName();
 
 }  // namespace pellumo::services::online

@@ -74,6 +74,7 @@ ServicesConfig ResolveServicesConfig(const common::Config& file, const ServicesO
     c.adAppId = file.GetString("ad_app_id");
     c.adBannerUnit = file.GetString("ad_banner_unit");
     c.adInterstitialUnit = file.GetString("ad_interstitial_unit");
+    c.guestSecret = file.GetString("guest_secret");
     return c;
 }
 

@@ -26,6 +26,9 @@ struct ServicesConfig {
     double adLoadSeconds = 1.0;  // latency of a house ad load
     // House-ad unit ids of this product's row; empty takes the fallback row.
     std::string adAppId, adBannerUnit, adInterstitialUnit;
+    // The secret the account server wants in guest-name requests
+    // (guest_secret, shared with the server's own configuration).
+    std::string guestSecret;
 };
 
 // Overrides from the command line, each winning over the file.
@@ -38,7 +41,7 @@ struct ServicesOverrides {
 // Keys: server_url, web_url (default: server_url), check_url (default:
 // server_url + "/health"), store (installer package; "" for none), ads
 // (house|none|fail), ad_load_seconds, ad_app_id, ad_banner_unit,
-// ad_interstitial_unit. A bad value is left at its default and named in
+// ad_interstitial_unit, guest_secret. A bad value is left at its default and named in
 // `problems`, so a damaged file never stops the game.
 ServicesConfig ResolveServicesConfig(const common::Config& file, const ServicesOverrides& overrides,
                                      std::string* problems = nullptr);

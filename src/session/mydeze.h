@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 namespace pellumo {
 
 class Toolbar;
+struct ToolbarButton;
 
 enum GameStage {
     _PreparingNewGame = 0,
@@ -92,7 +94,7 @@ class MyDeze : public engine::Behaviour {
     void SetZhongZiInfoFixed12x12();
     void onClickEnd();
     void onClickEndDo();
-    void HideOptionButton() {}
+    void HideOptionButton();
     void ShowInstantWelcome();
 
     // ================================================================ timing
@@ -253,6 +255,9 @@ class MyDeze : public engine::Behaviour {
     int iCurrBiHuaIndex = 0;
     int iCurrCiBiPositionIndex = -1;
     float fZhongziStepInterval = 0.2f;  // the wait before the next display step
+    // When the pending display step is meant to run: each wait counts from
+    // there, not from the frame that ran the step, so frames never add up.
+    double tZhongziStepDue = 0;
     engine::Node* boardZhongzi = nullptr;
     engine::Node* boardFa = nullptr;
     engine::Node* boardScore = nullptr;
@@ -275,6 +280,55 @@ class MyDeze : public engine::Behaviour {
     void AnnounceEndNoticeResult(bool bHaveMore);
     // The timed moves of the character and fill tiles, once a frame.
     void UpdateZhongziTiles(float dt);
+    // Runs `fn` dt after the due time of the last display step.
+    void AfterFromDue(double dt, std::function<void()> fn);
+
+    // ================================================================ menus, panels, coins
+    // Defined in session/mydeze_toolbar.cpp (the enabling loop, the More and
+    // game menus, the statistics notice, the time panel, sound, the option
+    // and store scenes) and session/mydeze_coins.cpp (the hint menu, the coin
+    // centre, rewards).
+    static constexpr double kEnableButtonsDelay = 0.5;
+    engine::Scheduler::StepId enableStep = 0;
+    void EnableButtons(float delay);
+    void SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled);
+    bool CanEnableOptionButton() const;
+    bool CanEnableDemoButton() const;
+    void onClickMore();
+    void onClickGame();
+    void OnClickShowInfo();
+    void OnClickInfo();
+    std::string GetInfoString() const;
+    void onClickOption();
+    void onClickStore();
+    void onSound();
+    void SetSoundButtonColor();
+    void onClickTime();
+    void ShowPanelString();
+    void onClickHelp();
+    void onClickGotoHP();
+    void onClickReviewThisProduct();
+    void onClickShare();
+    // The score and login scenes come with their own controllers; these
+    // handlers load them when they are there.
+    void onClickScore(int iForGooglePlay);
+    void onClickLogin();
+    static std::string GetUserName();
+    static bool IsLoggedInAsRegisteredName();
+
+    void OnClickGameForHintUndo();
+    void onClickCoinInfo();
+    void onClickRewardVideo();
+    void onClickRewardVideo_ShowNow();
+    void ShowRewardedMessage(const std::string& type, double amount);
+    std::string GetTotalCoinNumberString() const;
+    int GetCoinNumberNeed(int iType) const;
+    bool IsUserPermittedToUseCoin() const { return true; }
+    bool HaveEnoughCoinToShowRemainingRemovablePairs() const;
+    bool HaveEnoughCoinToHintOne() const;
+    bool HaveEnoughCoinToHintsAll() const;
+    bool HaveEnoughCoinToUndo() const;
+    bool HaveEnoughCoinToNewGameChallenge() const;
 
   private:
     void BuildToolbar();

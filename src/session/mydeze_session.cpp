@@ -84,6 +84,7 @@ void MyDeze::Start() {
     E().scheduler.Every(this, 1.0, [this] { ShowCurrentTime(); });
     SetButtonName();
     ShowInstantWelcome();
+    if (MainCameraController::instance) MainCameraController::instance->GetGuestUserName();
 }
 
 void MyDeze::ShowInstantWelcome() {
@@ -115,8 +116,8 @@ void MyDeze::onClickNew_Do(const std::optional<std::string>& strGame) {
     Sound("click2.wav");
     bDemoStarted = bDemo = false;
     HideOptionButton();
-    // The character tiles and the certificate of the end-of-game display are
-    // removed here once that display exists.
+    RemoveArrayZhongzi(0);
+    ShowCertification(false);
     board->ResetAllQiziActive();
     board->XiPai_Sort();
     ResetQiziFace();

@@ -72,12 +72,9 @@ void MyDeze::FinishGame_Pattern2_majiang(bool bPressEndButton) {
         Sound("Qoz_End_Have_Pair.wav");
         return;
     }
-    // The score report, the character display and the certificate come with
-    // the end-of-game sequence; until then the score message is shown at once.
-    Sound("end.wav");
-    AddLocalHighScore();
-    if (!bDemo && shell)
-        shell->_ShowMessage(Format(NSLocalizedString("REPORT_SCORE"), GetTimeScore(iPuzzleScore)));
+    // The game-over screen, with its score message and the high-score
+    // record, follows the display (session/end_of_game.cpp).
+    DisplayZhongziFixed12x12();
 }
 
 void MyDeze::ShowOhMyGod(float) {
@@ -102,13 +99,8 @@ void MyDeze::NoticeEnd() {
             if (_GameStage == _PlayingGame && !bEndNoticeAnnounced) NoticeEnd();
             return;
         }
-        if (IsPlayingRealGame() && !SeekMatchableQizi(false, false, true)) {
-            bEndNoticeAnnounced = true;
-            Sound("ding_dong.wav");
-            if (MainCameraController::instance)
-                MainCameraController::instance->ShowDialog(
-                    "Good job!", NSLocalizedString("No more moves"), "OK");
-        }
+        if (IsPlayingRealGame() && !SeekMatchableQizi(false, false, true))
+            AnnounceEndNoticeResult(false);
     };
     noticeStep = E().scheduler.After(this, 2.0, check);
 }

@@ -1,19 +1,28 @@
-// The toolbar's handlers and enabling rules, the assists they reach, and the
+// The toolbar's handlers and enabling rules, its menus and panels, and the
 // actions of the dialog command codes. They sit with the controller rather
 // than in ui/ so that the interface library stays below the game controller
 // (the shell and the toolbar know nothing of `MyDeze`; it hands them its
 // handlers).
+#include "board/app.h"
 #include "board/qipan.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/text.h"
+#include "services/ad_controller.h"
+#include "services/app_services.h"
+#include "services/online_seams.h"
 #include "session/mydeze.h"
+#include "session/time_score.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
 #include "ui/toolbar.h"
 
 namespace pellumo {
 namespace {
+
+engine::Engine& E() {
+    return *engine::Engine::instance;
+}
 
 void Sound(const char* name) {
     if (Qipan::instance) Qipan::instance->PlaySound(name);
@@ -27,7 +36,25 @@ MainCameraController* Shell() {
     return MainCameraController::instance;
 }
 
+// What the makers' home page is called on the More menu: its address
+// without the scheme.
+std::string WebAddressText() {
+    auto* s = services::AppServices::instance;
+    std::string url = s ? s->config.webUrl : std::string();
+    for (const char* scheme : {"https://", "http://"})
+        if (url.rfind(scheme, 0) == 0) url = url.substr(std::string(scheme).size());
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    // A build without a configured web site still names the entry.
+    return url.empty() ? MyDeze::NSLocalizedString("Home page") : url;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- enabling
+
+bool MyDeze::CanEnableOptionButton() const {
+    return !bIsAboutToPlayExtraAd && NoDialog();
+}
 
 bool MyDeze::CanEnableNewButton() const {
     return !bIsAboutToPlayExtraAd && _GameStage == _FinishedGame && !bDisplayingZhongzi &&
@@ -44,140 +71,327 @@ bool MyDeze::CanEnableEndButton() const {
            NoDialog();
 }
 
+bool MyDeze::CanEnableDemoButton() const {
+    return !bIsAboutToPlayExtraAd && !bDemo && !bDisplayingZhongzi;
+}
+
+void MyDeze::SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled) {
+    if (!button) return;
+    button->interactable = bEnabled;
+    if (button->hasLabel)
+        button->labelColor = bEnabled ? App::colorButtonEnabled : App::colorButtonDisabled;
+}
+
+void MyDeze::EnableButtons(float delay) {
+    enableStep = 0;
+    if (panelToolbar) {
+        Toolbar& bar = *panelToolbar;
+        SetButtonEnableAndTextColor(bar.Find("Info"), CanEnableOptionButton());
+        SetButtonEnableAndTextColor(bar.Find("New"), CanEnableNewButton());
+        SetButtonEnableAndTextColor(bar.Find("Start"), CanEnableStartButton());
+        SetButtonEnableAndTextColor(bar.Find("End"), CanEnableEndButton());
+        SetButtonEnableAndTextColor(bar.Find("Demo"), CanEnableDemoButton());
+        SetButtonEnableAndTextColor(bar.Find("Option"), CanEnableOptionButton());
+    }
+    enableStep = E().scheduler.After(this, delay, [this, delay] { EnableButtons(delay); });
+}
+
+// ---------------------------------------------------------------- the toolbar
+
 void MyDeze::BuildToolbar() {
     panelToolbar = Toolbar::instance;
+    // Rewards of advertisements are credited here. The shell and the
+    // advertising controller may outlive this controller, so their hooks
+    // look it up when they run.
+    if (auto* ads = services::AdController::instance)
+        ads->creditReward = [](double amount, const std::string& type) {
+            if (MyDeze::instance) MyDeze::instance->ShowRewardedMessage(type, amount);
+        };
+    if (auto* shell = Shell()) {
+        // The pages and sharing are the app services'; the panels they leave
+        // open are ours to close.
+        auto ours = [](void (MyDeze::*handler)()) {
+            return [handler] {
+                if (MyDeze::instance) (MyDeze::instance->*handler)();
+            };
+        };
+        shell->commandActions[iVanta_Help] = ours(&MyDeze::onClickHelp);
+        shell->commandActions[iVanta_GoToHP] = ours(&MyDeze::onClickGotoHP);
+        shell->commandActions[iVanta_Review_This_Product] = ours(&MyDeze::onClickReviewThisProduct);
+        shell->commandActions[iVanta_Share] = ours(&MyDeze::onClickShare);
+    }
+    // The volume chosen in the option scene holds from the first sound on,
+    // not only once the slider is moved again.
+    if (E().audio)
+        E().audio->SetSourceVolume(
+            static_cast<float>(Qipan::GetSwitchValue(_iSwitchSoundVolumn, 50)) / 100.f);
     if (!panelToolbar) return;
-    // The assists are offered while a game is played; when one is used up
-    // its own flow tells the player so.
-    auto assist = [this] { return NoDialog() && IsPlayingRealGame(); };
+    using I = ToolbarIcon;
+    auto managed = [](std::string name, I icon, std::function<void()> onClick) {
+        ToolbarButton b;
+        b.name = std::move(name);
+        b.label = b.name;
+        b.icon = icon;
+        b.managed = true;
+        b.onClick = std::move(onClick);
+        return b;
+    };
+    // Buttons outside the enabling loop still wait while a dialog is open:
+    // the dialog holds the player's answer.
+    auto plain = [](std::string name, I icon, std::function<void()> onClick) {
+        ToolbarButton b;
+        b.name = std::move(name);
+        b.label = b.name;
+        b.icon = icon;
+        b.enabled = [] { return NoDialog(); };
+        b.onClick = std::move(onClick);
+        return b;
+    };
+    // Undo is held, like the managed buttons, while an advertisement is due.
+    ToolbarButton undo =
+        plain("Undo", I::Undo, [this] { onClickUseHint(iVanta_NotUseCoinByUndo); });
+    undo.enabled = [this] { return NoDialog() && !bIsAboutToPlayExtraAd; };
+    // Every press is heard: the menus' own handlers open their dialogs
+    // silently, so their buttons click here.
+    ToolbarButton demo = managed("Demo", I::Demo, [this] { CheckToDemo(); });
+    demo.hasLabel = false;
     panelToolbar->buttons = {
-        {"New", "New", [this] { return CanEnableNewButton(); }, [this] { onClickNew(); }},
-        {"Start", "Start", [this] { return CanEnableStartButton(); }, [this] { onClickStart(); }},
-        {"End", "End", [this] { return CanEnableEndButton(); }, [this] { onClickEnd(); }},
-        {"Undo", "Undo", assist, [this] { onClickUseHint(iVanta_NotUseCoinByUndo); }},
-        {"Hint", "Hint", assist, [this] { onClickUseHint(iVanta_NotUseCoinByAskAllHint); }},
+        managed("New", I::New, [this] { onClickNew(); }),
+        managed("Start", I::Start, [this] { onClickStart(); }),
+        managed("End", I::End, [this] { onClickEnd(); }),
+        std::move(undo),
+        plain("Hint", I::Hint,
+              [this] {
+                  Sound("click2.wav");
+                  OnClickGameForHintUndo();
+              }),
+        plain("Time", I::Time, [this] { onClickTime(); }),
+        managed("Info", I::Info,
+                [this] {
+                    Sound("click2.wav");
+                    onClickGame();
+                }),
+        managed("Option", I::Option, [this] { onClickOption(); }),
+        std::move(demo),
+        plain("Score", I::Score, [this] { onClickScore(0); }),
+        plain("Sound", I::Sound, [this] { onSound(); }),
+        plain("More", I::More,
+              [this] {
+                  Sound("click2.wav");
+                  onClickMore();
+              }),
+    };
+    panelToolbar->onClickCoins = [this] {
+        if (NoDialog()) onClickCoinInfo();
     };
     panelToolbar->shown = bSceneActive;
+    panelToolbar->panelTime.shown = false;
+    panelToolbar->panelOptionShown = false;
+    EnableButtons(static_cast<float>(kEnableButtonsDelay));
+    SetSoundButtonColor();
     ShowCurrentTime();
+    // The open time panel follows the clock, once a second.
+    E().scheduler.Every(this, 1.0, [this] { ShowPanelString(); });
 }
 
 void MyDeze::SetButtonName() {
     if (!panelToolbar) return;
-    for (auto& b : panelToolbar->buttons) b.label = NSLocalizedString(b.name);
+    for (const char* name : {"New", "Start", "End", "Info", "Option"})
+        if (ToolbarButton* b = panelToolbar->Find(name); b && b->hasLabel)
+            b->label = NSLocalizedString(name);
+    // The buttons this game adds carry labels of their own; the Time button
+    // shows the clock instead.
+    for (const char* name : {"Undo", "Hint", "Score", "Sound", "More"})
+        if (ToolbarButton* b = panelToolbar->Find(name)) b->label = NSLocalizedString(name);
 }
 
-// ---------------------------------------------------------------- assists
-
-bool MyDeze::CanShowRemainingRemovablePairs() const {
-    return iRemaingNotice > 0 && _GameStage == _PlayingGame;
+void MyDeze::HideOptionButton() {
+    if (!panelToolbar) return;
+    panelToolbar->panelOptionShown = false;
+    panelToolbar->panelTime.shown = false;
 }
 
-bool MyDeze::CanHintsAll() const {
-    return iGameHints > 0 && _GameStage == _PlayingGame;
-}
+// ---------------------------------------------------------------- menus
 
-void MyDeze::onClickUseHint(int iType) {
-    onClickUseHint_Do(iType);
-}
-
-void MyDeze::onClickUseHint_Do(int iType) {
-    switch (iType) {
-        case iVanta_NewChallenge:
-            // Fetching a challenge deal comes with the score-centre client.
-            break;
-        case iVanta_UseCoinByAskRemainingPairs:
-        case iVanta_NotUseCoinByAskRemainingPairs:
-            OnClickAskRemainingRemovablePairs();
-            break;
-        case iVanta_UseCoinByAskOnePairHint:
-            onClickOneHint();
-            break;
-        case iVanta_UseCoinByAskAllHint:
-        case iVanta_NotUseCoinByAskAllHint:
-            onClickAllHints();
-            break;
-        case iVanta_UseCoinByUndo:
-        case iVanta_NotUseCoinByUndo:
-            onClickUndo();
-            break;
-        default:
-            break;
-    }
-}
-
-void MyDeze::OnClickAskRemainingRemovablePairs() {
-    if (CanShowRemainingRemovablePairs() && iCoinsTotal >= iNeededCoinNumberOfRemaing) {
-        const int n = GetCountOfSeekMatchableQizi();
-        if (Shell())
-            Shell()->ShowDialog("How many removable",
-                                Format(NSLocalizedString("%d pairs removable"), n), "OK");
-        --iRemaingNotice;
-    } else if (CanShowRemainingRemovablePairs()) {
-        ShowNeededCoin(0);
-    } else {
-        ShowMaximuUsageNumber(TOTALREMAINING);
-    }
-    Sound("bloop5.wav");
-}
-
-void MyDeze::onClickOneHint() {
-    if (CanHintOne() && iCoinsTotal >= iNeededCoinNumberOfHintOnce) {
-        bHintFoundPairs = true;
-        --iGameHintOne;
-        bWaitingForUserRemvoingAfterHint = true;
-    } else if (CanHintOne()) {
-        ShowNeededCoin(0);
-    } else {
-        ShowMaximuUsageNumber(TOTALHINTONE);
-    }
-}
-
-void MyDeze::onClickAllHints() {
-    if (CanHintsAll() && iCoinsTotal >= iNeededCoinNumberOfHintAll) {
-        bHintFoundPairs = true;
-        --iGameHints;
-        // Spending a hint shows it: every other tile of the current kind is
-        // circled and tinted until the next removal.
-        SelectAllRemainingSameQizi();
-        bWaitingForUserRemvoingAfterHint = true;
-    } else if (CanHintsAll()) {
-        ShowNeededCoin(0);
-    } else {
-        ShowMaximuUsageNumber(TOTALHINT);
-    }
-}
-
-void MyDeze::onClickUndo() {
-    if (CanEnableUndo() && iCoinsTotal >= iNeededCoinNumberOfUndo) {
-        Undo();
-        bWaitingForUserRemvoingAfterHint = true;
-    } else if (CanEnableUndo()) {
-        ShowNeededCoin(0);
-    } else {
-        ShowMaximuUsageNumber(TOTALUNDO);
-    }
-}
-
-void MyDeze::ShowNeededCoin(int count) {
+void MyDeze::onClickMore() {
     if (!Shell()) return;
+    const std::string login = IsLoggedInAsRegisteredName()
+                                  ? Format("{0} ({1})", NSLocalizedString("Logout"), GetUserName())
+                                  : Format("{0} ({1})", NSLocalizedString("Login"),
+                                           NSLocalizedString("Brio Score Center"));
+    const std::string demo =
+        Format("{0}\u25B6", NSLocalizedString(bDemoStarted ? "Stop Demo" : "Demo"));
     Shell()->ShowDialog(
-        Format("{0}: {1}", NSLocalizedString("Required number of coins"), count),
-        Format("{0}: {1}", NSLocalizedString("Your total number of coins"), iCoinsTotal), "Cancel",
-        {structDialogMessage("Earn coins", "", true, iVanta_GetCoinByViewCoinAds)});
+        "", "", "Cancel",
+        {structDialogMessage(login, "", true, iVanta_Login),
+         structDialogMessage("Option", "", true, iVanta_Option),
+         structDialogMessage("Change Color", "", true, iVanta_ChangeBackground),
+         structDialogMessage("Help", "", true, iVanta_Help),
+         structDialogMessage(demo, "", true, iVanta_Demo),
+         structDialogMessage("Review_this_product", "", true, iVanta_Review_This_Product),
+         structDialogMessage(WebAddressText(), "", true, iVanta_GoToHP)});
 }
 
-void MyDeze::ShowMaximuUsageNumber(int count) {
-    if (Shell())
-        Shell()->ShowInstantMessage(Format(
-            NSLocalizedString("You can use this feature only {0} time in one game."), count));
+void MyDeze::onClickGame() {
+    OnClickShowInfo();
+}
+
+void MyDeze::OnClickShowInfo() {
+    if (!Shell()) return;
+    Shell()->ShowDialog("", "", "Cancel",
+                        {structDialogMessage("Info", "", true, iVanta_Info),
+                         structDialogMessage(NSLocalizedString("Brio Score Center"), "", true,
+                                             iVanta_Score_Brio_Center)});
+}
+
+std::string MyDeze::GetInfoString() const {
+    return Format(NSLocalizedString("History_Score"),
+                  GetTimeScore(services::online::GetBestScorePast()),
+                  services::online::GetTotalWinCountToReport(), GetCurrentTimeString());
+}
+
+void MyDeze::OnClickInfo() {
+    if (Shell()) Shell()->ShowDialog(GetInfoString(), "", "Ok");
+}
+
+// ---------------------------------------------------------------- panels and scenes
+
+void MyDeze::onClickOption() {
+    Sound("click2.wav");
+    E().LoadScene("OptionScene");
+    HideOptionButton();
+}
+
+void MyDeze::onClickStore() {
+    Sound("click2.wav");
+    E().LoadScene("StoreScene");
+    HideOptionButton();
+}
+
+void MyDeze::onSound() {
+    Qipan::SetSwitchValue(_iSwitchSound, 1 - Qipan::GetSwitchValue(_iSwitchSound, 1));
+    Sound("switch3.wav");
+    SetSoundButtonColor();
+    HideOptionButton();
+}
+
+void MyDeze::SetSoundButtonColor() {
+    if (!panelToolbar) return;
+    if (ToolbarButton* b = panelToolbar->Find("Sound")) b->pressedTint = {0, 0, 1, 1};
+    panelToolbar->toggleSound = Qipan::GetSwitchValue(_iSwitchSound, 1) == 1;
+}
+
+void MyDeze::onClickTime() {
+    Sound("switch3.wav");
+    if (!panelToolbar) return;
+    panelToolbar->panelOptionShown = false;
+    panelToolbar->panelTime.shown = !panelToolbar->panelTime.shown;
+    ShowPanelString();
+}
+
+void MyDeze::ShowPanelString() {
+    if (!panelToolbar || !panelToolbar->panelTime.shown) return;
+    TimePanel& p = panelToolbar->panelTime;
+    const std::string now = GetCurrentTimeString();
+    p.txtUserName = GetUserName();
+    p.txtScoreTime = NSLocalizedString(IsPlayingOrDemo() ? "Time" : "Score") + ": " + now;
+    p.txtScoreBestTime =
+        NSLocalizedString("Best Score") + ": " + GetTimeScore(services::online::GetBestScorePast());
+    p.txtScoreWins = NSLocalizedString("Completion") + ": " +
+                     std::to_string(services::online::GetTotalWinCountToReport());
+    p.txtScoreDate = _GameStage == _FinishedGame
+                         ? strDateFinished
+                         : session::LocalDateTimeText(App::GetAbsoluteTimeInterval1970());
+    p.txtCoins = GetTotalCoinNumberString();
+}
+
+void MyDeze::onClickHelp() {
+    // The app services play the click and open the page.
+    if (auto* s = services::AppServices::instance) s->onClickHelp();
+    HideOptionButton();
+}
+
+void MyDeze::onClickGotoHP() {
+    if (auto* s = services::AppServices::instance) s->onClickGotoHP();
+    HideOptionButton();
+}
+
+void MyDeze::onClickReviewThisProduct() {
+    if (auto* s = services::AppServices::instance) s->onClickReviewThisProduct();
+}
+
+void MyDeze::onClickShare() {
+    if (auto* s = services::AppServices::instance) s->onClickShare();
+    HideOptionButton();
+}
+
+void MyDeze::onClickScore(int iForGooglePlay) {
+    Sound("click2.wav");
+    Qipan::SetSwitchValue(_iSwitch_Google_Play_Score, iForGooglePlay);
+    // Until the score scene is part of the build the engine only logs that
+    // it has no such scene.
+    E().LoadScene("ScoreScene");
+    HideOptionButton();
+}
+
+void MyDeze::onClickLogin() {
+    Sound("click2.wav");
+    if (IsLoggedInAsRegisteredName()) {
+        if (E().preferences) E().preferences->DeleteKey("username");
+    } else {
+        E().LoadScene("LoginScene");
+    }
+    HideOptionButton();
+}
+
+std::string MyDeze::GetUserName() {
+    return services::online::GetUserName();
+}
+
+bool MyDeze::IsLoggedInAsRegisteredName() {
+    return E().preferences && E().preferences->GetString("username", "").size() > 1;
 }
 
 // ---------------------------------------------------------------- commands
 
 void MyDeze::DoDialogCommand(int iType) {
     switch (iType) {
+        case iVanta_Info:
+            OnClickInfo();
+            break;
+        case iVanta_Time:
+            ShowPanelString();
+            break;
         case iVanta_Demo:
             CheckToDemo();
+            break;
+        case iVanta_Option:
+            onClickOption();
+            break;
+        case iVanta_Store:
+        case iVanta_GetCoinByBuy:
+            onClickStore();
+            break;
+        case iVanta_Sound:
+            onSound();
+            break;
+        case iVanta_Score_Brio_Center:
+            onClickScore(0);
+            break;
+        case iVanta_Score_Game_Center:
+            onClickScore(1);
+            break;
+        case iVanta_Share:
+            onClickShare();
+            break;
+        case iVanta_Login:
+            onClickLogin();
+            break;
+        case iVanta_Login_GooglePlay:
+            services::online::StartupGooglePlayServiceDo();
+            break;
+        case iVanta_Help:
+            onClickHelp();
             break;
         case iVanta_EndDo:
             onClickEndDo();
@@ -195,6 +409,21 @@ void MyDeze::DoDialogCommand(int iType) {
         case iVanta_NotUseCoinByAskAllHint:
             onClickUseHint(iType);
             break;
+        case iVanta_GetCoinByViewCoinAds:
+            onClickRewardVideo();
+            break;
+        case iVanta_CoinCenter:
+            onClickCoinInfo();
+            break;
+        case iVanta_ViewRewardAds:
+            onClickRewardVideo_ShowNow();
+            break;
+        case iVanta_Review_This_Product:
+            onClickReviewThisProduct();
+            break;
+        case iVanta_GoToHP:
+            onClickGotoHP();
+            break;
         case iVanta_ChangeBackground:
             if (Qipan::instance) Qipan::instance->OnClickChangeBackgroundColor();
             break;
@@ -207,8 +436,7 @@ void MyDeze::DoDialogCommand(int iType) {
         case iVanta_Escape:
             break;
         default:
-            // Menus, scenes, sharing, accounts and adverts bring their actions
-            // with their own controllers.
+            // The leaderboards come with the Play Games client.
             engine::Log(engine::Cat("dialog command ", iType, " has no action yet"));
             break;
     }

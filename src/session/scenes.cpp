@@ -2,7 +2,9 @@
 
 #include "board/qipan.h"
 #include "services/services.h"
+#include "session/menu_scenes.h"
 #include "session/mydeze.h"
+#include "session/shell_setup.h"
 #include "session/time_score.h"
 #include "ui/main_camera_controller.h"
 #include "ui/toolbar.h"
@@ -14,11 +16,12 @@ void RegisterGameScenes(engine::Engine& engine) {
     // starts, which deals the first game on them.
     engine.RegisterScene("MahjongScene", [](engine::Engine& e) {
         e.Spawn<Qipan>();
-        e.Spawn<MainCameraController>();
+        ConfigureShell(*e.Spawn<MainCameraController>(), services::CurrentServicesConfig());
         e.Spawn<Toolbar>();
         e.Spawn<MyDeze>();
         services::SpawnServices(e, session::TimeScoreText);
     });
+    RegisterMenuScenes(engine);
 }
 
 }  // namespace pellumo

@@ -1,14 +1,19 @@
 #include "ui/main_camera_controller.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 
 #include "board/app.h"
 #include "board/qipan.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "ui/dialog_commands.h"
+#include "ui/guest_name.h"
 #include "ui/localization.h"
+#include "ui/style.h"
 
 namespace pellumo {
 namespace {
@@ -33,10 +38,13 @@ MainCameraController::MainCameraController() {
     keepAcrossScenes = true;
     instance = this;
     iTotalNumOfDialogShowing = 0;
+    commandActions[iVanta_AskExitGame] = [this] { ExitGameAndroid(); };
 }
 
 MainCameraController::~MainCameraController() {
     if (instance == this) instance = nullptr;
+    // A guest-name answer must not arrive at a shell that is gone.
+    if (engine::Engine::instance && E().http) E().http->Cancel(this);
 }
 
 void MainCameraController::Start() {
@@ -54,9 +62,11 @@ void MainCameraController::ShowDialog(const std::string& strTitle, const std::st
     d->txtButtonCancel = Localize(strCancel);
     const size_t n = std::min<size_t>(arrayMessages.size(), DialogController::iButtonNum);
     d->arrayDialogMessages.assign(arrayMessages.begin(), arrayMessages.begin() + n);
-    for (const auto& m : d->arrayDialogMessages)
-        d->textsDialog.push_back(Localize(m.strButton) +
-                                 (m.strButtonSub.empty() ? "" : Localize(m.strButtonSub)));
+    for (const auto& m : d->arrayDialogMessages) {
+        std::string sub = m.strButtonSub.empty() ? std::string() : Localize(m.strButtonSub);
+        d->textsDialog.push_back(Localize(m.strButton) + sub);
+        d->textsDialogSub.push_back(std::move(sub));
+    }
     ++iTotalNumOfDialogShowing;
     dialogs_.push_back(std::move(d));
     E().KeepAnimating();
@@ -88,12 +98,24 @@ void MainCameraController::ExitGameAndroid() {
     E().Quit();
 }
 
+void MainCameraController::RunCommand(int iType) {
+    const ui::DialogCommand* command = ui::DialogCommandFor(iType);
+    if (!command || command->owner == ui::CommandOwner::None) return;
+    if (auto it = commandActions.find(iType); it != commandActions.end()) {
+        if (it->second) it->second();
+        return;
+    }
+    if (command->owner == ui::CommandOwner::Controller && onDialogCommand) {
+        onDialogCommand(iType);
+        return;
+    }
+    engine::Log(std::string("dialog command ") + std::string(command->name) +
+                " has no action in this build");
+}
+
 void MainCameraController::onDialogButtons(DialogController& d, int iType) {
     if (d.bNeedDestroy) return;
-    if (iType == iVanta_AskExitGame)
-        ExitGameAndroid();
-    else if (iType != iVanta_Cancel && onDialogCommand)
-        onDialogCommand(iType);
+    RunCommand(iType);
     Click();
     d.bNeedShowEffect = false;
     d.bNeedDestroy = true;
@@ -121,6 +143,67 @@ std::vector<const DialogController*> MainCameraController::OpenDialogs() const {
     for (const auto& d : dialogs_)
         if (!d->bNeedDestroy) out.push_back(d.get());
     return out;
+}
+
+void MainCameraController::ShowWelcomeMessage(const std::string& strUserName) {
+    ShowInstantMessage(Localize("Welcome back") + " " + strUserName);
+}
+
+void MainCameraController::ShowScoreSubmitted() {
+    const bool googlePlay = isScoreSentToGooglePlay && isScoreSentToGooglePlay();
+    std::string destination = Localize("Brio Score Center");
+    if (googlePlay) {
+        destination = Localize("Game Center");
+        if (gameCenterWording) destination = gameCenterWording(destination);
+    }
+    ShowInstantMessage(Localize("Leaderboard scores submitted") + " (" + destination + ")");
+}
+
+void MainCameraController::ShowScoreCenterIsReady(bool bGooglePlay) {
+    ShowInstantMessage(Localize(bGooglePlay ? "Google Play" : "Brio Score Center") + " " +
+                       Localize("is ready"));
+}
+
+std::string MainCameraController::GetGuestUserName() {
+    const std::string stored =
+        E().preferences ? E().preferences->GetString("guestusername", "") : std::string();
+    if (ui::LooksLikeGuestName(stored)) return stored;
+    CreateGuestUserName();
+    return {};
+}
+
+void MainCameraController::CreateGuestUserName() {
+    if (bCreatingGuestName || !App::IsInternetConnected()) return;
+    bCreatingGuestName = true;
+    ++guestRequestsSent;
+    auto failed = [this] {
+        bCreatingGuestName = false;
+        ShowInstantMessage(Localize("Communication error"));
+    };
+    if (!E().http) {
+        failed();
+        return;
+    }
+    // The address carries the shared secret, so it never goes to the log.
+    const std::string url = ui::GuestNameRequestUrl(_Vanta_GetGuestUserURL, GetPlatformName(),
+                                                    securePassword, strAppNameNoBlank);
+    E().http->Get(this, url, [this, failed](const engine::HttpResponse& r) {
+        if (!r.error.empty() || r.status == 0 || r.text.empty()) {
+            engine::Log("guest name: the account server did not answer" +
+                        (r.error.empty() ? std::string() : " (" + r.error + ")"));
+            failed();
+            return;
+        }
+        bCreatingGuestName = false;
+        if (!ui::LooksLikeGuestName(r.text)) {
+            // A refusal (a wrong secret) reads like no name at all: dropped.
+            engine::Log("guest name: the account server's answer is no guest name (status " +
+                        std::to_string(r.status) + ")");
+            return;
+        }
+        if (E().preferences) E().preferences->SetString("guestusername", r.text);
+        if (onGuestNameStored) onGuestNameStored();
+    });
 }
 
 void MainCameraController::Update(float dt) {
@@ -174,67 +257,223 @@ void MainCameraController::Update(float dt) {
 }
 
 void MainCameraController::OnGui() {
-    if (bDisplayingMessage) DrawMessage();
     // By index: a pressed button's action may open a further dialog.
     for (size_t i = 0; i < dialogs_.size(); ++i) DrawDialog(*dialogs_[i]);
+    // Over everything, dialogs included, as a notice that passes by.
+    if (bDisplayingMessage) DrawMessage();
 }
+
+namespace {
+
+// `text` broken into lines no wider than `width` at `size` pixels: at the
+// line breaks it has, then between words, and inside runs without blanks
+// (Chinese) wherever the width runs out.
+std::vector<std::string> WrapLines(ImFont* font, float size, const std::string& text, float width) {
+    std::vector<std::string> lines;
+    const float scale = size / font->FontSize;
+    const char* s = text.c_str();
+    const char* end = s + text.size();
+    while (s < end) {
+        const char* nl = std::find(s, end, '\n');
+        if (nl == s) {
+            lines.emplace_back();
+            ++s;
+            continue;
+        }
+        const char* brk = font->CalcWordWrapPositionA(scale, s, nl, width);
+        if (brk <= s) brk = s + 1;
+        std::string line(s, brk);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(std::move(line));
+        s = brk;
+        while (s < nl && *s == ' ') ++s;
+        if (s == nl && nl < end) ++s;
+    }
+    return lines;
+}
+
+float LinesHeight(const std::vector<std::string>& lines, float size) {
+    return lines.empty() ? 0 : lines.size() * size * 1.2f - size * 0.2f;
+}
+
+void DrawCentredLines(ImDrawList* dl, ImFont* font, float size,
+                      const std::vector<std::string>& lines, float left, float width, float top,
+                      ImU32 colour) {
+    float y = top;
+    for (const auto& line : lines) {
+        const ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, 0, line.c_str());
+        dl->AddText(font, size, ImVec2(left + (width - ts.x) * 0.5f, y), colour, line.c_str());
+        y += size * 1.2f;
+    }
+}
+
+}  // namespace
 
 void MainCameraController::DrawMessage() {
     const auto& c = E().camera;
-    ImGui::SetNextWindowPos(ImVec2(0, fDisplayTop));
-    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(c.screenWidth), fDISP_HEIGHT));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(1, 1, 1, 0.8f));
-    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.1f, 0.1f, 0.1f, 1));
-    ImGui::Begin("##instant", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                     ImGuiWindowFlags_NoNav);
-    ImVec2 size = ImGui::CalcTextSize(strDisplayingMessage.c_str(), nullptr, false,
-                                      static_cast<float>(c.screenWidth) - 20);
-    ImGui::SetCursorPos(ImVec2(std::max(10.f, (c.screenWidth - size.x) * 0.5f),
-                               std::max(4.f, (fDISP_HEIGHT - size.y) * 0.5f)));
-    ImGui::PushTextWrapPos(static_cast<float>(c.screenWidth) - 10);
-    ImGui::TextUnformatted(strDisplayingMessage.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::End();
-    ImGui::PopStyleColor(2);
+    const float w = static_cast<float>(c.screenWidth);
+    const float s = ui::ReferenceCanvasScale(w, static_cast<float>(c.screenHeight));
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    ImFont* font = ImGui::GetFont();
+    const float top = fDisplayTop, h = fDISP_HEIGHT;
+    // Ivory rather than the plain white of a system notice: it belongs to
+    // the table, like the tiles.
+    using ui::palette::kIvory;
+    dl->AddRectFilled(ImVec2(0, top + h), ImVec2(w, top + h + 6 * s),
+                      ui::ToU32(ImVec4(0, 0, 0, 0.18f)));
+    dl->AddRectFilled(ImVec2(0, top), ImVec2(w, top + h),
+                      ui::ToU32(ImVec4(kIvory.x, kIvory.y, kIvory.z, 0.95f)));
+    dl->AddRectFilled(ImVec2(0, top + h - 4 * s), ImVec2(w, top + h),
+                      ui::ToU32(ui::palette::kGold));
+    dl->AddRectFilled(ImVec2(0, top), ImVec2(10 * s, top + h), ui::ToU32(ui::palette::kFelt));
+    float size = 32 * s;
+    auto lines = WrapLines(font, size, strDisplayingMessage, w - 60 * s);
+    // A long text gets a smaller face before it would leave the strip.
+    while (LinesHeight(lines, size) > h - 12 && size > 14) {
+        size *= 0.9f;
+        lines = WrapLines(font, size, strDisplayingMessage, w - 60 * s);
+    }
+    const float textTop = top + (h - 4 * s - LinesHeight(lines, size)) * 0.5f;
+    DrawCentredLines(dl, font, size, lines, 0, w, textTop, ui::ToU32(ui::palette::kFeltDark));
 }
 
 void MainCameraController::DrawDialog(DialogController& d) {
     const auto& c = E().camera;
-    const float w = c.screenWidth * 0.8f;
-    const float scale = std::clamp(d.fScaler, 0.05f, 1.f);
-    ImGui::SetNextWindowPos(ImVec2(c.screenWidth * 0.5f, c.screenHeight * 0.45f), ImGuiCond_Always,
-                            ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(w * scale, 0));
-    ImGui::SetNextWindowFocus();
-    std::string name = "##dialog" + std::to_string(d.id);
+    const float sw = static_cast<float>(c.screenWidth), sh = static_cast<float>(c.screenHeight);
+    const float ref = ui::ReferenceCanvasScale(sw, sh);
+    const float zoom = std::clamp(d.fScaler, 0.05f, 1.f);
+    const float s = ref * zoom;
+    ImFont* font = ImGui::GetFont();
+    using namespace ui::palette;
+
+    // Measure first: the panel is as tall as what it holds.
+    const float panelW = std::min(560 * ref, sw - 32 * ref) * zoom;
+    const float pad = 30 * s;
+    const float innerW = panelW - 2 * pad;
+    const float titleSize = 36 * s, messageSize = 31 * s, buttonSize = 33 * s;
+    const float buttonH = 86 * s, gap = 16 * s, rounding = 26 * s;
+    const auto titleLines = WrapLines(font, titleSize, d.txtDialogTitle, innerW);
+    const auto messageLines = WrapLines(font, messageSize, d.txtDialogMessage, innerW);
+    const float titleBand = d.ShowsTitle() ? LinesHeight(titleLines, titleSize) + 44 * s : 0;
+    float panelH = titleBand + pad;
+    if (d.ShowsMessage()) panelH += LinesHeight(messageLines, messageSize) + 8 * s;
+    if (d.ShowsSpacer()) panelH += 30 * s;  // `txtBlank`
+    const size_t n = d.arrayDialogMessages.size();
+    panelH += n * (buttonH + gap) + (n > 0 ? 10 * s : 0) + buttonH + pad;
+    const float shadow = 10 * s;
+
+    // One window as large as the screen: its background dims the board
+    // behind and takes the touches that would reach it or the toolbar, and
+    // the panel is drawn in its middle. Being one window, a press inside it
+    // never moves the focus to another, which would drop the press.
+    const std::string name = "##dialog" + std::to_string(d.id);
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(sw, sh));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(kDim.x, kDim.y, kDim.z, kDim.w * zoom));
     ImGui::Begin(name.c_str(), nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove);
-    ImGui::SetWindowFontScale(scale);
-    ImGui::PushTextWrapPos(0);
-    if (!d.txtDialogTitle.empty()) ImGui::TextUnformatted(d.txtDialogTitle.c_str());
-    if (!d.txtDialogMessage.empty()) ImGui::TextUnformatted(d.txtDialogMessage.c_str());
-    if (!d.txtDialogTitle.empty() || !d.txtDialogMessage.empty()) ImGui::Spacing();
-    ImGui::PopTextWrapPos();
-    const float bw = ImGui::GetContentRegionAvail().x;
-    int pressed = -1;
-    for (size_t k = 0; k < d.arrayDialogMessages.size(); ++k) {
-        const auto& m = d.arrayDialogMessages[k];
-        ImGui::PushID(static_cast<int>(k));
-        ImGui::PushStyleColor(ImGuiCol_Text, ToImGui(m.bEnabled ? App::colorButtonEnabled
-                                                                : App::colorButtonDisabled));
-        ImGui::BeginDisabled(!m.bEnabled || d.bNeedDestroy);
-        if (ImGui::Button(d.textsDialog[k].c_str(), ImVec2(bw, 0)))
-            pressed = static_cast<int>(k) + 1;
-        ImGui::EndDisabled();
-        ImGui::PopStyleColor();
-        ImGui::PopID();
+                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+    // Newer dialogs over older ones, and all over the rest of the interface,
+    // without taking the focus (and a press under way) from anyone.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 p0((sw - panelW) * 0.5f, sh * 0.47f - panelH * 0.5f);
+    const ImVec2 p1(p0.x + panelW, p0.y + panelH);
+
+    dl->AddRectFilled(ImVec2(p0.x + 4 * s, p0.y + shadow), ImVec2(p1.x - 4 * s, p1.y + shadow),
+                      ui::ToU32(ImVec4(0, 0, 0, 0.35f)), rounding);
+    dl->AddRectFilled(p0, p1, ui::ToU32(kIvory), rounding);
+    float y = p0.y;
+    if (d.ShowsTitle()) {
+        dl->AddRectFilled(p0, ImVec2(p1.x, y + titleBand), ui::ToU32(kFeltDark), rounding,
+                          ImDrawFlags_RoundCornersTop);
+        dl->AddRectFilled(ImVec2(p0.x, y + titleBand - 4 * s), ImVec2(p1.x, y + titleBand),
+                          ui::ToU32(kGold));
+        DrawCentredLines(dl, font, titleSize, titleLines, p0.x + pad, innerW, y + 20 * s,
+                         ui::ToU32(kIvory));
+        y += titleBand;
     }
-    ImGui::BeginDisabled(d.bNeedDestroy);
-    if (ImGui::Button(d.txtButtonCancel.c_str(), ImVec2(bw, 0))) pressed = 0;
-    ImGui::EndDisabled();
+    y += pad;
+    if (d.ShowsMessage()) {
+        DrawCentredLines(dl, font, messageSize, messageLines, p0.x + pad, innerW, y,
+                         ui::ToU32(kInk));
+        y += LinesHeight(messageLines, messageSize) + 8 * s;
+    }
+    if (d.ShowsSpacer()) {
+        // The spacer is a short gold rule: it parts the question from the
+        // answers.
+        const float mid = y + 15 * s, cx = (p0.x + p1.x) * 0.5f;
+        dl->AddRectFilled(ImVec2(cx - 60 * s, mid - 1.5f * s), ImVec2(cx + 60 * s, mid + 1.5f * s),
+                          ui::ToU32(kGold), 2 * s);
+        y += 30 * s;
+    }
+    dl->AddRect(p0, p1, ui::ToU32(kGold), rounding, 0, std::max(1.f, 3 * s));
+
+    int pressed = -1;
+    // One button: a rounded face that darkens under the finger and sinks a
+    // little while pressed; the label in two parts, the sub label lighter.
+    auto button = [&](int k, const std::string& main, const std::string& sub, bool enabled,
+                      bool primary) {
+        ImGui::SetCursorScreenPos(ImVec2(p0.x + pad, y));
+        ImGui::PushID(k);
+        ImGui::BeginDisabled(!enabled || d.bNeedDestroy);
+        const bool clicked = ImGui::InvisibleButton("##b", ImVec2(innerW, buttonH));
+        const bool held = ImGui::IsItemActive() && enabled;
+        const bool hovered = ImGui::IsItemHovered() && enabled;
+        ImGui::EndDisabled();
+        ImGui::PopID();
+        if (clicked) pressed = k;
+        ImVec4 face = primary ? kFelt : kIvoryDeep;
+        if (!enabled)
+            face = kDisabledFill;
+        else if (held)
+            face = primary ? kFeltDark : kGold;
+        else if (hovered)
+            face = primary ? kFeltLight : ui::Lighter(kIvoryDeep, 0.4f);
+        const float sink = held ? 3 * s : 0;
+        const ImVec2 a(p0.x + pad, y + sink), b(p0.x + pad + innerW, y + buttonH);
+        if (!held)
+            dl->AddRectFilled(ImVec2(a.x, a.y + 4 * s), ImVec2(b.x, b.y + 4 * s),
+                              ui::ToU32(primary && enabled ? kFeltDark : ImVec4(0, 0, 0, 0.12f)),
+                              16 * s);
+        dl->AddRectFilled(a, b, ui::ToU32(face), 16 * s);
+        if (primary && enabled)
+            dl->AddRect(a, b, ui::ToU32(ImVec4(kGold.x, kGold.y, kGold.z, 0.55f)), 16 * s, 0,
+                        std::max(1.f, 2 * s));
+        const ImVec4 text = primary ? (enabled ? ToImGui(App::colorButtonEnabled)
+                                               : ToImGui(App::colorButtonDisabled))
+                                    : kFeltDark;
+        const std::string mainPart = main.substr(0, main.size() - sub.size());
+        float size = buttonSize;
+        // A label wider than the button gets a smaller face, never cut.
+        for (;;) {
+            const float wAll = font->CalcTextSizeA(size, FLT_MAX, 0, main.c_str()).x;
+            if (wAll <= innerW - 24 * s || size < 12) break;
+            size *= 0.92f;
+        }
+        const float wMain = font->CalcTextSizeA(size, FLT_MAX, 0, mainPart.c_str()).x;
+        const float wSub = font->CalcTextSizeA(size, FLT_MAX, 0, sub.c_str()).x;
+        float x = a.x + (innerW - wMain - wSub) * 0.5f;
+        const float ty = a.y + (b.y - a.y - size) * 0.5f;
+        dl->AddText(font, size, ImVec2(x, ty), ui::ToU32(text), mainPart.c_str());
+        if (!sub.empty()) {
+            const ImVec4 subColour = enabled ? ui::Lighter(kGold, 0.35f) : text;
+            dl->AddText(font, size, ImVec2(x + wMain, ty), ui::ToU32(subColour), sub.c_str());
+        }
+        y += buttonH + gap;
+    };
+    for (size_t k = 0; k < n; ++k)
+        button(static_cast<int>(k) + 1, d.textsDialog[k], d.textsDialogSub[k],
+               d.arrayDialogMessages[k].bEnabled, true);
+    if (n > 0) y += 10 * s;
+    // A notice's only button is its answer and looks like one.
+    button(0, d.txtButtonCancel, "", true, n == 0);
     ImGui::End();
     if (pressed >= 0) PressDialogButton(d.id, pressed);
 }

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,15 +75,21 @@ struct DialogController {
     std::string txtDialogMessage;                          // as the caller gave it
     std::string txtButtonCancel;                           // localised
     std::vector<structDialogMessage> arrayDialogMessages;  // at most iButtonNum
-    std::vector<std::string> textsDialog;                  // localised labels
+    std::vector<std::string> textsDialog;                  // localised main + sub labels
+    std::vector<std::string> textsDialogSub;               // the localised sub labels alone
     float fSpeed = 10.f;
     float fScaler = 0.f;
     bool bNeedShowEffect = true;
     bool bNeedDestroy = false;
+
+    // `txtBlank`: the spacer stands whenever the title or the message does.
+    bool ShowsTitle() const { return !txtDialogTitle.empty(); }
+    bool ShowsMessage() const { return !txtDialogMessage.empty(); }
+    bool ShowsSpacer() const { return ShowsTitle() || ShowsMessage(); }
 };
 
 // The application shell: dialogs and the open-dialog count, the instant
-// messages at the top of the board, the back key.
+// messages at the top of the board, the back key and the guest name.
 class MainCameraController : public engine::Behaviour {
   public:
     static MainCameraController* instance;
@@ -95,7 +102,8 @@ class MainCameraController : public engine::Behaviour {
     void OnGui() override;
 
     // Title, buttons and cancel label are localisation keys; the message is
-    // shown as given (callers localise it).
+    // shown as given (callers localise it). Records past the tenth are not
+    // shown.
     void ShowDialog(const std::string& strTitle, const std::string& strMessage,
                     const std::string& strCancel,
                     const std::vector<structDialogMessage>& arrayMessages = {});
@@ -104,8 +112,12 @@ class MainCameraController : public engine::Behaviour {
     void AskToExitGame();
     void ExitGameAndroid();
 
-    // The owner of the command codes' actions (the game controller) installs
-    // itself here; the shell runs only the codes it owns.
+    // --- command codes --------------------------------------------------------
+    // Actions by command code, installed by whoever owns them (the wiring of
+    // the game scene installs the app services' pages and sharing). A code
+    // with an action here runs it; any other code the game controller owns
+    // goes to `onDialogCommand`.
+    std::map<int, std::function<void()>> commandActions;
     std::function<void(int)> onDialogCommand;
     // What to do before quitting through the exit question (save the game).
     std::function<void()> onExitGame;
@@ -115,6 +127,8 @@ class MainCameraController : public engine::Behaviour {
     bool PressDialogButton(int dialogId, int k);
     // Open dialogs (not yet closing), oldest first.
     std::vector<const DialogController*> OpenDialogs() const;
+    // Dialogs still drawn: the open ones and those zooming out.
+    size_t DialogsOnScreen() const { return dialogs_.size(); }
 
     // --- instant messages --------------------------------------------------
     bool bDisplayingMessage = false;
@@ -128,8 +142,34 @@ class MainCameraController : public engine::Behaviour {
     // Every instant message asked for since the last call, in order.
     std::vector<std::string> TakeRequestedMessages() { return std::exchange(requested_, {}); }
 
+    // The notices other parts build here.
+    void ShowWelcomeMessage(const std::string& strUserName);
+    void ShowScoreSubmitted();
+    void ShowScoreCenterIsReady(bool bGooglePlay);
+    // Whether results go to Play Games, and the Play Games wording of a
+    // text; both come from the app services, which sit above this library.
+    std::function<bool()> isScoreSentToGooglePlay;
+    std::function<std::string(std::string)> gameCenterWording;
+
+    // --- guest name ------------------------------------------------------------
+    static std::string GetPlatformName() { return "Android"; }
+    // The stored guest name, or empty while a new one is being obtained.
+    std::string GetGuestUserName();
+    bool bCreatingGuestName = false;
+    // The account server's base address followed by the guest-name path,
+    // the shared secret it expects, and the application name without blanks;
+    // configured with the scene.
+    std::string _Vanta_GetGuestUserURL;
+    std::string securePassword;
+    std::string strAppNameNoBlank = "Pellumo";
+    // `MyScoreCenter.CheckUserLogin`, run once a guest name is stored.
+    std::function<void()> onGuestNameStored;
+    int guestRequestsSent = 0;  // for the driver and tests
+
   private:
     void onDialogButtons(DialogController& d, int iType);
+    void RunCommand(int iType);
+    void CreateGuestUserName();
     void DrawDialog(DialogController& d);
     void DrawMessage();
 

@@ -5,22 +5,68 @@
 #include <vector>
 
 #include "engine/behaviour.h"
+#include "engine/math.h"
 
 namespace pellumo {
+
+// The pictures the toolbar draws on its buttons, made of shapes so that they
+// look the same on every screen and need no image files.
+enum class ToolbarIcon {
+    None,
+    New,
+    Start,
+    End,
+    Info,
+    Option,
+    Demo,
+    Undo,
+    Hint,
+    Score,
+    Sound,
+    Time,
+    More,
+};
 
 // One toolbar button: what it is called, what it shows, when it can be
 // pressed and what it does.
 struct ToolbarButton {
     std::string name;
     std::string label;
+    // For buttons outside the enabling loop: whether a press counts now.
+    // Empty means always.
     std::function<bool()> enabled;
     std::function<void()> onClick;
+    ToolbarIcon icon = ToolbarIcon::None;
+    // Buttons inside the enabling loop keep the state the loop last gave
+    // them, so that they lag the game by up to one round, as the loop does.
+    bool managed = false;
+    bool interactable = true;
+    // A button without a label of its own only shows its picture.
+    bool hasLabel = true;
+    engine::Color labelColor{1, 1, 1, 1};
+    // The fill while the button is held down.
+    engine::Color pressedTint{0.067f, 0.247f, 0.165f, 1};
 };
 
-// The band of buttons at the bottom of the screen, with the clock.
+// The time panel the Time button folds out above the toolbar.
+struct TimePanel {
+    bool shown = false;
+    std::string txtUserName;
+    std::string txtScoreTime;
+    std::string txtScoreBestTime;
+    std::string txtScoreWins;
+    std::string txtScoreDate;
+    std::string txtCoins;  // the coin balance, below the scores
+};
+
+// The band of buttons at the bottom of the screen, with the clock on the
+// Time button.
 class Toolbar : public engine::Behaviour {
   public:
     static Toolbar* instance;
+    // The toolbar's panel height in reference-canvas units: two rows of
+    // buttons. The board leaves this much room below itself.
+    static constexpr float kPanelHeight = 230.f;
 
     Toolbar();
     ~Toolbar() override;
@@ -29,13 +75,26 @@ class Toolbar : public engine::Behaviour {
     std::vector<ToolbarButton> buttons;
     std::string clockText;
     bool shown = true;
+    // `toggleSound`: the mark on the Sound button that sound is on.
+    bool toggleSound = true;
+    // `panelOption`: nothing fills it; it is only ever shown and hidden.
+    bool panelOptionShown = false;
+    TimePanel panelTime;
 
+    // The coin line of the time panel opens the coin centre.
+    std::function<void()> onClickCoins;
+    bool PressCoins(std::string* why = nullptr);
+
+    ToolbarButton* Find(const std::string& name);
     // Presses a button as a click would; false, with the reason, when it is
     // unknown, hidden or disabled.
     bool Press(const std::string& name, std::string* why = nullptr);
-    bool IsEnabled(const ToolbarButton& b) const { return shown && (!b.enabled || b.enabled()); }
+    bool IsEnabled(const ToolbarButton& b) const;
     // The band's height in screen pixels.
     float HeightPixels() const;
+
+  private:
+    void DrawTimePanel(float bandTop);
 };
 
 }  // namespace pellumo

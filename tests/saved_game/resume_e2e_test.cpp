@@ -156,6 +156,7 @@ TEST_F(ResumeTest, KilledInTheBackgroundTheGameGoesOnAtTheNextStart) {
     // Played to its end, the resumed game is the device's first high score.
     EXPECT_EQ(after["highScores"], nlohmann::json::array());
     for (int i = 0; i < 101; ++i) ASSERT_EQ(second.Ask("next")["ok"], true) << i;
+    ASSERT_EQ(second.Ask("wait 11")["ok"], true);  // the character display, then the record
     const nlohmann::json won = second.Ask("state");
     EXPECT_EQ(won["stage"], 4);
     ASSERT_EQ(won["highScores"].size(), 1u);

@@ -357,12 +357,14 @@ TEST_F(SavedGameTest, WonGameEntersTheHighScores) {
         g.StartPlaying();
         PlayToTheEnd();
         ASSERT_TRUE(g.Game().bGameTotallyCompleted);
+        g.Advance(11);  // the game-over screen, after the character display, records it
         const auto list = ReadHighScores(folder);
         ASSERT_EQ(list.size(), static_cast<size_t>(std::max(c.stored, 1)));
         const HighScoreRecord& mine = list[c.expectIndex];
         EXPECT_EQ(mine.name, "User name");
         EXPECT_EQ(mine.totalScore, g.Game().iPuzzleScore);
-        EXPECT_EQ(mine.dateRecorded, g.Game().strDateFinished);
+        // Dated by the game-over screen, which follows the character display.
+        EXPECT_GT(mine.dateRecorded, g.Game().strDateFinished);
         EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](const auto& a, const auto& b) {
             return a.totalScore < b.totalScore;
         }));

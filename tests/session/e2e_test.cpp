@@ -49,10 +49,12 @@ ScriptRun RunScript(const std::string& script) {
 TEST(EndToEnd, ScriptPlaysAWholeGameToTheFinish) {
     std::string script = "wait 0.5\nbutton Start\nwait 1\nstate\n";
     for (int i = 0; i < 106; ++i) script += "next\n";
-    script += "state\ndialog\nsounds\nchoose 0\nbutton New\nwait 0.5\nstate\nquit\n";
+    // The score message comes after the character display; New is enabled
+    // at the toolbar's next refresh once it is closed.
+    script += "state\nwait 11\ndialog\nsounds\nchoose 0\nwait 0.5\nbutton New\nwait 0.5\nstate\nquit\n";
     ScriptRun run = RunScript(script);
     ASSERT_EQ(run.status, 0);
-    ASSERT_EQ(run.answers.size(), 3u + 1 + 106 + 3 + 5);
+    ASSERT_EQ(run.answers.size(), 3u + 1 + 106 + 5 + 5);
     for (const auto& a : run.answers) ASSERT_FALSE(a.is_discarded());
 
     const auto& started = run.answers[3];
@@ -72,18 +74,18 @@ TEST(EndToEnd, ScriptPlaysAWholeGameToTheFinish) {
     EXPECT_EQ(finished["undoLeft"], 2);
     for (const auto& t : finished["tiles"]) EXPECT_FALSE(t["live"].get<bool>());
 
-    const auto& dialogs = run.answers[5 + 106]["dialogs"];
+    const auto& dialogs = run.answers[6 + 106]["dialogs"];
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_NE(dialogs[0]["message"].get<std::string>().find(finished["clock"].get<std::string>()),
               std::string::npos);
 
     int winpoints = 0;
-    for (const auto& s : run.answers[6 + 106]["sounds"]) winpoints += s == "winpoint.wav" ? 1 : 0;
+    for (const auto& s : run.answers[7 + 106]["sounds"]) winpoints += s == "winpoint.wav" ? 1 : 0;
     EXPECT_EQ(winpoints, 106);
 
     // Once the score message is closed, New deals the next game.
-    EXPECT_EQ(run.answers[10 + 106]["stage"], 2);
-    EXPECT_EQ(run.answers[10 + 106]["steps"], 0);
+    EXPECT_EQ(run.answers[12 + 106]["stage"], 2);
+    EXPECT_EQ(run.answers[12 + 106]["steps"], 0);
 }
 
 }  // namespace

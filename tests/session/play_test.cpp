@@ -239,7 +239,9 @@ TEST_F(PlayTest, WholeGameEndsWonWithAScore) {
     EXPECT_EQ(g().qiziKenbo, nullptr);
     EXPECT_GT(g().iPuzzleScore, 0);
     EXPECT_TRUE(w.Played("wingame.wav"));
-    EXPECT_EQ(w.Dialogs().size(), 1u);  // the score message
+    // The score message follows the character display (tests/end).
+    EXPECT_TRUE(g().bDisplayingZhongzi);
+    EXPECT_TRUE(w.Dialogs().empty());
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+// How long a frame takes while the end-of-game display runs: the game's own
+// frame and the drawing of it into the software renderer's 540x960 surface,
+// from the last tile to the certificate. Prints figures; decides nothing.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/game_host.h"
+#include "engine/log.h"
+#include "platform/headless/headless_platform.h"
+#include "session/mydeze.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+struct Figures {
+    double median, p99, max;
+};
+
+Figures Summarise(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) {
+        size_t k = static_cast<size_t>(q * static_cast<double>(ms.size() - 1) + 0.5);
+        return ms[std::min(k, ms.size() - 1)];
+    };
+    return {at(0.5), at(0.99), ms.back()};
+}
+
+void Print(const char* what, const std::vector<double>& ms) {
+    const Figures f = Summarise(ms);
+    std::printf("%-34s frames %5zu  median %6.3f ms  p99 %6.3f ms  max %6.3f ms\n", what, ms.size(),
+                f.median, f.p99, f.max);
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+    pellumo::engine::SetLogSink([](pellumo::engine::LogLevel, std::string_view) {});
+    std::string error;
+    auto platform = pellumo::platform::HeadlessPlatform::Create(540, 960, &error);
+    if (!platform) {
+        std::fprintf(stderr, "end_bench: %s\n", error.c_str());
+        return 1;
+    }
+    platform->wallTime = 1767225600.0;
+    platform->system().language = "en";
+
+    pellumo::GameOptions options;
+    options.headless = true;
+    options.seed = 1;
+    options.assetsDir = pellumo::FindAssetsDir(argv[0]);
+    options.dataDir =
+        fs::temp_directory_path() / ("pellumo-end-bench-" + std::to_string(::getpid()));
+    if (options.assetsDir.empty()) {
+        std::fprintf(stderr, "end_bench: no assets next to the program; build pellumo_assets\n");
+        return 1;
+    }
+    auto* p = platform.get();
+    pellumo::Driver driver(*platform, [p, options](std::string* why) {
+        return pellumo::GameHost::Create(options, p->renderer(), p->audio(), p->system(), why);
+    });
+    if (!driver.Start(&error)) {
+        std::fprintf(stderr, "end_bench: %s\n", error.c_str());
+        return 1;
+    }
+
+    constexpr int kGames = 4;
+    std::vector<double> display, logic, drawing, withMessage, certificate;
+    auto frame = [&](std::vector<double>* total, bool split) {
+        const auto t = Clock::now();
+        platform->Frame(driver.engine());
+        const auto u = Clock::now();
+        platform->renderer().DrawFrame(driver.engine());
+        const auto v = Clock::now();
+        total->push_back(std::chrono::duration<double, std::milli>(v - t).count());
+        if (!split) return;
+        logic.push_back(std::chrono::duration<double, std::milli>(u - t).count());
+        drawing.push_back(std::chrono::duration<double, std::milli>(v - u).count());
+    };
+    std::printf("end-of-game display, headless software renderer 540x960, %d games\n", kGames);
+    for (int game = 0; game < kGames; ++game) {
+        driver.Execute("wait 0.5");
+        driver.Execute("button Start");
+        driver.Execute("wait 1");
+        for (int i = 0; i < 200 && pellumo::MyDeze::_GameStage == pellumo::_PlayingGame; ++i)
+            driver.Execute("next");
+        pellumo::MyDeze* g = pellumo::MyDeze::instance;
+        if (pellumo::MyDeze::_GameStage != pellumo::_FinishedGame || !g->bDisplayingZhongzi) {
+            std::fprintf(stderr, "end_bench: game %d did not finish\n", game + 1);
+            return 1;
+        }
+        // From the last tile to the certificate: the character, the fill,
+        // the red tint and the flight.
+        std::vector<double> ms;
+        while (g->bDisplayingZhongzi) frame(&ms, true);
+        const std::string what = "game " + std::to_string(game + 1) + " display" +
+                                 (game == 0 ? " (fill tiles made)" : " (fill tiles reused)");
+        Print(what.c_str(), ms);
+        display.insert(display.end(), ms.begin(), ms.end());
+        // The game-over screen: the certificate under the score message, then alone.
+        for (int f = 0; f < 60; ++f) frame(&withMessage, false);
+        driver.Execute("choose 0");
+        for (int f = 0; f < 60; ++f) frame(&certificate, false);
+        driver.Execute("button New");
+    }
+    Print("all displays", display);
+    Print("  of which the game's frame", logic);
+    Print("  of which the drawing", drawing);
+    Print("certificate under the score message", withMessage);
+    Print("certificate alone", certificate);
+    std::error_code ec;
+    fs::remove_all(options.dataDir, ec);
+    return 0;
+}

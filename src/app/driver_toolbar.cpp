@@ -1,0 +1,114 @@
+#include <charconv>
+#include <cmath>
+
+#include "app/driver.h"
+#include "board/qipan.h"
+#include "session/mydeze.h"
+#include "ui/option_scene.h"
+#include "ui/store_scene.h"
+#include "ui/toolbar.h"
+
+namespace pellumo {
+namespace {
+
+nlohmann::json Error(const std::string& why) {
+    return {{"error", why}};
+}
+
+}  // namespace
+
+void RegisterToolbarCommands(Driver& driver) {
+    driver.AddStateWriter([&driver](nlohmann::json& j) {
+        if (Toolbar* bar = Toolbar::instance) {
+            auto buttons = nlohmann::json::object();
+            for (const auto& b : bar->buttons) buttons[b.name] = bar->IsEnabled(b);
+            j["toolbar"] = buttons;
+            j["toolbarShown"] = bar->shown;
+            j["timePanel"] = bar->panelTime.shown;
+            j["soundMark"] = bar->toggleSound;
+        }
+        if (MyDeze* g = MyDeze::instance) j["coins"] = g->iCoinsTotal;
+        j["sound"] = Qipan::GetSwitchValue(_iSwitchSound, 1);
+        j["volume"] = Qipan::GetSwitchValue(_iSwitchSoundVolumn, 50);
+        if (driver.engine().audio) j["sourceVolume"] = driver.engine().audio->SourceVolume();
+        j["scene"] = driver.engine().ActiveScene();
+        if (auto* o = OptionSceneController::instance) {
+            auto toggle = [](bool shown, bool on) {
+                return nlohmann::json{{"shown", shown}, {"on", on}};
+            };
+            j["option"] = {{"slider", o->sliderSound},
+                           {"userName", o->txtGuestUserName},
+                           {"CoinConfirmation",
+                            toggle(o->toggleCoinConfirmationShown, o->toggleCoinConfirmation)},
+                           {"GooglePlay", toggle(o->toggleSubmitScoreToGooglePlayShown,
+                                                 o->toggleSubmitScoreToGooglePlay)},
+                           {"BrioScoreCenter", toggle(o->toggleSubmitScoreToBrioScoreCenterShown,
+                                                      o->toggleSubmitScoreToBrioScoreCenter)}};
+        }
+    });
+    // The option scene's volume slider, moved by hand to VALUE (0 to 1).
+    driver.Register("slider", [&driver](const Driver::Args& a) {
+        float v = 0;
+        if (a.size() != 1 ||
+            std::from_chars(a[0].data(), a[0].data() + a[0].size(), v).ec != std::errc() ||
+            !std::isfinite(v) || v < 0 || v > 1)
+            return Error("slider needs a value from 0 to 1");
+        auto* o = OptionSceneController::instance;
+        if (!o || !o->started) return Error("the option scene is not open");
+        o->MoveSlider(v);
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}};
+    });
+    driver.Register("toggle", [&driver](const Driver::Args& a) {
+        if (a.size() != 1)
+            return Error("toggle needs a name (GooglePlay, BrioScoreCenter, CoinConfirmation)");
+        auto* o = OptionSceneController::instance;
+        if (!o || !o->started) return Error("the option scene is not open");
+        std::string why;
+        if (!o->FlipToggle(a[0], &why)) return Error(why);
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}};
+    });
+    // `back`: the Back button of the option or store scene on top.
+    driver.Register("back", [&driver](const Driver::Args& a) {
+        if (!a.empty()) return Error("back takes no arguments");
+        const std::string& top = driver.engine().ActiveScene();
+        if (top == "OptionScene" && OptionSceneController::instance)
+            OptionSceneController::instance->OnClickBack();
+        else if (top == "StoreScene" && StoreSceneController::instance)
+            StoreSceneController::instance->OnClickBack();
+        else
+            return Error("no scene with a Back button is open");
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}, {"scene", driver.engine().ActiveScene()}};
+    });
+    // `scene`: which scene is on top; `scene Option` or `scene Store` opens
+    // it as its menu entry would.
+    driver.Register("scene", [&driver](const Driver::Args& a) {
+        if (a.size() > 1) return Error("scene takes at most a name (Option, Store)");
+        if (a.size() == 1) {
+            MyDeze* g = MyDeze::instance;
+            if (!g) return Error("there is no game");
+            if (a[0] == "Option")
+                g->onClickOption();
+            else if (a[0] == "Store")
+                g->onClickStore();
+            else
+                return Error("scene opens Option or Store");
+            driver.platform.Frame(driver.engine());
+            driver.platform.Frame(driver.engine());
+        }
+        return nlohmann::json{{"scene", driver.engine().ActiveScene()}};
+    });
+    // The coin line of the time panel: the coin centre.
+    driver.Register("coins", [&driver](const Driver::Args& a) {
+        if (!a.empty()) return Error("coins takes no arguments");
+        if (!Toolbar::instance) return Error("there is no toolbar");
+        std::string why;
+        if (!Toolbar::instance->PressCoins(&why)) return Error(why);
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}};
+    });
+}
+
+}  // namespace pellumo

@@ -1,0 +1,22 @@
+#include "session/shell_setup.h"
+
+#include "services/app_links.h"
+#include "services/online_seams.h"
+#include "services/product.h"
+#include "ui/guest_name.h"
+
+namespace pellumo {
+
+void ConfigureShell(MainCameraController& shell, const services::ServicesConfig& config) {
+    // The account server is the score server's machine.
+    shell._Vanta_GetGuestUserURL = config.serverUrl + std::string(ui::kGuestNamePath);
+    shell.securePassword = config.guestSecret;
+    shell.strAppNameNoBlank = services::GetThisAppNameNoBlank();
+    shell.onGuestNameStored = [] { services::online::CheckUserLogin(); };
+    shell.isScoreSentToGooglePlay = [] { return services::online::IsScoreSentToGooglePlay(); };
+    shell.gameCenterWording = [](std::string text) {
+        return services::ChangeGameCenterToGameCircle(std::move(text));
+    };
+}
+
+}  // namespace pellumo

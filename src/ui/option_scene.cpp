@@ -1,0 +1,191 @@
+#include "ui/option_scene.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/qipan.h"
+#include "engine/engine.h"
+#include "ui/localization.h"
+#include "ui/scene_frame.h"
+#include "ui/style.h"
+
+namespace pellumo {
+namespace {
+
+engine::Engine& E() {
+    return *engine::Engine::instance;
+}
+
+// An on/off switch: a pill with a knob, the whole row pressable. True when
+// it was pressed.
+bool Switch(const char* id, const std::string& label, bool on) {
+    const float s = ui::SceneScale();
+    const float rowW = ImGui::GetContentRegionAvail().x;
+    const float rowH = ImGui::GetFrameHeight();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const bool pressed = ImGui::InvisibleButton(id, ImVec2(rowW, rowH));
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float pillW = 78 * s, pillH = rowH * 0.72f;
+    const ImVec2 a(p.x + rowW - pillW, p.y + (rowH - pillH) * 0.5f);
+    const ImVec2 b(a.x + pillW, a.y + pillH);
+    dl->AddRectFilled(a, b, ui::ToU32(on ? ui::palette::kFelt : ui::palette::kDisabledFill),
+                      pillH * 0.5f);
+    const float r = pillH * 0.5f - 3 * s;
+    const ImVec2 knob(on ? b.x - pillH * 0.5f : a.x + pillH * 0.5f, (a.y + b.y) * 0.5f);
+    dl->AddCircleFilled(knob, r, ui::ToU32(on ? ui::palette::kGold : ui::palette::kIvory), 24);
+    const float textW = rowW - pillW - 12 * s;
+    ImGui::SetCursorScreenPos(ImVec2(p.x, p.y));
+    ImGui::PushTextWrapPos(p.x + textW);
+    const ImVec2 size = ImGui::CalcTextSize(label.c_str(), nullptr, false, textW);
+    ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + std::max(0.f, (rowH - size.y) * 0.5f)));
+    ImGui::TextUnformatted(label.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::SetCursorScreenPos(
+        ImVec2(p.x, p.y + std::max(rowH, size.y) + ImGui::GetStyle().ItemSpacing.y));
+    return pressed;
+}
+
+}  // namespace
+
+OptionSceneController* OptionSceneController::instance = nullptr;
+
+OptionSceneController::OptionSceneController(Hooks hooks) : hooks_(std::move(hooks)) {
+    instance = this;
+}
+
+OptionSceneController::~OptionSceneController() {
+    if (instance == this) instance = nullptr;
+}
+
+void OptionSceneController::Start() {
+    toggleSubmitScoreToGooglePlayShown = false;
+    toggleCoinConfirmationShown = false;
+    sliderSound = static_cast<float>(Qipan::GetSwitchValue(_iSwitchSoundVolumn, 50)) / 100.f;
+    toggleSubmitScoreToBrioScoreCenter = Qipan::GetSwitchValue(_iSwitch_SubmitToBrioCener, 1) == 1;
+    RefreshUserName();
+    toggleSubmitScoreToGooglePlay = Qipan::GetSwitchValue(_iSwitch_SubmitToGooglePlay, 0) == 1;
+    const std::string store = hooks_.storeName ? hooks_.storeName() : std::string();
+    if (store != "Google Play") toggleSubmitScoreToBrioScoreCenterShown = false;
+}
+
+void OptionSceneController::RefreshUserName() {
+    txtGuestUserName = hooks_.userName ? hooks_.userName() : std::string();
+}
+
+void OptionSceneController::OnSoundValueChanged(float value) {
+    value = std::clamp(value, 0.f, 1.f);
+    sliderSound = value;
+    if (E().audio) E().audio->SetSourceVolume(value);
+    Qipan::SetSwitchValue(_iSwitchSound, value > 0 ? 1 : 0);
+    Qipan::SetSwitchValue(_iSwitchSoundVolumn, static_cast<int>(value * 100));
+    if (hooks_.soundSwitchChanged) hooks_.soundSwitchChanged();
+}
+
+void OptionSceneController::onToggleCoinConfirmation(bool isOn) {
+    toggleCoinConfirmation = isOn;
+    Qipan::SetSwitchValue(_iSwitchCoinConfirmation, isOn ? 1 : 0);
+}
+
+void OptionSceneController::onToggleToGooglePlay(bool isOn) {
+    toggleSubmitScoreToGooglePlay = isOn;
+    Qipan::SetSwitchValue(_iSwitch_SubmitToGooglePlay, isOn ? 1 : 0);
+    Qipan::SetSwitchValue(_iSwitch_SubmitToBrioCener, isOn ? 0 : 1);
+    toggleSubmitScoreToBrioScoreCenter = !isOn;
+    RefreshUserName();
+}
+
+void OptionSceneController::onToggleToBrioScoreCener(bool isOn) {
+    toggleSubmitScoreToBrioScoreCenter = isOn;
+    Qipan::SetSwitchValue(_iSwitch_SubmitToBrioCener, isOn ? 1 : 0);
+    Qipan::SetSwitchValue(_iSwitch_SubmitToGooglePlay, isOn ? 0 : 1);
+    toggleSubmitScoreToGooglePlay = !isOn;
+    RefreshUserName();
+}
+
+void OptionSceneController::OnClickBack() {
+    E().UnloadScene("OptionScene");
+    if (toggleSubmitScoreToGooglePlay) {
+        if (hooks_.startGooglePlaySignIn) hooks_.startGooglePlaySignIn();
+    } else if (hooks_.loadOnlineBestScores) {
+        hooks_.loadOnlineBestScores();
+    }
+}
+
+void OptionSceneController::MoveSlider(float value) {
+    OnSoundValueChanged(value);
+}
+
+bool OptionSceneController::FlipToggle(const std::string& name, std::string* why) {
+    struct Entry {
+        const char* name;
+        bool shown;
+        bool on;
+        void (OptionSceneController::*flip)(bool);
+    };
+    const Entry entries[] = {
+        {"CoinConfirmation", toggleCoinConfirmationShown, toggleCoinConfirmation,
+         &OptionSceneController::onToggleCoinConfirmation},
+        {"GooglePlay", toggleSubmitScoreToGooglePlayShown, toggleSubmitScoreToGooglePlay,
+         &OptionSceneController::onToggleToGooglePlay},
+        {"BrioScoreCenter", toggleSubmitScoreToBrioScoreCenterShown,
+         toggleSubmitScoreToBrioScoreCenter, &OptionSceneController::onToggleToBrioScoreCener},
+    };
+    for (const Entry& e : entries) {
+        if (name != e.name) continue;
+        if (!e.shown) {
+            if (why) *why = "toggle " + name + " is hidden";
+            return false;
+        }
+        (this->*e.flip)(!e.on);
+        return true;
+    }
+    if (why) *why = "no toggle named " + name + " (CoinConfirmation, GooglePlay, BrioScoreCenter)";
+    return false;
+}
+
+void OptionSceneController::OnGui() {
+    ui::BeginSceneFrame("##optionscene", Localize("Option"));
+    const float s = ui::SceneScale();
+
+    // The volume: a speaker, the slider and the value in percent.
+    ImGui::TextUnformatted(Localize("Volume").c_str());
+    const std::string percent =
+        std::to_string(static_cast<int>(std::lround(sliderSound * 100))) + "%";
+    const float percentW = ImGui::CalcTextSize("100%").x;
+    ImGui::PushStyleVar(ImGuiStyleVar_GrabRounding, 14 * s);
+    ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, 30 * s);
+    ImGui::PushStyleColor(ImGuiCol_SliderGrab, ui::palette::kFelt);
+    ImGui::PushStyleColor(ImGuiCol_SliderGrabActive, ui::palette::kFeltDark);
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - percentW - 12 * s);
+    float v = sliderSound;
+    if (ImGui::SliderFloat("##volume", &v, 0.f, 1.f, "")) OnSoundValueChanged(v);
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(2);
+    ImGui::SameLine();
+    ImGui::TextUnformatted(percent.c_str());
+    ui::SceneRule();
+
+    std::string why;
+    if (toggleSubmitScoreToBrioScoreCenterShown &&
+        Switch("##brio", Localize("Submit scores to Brio Score Center"),
+               toggleSubmitScoreToBrioScoreCenter))
+        FlipToggle("BrioScoreCenter", &why);
+    if (toggleSubmitScoreToGooglePlayShown &&
+        Switch("##gplay", Localize("Submit scores to Google Play Games"),
+               toggleSubmitScoreToGooglePlay))
+        FlipToggle("GooglePlay", &why);
+    if (toggleCoinConfirmationShown &&
+        Switch("##coins", Localize("Confirm before using coins"), toggleCoinConfirmation))
+        FlipToggle("CoinConfirmation", &why);
+
+    if (!txtGuestUserName.empty()) {
+        ImGui::TextUnformatted((Localize("User name") + ": " + txtGuestUserName).c_str());
+    }
+    bool back = ui::SceneBackButton(Localize("Back"));
+    ui::EndSceneFrame();
+    if (back) OnClickBack();
+}
+
+}  // namespace pellumo

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/behaviour.h"
+
+namespace pellumo {
+
+// `OptionSceneController`: the volume and where results go, over the game.
+// What it needs from the game and the online clients comes in as hooks, so
+// the interface library stays below them.
+class OptionSceneController : public engine::Behaviour {
+  public:
+    static OptionSceneController* instance;
+
+    struct Hooks {
+        std::function<std::string()> storeName;  // the install store
+        std::function<std::string()> userName;   // empty when there is none
+        std::function<void()> startGooglePlaySignIn;
+        std::function<void()> loadOnlineBestScores;
+        // The sound switch may have changed: the toolbar's mark follows it.
+        std::function<void()> soundSwitchChanged;
+    };
+
+    explicit OptionSceneController(Hooks hooks);
+    ~OptionSceneController() override;
+    void Start() override;
+    void OnGui() override;
+
+    // `sliderSound`, 0 to 1.
+    float sliderSound = 0.5f;
+    bool toggleCoinConfirmation = false;
+    bool toggleSubmitScoreToGooglePlay = false;
+    bool toggleSubmitScoreToBrioScoreCenter = true;
+    bool toggleCoinConfirmationShown = true;
+    bool toggleSubmitScoreToGooglePlayShown = true;
+    bool toggleSubmitScoreToBrioScoreCenterShown = true;
+    std::string txtGuestUserName;
+
+    void OnSoundValueChanged(float value);
+    void onToggleCoinConfirmation(bool isOn);
+    void onToggleToGooglePlay(bool isOn);
+    void onToggleToBrioScoreCener(bool isOn);
+    void OnClickBack();
+    void RefreshUserName();
+
+    // What a player's hand does: the slider moved to `value`, a toggle
+    // flipped by name ("CoinConfirmation", "GooglePlay", "BrioScoreCenter").
+    // False, with the reason, for an unknown or hidden toggle.
+    void MoveSlider(float value);
+    bool FlipToggle(const std::string& name, std::string* why = nullptr);
+
+  private:
+    Hooks hooks_;
+};
+
+}  // namespace pellumo

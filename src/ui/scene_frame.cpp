@@ -1,0 +1,95 @@
+#include "ui/scene_frame.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "ui/style.h"
+
+namespace pellumo::ui {
+namespace {
+
+constexpr int kVars = 6;
+constexpr int kColours = 10;
+
+}  // namespace
+
+float SceneScale() {
+    const auto& c = engine::Engine::instance->camera;
+    return ReferenceCanvasScale(static_cast<float>(c.screenWidth),
+                                static_cast<float>(c.screenHeight));
+}
+
+void BeginSceneFrame(const char* id, const std::string& title) {
+    const auto& c = engine::Engine::instance->camera;
+    const float s = SceneScale();
+    const float w = static_cast<float>(c.screenWidth), h = static_cast<float>(c.screenHeight);
+    // The game stays drawn below; a dark veil over it and the card on top.
+    ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(w, h), ToU32(palette::kDim));
+    const float cw = std::min(w - 32 * s, 580 * s);
+    ImGui::SetNextWindowPos(ImVec2(w * 0.5f, h * 0.45f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(cw, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(30 * s, 26 * s));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 24 * s);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, std::max(1.f, 3 * s));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 16 * s);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(14 * s, 12 * s));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(12 * s, 18 * s));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, palette::kIvory);
+    ImGui::PushStyleColor(ImGuiCol_Border, palette::kGold);
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::kInk);
+    ImGui::PushStyleColor(ImGuiCol_Button, palette::kFelt);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, palette::kFeltLight);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, palette::kFeltDark);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::kIvoryDeep);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, palette::kIvoryDeep);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, palette::kIvoryDeep);
+    ImGui::PushStyleColor(ImGuiCol_Separator, palette::kGold);
+    ImGui::Begin(id, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoNav);
+    // The title on a band of felt across the top of the card.
+    const ImVec2 size = ImGui::CalcTextSize(title.c_str());
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float band = size.y + 20 * s;
+    const float cardX = ImGui::GetWindowPos().x;
+    ImGui::GetWindowDrawList()->AddRectFilled(
+        ImVec2(cardX + 3 * s, ImGui::GetWindowPos().y + 3 * s),
+        ImVec2(cardX + cw - 3 * s, p.y + band - 6 * s), ToU32(palette::kFelt), 22 * s,
+        ImDrawFlags_RoundCornersTop);
+    ImGui::SetCursorScreenPos(ImVec2(cardX + (cw - size.x) * 0.5f, p.y - 6 * s));
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::kIvory);
+    ImGui::TextUnformatted(title.c_str());
+    ImGui::PopStyleColor();
+    ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + band));
+}
+
+bool SceneBackButton(const std::string& label) {
+    ImGui::Spacing();
+    // The way out stands out in red, as on every interface scene.
+    ImGui::PushStyleColor(ImGuiCol_Button, palette::kIvoryDeep);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, Lighter(palette::kIvoryDeep, 0.3f));
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0, 0, 1));
+    const bool pressed = ImGui::Button(label.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, 0));
+    ImGui::PopStyleColor(3);
+    return pressed;
+}
+
+void SceneRule() {
+    const float s = SceneScale();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float w = ImGui::GetContentRegionAvail().x;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(p.x, p.y + 2 * s), ImVec2(p.x + w, p.y + 2 * s),
+                                        ToU32(palette::kGold), std::max(1.f, 2 * s));
+    ImGui::Dummy(ImVec2(w, 4 * s));
+}
+
+void EndSceneFrame() {
+    ImGui::End();
+    ImGui::PopStyleColor(kColours);
+    ImGui::PopStyleVar(kVars);
+}
+
+}  // namespace pellumo::ui

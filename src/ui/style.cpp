@@ -1,0 +1,23 @@
+#include "ui/style.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellumo::ui {
+
+float ReferenceCanvasScale(float screenWidth, float screenHeight) {
+    if (screenWidth <= 0 || screenHeight <= 0) return 1.f;
+    // Halfway between the two ratios in logarithmic space.
+    return std::sqrt((screenWidth / kReferenceWidth) * (screenHeight / kReferenceHeight));
+}
+
+ImU32 ToU32(const ImVec4& c) {
+    return ImGui::ColorConvertFloat4ToU32(c);
+}
+
+ImVec4 Lighter(const ImVec4& c, float amount) {
+    const float a = std::clamp(amount, 0.f, 1.f);
+    return {c.x + (1 - c.x) * a, c.y + (1 - c.y) * a, c.z + (1 - c.z) * a, c.w};
+}
+
+}  // namespace pellumo::ui

@@ -1,0 +1,292 @@
+// The SQLite storage on its own: standings against a simple model of the
+// merge rules, and writes from many threads at once, committed in groups.
+
+#include "server/sqlite_storage.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "server/periods.h"
+#include "server/sqlite_db.h"
+
+namespace pellumo::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kDay = 86'400'000;
+// 2024-03-04 00:00:00 UTC, a Monday.
+constexpr int64_t kMonday = 1'709'510'400'000;
+const BoardSpec kBest{"Pellumo_TB_1", true};
+const BoardSpec kWins{"Pellumo_TB_2", false};
+
+class StorageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("pellumo-storage-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Open();
+    }
+    void TearDown() override {
+        storage_.reset();
+        fs::remove_all(dir_);
+    }
+    void Open() {
+        storage_.reset();
+        std::string error;
+        storage_ = SqliteStorage::Open({(dir_ / "scores.db").string(), true}, &error);
+        ASSERT_TRUE(storage_) << error;
+    }
+    LeaderboardPage All(const BoardSpec& board, Period period, int64_t now,
+                        const std::string& player = "") {
+        auto page = storage_->Scores().Page({board, period, now, player, 0, 1'000'000});
+        EXPECT_TRUE(page);
+        return page ? *page : LeaderboardPage{};
+    }
+
+    fs::path dir_;
+    std::unique_ptr<SqliteStorage> storage_;
+};
+
+// What the lists must show: per period bucket and player, the entry the merge
+// rules give, ordered by score, then by who reached it first.
+class Model {
+  public:
+    struct Entry {
+        int64_t score;
+        int64_t stamp;  // when it reached that score, in submission order
+        int64_t achieved_ms;
+    };
+
+    void Submit(const ScoreSubmission& s) {
+        const bool lower = s.board.lower_is_better;
+        int64_t gain = 0;
+        for (Period period : kAllPeriods) {
+            auto& slot = entries_[{s.board.name, int(period), PeriodStartMs(period, s.now_ms)}];
+            auto it = slot.find(s.player);
+            std::optional<int64_t> next;
+            if (s.rule == MergeRule::kBestResult) {
+                if (it == slot.end() ||
+                    (lower ? s.score < it->second.score : s.score > it->second.score)) {
+                    next = s.score;
+                }
+            } else if (period == Period::kAllTime) {
+                const int64_t before = it == slot.end() ? 0 : it->second.score;
+                if (s.score > before) {
+                    gain = s.score - before;
+                    next = s.score;
+                }
+            } else if (gain > 0) {
+                next = (it == slot.end() ? 0 : it->second.score) + gain;
+            }
+            if (next) slot[s.player] = Entry{*next, ++stamp_, s.now_ms};
+        }
+    }
+
+    // (name, score, achieved) in list order.
+    std::vector<std::tuple<std::string, int64_t, int64_t>> List(const BoardSpec& board,
+                                                                Period period, int64_t now) const {
+        std::vector<std::pair<std::string, Entry>> rows;
+        auto it = entries_.find({board.name, int(period), PeriodStartMs(period, now)});
+        if (it != entries_.end()) rows.assign(it->second.begin(), it->second.end());
+        std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+            const int64_t oa = board.lower_is_better ? a.second.score : -a.second.score;
+            const int64_t ob = board.lower_is_better ? b.second.score : -b.second.score;
+            return std::tie(oa, a.second.stamp) < std::tie(ob, b.second.stamp);
+        });
+        std::vector<std::tuple<std::string, int64_t, int64_t>> out;
+        for (const auto& [name, e] : rows) out.emplace_back(name, e.score, e.achieved_ms);
+        return out;
+    }
+
+  private:
+    std::map<std::tuple<std::string, int, int64_t>, std::map<std::string, Entry>> entries_;
+    int64_t stamp_ = 0;
+};
+
+// Random submissions over the days around a week's cut, both merge rules,
+// few distinct scores so that many entries tie; every list, every player's
+// own rank, and the same again once the file is read afresh.
+TEST_F(StorageTest, ListsAndRanksFollowAModelOfTheMergeRulesAcrossPeriodCuts) {
+    std::mt19937_64 random(5);
+    Model model;
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) names.push_back("player " + std::to_string(i));
+    const int64_t start = kMonday - 2 * kDay;  // Saturday
+    std::vector<int64_t> days;
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const BoardSpec& board : {kBest, kWins}) {
+            for (int64_t day : days) {
+                for (Period period : kAllPeriods) {
+                    SCOPED_TRACE(board.name + " day " + std::to_string((day - start) / kDay) +
+                                 " period " + std::to_string(int(period)));
+                    const int64_t now = day + kDay / 2;
+                    const auto expected = model.List(board, period, now);
+                    const LeaderboardPage page = All(board, period, now);
+                    ASSERT_EQ(page.total, int64_t(expected.size()));
+                    ASSERT_EQ(page.rows.size(), expected.size());
+                    for (size_t i = 0; i < expected.size(); ++i) {
+                        EXPECT_EQ(page.rows[i].rank, int64_t(i) + 1);
+                        EXPECT_EQ(std::tie(page.rows[i].player, page.rows[i].score,
+                                           page.rows[i].achieved_ms),
+                                  expected[i]);
+                    }
+                    for (size_t i = 0; i < expected.size(); i += 7) {
+                        const std::string& who = std::get<0>(expected[i]);
+                        auto own = storage_->Scores().Standing({board, period, now, who, 0, 0});
+                        ASSERT_TRUE(own);
+                        EXPECT_EQ(own->player_rank, int64_t(i) + 1) << who;
+                        EXPECT_EQ(own->player_score, std::get<1>(expected[i])) << who;
+                    }
+                    const auto nobody =
+                        storage_->Scores().Standing({board, period, now, "nobody", 0, 0});
+                    ASSERT_TRUE(nobody);
+                    EXPECT_EQ(nobody->player_rank, 0);
+                    EXPECT_EQ(nobody->player_score, 0);
+                }
+            }
+        }
+    };
+    std::map<std::string, int64_t> totals;
+    for (int d = 0; d < 4; ++d) {
+        const int64_t day = start + d * kDay;
+        days.push_back(day);
+        for (int i = 0; i < 300; ++i) {
+            const int64_t now = day + int64_t(i) * (kDay / 300);
+            const std::string& name = names[random() % names.size()];
+            ScoreSubmission s;
+            s.player = name;
+            s.now_ms = now;
+            if (random() % 2) {
+                s.board = kBest;
+                s.score = int64_t(1 + random() % 6) * 1000;
+                s.rule = MergeRule::kBestResult;
+            } else {
+                // A running total that mostly grows, sometimes stale or repeated.
+                s.board = kWins;
+                totals[name] += int64_t(random() % 3);
+                s.score = std::max<int64_t>(1, totals[name] - int64_t(random() % 2));
+                s.rule = MergeRule::kRunningTotal;
+            }
+            ASSERT_EQ(storage_->Scores().Submit(s), StoreStatus::kOk);
+            model.Submit(s);
+        }
+        check("as written");
+    }
+    Open();
+    check("read again from the file");
+}
+
+// Opens the file beside the storage to make chosen writes fail.
+void AddFailingTrigger(const fs::path& db_path, int64_t failing_score) {
+    std::string error;
+    auto db = sqlite::Database::Open(db_path.string(), &error);
+    ASSERT_TRUE(db) << error;
+    const std::string sql =
+        "CREATE TRIGGER fail_some BEFORE INSERT ON results WHEN NEW.score = " +
+        std::to_string(failing_score) + " BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    ASSERT_TRUE(db->Exec(sql.c_str())) << db->LastError();
+}
+
+// Released at once, so that they meet in the same transactions.
+template <class Fn>
+void AllAtOnce(int threads, Fn fn) {
+    std::atomic<bool> go{false};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            while (!go) std::this_thread::yield();
+            fn(t);
+        });
+    }
+    go = true;
+    for (auto& thread : pool) thread.join();
+}
+
+TEST_F(StorageTest, HundredConcurrentSubmissionsAreAllCountedAndKept) {
+    constexpr int kThreads = 100;
+    constexpr int kEach = 3;
+    std::atomic<int> accepted{0};
+    AllAtOnce(kThreads, [&](int t) {
+        for (int k = 0; k < kEach; ++k) {
+            ScoreSubmission mine{kBest, "p" + std::to_string(t), 5000 + t * 10 - k,
+                                 MergeRule::kBestResult, kMonday + t};
+            ScoreSubmission shared{kWins, "everyone", 1 + t * kEach + k, MergeRule::kRunningTotal,
+                                   kMonday + t};
+            if (storage_->Scores().Submit(mine) == StoreStatus::kOk) ++accepted;
+            if (storage_->Scores().Submit(shared) == StoreStatus::kOk) ++accepted;
+        }
+    });
+    EXPECT_EQ(accepted, kThreads * kEach * 2);
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "after reopening" : "as written");
+        if (reopened) Open();
+        EXPECT_EQ(storage_->Scores().ResultCount(kBest), kThreads * kEach);
+        const LeaderboardPage best = All(kBest, Period::kAllTime, kMonday);
+        ASSERT_EQ(best.rows.size(), size_t(kThreads));
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(best.rows[size_t(t)].player, "p" + std::to_string(t));
+            EXPECT_EQ(best.rows[size_t(t)].score, 5000 + t * 10 - (kEach - 1));
+        }
+        // The largest running total sent wins, whatever order they came in.
+        const LeaderboardPage wins = All(kWins, Period::kAllTime, kMonday, "everyone");
+        EXPECT_EQ(wins.player_score, kThreads * kEach);
+        EXPECT_EQ(wins.total, 1);
+    }
+}
+
+TEST_F(StorageTest, AFailingWriteIsRefusedAloneAndLeavesNothingBehind) {
+    constexpr int64_t kFailing = 13;
+    storage_.reset();
+    Open();  // creates the tables the trigger needs
+    storage_.reset();
+    AddFailingTrigger(dir_ / "scores.db", kFailing);
+    Open();
+
+    constexpr int kThreads = 100;
+    std::vector<StoreStatus> status(kThreads);
+    AllAtOnce(kThreads, [&](int t) {
+        const int64_t score = t % 10 == 3 ? kFailing : 1000 + t;
+        status[size_t(t)] = storage_->Scores().Submit(
+            {kBest, "p" + std::to_string(t), score, MergeRule::kBestResult, kMonday});
+    });
+    int refused = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        const bool fails = t % 10 == 3;
+        EXPECT_EQ(status[size_t(t)], fails ? StoreStatus::kError : StoreStatus::kOk) << t;
+        refused += fails;
+    }
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "after reopening" : "as written");
+        if (reopened) Open();
+        EXPECT_EQ(storage_->Scores().ResultCount(kBest), kThreads - refused);
+        for (Period period : kAllPeriods) {
+            const LeaderboardPage page = All(kBest, period, kMonday, "p3");
+            EXPECT_EQ(page.total, kThreads - refused);
+            EXPECT_EQ(page.player_rank, 0);  // no entry, not even a player row
+            for (const auto& row : page.rows) EXPECT_NE(row.score, kFailing);
+        }
+    }
+    // The refused player can still submit.
+    ASSERT_EQ(storage_->Scores().Submit({kBest, "p3", 1, MergeRule::kBestResult, kMonday}),
+              StoreStatus::kOk);
+    const LeaderboardPage page = All(kBest, Period::kAllTime, kMonday, "p3");
+    EXPECT_EQ(page.player_rank, 1);
+    EXPECT_EQ(page.total, kThreads - refused + 1);
+}
+
+}  // namespace
+}  // namespace pellumo::server

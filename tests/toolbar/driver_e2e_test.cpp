@@ -1,0 +1,92 @@
+// The toolbar, the option scene and the coins through the driver of the
+// real program, headless.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<nlohmann::json> RunScript(const std::string& script, const std::string& store) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("pellumo-toolbar-e2e-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "script.txt";
+    std::ofstream(file) << script;
+    const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") +
+                            PELLUMO_BINARY + "' --headless --seed 3 --assets '" + PELLUMO_ASSETS +
+                            "' --store '" + store + "' --data-dir '" + (dir / "data").string() +
+                            "' --script '" + file.string() + "' 2>/dev/null";
+    std::vector<nlohmann::json> answers;
+    FILE* out = ::popen(cmd.c_str(), "r");
+    if (!out) return answers;
+    std::string line;
+    char buf[1 << 16];
+    while (std::fgets(buf, sizeof buf, out)) {
+        line += buf;
+        if (line.back() != '\n') continue;
+        answers.push_back(nlohmann::json::parse(line, nullptr, false));
+        line.clear();
+    }
+    ::pclose(out);
+    fs::remove_all(dir);
+    return answers;
+}
+
+TEST(ToolbarDriver, ButtonsSliderTogglesAndScenes) {
+    const auto a = RunScript(
+        "state\n"                    // 0
+        "button Option\n"            // 1
+        "state\n"                    // 2
+        "slider 0\n"                 // 3
+        "toggle BrioScoreCenter\n"   // 4
+        "toggle CoinConfirmation\n"  // 5: hidden
+        "state\n"                    // 6
+        "back\n"                     // 7
+        "wait 0.6\n"                 // 8
+        "state\n"                    // 9
+        "scene Store\n"              // 10
+        "back\n"                     // 11
+        "slider 0.5\n",              // 12: no option scene
+        "com.android.vending");
+    ASSERT_EQ(a.size(), 13u);
+    for (const auto& j : a) ASSERT_FALSE(j.is_discarded());
+
+    const nlohmann::json fresh = {{"New", false}, {"Start", true},  {"End", false},
+                                  {"Info", true}, {"Option", true}, {"Demo", true}};
+    for (const auto& [name, on] : fresh.items()) EXPECT_EQ(a[0]["toolbar"][name], on) << name;
+    EXPECT_EQ(a[0]["coins"], 0);
+    EXPECT_EQ(a[0]["sound"], 1);
+
+    EXPECT_EQ(a[2]["scene"], "OptionScene");
+    EXPECT_EQ(a[2]["option"]["slider"], 0.5);
+    EXPECT_EQ(a[2]["option"]["BrioScoreCenter"]["shown"], true);
+    EXPECT_EQ(a[2]["option"]["BrioScoreCenter"]["on"], true);
+    EXPECT_EQ(a[2]["option"]["GooglePlay"]["shown"], false);
+
+    EXPECT_EQ(a[3]["ok"], true);
+    EXPECT_EQ(a[4]["ok"], true);
+    EXPECT_TRUE(a[5].contains("error"));
+    EXPECT_EQ(a[6]["sound"], 0);
+    EXPECT_EQ(a[6]["volume"], 0);
+    EXPECT_EQ(a[6]["soundMark"], false);
+    EXPECT_EQ(a[6]["option"]["BrioScoreCenter"]["on"], false);
+    EXPECT_EQ(a[6]["option"]["GooglePlay"]["on"], true);
+
+    EXPECT_EQ(a[7]["scene"], "MahjongScene");
+    EXPECT_EQ(a[9]["toolbarShown"], true);
+    EXPECT_EQ(a[9]["toolbar"]["Start"], true);
+    EXPECT_EQ(a[10]["scene"], "StoreScene");
+    EXPECT_EQ(a[11]["scene"], "MahjongScene");
+    EXPECT_TRUE(a[12].contains("error"));
+}
+
+}  // namespace

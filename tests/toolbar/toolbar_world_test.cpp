@@ -1,0 +1,369 @@
+// The toolbar's enabling loop, the sound switch, the option scene and the
+// menus, on the real game scene.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/game_world.h"
+#include "ui/option_scene.h"
+#include "ui/store_scene.h"
+
+namespace {
+
+using pellumo::MyDeze;
+using pellumo::OptionSceneController;
+using pellumo::Qipan;
+using pellumo::Toolbar;
+using pellumo::testing::GameWorld;
+
+const std::vector<std::string> kManaged = {"Info", "New", "Start", "End", "Demo", "Option"};
+
+std::map<std::string, bool> Managed() {
+    std::map<std::string, bool> out;
+    for (const auto& name : kManaged) {
+        const auto* b = Toolbar::instance->Find(name);
+        out[name] = b && Toolbar::instance->IsEnabled(*b);
+    }
+    return out;
+}
+
+bool Enabled(const std::string& name) {
+    const auto* b = Toolbar::instance->Find(name);
+    return b && Toolbar::instance->IsEnabled(*b);
+}
+
+std::map<std::string, bool> Only(std::initializer_list<const char*> on) {
+    std::map<std::string, bool> out;
+    for (const auto& name : kManaged) out[name] = false;
+    for (const char* name : on) out[name] = true;
+    return out;
+}
+
+struct EnablingCase {
+    const char* what;
+    int stage;
+    bool dialog;
+    bool adPending;
+    bool demo;
+    bool demoStarted;
+    bool endDisplay;
+    std::map<std::string, bool> expected;
+};
+
+TEST(ToolbarEnabling, EachRuleOfTheSixButtons) {
+    const std::vector<EnablingCase> cases = {
+        {"fresh layout", pellumo::_ChangingLayout, false, false, false, false, false,
+         Only({"Info", "Start", "Option", "Demo"})},
+        {"playing", pellumo::_PlayingGame, false, false, false, false, false,
+         Only({"Info", "End", "Option", "Demo"})},
+        {"finished", pellumo::_FinishedGame, false, false, false, false, false,
+         Only({"Info", "New", "Option", "Demo"})},
+        {"finished, end display running", pellumo::_FinishedGame, false, false, false, false, true,
+         Only({"Info", "Option"})},
+        {"playing, end display running", pellumo::_PlayingGame, false, false, false, false, true,
+         Only({"Info", "Option"})},
+        {"fresh layout under a dialog", pellumo::_ChangingLayout, true, false, false, false, false,
+         Only({"Demo"})},
+        {"playing under a dialog", pellumo::_PlayingGame, true, false, false, false, false,
+         Only({"Demo"})},
+        {"finished under a dialog", pellumo::_FinishedGame, true, false, false, false, false,
+         Only({"Demo"})},
+        {"advertisement pending, fresh layout", pellumo::_ChangingLayout, false, true, false, false,
+         false, Only({})},
+        {"advertisement pending, playing", pellumo::_PlayingGame, false, true, false, false, false,
+         Only({})},
+        {"advertisement pending, finished", pellumo::_FinishedGame, false, true, false, false,
+         false, Only({})},
+        {"demo dealt, not yet revealed", pellumo::_ChangingLayout, false, false, true, true, false,
+         Only({"Info", "Option"})},
+        {"demo playing", pellumo::_PlayingGame, false, false, true, true, false,
+         Only({"Info", "End", "Option"})},
+        {"demo finished", pellumo::_FinishedGame, false, false, true, false, false,
+         Only({"Info", "New", "Option"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameWorld w;
+        MyDeze& g = w.Game();
+        MyDeze::_GameStage = c.stage;
+        g.bIsAboutToPlayExtraAd = c.adPending;
+        g.bDemo = c.demo;
+        g.bDemoStarted = c.demoStarted;
+        g.bDisplayingZhongzi = c.endDisplay;
+        if (c.dialog) w.Shell().ShowDialog("", "a question", "Cancel");
+        w.Advance(0.51);
+        EXPECT_EQ(Managed(), c.expected);
+    }
+}
+
+TEST(ToolbarEnabling, DialogsHoldTheButtonsWithinOneRound) {
+    GameWorld w;
+    w.StartPlaying();
+    w.Advance(0.5);
+    ASSERT_TRUE(Enabled("End"));
+    w.Game().onClickEnd();  // opens the end question
+    w.Advance(0.5);
+    for (const char* name : {"New", "Start", "End", "Info", "Option", "Undo", "Hint", "More"})
+        EXPECT_FALSE(Enabled(name)) << name;
+    EXPECT_TRUE(Enabled("Demo")) << "dialogs do not hold the demonstration";
+    w.Shell().PressDialogButton(w.Dialogs().front()->id, 0);
+    w.Advance(0.5);
+    for (const char* name : {"End", "Info", "Option", "Undo", "Hint", "More"})
+        EXPECT_TRUE(Enabled(name)) << name;
+}
+
+TEST(ToolbarEnabling, APendingAdvertisementHoldsUndoToo) {
+    GameWorld w;
+    w.StartPlaying();
+    w.Game().bIsAboutToPlayExtraAd = true;
+    w.Advance(0.5);
+    EXPECT_FALSE(Enabled("Undo"));
+    EXPECT_TRUE(Enabled("Hint"));
+    w.Game().bIsAboutToPlayExtraAd = false;
+    w.Advance(0.5);
+    EXPECT_TRUE(Enabled("Undo"));
+    EXPECT_TRUE(Enabled("End"));
+}
+
+TEST(ToolbarEnabling, DisabledLabelsTurnGrey) {
+    GameWorld w;
+    w.Advance(0.5);
+    const auto* start = Toolbar::instance->Find("Start");
+    const auto* end = Toolbar::instance->Find("End");
+    EXPECT_FLOAT_EQ(start->labelColor.r, 1.f);
+    EXPECT_FLOAT_EQ(end->labelColor.r, 0.5f);
+    EXPECT_FLOAT_EQ(end->labelColor.a, 1.f);
+}
+
+// ---------------------------------------------------------------- sound
+
+TEST(SoundSwitch, FlipsTheStoredSwitchAndIsHeardOnlyWhenOn) {
+    struct Case {
+        const char* what;
+        int stored;  // -1: never stored
+        int after;
+        bool heard;
+    };
+    for (const Case c :
+         {Case{"never stored", -1, 0, false}, Case{"on", 1, 0, false}, Case{"off", 0, 1, true}}) {
+        SCOPED_TRACE(c.what);
+        GameWorld w;
+        if (c.stored >= 0) Qipan::SetSwitchValue(pellumo::_iSwitchSound, c.stored);
+        w.Game().onClickTime();
+        w.audio.TakePlayed();
+        ASSERT_TRUE(Toolbar::instance->Press("Sound"));
+        EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitchSound, -1), c.after);
+        EXPECT_EQ(w.Played("switch3.wav"), c.heard);
+        EXPECT_EQ(Toolbar::instance->toggleSound, c.after == 1);
+        EXPECT_FALSE(Toolbar::instance->panelTime.shown) << "Sound hides the panels";
+        const auto& tint = Toolbar::instance->Find("Sound")->pressedTint;
+        EXPECT_EQ((std::vector<float>{tint.r, tint.g, tint.b, tint.a}),
+                  (std::vector<float>{0, 0, 1, 1}));
+    }
+}
+
+// ---------------------------------------------------------------- option scene
+
+OptionSceneController& OpenOptions(GameWorld& w) {
+    EXPECT_TRUE(Toolbar::instance->Press("Option"));
+    w.Frame();
+    EXPECT_EQ(w.engine.ActiveScene(), "OptionScene");
+    return *OptionSceneController::instance;
+}
+
+TEST(OptionScene, VolumeSliderSetsTheSourceAndTheSoundSwitch) {
+    struct Case {
+        float value;
+        int sound;
+        int volume;
+    };
+    for (const Case c : {Case{0.f, 0, 0}, Case{0.004f, 1, 0}, Case{0.25f, 1, 25},
+                         Case{0.737f, 1, 73}, Case{1.f, 1, 100}}) {
+        SCOPED_TRACE(c.value);
+        GameWorld w;
+        Qipan::SetSwitchValue(pellumo::_iSwitchSound, 1 - c.sound);
+        OptionSceneController& o = OpenOptions(w);
+        o.MoveSlider(c.value);
+        EXPECT_FLOAT_EQ(w.audio.SourceVolume(), c.value);
+        EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitchSound, -1), c.sound);
+        EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitchSoundVolumn, -1), c.volume);
+        EXPECT_EQ(Toolbar::instance->toggleSound, c.sound == 1) << "the toolbar's mark follows";
+    }
+}
+
+TEST(OptionScene, SliderStartsAtTheStoredVolume) {
+    struct Case {
+        int stored;  // -1: never stored
+        float slider;
+    };
+    for (const Case c : {Case{-1, 0.5f}, Case{0, 0.f}, Case{80, 0.8f}}) {
+        SCOPED_TRACE(c.stored);
+        GameWorld w;
+        if (c.stored >= 0) Qipan::SetSwitchValue(pellumo::_iSwitchSoundVolumn, c.stored);
+        EXPECT_FLOAT_EQ(OpenOptions(w).sliderSound, c.slider);
+    }
+}
+
+TEST(OptionScene, ScoreTogglesShowOnlyForGooglePlayInstalls) {
+    struct Case {
+        const char* installer;
+        bool brioShown;
+    };
+    for (const Case c :
+         {Case{"com.android.vending", true}, Case{"com.amazon.venezia", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.installer);
+        GameWorld w;
+        w.system.installer = c.installer;
+        OptionSceneController& o = OpenOptions(w);
+        EXPECT_EQ(o.toggleSubmitScoreToBrioScoreCenterShown, c.brioShown);
+        EXPECT_FALSE(o.toggleSubmitScoreToGooglePlayShown);
+        EXPECT_FALSE(o.toggleCoinConfirmationShown);
+        EXPECT_TRUE(o.toggleSubmitScoreToBrioScoreCenter) << "1071 defaults to on";
+        EXPECT_FALSE(o.toggleSubmitScoreToGooglePlay) << "1070 defaults to off";
+        std::string why;
+        EXPECT_EQ(o.FlipToggle("BrioScoreCenter", &why), c.brioShown) << why;
+        EXPECT_FALSE(o.FlipToggle("CoinConfirmation", &why)) << "a hidden toggle";
+    }
+}
+
+TEST(OptionScene, TheTwoScoreTogglesStayOpposite) {
+    struct Case {
+        const char* what;
+        void (OptionSceneController::*flip)(bool);
+        bool isOn;
+        int googlePlay;  // 1070
+        int brio;        // 1071
+    };
+    const std::vector<Case> cases = {
+        {"Google Play on", &OptionSceneController::onToggleToGooglePlay, true, 1, 0},
+        {"Google Play off", &OptionSceneController::onToggleToGooglePlay, false, 0, 1},
+        {"score centre on", &OptionSceneController::onToggleToBrioScoreCener, true, 0, 1},
+        {"score centre off", &OptionSceneController::onToggleToBrioScoreCener, false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameWorld w;
+        OptionSceneController& o = OpenOptions(w);
+        (o.*c.flip)(c.isOn);
+        EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitch_SubmitToGooglePlay, -1), c.googlePlay);
+        EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitch_SubmitToBrioCener, -1), c.brio);
+        EXPECT_EQ(o.toggleSubmitScoreToGooglePlay, c.googlePlay == 1);
+        EXPECT_EQ(o.toggleSubmitScoreToBrioScoreCenter, c.brio == 1);
+    }
+}
+
+TEST(OptionScene, CoinConfirmationIsStored) {
+    for (const bool on : {true, false}) {
+        GameWorld w;
+        OpenOptions(w).onToggleCoinConfirmation(on);
+        EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitchCoinConfirmation, -1), on ? 1 : 0);
+    }
+}
+
+TEST(OptionScene, BackReturnsToTheGameWithItsToolbar) {
+    GameWorld w;
+    w.StartPlaying();
+    const int steps = w.Game().iCurrStepNumber;
+    OptionSceneController& o = OpenOptions(w);
+    EXPECT_FALSE(Toolbar::instance->shown);
+    o.OnClickBack();
+    w.Frame();
+    EXPECT_EQ(w.engine.ActiveScene(), "MahjongScene");
+    EXPECT_EQ(OptionSceneController::instance, nullptr);
+    EXPECT_TRUE(Toolbar::instance->shown);
+    EXPECT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.Game().iCurrStepNumber, steps);
+}
+
+// ---------------------------------------------------------------- menus and panels
+
+std::vector<int> Codes(const pellumo::DialogController* d) {
+    std::vector<int> out;
+    for (const auto& m : d->arrayDialogMessages) out.push_back(m.iMessageIndex);
+    return out;
+}
+
+TEST(Menus, MoreMenuEntriesInOrder) {
+    struct Case {
+        const char* what;
+        std::string username;
+        bool demoRunning;
+        std::string first;
+        std::string fifth;
+    };
+    const std::vector<Case> cases = {
+        {"guest", "", false, "Login (Brio Score Center)", "Demo\u25B6"},
+        {"registered", "alice", false, "Logout (alice)", "Demo\u25B6"},
+        {"demo running", "", true, "Login (Brio Score Center)", "Stop Demo\u25B6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameWorld w;
+        if (!c.username.empty()) w.preferences.SetString("username", c.username);
+        w.Game().bDemoStarted = c.demoRunning;
+        w.Game().onClickMore();
+        ASSERT_EQ(w.Dialogs().size(), 1u);
+        const auto* d = w.Dialogs().front();
+        EXPECT_EQ(Codes(d), (std::vector<int>{10, 4, 31, 12, 3, 29, 30}));
+        EXPECT_EQ(d->textsDialog[0], c.first);
+        EXPECT_EQ(d->textsDialog[4], c.fifth);
+        EXPECT_TRUE(d->txtDialogTitle.empty());
+        EXPECT_TRUE(d->txtDialogMessage.empty());
+        for (const auto& m : d->arrayDialogMessages) EXPECT_TRUE(m.bEnabled);
+    }
+}
+
+TEST(Menus, PageEntriesHideTheTimePanel) {
+    for (const int entry : {4 /* Help */, 6 /* rating */, 7 /* home page */}) {
+        SCOPED_TRACE(entry);
+        GameWorld w;
+        w.Game().onClickTime();
+        ASSERT_TRUE(Toolbar::instance->panelTime.shown);
+        w.Game().onClickMore();
+        w.Shell().PressDialogButton(w.Dialogs().front()->id, entry);
+        EXPECT_EQ(Toolbar::instance->panelTime.shown, entry == 6)
+            << "only the rating page leaves the panels as they are";
+    }
+}
+
+TEST(Menus, TimeFoldsThePanelOutAndInAndFillsIt) {
+    GameWorld w;
+    w.StartPlaying();
+    EXPECT_FALSE(Toolbar::instance->panelTime.shown);
+    w.audio.TakePlayed();
+    ASSERT_TRUE(Toolbar::instance->Press("Time"));
+    EXPECT_TRUE(w.Played("switch3.wav"));
+    EXPECT_TRUE(Toolbar::instance->panelTime.shown);
+    w.Advance(2.0);
+    const auto& p = Toolbar::instance->panelTime;
+    // Refreshed with the clock, once a second.
+    EXPECT_EQ(p.txtScoreTime, "Time: " + Toolbar::instance->clockText);
+    const std::string before = p.txtScoreTime;
+    w.Advance(1.0);
+    EXPECT_NE(p.txtScoreTime, before);
+    EXPECT_EQ(p.txtScoreTime, "Time: " + Toolbar::instance->clockText);
+    EXPECT_EQ(p.txtScoreBestTime, "Best Score: 0:00");
+    EXPECT_EQ(p.txtScoreWins, "Completion: 0");
+    EXPECT_EQ(p.txtUserName, "-");
+    EXPECT_EQ(p.txtCoins, "Your total number of coins: 0");
+    ASSERT_TRUE(Toolbar::instance->Press("Time"));
+    EXPECT_FALSE(Toolbar::instance->panelTime.shown);
+}
+
+TEST(Menus, GameMenuAndStatisticsNotice) {
+    GameWorld w;
+    ASSERT_TRUE(Toolbar::instance->Press("Info"));
+    ASSERT_EQ(w.Dialogs().size(), 1u);
+    EXPECT_EQ(Codes(w.Dialogs().front()), (std::vector<int>{1, 7}));
+    w.Shell().PressDialogButton(w.Dialogs().front()->id, 1);
+    const auto dialogs = w.Dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.front()->txtDialogTitle, w.Game().GetInfoString());
+    EXPECT_EQ(dialogs.front()->txtButtonCancel, "Ok");
+    EXPECT_TRUE(dialogs.front()->arrayDialogMessages.empty());
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/test_world.h"
+#include "ui/main_camera_controller.h"
+
+namespace pellumo::testing {
+
+// The shell alone on the headless facilities, with every command it hands
+// to the game controller recorded.
+class ShellWorld : public TestWorld {
+  public:
+    ShellWorld() {
+        shell = engine.Spawn<MainCameraController>();
+        Frame();
+        shell->onDialogCommand = [this](int code) { commands.push_back(code); };
+    }
+    std::vector<const DialogController*> Open() const { return shell->OpenDialogs(); }
+    const DialogController& Top() const { return *Open().back(); }
+    void PressBack() {
+        engine.input.backPressed = true;
+        Frame();
+    }
+    // n enabled records "Button 1" ... with codes firstCode, firstCode + 1 ...
+    static std::vector<structDialogMessage> Records(int n, int firstCode = 1) {
+        std::vector<structDialogMessage> out;
+        for (int k = 0; k < n; ++k)
+            out.emplace_back("Button " + std::to_string(k + 1), "", true, firstCode + k);
+        return out;
+    }
+
+    MainCameraController* shell = nullptr;
+    std::vector<int> commands;
+};
+
+}  // namespace pellumo::testing

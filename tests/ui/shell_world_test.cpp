@@ -1,0 +1,327 @@
+// The application shell on the real controllers: the instant-message strip
+// and its queue, the back key and the exit question, the guest name.
+#include "ui/shell_world.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board/app.h"
+#include "engine/http.h"
+#include "support/game_world.h"
+#include "ui/localization.h"
+
+namespace pellumo {
+namespace {
+
+using testing::GameWorld;
+using testing::ShellWorld;
+
+// ---------------------------------------------------------------- messages
+
+TEST(InstantMessages, QueueInOrderFourSecondsEach) {
+    ShellWorld w;
+    w.shell->ShowInstantMessage("first");
+    w.shell->ShowInstantMessage("second");
+    w.shell->ShowInstantMessage("third");
+    struct Case {
+        double at;            // seconds after the three were sent
+        const char* showing;  // nullptr: none
+        size_t waiting;
+    };
+    double now = 0;
+    for (const Case c : {Case{0.1, "first", 2}, Case{3.9, "first", 2}, Case{4.1, "second", 1},
+                         Case{7.9, "second", 1}, Case{8.1, "third", 0}, Case{11.9, "third", 0},
+                         Case{12.1, nullptr, 0}}) {
+        SCOPED_TRACE(c.at);
+        w.Advance(c.at - now);
+        now = c.at;
+        if (c.showing) {
+            EXPECT_TRUE(w.shell->bDisplayingMessage);
+            EXPECT_EQ(w.shell->strDisplayingMessage, c.showing);
+        } else {
+            EXPECT_FALSE(w.shell->bDisplayingMessage);
+        }
+        EXPECT_EQ(w.shell->arrayMessage.size(), c.waiting);
+    }
+    EXPECT_EQ(w.shell->TakeRequestedMessages(),
+              (std::vector<std::string>{"first", "second", "third"}));
+}
+
+TEST(InstantMessages, SlideInStayAndSlideOut) {
+    struct Case {
+        double at;
+        float top;  // strip's top edge, screen pixels (no board: no top line)
+    };
+    for (const Case c :
+         {Case{0.25, -45}, Case{0.5, 0}, Case{2.0, 0}, Case{3.5, 0}, Case{3.75, -45}}) {
+        SCOPED_TRACE(c.at);
+        ShellWorld w;
+        w.shell->ShowInstantMessage("hello");
+        w.Advance(c.at);
+        EXPECT_NEAR(w.shell->fDisplayTop, c.top, 1.0f);
+    }
+}
+
+TEST(InstantMessages, StayBelowACutOutOfTheScreen) {
+    ShellWorld w;
+    w.engine.camera.safeArea.h = w.engine.camera.screenHeight - 60;
+    w.shell->ShowInstantMessage("hello");
+    w.Advance(1.0);
+    EXPECT_NEAR(w.shell->fDisplayTop, 60.f, 1.0f);
+}
+
+TEST(InstantMessages, TheGameGreetsThePlayerAtStart) {
+    GameWorld w;
+    EXPECT_TRUE(w.Shell().bDisplayingMessage);
+    EXPECT_EQ(w.Shell().strDisplayingMessage, "Welcome to Pellumo");
+}
+
+TEST(InstantMessages, NoticesOfOtherPartsInEveryLanguage) {
+    struct Case {
+        const char* language;
+        const char* welcome;
+        const char* submitted;
+        const char* submittedToPlay;
+        const char* readyPlay;
+        const char* readyCentre;
+    };
+    const Case cases[] = {
+        {"en", "Welcome back, guest0001", "Scores submitted (Brio Score Center)",
+         "Scores submitted (Google Play Games)", "Google Play is ready",
+         "Brio Score Center is ready"},
+        {"zh-CHS", "欢迎回来 guest0001", "成绩已提交 (Brio 成绩中心)",
+         "成绩已提交 (Google Play Games)", "Google Play 已就绪", "Brio 成绩中心 已就绪"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        SetLocalLanguage(PELLUMO_LANG_DIR, c.language);
+        ShellWorld w;
+        bool toPlay = false;
+        w.shell->isScoreSentToGooglePlay = [&toPlay] { return toPlay; };
+        // What the app services do to the wording; the shell only asks.
+        w.shell->gameCenterWording = [](std::string text) {
+            return text == Localize("Game Center") ? std::string("Google Play Games") : text;
+        };
+        w.shell->ShowWelcomeMessage("guest0001");
+        w.shell->ShowScoreSubmitted();
+        toPlay = true;
+        w.shell->ShowScoreSubmitted();
+        w.shell->ShowScoreCenterIsReady(true);
+        w.shell->ShowScoreCenterIsReady(false);
+        EXPECT_EQ(w.shell->TakeRequestedMessages(),
+                  (std::vector<std::string>{c.welcome, c.submitted, c.submittedToPlay, c.readyPlay,
+                                            c.readyCentre}));
+    }
+    SetCurrentLanguage(Localization{});
+}
+
+// ---------------------------------------------------------------- back key
+
+class ExitQuestion : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("pellumo-ui-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    static void Back(GameWorld& w) {
+        w.engine.input.backPressed = true;
+        w.Frame();
+    }
+    static bool IsExitQuestion(const DialogController& d) {
+        return d.txtDialogTitle == "Do you want to exit game?" && d.txtButtonCancel == "Cancel" &&
+               d.arrayDialogMessages.size() == 1 && d.textsDialog[0] == "Yes" &&
+               d.arrayDialogMessages[0].iMessageIndex == iVanta_AskExitGame &&
+               d.arrayDialogMessages[0].bEnabled;
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(ExitQuestion, OnlyWithoutADialog) {
+    for (int before : {0, 1, 2}) {
+        SCOPED_TRACE(before);
+        GameWorld w(dir_);
+        for (int k = 0; k < before; ++k) w.Shell()._ShowMessage("notice");
+        w.Frame();
+        Back(w);
+        w.Advance(0.5);
+        const auto open = w.Dialogs();
+        if (before == 0) {
+            ASSERT_EQ(open.size(), 1u);
+            EXPECT_TRUE(IsExitQuestion(*open[0]));
+            EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 1);
+        } else {
+            EXPECT_TRUE(open.empty());
+            EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 0);
+        }
+        EXPECT_FALSE(w.engine.QuitRequested());
+    }
+}
+
+TEST_F(ExitQuestion, BackAgainCancelsIt) {
+    GameWorld w(dir_);
+    Back(w);
+    ASSERT_EQ(w.Dialogs().size(), 1u);
+    Back(w);
+    w.Advance(0.5);
+    EXPECT_TRUE(w.Dialogs().empty());
+    EXPECT_FALSE(w.engine.QuitRequested());
+}
+
+TEST_F(ExitQuestion, YesSavesTheGameInPlayAndQuits) {
+    GameWorld w(dir_);
+    w.StartPlaying();
+    w.PlayOneStep();
+    ASSERT_FALSE(w.Game().GetSavedGameString());
+    Back(w);
+    ASSERT_EQ(w.Dialogs().size(), 1u);
+    ASSERT_TRUE(w.Shell().PressDialogButton(w.Dialogs()[0]->id, 1));
+    EXPECT_TRUE(w.engine.QuitRequested());
+    EXPECT_TRUE(w.Game().GetSavedGameString());
+    EXPECT_TRUE(w.Played("click2.wav"));
+}
+
+TEST_F(ExitQuestion, TheBoardTakesNoTouchWhileItIsOpen) {
+    GameWorld w(dir_);
+    w.StartPlaying();
+    Back(w);
+    const int live = w.LiveCount();
+    auto others = w.OthersOfCurrentKind();
+    ASSERT_FALSE(others.empty());
+    w.Tap(others.front());
+    EXPECT_EQ(w.LiveCount(), live);
+}
+
+// ---------------------------------------------------------------- guest name
+
+// Requests are kept until the test answers them, as a later frame would.
+class FakeHttp : public engine::HttpClient {
+  public:
+    struct Request {
+        const void* owner;
+        std::string url;
+        engine::HttpCallback done;
+    };
+    void Get(const void* owner, const std::string& url, engine::HttpCallback done) override {
+        requests.push_back({owner, url, std::move(done)});
+    }
+    void PostForm(const void*, const std::string&, const engine::FormFields&,
+                  engine::HttpCallback) override {}
+    void Cancel(const void* owner) override {
+        std::erase_if(requests, [owner](const Request& r) { return r.owner == owner; });
+    }
+    void Poll() override {}
+    bool Busy() const override { return !requests.empty(); }
+    void Answer(const engine::HttpResponse& response) {
+        auto r = std::move(requests.front());
+        requests.erase(requests.begin());
+        r.done(response);
+    }
+    std::vector<Request> requests;
+};
+
+class GuestName : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        w.engine.http = &http;
+        w.shell->_Vanta_GetGuestUserURL = "http://127.0.0.1:9/gas_php/register_guestuser.php?";
+        w.shell->securePassword = "  s&cret#1 ";
+        w.shell->onGuestNameStored = [this] { ++checks; };
+        App::bInternetConnected = true;
+    }
+    void TearDown() override {
+        App::bInternetConnected = false;
+        w.engine.http = nullptr;
+    }
+    ShellWorld w;
+    FakeHttp http;
+    int checks = 0;
+};
+
+TEST_F(GuestName, AStoredNameIsUsedOnlyWhenItLooksLikeOne) {
+    struct Case {
+        const char* stored;  // nullptr: nothing stored
+        bool connected;
+        bool asks;
+        const char* returned;
+    };
+    for (const Case c :
+         {Case{"guest0000000001", true, false, "guest0000000001"}, Case{"guest", true, true, ""},
+          Case{"player", true, true, ""}, Case{nullptr, true, true, ""},
+          Case{nullptr, false, false, ""}, Case{"guest", false, false, ""}}) {
+        SCOPED_TRACE(std::string(c.stored ? c.stored : "(none)") + (c.connected ? " on" : " off"));
+        http.requests.clear();
+        w.shell->bCreatingGuestName = false;
+        w.preferences.DeleteKey("guestusername");
+        if (c.stored) w.preferences.SetString("guestusername", c.stored);
+        App::bInternetConnected = c.connected;
+        EXPECT_EQ(w.shell->GetGuestUserName(), c.returned);
+        EXPECT_EQ(http.requests.size(), c.asks ? 1u : 0u);
+    }
+}
+
+TEST_F(GuestName, TheRequestCarriesEscapedValues) {
+    w.shell->GetGuestUserName();
+    ASSERT_EQ(http.requests.size(), 1u);
+    EXPECT_EQ(http.requests[0].url,
+              "http://127.0.0.1:9/gas_php/register_guestuser.php?"
+              "platform=Android&secure=s%26cret%231&app=Pellumo");
+}
+
+TEST_F(GuestName, OneRequestAtATime) {
+    w.shell->GetGuestUserName();
+    w.shell->GetGuestUserName();
+    EXPECT_EQ(http.requests.size(), 1u);
+    http.Answer({403, "Failed", ""});
+    w.shell->GetGuestUserName();
+    EXPECT_EQ(http.requests.size(), 1u);  // the next call asks again
+}
+
+TEST_F(GuestName, WhatTheAnswerDoes) {
+    struct Case {
+        engine::HttpResponse answer;
+        const char* stored;  // "" for nothing
+        bool complains;
+    };
+    const Case cases[] = {
+        {{200, "guest0000000007", ""}, "guest0000000007", false},
+        {{403, "Failed", ""}, "", false},
+        {{200, "guest", ""}, "", false},
+        {{200, "", ""}, "", true},
+        {{0, "", "Couldn't connect to server"}, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.text + "|" + c.answer.error);
+        w.preferences.DeleteKey("guestusername");
+        w.shell->TakeRequestedMessages();
+        checks = 0;
+        w.shell->GetGuestUserName();
+        ASSERT_EQ(http.requests.size(), 1u);
+        http.Answer(c.answer);
+        EXPECT_FALSE(w.shell->bCreatingGuestName);
+        EXPECT_EQ(w.preferences.GetString("guestusername", ""), c.stored);
+        EXPECT_EQ(checks, *c.stored ? 1 : 0);
+        const auto messages = w.shell->TakeRequestedMessages();
+        EXPECT_EQ(messages, c.complains ? std::vector<std::string>{"Communication error"}
+                                        : std::vector<std::string>{});
+    }
+    // The secret never reaches the log.
+    for (const auto& line : w.logLines) EXPECT_EQ(line.find("cret"), std::string::npos) << line;
+}
+
+TEST_F(GuestName, WithoutAnHttpClientTheRequestFails) {
+    w.engine.http = nullptr;
+    EXPECT_EQ(w.shell->GetGuestUserName(), "");
+    EXPECT_FALSE(w.shell->bCreatingGuestName);
+    EXPECT_EQ(w.shell->TakeRequestedMessages(), std::vector<std::string>{"Communication error"});
+}
+
+}  // namespace
+}  // namespace pellumo
