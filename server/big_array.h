@@ -32,8 +32,8 @@ struct BigArrayAllocator {
                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
         char* raw = static_cast<char*>(p);
-        char* start = reinterpret_cast<char*>(
-            (reinterpret_cast<uintptr_t>(raw) + kHuge - 1) / kHuge * kHuge);
+        char* start =
+            reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + kHuge - 1) / kHuge * kHuge);
         if (start > raw) ::munmap(raw, size_t(start - raw));
         if (start + mapped < raw + mapped + kHuge)
             ::munmap(start + mapped, size_t(raw + mapped + kHuge - (start + mapped)));

@@ -13,7 +13,6 @@ using sqlite::Stmt;
 namespace {
 
 constexpr int kSchemaVersion = 1;
-constexpr size_t kMaxBatch = 512;
 
 // Standings hold one entry per player, board and period; `bucket` is the start
 // of the period (0 for all time). WITHOUT ROWID keeps the entry inside its
@@ -388,14 +387,13 @@ void SqliteStorage::CheckpointLoop() {
 
 namespace {
 constexpr uint32_t kWaiting = 0;
-constexpr uint32_t kLead = 1;  // the write is at the front of the queue: run it
-constexpr uint32_t kDone = 2;
+constexpr uint32_t kLead = 1;  // the previous transaction is done: lead yours
 }  // namespace
 
-// A request thread's place to wait for its write. It lives as long as the
-// thread, not as long as the write, so a leader may still be waking it while
-// the write has already returned; such a late wake-up only makes the next
-// wait look again.
+// Where a group's head waits for its turn. It lives as long as the thread, not
+// as long as the write, so a leader may still be waking it while the write
+// has already returned; such a late wake-up only makes the next wait look
+// again.
 struct SqliteStorage::Waiter {
     std::atomic<uint32_t> state{kWaiting};
 };
@@ -404,42 +402,50 @@ StoreStatus SqliteStorage::RunWrite(std::function<StoreStatus(WriteContext&)> fn
     static thread_local Waiter waiter;
     Job job;
     job.run = std::move(fn);
-    job.waiter = &waiter;
-    waiter.state.store(kWaiting, std::memory_order_relaxed);
+    std::shared_ptr<Group> group;
+    bool head = false;
+    bool lead = false;
     {
         std::lock_guard lock(queue_mutex_);
         if (stopping_) return StoreStatus::kError;
-        queue_.push_back(&job);
+        if (!forming_) forming_ = std::make_shared<Group>();
+        group = forming_;
+        group->jobs.push_back(&job);
+        if (group->jobs.size() == 1) {
+            head = true;
+            waiter.state.store(kWaiting, std::memory_order_relaxed);
+            group->head = &waiter;
+        }
         if (!leading_) {
             leading_ = true;
-            waiter.state.store(kLead, std::memory_order_relaxed);
+            lead = true;
         }
     }
-    for (;;) {
-        uint32_t state;
-        while ((state = waiter.state.load(std::memory_order_acquire)) == kWaiting)
-            waiter.state.wait(kWaiting, std::memory_order_acquire);
-        if (state == kDone) return job.status;
-        waiter.state.store(kWaiting, std::memory_order_relaxed);
-        LeadBatch();
+    if (head) {
+        if (!lead) {
+            while (waiter.state.load(std::memory_order_acquire) == kWaiting)
+                waiter.state.wait(kWaiting, std::memory_order_acquire);
+        }
+        LeadGroup(group);
+    } else {
+        while (group->done.load(std::memory_order_acquire) == 0)
+            group->done.wait(0, std::memory_order_acquire);
     }
+    return job.status;
 }
 
-void SqliteStorage::LeadBatch() {
-    std::vector<Job*> batch;
+void SqliteStorage::LeadGroup(const std::shared_ptr<Group>& group) {
     {
+        // Writes from now on form the next group.
         std::lock_guard lock(queue_mutex_);
-        while (!queue_.empty() && batch.size() < kMaxBatch) {
-            batch.push_back(queue_.front());
-            queue_.pop_front();
-        }
+        forming_.reset();
     }
-    RunBatch(batch);
+    RunBatch(group->jobs);
     Waiter* next = nullptr;
     {
         std::lock_guard lock(queue_mutex_);
-        if (!queue_.empty()) {
-            next = queue_.front()->waiter;
+        if (forming_) {
+            next = forming_->head;
         } else {
             leading_ = false;
             if (stopping_) idle_cv_.notify_all();
@@ -450,11 +456,8 @@ void SqliteStorage::LeadBatch() {
         next->state.store(kLead, std::memory_order_release);
         next->state.notify_one();
     }
-    for (Job* job : batch) {
-        Waiter* waiter = job->waiter;  // once it is done, the job may be gone
-        waiter->state.store(kDone, std::memory_order_release);
-        waiter->state.notify_one();
-    }
+    group->done.store(1, std::memory_order_release);
+    group->done.notify_all();
 }
 
 void SqliteStorage::RunBatch(const std::vector<Job*>& batch) {
@@ -476,6 +479,8 @@ void SqliteStorage::RunBatch(const std::vector<Job*>& batch) {
             // Thrown inside someone else's request: it must not stop the
             // others of the batch, nor the next leader.
             std::fprintf(stderr, "pellumo-server: a write failed: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "pellumo-server: a write failed\n");
         }
         if (status == StoreStatus::kOk && db.Prepare("RELEASE job").Step() == SQLITE_DONE) {
             for (auto& [key, entry] : ctx.entries()) batch_entries[key] = entry;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,7 +40,8 @@ struct SqliteOptions {
 // failing one does not take the others along); writes that arrive meanwhile
 // wait, and when the transaction is done the first of them leads the next
 // one. A lone write so costs no hand-over between threads at all, and under
-// load one per transaction. Memory copies change only after the commit, and
+// load a transaction costs two wake-ups: one for the next leader, one for all
+// the writes it answers. Memory copies change only after the commit, and
 // a write is answered only then. Checkpoints of the write-ahead log run on a
 // thread of their own so that their fsync never stalls a commit.
 //
@@ -99,7 +100,14 @@ class SqliteStorage final : public Storage,
     struct Job {
         std::function<StoreStatus(WriteContext&)> run;
         StoreStatus status = StoreStatus::kError;
-        Waiter* waiter = nullptr;
+    };
+    // The writes of one transaction: those that arrived while the one before
+    // ran. The first to arrive leads it; the others wait on `done` together,
+    // so one wake-up answers them all.
+    struct Group {
+        std::vector<Job*> jobs;
+        Waiter* head = nullptr;
+        std::atomic<uint32_t> done{0};
     };
     class Lease;
 
@@ -119,9 +127,9 @@ class SqliteStorage final : public Storage,
                                 const std::string& app, int64_t now_ms) override;
 
     StoreStatus RunWrite(std::function<StoreStatus(WriteContext&)> fn);
-    // Runs the writes at the front of the queue as one transaction; the
-    // caller is the leader.
-    void LeadBatch();
+    // Runs the group's writes as one transaction and hands over to the next
+    // group's head; the caller is the group's head and the leader.
+    void LeadGroup(const std::shared_ptr<Group>& group);
     void RunBatch(const std::vector<Job*>& batch);
     void CheckpointLoop();
     void Apply(const Changes& changes);
@@ -140,7 +148,7 @@ class SqliteStorage final : public Storage,
     std::unique_ptr<sqlite::Database> writer_db_;  // the leader's only
     std::mutex queue_mutex_;
     std::condition_variable idle_cv_;  // no leader any more, for the destructor
-    std::deque<Job*> queue_;           // waiting writes; never non-empty without a leader
+    std::shared_ptr<Group> forming_;   // the next transaction; has writes only with a leader
     bool leading_ = false;
     bool stopping_ = false;
     int64_t next_seq_ = 1;                   // leader only

@@ -73,7 +73,7 @@ int main(int, char** argv) {
     }
 
     constexpr int kGames = 4;
-    std::vector<double> display, logic, drawing, withMessage, certificate;
+    std::vector<double> play, display, logic, drawing, withMessage, certificate;
     auto frame = [&](std::vector<double>* total, bool split) {
         const auto t = Clock::now();
         platform->Frame(driver.engine());
@@ -90,6 +90,8 @@ int main(int, char** argv) {
         driver.Execute("wait 0.5");
         driver.Execute("button Start");
         driver.Execute("wait 1");
+        // For comparison: the board in play, 106 tiles and the current one circled.
+        for (int f = 0; f < 60; ++f) frame(&play, false);
         for (int i = 0; i < 200 && pellumo::MyDeze::_GameStage == pellumo::_PlayingGame; ++i)
             driver.Execute("next");
         pellumo::MyDeze* g = pellumo::MyDeze::instance;
@@ -111,6 +113,7 @@ int main(int, char** argv) {
         for (int f = 0; f < 60; ++f) frame(&certificate, false);
         driver.Execute("button New");
     }
+    Print("board in play (for comparison)", play);
     Print("all displays", display);
     Print("  of which the game's frame", logic);
     Print("  of which the drawing", drawing);

@@ -195,7 +195,8 @@ void RawIndexCost(const Args& args) {
         std::vector<RankKey> probes;
         for (int i = 0; i < 20000; ++i) probes.push_back(keys[random() % keys.size()]);
         size_t sink = 0;
-        const Costs cost = Measure(20000, [&](int i) { sink += index.CountBefore(probes[size_t(i)]); });
+        const Costs cost =
+            Measure(20000, [&](int i) { sink += index.CountBefore(probes[size_t(i)]); });
         if (sink == size_t(-1)) std::printf("!");
         means.push_back(cost.mean_us);
         std::printf("%10lld %9.3fus %9.3fus %9.3fus\n", (long long)n, cost.mean_us, cost.p50_us,

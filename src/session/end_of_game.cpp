@@ -64,7 +64,7 @@ constexpr double kFlightToGameOver = 2.0;
 // The character's strokes are rows 0 to 3 of the pattern; 4 is the fill,
 // 5 the red tint, 6 the flight.
 constexpr int kLastStroke = 3;
-constexpr int kFillStroke = 4, kRedStroke = 5, kFlyStroke = 6;
+constexpr int kFillStroke = 4, kRedStroke = 5;
 
 // Drives the timed moves of the display's own tiles, which the board's frame
 // call does not know about. One lives as long as the engine.

@@ -171,6 +171,21 @@ TEST_F(EndOfGameTest, DisplayFollowsItsTimelineFromTheFinish) {
     EXPECT_EQ(w->LiveCount(), 0);
 }
 
+TEST_F(EndOfGameTest, CertificateComesAtItsTimeWhateverTheFrameRate) {
+    for (float dt : {1.f / 60, 1.f / 45, 1.f / 24}) {
+        SCOPED_TRACE(dt);
+        TearDown();
+        SetUp();
+        const double t0 = WinGame();
+        while (w->engine.Time() + dt < t0 + 10.6) w->Frame(dt);
+        EXPECT_FALSE(CertificateShown());
+        // Within a frame of its time: the display's waits do not pile up frames.
+        w->Frame(dt);
+        w->Frame(dt);
+        EXPECT_TRUE(CertificateShown());
+    }
+}
+
 TEST_F(EndOfGameTest, SoundsOfTheDisplayInOrder) {
     const double t0 = WinGame();
     AdvanceTo(t0 + 11);

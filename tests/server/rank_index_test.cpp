@@ -127,8 +127,8 @@ TEST(RankIndex, FollowsMovingEntriesWithTiesLikeAnOrderedSet) {
             if (random() % 8 == 0) {
                 current[player].reset();  // left this board
             } else {
-                current[player] = RankKey{int64_t(random() % uint64_t(c.scores)), ++seq,
-                                          int64_t(player)};
+                current[player] =
+                    RankKey{int64_t(random() % uint64_t(c.scores)), ++seq, int64_t(player)};
                 ASSERT_TRUE(index.Insert(*current[player]));
                 ASSERT_FALSE(index.Insert(*current[player]));
                 reference.insert(*current[player]);
@@ -172,8 +172,8 @@ TEST(RankIndex, AssignedIndexesOfEverySizeAcceptChanges) {
         const RankKey extra[] = {{-1, 0, 0}, {int64_t(n), 0, 0}, {2, 1, 0}, {2, 1, 2}};
         for (const RankKey& key : extra) {
             ASSERT_EQ(index.Insert(key), reference.insert(key).second);
-            ASSERT_EQ(index.CountBefore(key), size_t(std::distance(reference.begin(),
-                                                                   reference.find(key))));
+            ASSERT_EQ(index.CountBefore(key),
+                      size_t(std::distance(reference.begin(), reference.find(key))));
         }
         ExpectSameAs(index, reference, random);
         for (const RankKey& key : extra) {

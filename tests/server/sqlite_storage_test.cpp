@@ -195,9 +195,9 @@ void AddFailingTrigger(const fs::path& db_path, int64_t failing_score) {
     std::string error;
     auto db = sqlite::Database::Open(db_path.string(), &error);
     ASSERT_TRUE(db) << error;
-    const std::string sql =
-        "CREATE TRIGGER fail_some BEFORE INSERT ON results WHEN NEW.score = " +
-        std::to_string(failing_score) + " BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    const std::string sql = "CREATE TRIGGER fail_some BEFORE INSERT ON results WHEN NEW.score = " +
+                            std::to_string(failing_score) +
+                            " BEGIN SELECT RAISE(ABORT, 'refused'); END";
     ASSERT_TRUE(db->Exec(sql.c_str())) << db->LastError();
 }
 

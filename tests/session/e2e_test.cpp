@@ -51,7 +51,8 @@ TEST(EndToEnd, ScriptPlaysAWholeGameToTheFinish) {
     for (int i = 0; i < 106; ++i) script += "next\n";
     // The score message comes after the character display; New is enabled
     // at the toolbar's next refresh once it is closed.
-    script += "state\nwait 11\ndialog\nsounds\nchoose 0\nwait 0.5\nbutton New\nwait 0.5\nstate\nquit\n";
+    script +=
+        "state\nwait 11\ndialog\nsounds\nchoose 0\nwait 0.5\nbutton New\nwait 0.5\nstate\nquit\n";
     ScriptRun run = RunScript(script);
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.answers.size(), 3u + 1 + 106 + 5 + 5);

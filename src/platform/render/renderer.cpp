@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/atomic_file.h"
@@ -12,14 +13,75 @@
 namespace pellumo::platform {
 namespace {
 
-Uint8 ToByte(float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+Uint8 ToByte(float v) {
+    return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+}
 
-struct Item {
+}  // namespace
+
+struct Renderer::Item {
     const engine::Node* node;
     engine::Vec3 pos;
     float scale;
     int layer;
 };
+
+namespace {
+
+using Item = Renderer::Item;
+
+uint64_t Fnv(uint64_t h, const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b);
+
+// Each interface window's drawing, summed up: what it draws and where.
+std::vector<Renderer::ListPrint> InterfaceFingerprint(const ImDrawData* data) {
+    std::vector<Renderer::ListPrint> out;
+    if (!data) return out;
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        uint64_t h = 1469598103934665603ull;
+        h = Fnv(h, list->VtxBuffer.Data, list->VtxBuffer.Size * sizeof(ImDrawVert));
+        h = Fnv(h, list->IdxBuffer.Data, list->IdxBuffer.Size * sizeof(ImDrawIdx));
+        SDL_FRect area{0, 0, 0, 0};
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            h = Fnv(h, &cmd.ClipRect, sizeof(cmd.ClipRect));
+            h = Fnv(h, &cmd.TextureId, sizeof(cmd.TextureId));
+            h = Fnv(h, &cmd.ElemCount, sizeof(cmd.ElemCount));
+            area = Union(area, {cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z - cmd.ClipRect.x,
+                                cmd.ClipRect.w - cmd.ClipRect.y});
+        }
+        // The clip rects can be the whole screen; the vertices say where
+        // the window really draws.
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const ImDrawVert& v : list->VtxBuffer) {
+            x0 = std::min(x0, v.pos.x), y0 = std::min(y0, v.pos.y);
+            x1 = std::max(x1, v.pos.x), y1 = std::max(y1, v.pos.y);
+        }
+        if (x1 >= x0 && area.w > 0) {
+            float ax0 = std::max(x0 - 1, area.x), ay0 = std::max(y0 - 1, area.y);
+            float ax1 = std::min(x1 + 1, area.x + area.w), ay1 = std::min(y1 + 1, area.y + area.h);
+            area = ax1 > ax0 && ay1 > ay0 ? SDL_FRect{ax0, ay0, ax1 - ax0, ay1 - ay0}
+                                          : SDL_FRect{0, 0, 0, 0};
+        } else {
+            area = {0, 0, 0, 0};
+        }
+        out.push_back({h, area});
+    }
+    return out;
+}
+
+SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    float x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
 // Layers add up down the tree, so raising a tile raises its face and base.
 void Collect(const engine::Node& node, engine::Vec3 parentPos, float parentScale, int parentLayer,
@@ -37,10 +99,20 @@ void Collect(const engine::Node& node, engine::Vec3 parentPos, float parentScale
 Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {
     if (!TTF_WasInit()) TTF_Init();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info;
+    keepsPicture_ =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+bool Renderer::Drawn::operator==(const Drawn& o) const {
+    return node == o.node && kind == o.kind && sprite == o.sprite && layer == o.layer && x == o.x &&
+           y == o.y && scale == o.scale && widthFactor == o.widthFactor && tint == o.tint &&
+           size.x == o.size.x && size.y == o.size.y && contentHash == o.contentHash;
 }
 
 Renderer::~Renderer() {
     for (auto& [key, t] : textCache_) SDL_DestroyTexture(t.texture);
+    for (auto& [key, t] : scaled_) SDL_DestroyTexture(t.texture);
     for (auto& [size, f] : fonts_) TTF_CloseFont(f);
     if (sheet_) SDL_DestroyTexture(sheet_);
     if (fontAtlas_) SDL_DestroyTexture(fontAtlas_);
@@ -72,7 +144,11 @@ bool Renderer::LoadSheet(engine::Engine& engine, const std::string& picture,
     // Tiles are 1 unit wide: the first sprite's width sets the scale.
     sheet->pixelsPerUnit = static_cast<float>(sheet->sprites.front().w);
     sheet->texture = 0;
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    for (auto& [key, t] : scaled_) SDL_DestroyTexture(t.texture);
+    scaled_.clear();
     engine.sheet = std::move(*sheet);
+    sheetIndex_ = &engine.sheet.sprites;
     return true;
 }
 
@@ -94,14 +170,86 @@ TTF_Font* Renderer::FontOfSize(int pixels) {
     return f;
 }
 
-void Renderer::DrawFrame(engine::Engine& engine) {
-    SDL_SetRenderDrawColor(renderer_, 0x1d, 0x5c, 0x45, 255);
-    SDL_RenderClear(renderer_);
+bool Renderer::DrawFrame(engine::Engine& engine) {
     UploadFontAtlas();
-    DrawWorld(engine);
-    DrawInterface(ImGui::GetDrawData());
-    // Drop texts unused for a while so changing labels do not pile up.
+    std::vector<Item> items;
+    Collect(engine.world, {}, 1.f, 0, items);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.layer < b.layer; });
+    std::vector<Drawn> now = Describe(engine, items);
+    std::vector<ListPrint> interface = InterfaceFingerprint(ImGui::GetDrawData());
+    const int W = engine.camera.screenWidth, H = engine.camera.screenHeight;
+
+    // Most frames of this game change a tile or two (a pulse, a flying
+    // tile): redraw only around what changed, the rest of the picture stays.
+    bool whole = !keepsPicture_ || invalid_ || interface.size() != previousInterface_.size();
+    invalid_ = false;
+    SDL_FRect dirty{0, 0, 0, 0};
+    for (size_t i = 0; !whole && i < interface.size(); ++i)
+        if (interface[i].hash != previousInterface_[i].hash)
+            dirty = Union(dirty, Union(interface[i].area, previousInterface_[i].area));
+    if (!whole) {
+        std::unordered_map<const engine::Node*, const Drawn*> before;
+        for (const Drawn& d : previous_) before[d.node] = &d;
+        for (const Drawn& d : now) {
+            auto it = before.find(d.node);
+            if (it == before.end()) {
+                if (d.kind == engine::NodeKind::Text) whole = true;
+                dirty = Union(dirty, d.bounds);  // appeared
+                continue;
+            }
+            const Drawn& old = *it->second;
+            before.erase(it);
+            if (d == old) continue;
+            if (d.kind == engine::NodeKind::Text || old.kind == engine::NodeKind::Text)
+                whole = true;
+            dirty = Union(dirty, Union(d.bounds, old.bounds));
+        }
+        for (const auto& [node, old] : before) {  // gone or hidden
+            if (old->kind == engine::NodeKind::Text) whole = true;
+            dirty = Union(dirty, old->bounds);
+        }
+    }
+    previous_ = std::move(now);
+    previousInterface_ = std::move(interface);
+    SDL_Rect clip{0, 0, W, H};
+    if (!whole) {
+        if (dirty.w <= 0 || dirty.h <= 0) {
+            lastDrawnArea = 0;
+            return false;
+        }
+        int x0 = std::max(0, static_cast<int>(std::floor(dirty.x)) - 2);
+        int y0 = std::max(0, static_cast<int>(std::floor(dirty.y)) - 2);
+        int x1 = std::min(W, static_cast<int>(std::ceil(dirty.x + dirty.w)) + 2);
+        int y1 = std::min(H, static_cast<int>(std::ceil(dirty.y + dirty.h)) + 2);
+        clip = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+        if (clip.w * clip.h > W * H / 2) clip = {0, 0, W, H};
+    }
+    lastDrawnArea = clip.w * clip.h;
+    lastDrawn = clip;
+    // Scaled copies are made before the clip is set: making one switches the
+    // render target.
+    for (const Drawn& d : previous_)
+        if (d.kind == engine::NodeKind::Sprite && d.bounds.w > 0)
+            ScaledSprite(d.sprite, static_cast<int>(std::lround(d.bounds.w)),
+                         static_cast<int>(std::lround(d.bounds.h)), engine.FrameCount());
+    SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_SetRenderDrawColor(renderer_, 0x1d, 0x5c, 0x45, 255);
+    SDL_RenderFillRect(renderer_, &clip);
+    DrawWorld(engine, items);
+    DrawInterface(ImGui::GetDrawData(), &clip);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    // Drop texts and sizes unused for a while so changing labels and
+    // pulsing tiles do not pile up.
     const int frame = engine.FrameCount();
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (frame - it->second.lastUsedFrame > 120) {
+            SDL_DestroyTexture(it->second.texture);
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = textCache_.begin(); it != textCache_.end();) {
         if (frame - it->second.lastUsedFrame > 120) {
             SDL_DestroyTexture(it->second.texture);
@@ -110,13 +258,78 @@ void Renderer::DrawFrame(engine::Engine& engine) {
             ++it;
         }
     }
+    return true;
 }
 
-void Renderer::DrawWorld(engine::Engine& engine) {
-    std::vector<Item> items;
-    Collect(engine.world, {}, 1.f, 0, items);
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.layer < b.layer; });
+SDL_Texture* Renderer::ScaledSprite(int sprite, int w, int h, int frame) {
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || !sheet_ || !sheetIndex_ || sprite < 0 ||
+        sprite >= static_cast<int>(sheetIndex_->size()))
+        return nullptr;
+    auto key = std::make_tuple(sprite, w, h);
+    if (auto it = scaled_.find(key); it != scaled_.end()) {
+        it->second.lastUsedFrame = frame;
+        return it->second.texture;
+    }
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!texture) return nullptr;
+    const auto& s = (*sheetIndex_)[sprite];
+    SDL_Rect src{s.x, s.y, s.w, s.h};
+    SDL_Texture* old = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, texture);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetTextureBlendMode(sheet_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(sheet_, 255, 255, 255);
+    SDL_SetTextureAlphaMod(sheet_, 255);
+    SDL_RenderCopy(renderer_, sheet_, &src, nullptr);
+    SDL_SetTextureBlendMode(sheet_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, old);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    scaled_[key] = {texture, w, h, frame};
+    return texture;
+}
+
+std::vector<Renderer::Drawn> Renderer::Describe(engine::Engine& engine,
+                                                const std::vector<Item>& items) const {
+    const engine::Camera& cam = engine.camera;
+    const float ppu = 1.f / cam.UnitsPerPixel();
+    std::vector<Drawn> out;
+    out.reserve(items.size());
+    for (const Item& it : items) {
+        const engine::Node& n = *it.node;
+        Drawn d{&n,       n.kind,        n.sprite, it.layer, it.pos.x, it.pos.y,
+                it.scale, n.widthFactor, n.tint,   n.size,   0,        {0, 0, 0, 0}};
+        engine::Vec2 c = cam.WorldToScreen(it.pos);
+        engine::Vec2 size = n.size;
+        if (n.kind == engine::NodeKind::Sprite && size.x <= 0)
+            size = engine.sheet.WorldSize(n.sprite);
+        if (n.kind == engine::NodeKind::Sprite || n.kind == engine::NodeKind::Rect) {
+            float w = size.x * it.scale * ppu * n.widthFactor, h = size.y * it.scale * ppu;
+            d.bounds = {c.x - w / 2, c.y - h / 2, w, h};
+        } else if (n.kind == engine::NodeKind::Text) {
+            d.contentHash = std::hash<std::string>()(n.text);
+        } else if (n.kind == engine::NodeKind::Polyline) {
+            uint64_t h = Fnv(1469598103934665603ull, n.points.data(),
+                             n.points.size() * sizeof(engine::Vec2));
+            d.contentHash = static_cast<size_t>(Fnv(h, &n.lineWidth, sizeof(float)));
+            float minx = 1e9f, miny = 1e9f, maxx = -1e9f, maxy = -1e9f;
+            for (const auto& p : n.points) {
+                minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
+                miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+            }
+            float pad = n.lineWidth * it.scale * ppu + 2;
+            if (!n.points.empty())
+                d.bounds = {c.x + minx * it.scale * ppu - pad, c.y - maxy * it.scale * ppu - pad,
+                            (maxx - minx) * it.scale * ppu + 2 * pad,
+                            (maxy - miny) * it.scale * ppu + 2 * pad};
+        }
+        out.push_back(d);
+    }
+    return out;
+}
+
+void Renderer::DrawWorld(engine::Engine& engine, const std::vector<Item>& items) {
     for (const Item& it : items) DrawNode(engine, *it.node, it.pos, it.scale);
 }
 
@@ -131,14 +344,18 @@ void Renderer::DrawNode(engine::Engine& engine, const engine::Node& node, engine
             if (!sheet_ || node.sprite < 0 ||
                 node.sprite >= static_cast<int>(engine.sheet.sprites.size()))
                 return;
-            const auto& s = engine.sheet.sprites[node.sprite];
             engine::Vec2 size = node.size.x > 0 ? node.size : engine.sheet.WorldSize(node.sprite);
-            SDL_Rect src{s.x, s.y, s.w, s.h};
-            float w = size.x * scale * ppu * node.widthFactor, h = size.y * scale * ppu;
-            SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
-            SDL_SetTextureColorMod(sheet_, ToByte(t.r), ToByte(t.g), ToByte(t.b));
-            SDL_SetTextureAlphaMod(sheet_, ToByte(t.a));
-            SDL_RenderCopyF(renderer_, sheet_, &src, &dst);
+            int w = static_cast<int>(std::lround(size.x * scale * ppu * node.widthFactor));
+            int h = static_cast<int>(std::lround(size.y * scale * ppu));
+            SDL_Texture* texture = ScaledSprite(node.sprite, w, h, engine.FrameCount());
+            if (!texture) return;
+            // Whole pixels and an unscaled copy: a part redrawn under a clip
+            // comes out exactly as the whole.
+            SDL_Rect dst{static_cast<int>(std::lround(c.x - w * 0.5f)),
+                         static_cast<int>(std::lround(c.y - h * 0.5f)), w, h};
+            SDL_SetTextureColorMod(texture, ToByte(t.r), ToByte(t.g), ToByte(t.b));
+            SDL_SetTextureAlphaMod(texture, ToByte(t.a));
+            SDL_RenderCopy(renderer_, texture, nullptr, &dst);
             break;
         }
         case engine::NodeKind::Rect: {
@@ -230,17 +447,16 @@ void Renderer::UploadFontAtlas() {
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     if (fontAtlas_) SDL_DestroyTexture(fontAtlas_);
-    fontAtlas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    fontAtlas_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!fontAtlas_) return;
     SDL_UpdateTexture(fontAtlas_, nullptr, pixels, w * 4);
     SDL_SetTextureBlendMode(fontAtlas_, SDL_BLENDMODE_BLEND);
     io.Fonts->SetTexID(static_cast<ImTextureID>(fontAtlas_));
 }
 
-void Renderer::DrawInterface(ImDrawData* data) {
+void Renderer::DrawInterface(ImDrawData* data, const SDL_Rect* limit) {
     if (!data || data->CmdListsCount == 0) return;
-    SDL_Rect oldClip;
-    SDL_RenderGetClipRect(renderer_, &oldClip);
     for (int n = 0; n < data->CmdListsCount; ++n) {
         const ImDrawList* list = data->CmdLists[n];
         const ImDrawVert* vtx = list->VtxBuffer.Data;
@@ -253,25 +469,20 @@ void Renderer::DrawInterface(ImDrawData* data) {
             SDL_Rect clip{static_cast<int>(cmd.ClipRect.x), static_cast<int>(cmd.ClipRect.y),
                           static_cast<int>(cmd.ClipRect.z - cmd.ClipRect.x),
                           static_cast<int>(cmd.ClipRect.w - cmd.ClipRect.y)};
+            if (limit && !SDL_IntersectRect(&clip, limit, &clip)) continue;
             if (clip.w <= 0 || clip.h <= 0) continue;
             SDL_RenderSetClipRect(renderer_, &clip);
             const ImDrawVert* v = vtx + cmd.VtxOffset;
             // ImDrawVert's packed colour is RGBA in memory, as SDL_Color.
             // Commands recorded before the atlas was uploaded still mean the font.
             auto* texture = cmd.TextureId ? static_cast<SDL_Texture*>(cmd.TextureId) : fontAtlas_;
-            SDL_RenderGeometryRaw(renderer_, texture,
-                                  &v->pos.x, sizeof(ImDrawVert),
-                                  reinterpret_cast<const SDL_Color*>(&v->col), sizeof(ImDrawVert),
-                                  &v->uv.x, sizeof(ImDrawVert),
-                                  list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset),
-                                  idx + cmd.IdxOffset, static_cast<int>(cmd.ElemCount),
-                                  sizeof(ImDrawIdx));
+            SDL_RenderGeometryRaw(
+                renderer_, texture, &v->pos.x, sizeof(ImDrawVert),
+                reinterpret_cast<const SDL_Color*>(&v->col), sizeof(ImDrawVert), &v->uv.x,
+                sizeof(ImDrawVert), list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset),
+                idx + cmd.IdxOffset, static_cast<int>(cmd.ElemCount), sizeof(ImDrawIdx));
         }
     }
-    if (oldClip.w > 0)
-        SDL_RenderSetClipRect(renderer_, &oldClip);
-    else
-        SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 }  // namespace pellumo::platform

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -17,7 +18,7 @@ namespace pellumo::platform {
 // serves the desktop window and the headless software renderer, so headless
 // screenshots show what a player sees.
 class Renderer {
-public:
+  public:
     explicit Renderer(SDL_Renderer* renderer);
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -29,15 +30,43 @@ public:
     // Opens the font for text in the world; false when it cannot be opened.
     bool SetTextFont(const engine::FontFile& font);
 
-    void DrawFrame(engine::Engine& engine);
+    // Draws what changed since the last frame; false when nothing did, so
+    // the caller need not present.
+    bool DrawFrame(engine::Engine& engine);
+    // The next frame is drawn whole (the window was exposed or resized).
+    void Invalidate() {
+        previous_.clear();
+        previousInterface_.clear();
+        invalid_ = true;
+    }
+    int lastDrawnArea = 0;           // pixels redrawn by the last frame, for benchmarks
+    SDL_Rect lastDrawn{0, 0, 0, 0};  // where
 
-private:
-    void DrawWorld(engine::Engine& engine);
+    struct Item;  // one drawable with its place this frame
+    struct ListPrint {
+        uint64_t hash;
+        SDL_FRect area;
+    };
+
+  private:
+    struct Drawn {
+        const engine::Node* node;
+        engine::NodeKind kind;
+        int sprite, layer;
+        float x, y, scale, widthFactor;
+        engine::Color tint;
+        engine::Vec2 size;
+        size_t contentHash;  // text and line points
+        SDL_FRect bounds;    // on screen
+        bool operator==(const Drawn&) const;
+    };
+    std::vector<Drawn> Describe(engine::Engine& engine, const std::vector<Item>& items) const;
+    void DrawWorld(engine::Engine& engine, const std::vector<Item>& items);
     void DrawNode(engine::Engine& engine, const engine::Node& node, engine::Vec3 pos, float scale);
     void DrawText(engine::Engine& engine, const engine::Node& node, engine::Vec3 pos, float scale);
     void DrawPolyline(engine::Engine& engine, const engine::Node& node, engine::Vec3 pos,
                       float scale);
-    void DrawInterface(ImDrawData* data);
+    void DrawInterface(ImDrawData* data, const SDL_Rect* limit);
     void UploadFontAtlas();
     TTF_Font* FontOfSize(int pixels);
 
@@ -52,6 +81,17 @@ private:
         int lastUsedFrame;
     };
     std::map<std::tuple<std::string, int, bool>, CachedText> textCache_;
+    // Each sprite drawn at each size, made once: copies at their own size
+    // are far cheaper for the software renderer than scaled ones.
+    SDL_Texture* ScaledSprite(int sprite, int w, int h, int frame);
+    std::map<std::tuple<int, int, int>, CachedText> scaled_;
+    const std::vector<engine::SpriteEntry>* sheetIndex_ = nullptr;
+    // What the screen shows now; only a renderer that keeps its picture
+    // between frames (the software one) may redraw just a part of it.
+    bool keepsPicture_ = false;
+    std::vector<Drawn> previous_;
+    std::vector<ListPrint> previousInterface_;
+    bool invalid_ = true;
 };
 
 }  // namespace pellumo::platform

@@ -101,8 +101,20 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(int width, int height,
                      "); run with --headless to play without a window";
         return nullptr;
     }
-    p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!p->sdlRenderer_) p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (driver && std::string(driver) == "software") {
+        // Drawing straight into the window's surface lets a frame send the
+        // display only the part that changed.
+        if (SDL_Surface* surface = SDL_GetWindowSurface(p->window_)) {
+            p->sdlRenderer_ = SDL_CreateSoftwareRenderer(surface);
+            p->drawsIntoWindowSurface_ = p->sdlRenderer_ != nullptr;
+        }
+    }
+    if (!p->sdlRenderer_)
+        p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1,
+                                             SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!p->sdlRenderer_)
+        p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!p->sdlRenderer_) {
         if (error) *error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
@@ -149,23 +161,51 @@ bool DesktopPlatform::HandleEvent(engine::Engine& engine, const SDL_Event& e) {
         case SDL_KEYDOWN:
             switch (e.key.keysym.sym) {
                 case SDLK_ESCAPE:
-                case SDLK_AC_BACK: in.backPressed = true; break;
-                case SDLK_BACKSPACE: in.keyBackspace = true; break;
-                case SDLK_RETURN: in.keyEnter = true; break;
-                case SDLK_TAB: in.keyTab = true; break;
-                case SDLK_LEFT: in.keyLeft = true; break;
-                case SDLK_RIGHT: in.keyRight = true; break;
-                case SDLK_DELETE: in.keyDelete = true; break;
-                default: break;
+                case SDLK_AC_BACK:
+                    in.backPressed = true;
+                    break;
+                case SDLK_BACKSPACE:
+                    in.keyBackspace = true;
+                    break;
+                case SDLK_RETURN:
+                    in.keyEnter = true;
+                    break;
+                case SDLK_TAB:
+                    in.keyTab = true;
+                    break;
+                case SDLK_LEFT:
+                    in.keyLeft = true;
+                    break;
+                case SDLK_RIGHT:
+                    in.keyRight = true;
+                    break;
+                case SDLK_DELETE:
+                    in.keyDelete = true;
+                    break;
+                default:
+                    break;
             }
             return true;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_GAINED: engine.SendFocus(true); break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: engine.SendFocus(false); break;
-                case SDL_WINDOWEVENT_MINIMIZED: engine.SendPause(true); break;
-                case SDL_WINDOWEVENT_RESTORED: engine.SendPause(false); break;
-                default: break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    renderer_->Invalidate();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    engine.SendFocus(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    engine.SendFocus(false);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    engine.SendPause(true);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    engine.SendPause(false);
+                    break;
+                default:
+                    break;
             }
             return true;
         case SDL_APP_WILLENTERBACKGROUND:
@@ -177,6 +217,16 @@ bool DesktopPlatform::HandleEvent(engine::Engine& engine, const SDL_Event& e) {
         default:
             return false;
     }
+}
+
+void DesktopPlatform::Present() {
+    if (!drawsIntoWindowSurface_) {
+        SDL_RenderPresent(sdlRenderer_);
+        return;
+    }
+    SDL_RenderFlush(sdlRenderer_);
+    const SDL_Rect& r = renderer_->lastDrawn;
+    if (r.w > 0 && r.h > 0) SDL_UpdateWindowSurfaceRects(window_, &r, 1);
 }
 
 void DesktopPlatform::Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched) {
@@ -199,8 +249,7 @@ void DesktopPlatform::Run(engine::Engine& engine, std::chrono::steady_clock::tim
         last = now;
         engine.SetWallTime(now);
         engine.Frame(dt);
-        renderer_->DrawFrame(engine);
-        SDL_RenderPresent(sdlRenderer_);
+        if (renderer_->DrawFrame(engine)) Present();
         if (first) {
             first = false;
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -209,6 +258,15 @@ void DesktopPlatform::Run(engine::Engine& engine, std::chrono::steady_clock::tim
         }
         // One more frame after input so the interface settles.
         redraw = engine.Animating() || engine.input.pointerDown;
+        // The software renderer has no vertical sync: pace animation, still
+        // waking at once for input. A tile's pulse or flight reads smoothly at
+        // 30 frames a second; a finger on the screen gets 60.
+        if (redraw) {
+            const double period = engine.input.pointerDown ? 1.0 / 60 : 1.0 / 30;
+            double left = period - (WallSeconds() - now);
+            if (left > 0.001 && SDL_WaitEventTimeout(&e, static_cast<int>(left * 1000)))
+                HandleEvent(engine, e);
+        }
     }
 }
 

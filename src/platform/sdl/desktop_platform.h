@@ -17,7 +17,7 @@ namespace pellumo::platform {
 
 // Sound through SDL_mixer; silent, with one log line, when there is no device.
 class MixerAudio : public engine::Audio {
-public:
+  public:
     MixerAudio();
     ~MixerAudio() override;
     bool LoadClip(const std::string& name, const std::string& path) override;
@@ -26,7 +26,7 @@ public:
     float SourceVolume() const override { return volume_; }
     bool HasDevice() const { return open_; }
 
-private:
+  private:
     bool open_ = false;
     float volume_ = 1.f;
     std::map<std::string, Mix_Chunk*> clips_;
@@ -35,13 +35,13 @@ private:
 // Links open with the desktop's handler, never through a shell; sharing
 // puts the text on the clipboard.
 class DesktopSystemServices : public engine::RecordingSystemServices {
-public:
+  public:
     void OpenUrl(const std::string& url) override;
     bool ShareText(const std::string& subject, const std::string& text) override;
 };
 
 class DesktopPlatform {
-public:
+  public:
     // Nothing and a reason when there is no display or no window.
     static std::unique_ptr<DesktopPlatform> Create(int width, int height, std::string* error);
     ~DesktopPlatform();
@@ -54,9 +54,11 @@ public:
     // `launched`: when the program started, for the first-frame log line.
     void Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched);
 
-private:
+  private:
     DesktopPlatform() = default;
     bool HandleEvent(engine::Engine& engine, const SDL_Event& e);
+    void Present();
+    bool drawsIntoWindowSurface_ = false;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
