@@ -12,7 +12,6 @@
 namespace pellumo {
 namespace {
 
-engine::Engine& E() { return *engine::Engine::instance; }
 
 const std::vector<std::string> kSounds = {
     "click2.wav", "switch3.wav",  "bloop5.wav",       "winpoint.wav",         "wingame.wav",

@@ -152,4 +152,9 @@ private:
     engine::Node* templateTile_ = nullptr;
 };
 
+// Plays through the board when there is one: controllers may outlive it.
+inline void Sound(const char* name) {
+    if (Qipan::instance) Qipan::instance->PlaySound(name);
+}
+
 }  // namespace pellumo

@@ -127,3 +127,10 @@ private:
 };
 
 }  // namespace pellumo::engine
+
+namespace pellumo {
+
+// The running engine, for game code; valid while one exists.
+inline engine::Engine& E() { return *engine::Engine::instance; }
+
+}  // namespace pellumo

@@ -14,13 +14,7 @@
 namespace pellumo {
 namespace {
 
-engine::Engine& E() {
-    return *engine::Engine::instance;
-}
 
-void Sound(const char* name) {
-    if (Qipan::instance) Qipan::instance->PlaySound(name);
-}
 
 // The removal effect: sparks flying out from the tile and fading, left to
 // the engine to destroy five seconds later.

@@ -8,9 +8,6 @@
 
 namespace pellumo {
 namespace {
-engine::Engine& E() {
-    return *engine::Engine::instance;
-}
 }  // namespace
 
 void MyDeze::Update(float) {

@@ -13,7 +13,8 @@
 namespace pellumo::services {
 namespace {
 
-engine::Engine* E() {
+// Nothing when no engine runs (controllers are also used without one).
+engine::Engine* RunningEngine() {
     return engine::Engine::instance;
 }
 
@@ -30,8 +31,8 @@ std::string Text(std::string_view key) {
 void OpenLink(const std::string& url) {
     // An empty link (nothing configured, a store without a page) does
     // nothing, on every platform.
-    if (url.empty() || !E() || !E()->system) return;
-    E()->system->OpenUrl(url);
+    if (url.empty() || !RunningEngine() || !RunningEngine()->system) return;
+    RunningEngine()->system->OpenUrl(url);
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ void AppServices::Start() {
 
 void AppServices::BeginCycle() {
     const bool wasConnected = App::bInternetConnected;
-    auto* http = E() ? E()->http : nullptr;
+    auto* http = RunningEngine() ? RunningEngine()->http : nullptr;
     // Nothing to ask is the desktop's "no network at all": offline, quietly.
     if (config.checkUrl.empty() || !http) {
         App::bInternetConnected = false;
@@ -90,14 +91,14 @@ void AppServices::BeginCycle() {
 
 void AppServices::EndCycle() {
     lastWait = App::bInternetConnected ? kWaitWhenConnected : kWaitWhenOffline;
-    if (E()) E()->scheduler.After(this, lastWait, [this] { BeginCycle(); });
+    if (RunningEngine()) RunningEngine()->scheduler.After(this, lastWait, [this] { BeginCycle(); });
 }
 
 // ------------------------------------------------------- store and links
 
 std::string AppServices::InstallerPackageName() const {
     if (config.installer) return *config.installer;
-    return E() && E()->system ? E()->system->InstallerPackageName() : std::string();
+    return RunningEngine() && RunningEngine()->system ? RunningEngine()->system->InstallerPackageName() : std::string();
 }
 
 std::string AppServices::GetStoreName() const {
@@ -108,7 +109,7 @@ std::string AppServices::GetStoreName() const {
 
 std::string AppServices::GetGameRatingLink() const {
     RatingLinkFacts facts;
-    facts.packageId = E() && E()->system ? E()->system->ApplicationId() : std::string();
+    facts.packageId = RunningEngine() && RunningEngine()->system ? RunningEngine()->system->ApplicationId() : std::string();
     facts.webBase = config.webUrl;
     facts.appleHost = std::string(kAppleAppPageHost);
     facts.appleStoreId = std::string(kProductStoreId);
@@ -149,10 +150,10 @@ std::string AppServices::GetTwitterMessage(bool bNeedSharpCode, bool bTwitter) c
 
 void AppServices::onClickShare() {
     Click();
-    if (!E()) return;
+    if (!RunningEngine()) return;
     // After the frame is drawn, as a share sheet over the game would be.
-    E()->scheduler.NextFrame(this, [this] {
-        auto* system = E() ? E()->system : nullptr;
+    RunningEngine()->scheduler.NextFrame(this, [this] {
+        auto* system = RunningEngine() ? RunningEngine()->system : nullptr;
         const std::string text = GetTwitterMessage(true, true) + "\n" + GetGameRatingLink();
         if (!system || !system->ShareText(config.webUrl, text)) {
             engine::LogError("Error encountered: sharing is not available");

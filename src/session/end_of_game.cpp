@@ -48,13 +48,7 @@ std::string DisplayPhase(bool displaying, bool certificateShown, int stroke) {
 
 namespace {
 
-engine::Engine& E() {
-    return *engine::Engine::instance;
-}
 
-void Sound(const char* name) {
-    if (Qipan::instance) Qipan::instance->PlaySound(name);
-}
 
 constexpr double kEntryStep = 0.2;
 constexpr double kAfterLastEntry = 1.0;

@@ -16,9 +16,6 @@
 namespace pellumo {
 namespace {
 
-void Sound(const char* name) {
-    if (Qipan::instance) Qipan::instance->PlaySound(name);
-}
 
 MainCameraController* Shell() {
     return MainCameraController::instance;

@@ -12,13 +12,7 @@
 namespace pellumo {
 namespace {
 
-engine::Engine& E() {
-    return *engine::Engine::instance;
-}
 
-void Sound(const char* name) {
-    if (Qipan::instance) Qipan::instance->PlaySound(name);
-}
 
 void InstantMessage(const std::string& text) {
     if (MainCameraController::instance) MainCameraController::instance->ShowInstantMessage(text);

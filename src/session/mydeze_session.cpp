@@ -17,13 +17,7 @@
 namespace pellumo {
 namespace {
 
-engine::Engine& E() {
-    return *engine::Engine::instance;
-}
 
-void Sound(const char* name) {
-    if (Qipan::instance) Qipan::instance->PlaySound(name);
-}
 
 constexpr double kWaveStep = 0.01;
 constexpr double kRevealStep = 0.05;

@@ -20,13 +20,7 @@
 namespace pellumo {
 namespace {
 
-engine::Engine& E() {
-    return *engine::Engine::instance;
-}
 
-void Sound(const char* name) {
-    if (Qipan::instance) Qipan::instance->PlaySound(name);
-}
 
 bool NoDialog() {
     return MainCameraController::iTotalNumOfDialogShowing <= 0;

@@ -25,13 +25,11 @@
 namespace pellumo {
 namespace {
 
-engine::Engine* E() {
+// Nothing when no engine runs (controllers are also used without one).
+engine::Engine* RunningEngine() {
     return engine::Engine::instance;
 }
 
-void Sound(const char* name) {
-    if (Qipan::instance) Qipan::instance->PlaySound(name);
-}
 
 void ShowMessage(const std::string& text) {
     if (MainCameraController::instance) MainCameraController::instance->_ShowMessage(text);
@@ -40,8 +38,8 @@ void ShowMessage(const std::string& text) {
 // A world without a data folder (most tests) has no saved game at all,
 // rather than one in whatever folder the process happens to run in.
 std::optional<SavedGameFile> TheFile() {
-    if (!E() || E()->dataDir.empty()) return std::nullopt;
-    return SavedGameFile(E()->dataDir);
+    if (!RunningEngine() || RunningEngine()->dataDir.empty()) return std::nullopt;
+    return SavedGameFile(RunningEngine()->dataDir);
 }
 
 // A record needs the whole tile list; anything else is a board we cannot
@@ -208,7 +206,7 @@ void MyDeze::OnApplicationPause(bool paused) {
 }
 
 void MyDeze::UsePersistentFiles() {
-    HighScores::SetDataFolder(E() ? E()->dataDir : std::filesystem::path());
+    HighScores::SetDataFolder(RunningEngine() ? RunningEngine()->dataDir : std::filesystem::path());
     HighScoreRecord::SetClock(&App::GetAbsoluteTimeInterval1970);
     // Leaving through the exit question is the third way a game in play goes away.
     if (MainCameraController::instance)

@@ -18,9 +18,6 @@
 namespace pellumo {
 namespace {
 
-engine::Engine& E() {
-    return *engine::Engine::instance;
-}
 
 void Click() {
     if (Qipan::instance) Qipan::instance->PlaySound("click2.wav");

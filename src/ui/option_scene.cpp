@@ -14,9 +14,6 @@
 namespace pellumo {
 namespace {
 
-engine::Engine& E() {
-    return *engine::Engine::instance;
-}
 
 // An on/off switch: a pill with a knob, the whole row pressable. True when
 // it was pressed.

@@ -14,9 +14,6 @@
 namespace pellumo {
 namespace {
 
-engine::Engine& E() {
-    return *engine::Engine::instance;
-}
 
 constexpr float kPi = 3.14159265f;
 

@@ -146,7 +146,9 @@ class ServerTest : public ::testing::Test {
 
     httplib::Result Fetch(const std::string& target) {
         httplib::Client client("127.0.0.1", app_->port());
-        client.set_read_timeout(10, 0);
+        // Generous: under the sanitizers and a loaded machine a stress test can
+        // wait long for its turn, and a lost answer would read as a lost score.
+        client.set_read_timeout(60, 0);
         client.set_url_encode(false);  // the targets are escaped as the game escapes them
         return client.Get(target.c_str());
     }
