@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "support/script_run.h"
 #include <string>
 #include <vector>
 
@@ -15,30 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<nlohmann::json> RunScript(const std::string& script) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("pellumo-end-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path file = dir / "game.txt";
-    std::ofstream(file) << script;
-    const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") +
-                            PELLUMO_BINARY + "' --headless --seed 3 --assets '" + PELLUMO_ASSETS +
-                            "' --data-dir '" + (dir / "data").string() + "' --script '" +
-                            file.string() + "' 2>/dev/null";
-    std::vector<nlohmann::json> answers;
-    FILE* out = ::popen(cmd.c_str(), "r");
-    if (!out) return answers;
-    std::string line;
-    char buf[1 << 16];
-    while (std::fgets(buf, sizeof buf, out)) {
-        line += buf;
-        if (line.back() != '\n') continue;
-        answers.push_back(nlohmann::json::parse(line, nullptr, false));
-        line.clear();
-    }
-    ::pclose(out);
-    fs::remove_all(dir);
-    return answers;
+    return pellumo::testing::RunGameScript(PELLUMO_BINARY, PELLUMO_ASSETS, script);
 }
 
 TEST(EndOfGameScript, StateFollowsTheDisplayToTheCertificate) {

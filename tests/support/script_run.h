@@ -1,0 +1,48 @@
+#pragma once
+
+// Runs the real program headless on a script, in a data folder of its own,
+// and gives back its answers, one JSON value a line.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace pellumo::testing {
+
+inline std::vector<nlohmann::json> RunGameScript(const std::string& binary,
+                                                 const std::string& assets,
+                                                 const std::string& script,
+                                                 const std::string& extraArgs = "") {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("pellumo-script-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "script.txt";
+    std::ofstream(file) << script;
+    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + binary +
+                            "' --headless --seed 3 --assets '" + assets + "' " + extraArgs +
+                            " --data-dir '" + (dir / "data").string() + "' --script '" +
+                            file.string() + "' 2>/dev/null";
+    std::vector<nlohmann::json> answers;
+    FILE* out = ::popen(cmd.c_str(), "r");
+    if (!out) return answers;
+    std::string line;
+    char buf[1 << 16];
+    while (std::fgets(buf, sizeof buf, out)) {
+        line += buf;
+        if (line.back() != '\n') continue;
+        answers.push_back(nlohmann::json::parse(line, nullptr, false));
+        line.clear();
+    }
+    ::pclose(out);
+    fs::remove_all(dir);
+    return answers;
+}
+
+}  // namespace pellumo::testing
