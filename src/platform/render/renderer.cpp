@@ -4,8 +4,8 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -232,7 +232,6 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
         int x1 = std::min(W, static_cast<int>(std::ceil(dirty.x + dirty.w)) + 2);
         int y1 = std::min(H, static_cast<int>(std::ceil(dirty.y + dirty.h)) + 2);
         clip = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-        if (clip.w * clip.h > W * H / 2) clip = {0, 0, W, H};
     }
     lastDrawnArea = clip.w * clip.h;
     lastDrawn = clip;
@@ -481,15 +480,23 @@ void Renderer::DrawInterface(ImDrawData* data, const SDL_Rect* limit) {
             if (limit && !SDL_IntersectRect(&clip, limit, &clip)) continue;
             if (clip.w <= 0 || clip.h <= 0) continue;
             SDL_RenderSetClipRect(renderer_, &clip);
-            const ImDrawVert* v = vtx + cmd.VtxOffset;
+            // Hand SDL only the vertices this command uses: it copies every
+            // vertex it is given, and a window's list holds thousands.
+            const ImDrawIdx* first = idx + cmd.IdxOffset;
+            const ImDrawIdx* last = first + cmd.ElemCount;
+            if (first == last) continue;
+            const auto [lo, hi] = std::minmax_element(first, last);
+            const int base = *lo;
+            rebased_.clear();
+            for (const ImDrawIdx* i = first; i != last; ++i) rebased_.push_back(*i - base);
+            const ImDrawVert* v = vtx + cmd.VtxOffset + base;
             // ImDrawVert's packed colour is RGBA in memory, as SDL_Color.
             // Commands recorded before the atlas was uploaded still mean the font.
             auto* texture = cmd.TextureId ? static_cast<SDL_Texture*>(cmd.TextureId) : fontAtlas_;
-            SDL_RenderGeometryRaw(
-                renderer_, texture, &v->pos.x, sizeof(ImDrawVert),
-                reinterpret_cast<const SDL_Color*>(&v->col), sizeof(ImDrawVert), &v->uv.x,
-                sizeof(ImDrawVert), list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset),
-                idx + cmd.IdxOffset, static_cast<int>(cmd.ElemCount), sizeof(ImDrawIdx));
+            SDL_RenderGeometryRaw(renderer_, texture, &v->pos.x, sizeof(ImDrawVert),
+                                  reinterpret_cast<const SDL_Color*>(&v->col), sizeof(ImDrawVert),
+                                  &v->uv.x, sizeof(ImDrawVert), *hi - base + 1, rebased_.data(),
+                                  static_cast<int>(rebased_.size()), sizeof(int));
         }
     }
 }

@@ -92,6 +92,7 @@ class Renderer {
     std::vector<Drawn> previous_;
     std::vector<ListPrint> previousInterface_;
     bool invalid_ = true;
+    std::vector<int> rebased_;  // one interface command's indices
 };
 
 }  // namespace pellumo::platform

@@ -231,8 +231,7 @@ void DesktopPlatform::Present() {
 
 void DesktopPlatform::Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched) {
     double last = WallSeconds();
-    const double began = last;
-    long frames = 0, presented = 0;
+
     bool redraw = true;
     bool first = true;
     while (!engine.QuitRequested()) {
@@ -251,19 +250,13 @@ void DesktopPlatform::Run(engine::Engine& engine, std::chrono::steady_clock::tim
         last = now;
         engine.SetWallTime(now);
         engine.Frame(dt);
-        ++frames;
-        if (renderer_->DrawFrame(engine)) {
-            Present();
-            ++presented;
-        }
+        if (renderer_->DrawFrame(engine)) Present();
         if (first) {
             first = false;
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - launched);
             engine::Log(engine::Cat("first frame after ", ms.count(), " ms"));
         }
-        if (getenv("PELLUMO_FRAME_LOG") && frames % 50 == 0)
-            engine::Log(engine::Cat("frames ", frames, " presented ", presented, " in ", WallSeconds() - began, " s"));
         // One more frame after input so the interface settles.
         redraw = engine.Animating() || engine.input.pointerDown;
         // The software renderer has no vertical sync: pace animation, still
