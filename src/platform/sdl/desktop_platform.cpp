@@ -92,6 +92,13 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(int width, int height,
                      "); run with --headless to play without a window";
         return nullptr;
     }
+    // SDL falls back to drivers that draw nowhere when there is no display.
+    const std::string videoDriver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (videoDriver == "offscreen" || videoDriver == "dummy") {
+        SDL_Quit();
+        if (error) *error = "no display available; run with --headless to play without a window";
+        return nullptr;
+    }
     std::unique_ptr<DesktopPlatform> p(new DesktopPlatform());
     p->window_ = SDL_CreateWindow("Pellumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                   height, SDL_WINDOW_SHOWN);
