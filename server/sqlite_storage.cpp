@@ -12,11 +12,17 @@ using sqlite::Stmt;
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 2: standings keyed by player before period. A file of schema 1 would be
+// read wrongly by the statements below, so it is refused, not opened.
+constexpr int kSchemaVersion = 2;
 
 // Standings hold one entry per player, board and period; `bucket` is the start
 // of the period (0 for all time). WITHOUT ROWID keeps the entry inside its
-// primary-key b-tree, so a lookup is one descent.
+// primary-key b-tree, so a lookup is one descent. The key puts a player's
+// entries of all periods side by side: an improving submission then rewrites
+// one page, not one per period, and the write-ahead log grows by that much
+// less. Loading and pruning a period go through standings_by_period, which
+// a changed score leaves alone because it holds no score.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS meta (
   key TEXT PRIMARY KEY,
@@ -40,8 +46,9 @@ CREATE TABLE IF NOT EXISTS standings (
   score INTEGER NOT NULL,
   seq INTEGER NOT NULL,
   achieved_ms INTEGER NOT NULL,
-  PRIMARY KEY (board, period, bucket, player)
+  PRIMARY KEY (board, player, period, bucket)
 ) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS standings_by_period ON standings (board, period, bucket);
 CREATE TABLE IF NOT EXISTS results (
   id INTEGER PRIMARY KEY,
   board INTEGER NOT NULL,
@@ -86,7 +93,7 @@ constexpr const char* kInsertPlayer = "INSERT INTO players (name, created_ms) VA
 constexpr const char* kUpsertStanding =
     "INSERT INTO standings (board, period, bucket, player, score, seq, achieved_ms) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
-    "ON CONFLICT (board, period, bucket, player) DO UPDATE SET "
+    "ON CONFLICT (board, player, period, bucket) DO UPDATE SET "
     "score = excluded.score, seq = excluded.seq, achieved_ms = excluded.achieved_ms";
 constexpr const char* kInsertResult =
     "INSERT INTO results (board, player, score, at_ms) VALUES (?1, ?2, ?3, ?4)";
@@ -294,9 +301,12 @@ bool SqliteStorage::Init(std::string* error) {
         return false;
     }
     int version = 0;
+    int64_t objects = 0;
     {
         Stmt v = writer_db_->Prepare("PRAGMA user_version");
         if (v.Step() == SQLITE_ROW) version = int(v.Int(0));
+        Stmt n = writer_db_->Prepare("SELECT COUNT(*) FROM sqlite_master");
+        if (n.Step() == SQLITE_ROW) objects = n.Int(0);
     }
     if (version > kSchemaVersion) {
         if (error) {
@@ -305,8 +315,22 @@ bool SqliteStorage::Init(std::string* error) {
         }
         return false;
     }
+    // CREATE TABLE IF NOT EXISTS would keep an older table as it is, so an
+    // older file would be misread rather than rejected.
+    if (version != kSchemaVersion && (version != 0 || objects != 0)) {
+        if (error) {
+            *error =
+                options_.path + (version == 0 ? std::string(": not a pellumo-server database")
+                                              : ": written by an older pellumo-server (schema " +
+                                                    std::to_string(version) + ", this one needs " +
+                                                    std::to_string(kSchemaVersion) +
+                                                    "); start with a new database file");
+        }
+        return false;
+    }
+    const std::string set_version = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
     if (!writer_db_->Exec("BEGIN IMMEDIATE") || !writer_db_->Exec(kSchema) ||
-        !writer_db_->Exec("PRAGMA user_version = 1") || !writer_db_->Exec("COMMIT")) {
+        !writer_db_->Exec(set_version.c_str()) || !writer_db_->Exec("COMMIT")) {
         if (error)
             *error = options_.path + ": cannot create the tables: " + writer_db_->LastError();
         writer_db_->Exec("ROLLBACK");

@@ -288,5 +288,51 @@ TEST_F(StorageTest, AFailingWriteIsRefusedAloneAndLeavesNothingBehind) {
     EXPECT_EQ(page.total, kThreads - refused + 1);
 }
 
+// A file whose layout the statements do not match must be refused, and left
+// as it was: opened anyway it would show wrong standings or lose writes.
+TEST_F(StorageTest, AFileOfAnotherSchemaIsRefusedAndLeftUntouched) {
+    storage_.reset();
+    struct Case {
+        const char* file;
+        const char* setup;
+        int version;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"schema1.db",
+         "CREATE TABLE standings (board INTEGER NOT NULL, period INTEGER NOT NULL, "
+         "bucket INTEGER NOT NULL, player INTEGER NOT NULL, score INTEGER NOT NULL, "
+         "seq INTEGER NOT NULL, achieved_ms INTEGER NOT NULL, "
+         "PRIMARY KEY (board, period, bucket, player)) WITHOUT ROWID;"
+         "INSERT INTO standings VALUES (1, 0, 0, 1, 500, 1, 0);"
+         "PRAGMA user_version = 1;",
+         1, "older pellumo-server (schema 1"},
+        {"foreign.db", "CREATE TABLE standings (x TEXT);", 0, "not a pellumo-server database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = dir_ / c.file;
+        {
+            std::string error;
+            auto db = sqlite::Database::Open(path.string(), &error);
+            ASSERT_TRUE(db) << error;
+            ASSERT_TRUE(db->Exec(c.setup)) << db->LastError();
+        }
+        std::string error;
+        EXPECT_FALSE(SqliteStorage::Open({path.string(), true}, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+
+        std::string why;
+        auto db = sqlite::Database::Open(path.string(), &why);
+        ASSERT_TRUE(db) << why;
+        sqlite::Stmt version = db->Prepare("PRAGMA user_version");
+        ASSERT_EQ(version.Step(), SQLITE_ROW);
+        EXPECT_EQ(version.Int(0), c.version);
+        sqlite::Stmt tables = db->Prepare("SELECT COUNT(*) FROM sqlite_master");
+        ASSERT_EQ(tables.Step(), SQLITE_ROW);
+        EXPECT_EQ(tables.Int(0), 1);  // nothing created beside it
+    }
+}
+
 }  // namespace
 }  // namespace pellumo::server
