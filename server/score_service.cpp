@@ -110,15 +110,34 @@ bool ScoreService::SignatureMatches(std::string_view name, std::string_view scor
     return DigestEquals(common::Md5Hex(text), *given);
 }
 
-Reply ScoreService::AddScore(const Query& q) {
+// The leaderboard named by "tb", whose "order" must say which way it ranks.
+const BoardSpec* ScoreService::OrderedLeaderboard(const Query& q, Reply* refusal) const {
     const auto table = FormField(q, "tb", kMaxShortField);
-    if (!table) return Refused(MissingOrBad("tb"));
+    if (!table) {
+        *refusal = Refused(MissingOrBad("tb"));
+        return nullptr;
+    }
     const BoardSpec* board = catalogue_.Leaderboard(*table);
-    if (!board) return Refused("unknown table");
+    if (!board) {
+        *refusal = Refused("unknown table");
+        return nullptr;
+    }
     const auto order = FormField(q, "order", 8);
-    if (!order || (*order != "ASC" && *order != "DESC")) return Refused(MissingOrBad("order"));
-    if ((*order == "ASC") != board->lower_is_better)
-        return Refused("order does not match the table");
+    if (!order || (*order != "ASC" && *order != "DESC")) {
+        *refusal = Refused(MissingOrBad("order"));
+        return nullptr;
+    }
+    if ((*order == "ASC") != board->lower_is_better) {
+        *refusal = Refused("order does not match the table");
+        return nullptr;
+    }
+    return board;
+}
+
+Reply ScoreService::AddScore(const Query& q) {
+    Reply refusal;
+    const BoardSpec* board = OrderedLeaderboard(q, &refusal);
+    if (!board) return refusal;
     const auto name = FormField(q, "name", 8192);
     if (!name) return Refused(MissingOrBad("name"));
     if (auto problem = CheckPlayerName(*name); problem != NameProblem::kOk) {
@@ -207,14 +226,9 @@ Reply ScoreService::GetScore(const Query& q) {
 }
 
 Reply ScoreService::GetTopScores(const Query& q) {
-    const auto table = FormField(q, "tb", kMaxShortField);
-    if (!table) return Refused(MissingOrBad("tb"));
-    const BoardSpec* board = catalogue_.Leaderboard(*table);
-    if (!board) return Refused("unknown table");
-    const auto order = FormField(q, "order", 8);
-    if (!order || (*order != "ASC" && *order != "DESC")) return Refused(MissingOrBad("order"));
-    if ((*order == "ASC") != board->lower_is_better)
-        return Refused("order does not match the table");
+    Reply refusal;
+    const BoardSpec* board = OrderedLeaderboard(q, &refusal);
+    if (!board) return refusal;
     const auto from_text = FormField(q, "fromindex", 16);
     const auto from = from_text ? ParseSmallCount(*from_text) : std::nullopt;
     if (!from) return Refused(MissingOrBad("fromindex"));

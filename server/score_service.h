@@ -45,6 +45,7 @@ class ScoreService final : public ServiceModule {
     Reply GetGame(const Query& query);
 
   private:
+    const BoardSpec* OrderedLeaderboard(const Query& q, Reply* refusal) const;
     bool SignatureMatches(std::string_view name, std::string_view score,
                           std::string_view hash) const;
 
