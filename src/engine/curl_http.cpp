@@ -108,6 +108,9 @@ private:
         // hanging for the rest of the session.
         curl_easy_setopt(easy, CURLOPT_TIMEOUT, 30L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        // Servers commonly drop idle connections after 5 s; reusing one just
+        // as it closes fails the request, so older ones are not reused.
+        curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 4L);
         if (post) {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.postFields.c_str());
