@@ -83,7 +83,6 @@ CREATE TABLE IF NOT EXISTS guest_names (
   app TEXT NOT NULL,
   created_ms INTEGER NOT NULL
 );
-INSERT INTO meta (key, value) VALUES ('next_seq', 1) ON CONFLICT (key) DO NOTHING;
 )sql";
 
 constexpr const char* kSelectBoard = "SELECT id FROM boards WHERE name = ?1";
@@ -97,8 +96,14 @@ constexpr const char* kUpsertStanding =
     "score = excluded.score, seq = excluded.seq, achieved_ms = excluded.achieved_ms";
 constexpr const char* kInsertResult =
     "INSERT INTO results (board, player, score, at_ms) VALUES (?1, ?2, ?3, ?4)";
-constexpr const char* kSaveSeq = "UPDATE meta SET value = ?1 WHERE key = 'next_seq'";
-constexpr const char* kLoadSeq = "SELECT value FROM meta WHERE key = 'next_seq'";
+// The order of arrival lives in the standings rows themselves: the next value
+// only has to exceed every one still stored, so it is not written per commit,
+// which spares each improving submission a page. A pruned row's value may be
+// handed out again; nothing stored is left for it to tie with. Earlier
+// builds kept the counter in meta; it stays a floor for files they wrote.
+constexpr const char* kLoadSeq =
+    "SELECT MAX(COALESCE((SELECT value FROM meta WHERE key = 'next_seq'), 1), "
+    "COALESCE((SELECT MAX(seq) FROM standings), 0) + 1)";
 constexpr const char* kLoadIndex =
     "SELECT score, seq, player, achieved_ms FROM standings "
     "WHERE board = ?1 AND period = ?2 AND bucket = ?3";
@@ -338,7 +343,12 @@ bool SqliteStorage::Init(std::string* error) {
     }
     {
         Stmt seq = writer_db_->Prepare(kLoadSeq);
-        if (seq.Step() == SQLITE_ROW) next_seq_ = seq.Int(0);
+        if (seq.Step() != SQLITE_ROW) {
+            if (error)
+                *error = options_.path + ": cannot read the standings: " + writer_db_->LastError();
+            return false;
+        }
+        next_seq_ = seq.Int(0);
     }
     {
         Stmt players = writer_db_->Prepare(kLoadPlayers);
@@ -490,7 +500,6 @@ void SqliteStorage::RunBatch(const std::vector<Job*>& batch) {
     Changes committed;
     std::map<std::pair<IndexId, int64_t>, Entry> batch_entries;
     std::unordered_map<std::string, int64_t> batch_players;
-    const int64_t seq_before = next_seq_;
     const bool began = db.Prepare("BEGIN IMMEDIATE").Step() == SQLITE_DONE;
     for (Job* job : batch) {
         job->status = StoreStatus::kError;
@@ -517,12 +526,7 @@ void SqliteStorage::RunBatch(const std::vector<Job*>& batch) {
         }
         job->status = status;
     }
-    bool ok = began;
-    if (ok && next_seq_ != seq_before) {
-        Stmt save = db.Prepare(kSaveSeq);
-        ok = save.Bind(1, next_seq_).Step() == SQLITE_DONE;
-    }
-    ok = ok && db.Prepare("COMMIT").Step() == SQLITE_DONE;
+    const bool ok = began && db.Prepare("COMMIT").Step() == SQLITE_DONE;
     if (!ok) {
         const std::string why = db.LastError();
         if (began) db.Exec("ROLLBACK");

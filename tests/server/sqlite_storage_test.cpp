@@ -288,6 +288,42 @@ TEST_F(StorageTest, AFailingWriteIsRefusedAloneAndLeavesNothingBehind) {
     EXPECT_EQ(page.total, kThreads - refused + 1);
 }
 
+// Equal scores rank by who reached them first, also across restarts: a
+// reopened file must carry on after every order value it holds, including
+// those only a daily entry holds, never start again below them.
+TEST_F(StorageTest, TiesKeepTheirArrivalOrderAcrossReopening) {
+    const auto submit = [&](const std::string& player, int64_t score, int64_t now) {
+        ASSERT_EQ(storage_->Scores().Submit({kBest, player, score, MergeRule::kBestResult, now}),
+                  StoreStatus::kOk);
+    };
+    const auto names = [&](Period period, int64_t now) {
+        std::vector<std::string> out;
+        for (const auto& row : All(kBest, period, now).rows) out.push_back(row.player);
+        return out;
+    };
+    const int64_t tuesday = kMonday + kDay;
+    submit("a", 90, kMonday);  // best of all time and of the week
+    submit("b", 100, kMonday);
+    Open();
+    submit("c", 100, kMonday);
+    Open();
+    submit("d", 100, tuesday);
+    submit("a", 100, tuesday);  // the newest order value, held by a daily entry only
+    Open();
+    submit("e", 100, tuesday);
+    Open();
+    submit("f", 100, tuesday);
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "after reopening" : "as written");
+        if (reopened) Open();
+        using Names = std::vector<std::string>;
+        EXPECT_EQ(names(Period::kAllTime, tuesday), (Names{"a", "b", "c", "d", "e", "f"}));
+        EXPECT_EQ(names(Period::kWeekly, tuesday), (Names{"a", "b", "c", "d", "e", "f"}));
+        EXPECT_EQ(names(Period::kDaily, kMonday), (Names{"a", "b", "c"}));
+        EXPECT_EQ(names(Period::kDaily, tuesday), (Names{"d", "a", "e", "f"}));
+    }
+}
+
 // A file whose layout the statements do not match must be refused, and left
 // as it was: opened anyway it would show wrong standings or lose writes.
 TEST_F(StorageTest, AFileOfAnotherSchemaIsRefusedAndLeftUntouched) {
