@@ -4,69 +4,17 @@
 #include <cstdio>
 #include <string>
 
-#include "board/qipan.h"
 #include "engine/engine.h"
-#include "engine/log.h"
+#include "services/services.h"
 #include "session/mydeze.h"
 #include "session/scenes.h"
+#include "support/game_world.h"
 #include "ui/main_camera_controller.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using pellumo::MyDeze;
-using pellumo::Qipan;
-
-struct World {
-    World() {
-        engine.camera.SetScreen(540, 960, 160);
-        engine.camera.orthographicSize = 40;
-        engine.preferences = &preferences;
-        engine.audio = &audio;
-        engine.system = &system;
-        engine.random.Seed(1);
-        engine.SetWallTime(1767225600.0);
-        for (int i = 0; i < 47; ++i) {
-            engine.sheet.sprites.push_back({"majiangtile-ipadhd_" + std::to_string(i),
-                                            (i % 8) * 120, (i / 8) * 156, 120, 156});
-            engine.sheet.byName[engine.sheet.sprites.back().name] = i;
-        }
-        engine.sheet.pixelsPerUnit = 120;
-        pellumo::RegisterGameScenes(engine);
-        engine.LoadScene("MahjongScene");
-        Frame();
-        Frame();
-    }
-    ~World() { engine.Shutdown(); }
-    void Frame() {
-        engine.SetWallTime(engine.WallTime() + 1.0 / 60);
-        engine.Frame(1.f / 60);
-        audio.TakePlayed();
-    }
-    void Advance(double s) {
-        for (int i = 0; i < static_cast<int>(s * 60); ++i) Frame();
-    }
-    void Tap(int cell) {
-        auto p = engine.camera.WorldToScreen(Qipan::instance->GetPositionFromiPos(cell));
-        engine.input.Press(p.x, p.y);
-        Frame();
-        engine.input.Release(p.x, p.y);
-        Frame();
-    }
-    int NextCell() {
-        MyDeze& g = *MyDeze::instance;
-        for (const auto& q : Qipan::instance->arrayQizi)
-            if (q.get() != g.qiziKenbo && q->bActive && q->bOrderVisible &&
-                g.CanRemoveTwoQizi(q.get(), g.qiziKenbo))
-                return q->iPosition;
-        return g.qiziKenbo ? g.qiziKenbo->iPosition : 0;
-    }
-
-    pellumo::engine::Engine engine;
-    pellumo::engine::Preferences preferences;
-    pellumo::engine::RecordingAudio audio;
-    pellumo::engine::RecordingSystemServices system;
-};
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -75,8 +23,12 @@ double Ms(Clock::duration d) {
 }  // namespace
 
 int main() {
-    pellumo::engine::SetLogSink([](pellumo::engine::LogLevel, std::string_view) {});
-    World w;
+    // The same world the tests play in: real controllers, settings in memory.
+    // Advertisements would cover the board between games; the game is measured.
+    pellumo::services::ServicesConfig config;
+    config.ads = pellumo::services::AdsMode::None;
+    pellumo::services::UseServicesConfig(config);
+    pellumo::testing::GameWorld w;
     constexpr int kGames = 20;
     double total = 0, best = 1e9;
     int frames = 0;
@@ -89,7 +41,7 @@ int main() {
         w.Advance(0.6);
         int removals = 0;
         while (MyDeze::_GameStage == pellumo::_PlayingGame && removals < 200) {
-            w.Tap(w.NextCell());
+            w.PlayOneStep();
             ++removals;
         }
         const double ms = Ms(Clock::now() - t0);
@@ -100,10 +52,14 @@ int main() {
         total += ms;
         best = std::min(best, ms);
         frames = w.engine.FrameCount() - before;
-        // Close the score message so that the next game is not behind a dialog.
+        // Let the end-of-game display run out, then close the score message
+        // so that the next game is not behind a dialog.
+        w.Advance(11);
         auto* shell = pellumo::MainCameraController::instance;
         for (const auto* d : shell->OpenDialogs()) shell->PressDialogButton(d->id, 0);
         w.Advance(0.2);
+        w.audio.TakePlayed();
+        w.logLines.clear();
     }
     std::printf(
         "whole game, 106 removals through %d frames: %.2f ms mean, %.2f ms best (%d games)\n",
