@@ -1,4 +1,4 @@
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include "storage/game_record.h"
 #include "storage/saved_game_file.h"
 
-namespace pellumo::engine {
+namespace pellumo::common {
 namespace {
 
 namespace fs = std::filesystem;
@@ -199,4 +199,4 @@ TEST(AtomicFile, KilledWriterLeavesTheOldOrTheNewGame) {
 }
 
 }  // namespace
-}  // namespace pellumo::engine
+}  // namespace pellumo::common
