@@ -54,7 +54,8 @@ class Watcher : public ::testing::Test {
     // Frames without moving the simulated clock until the check in flight
     // has its answer; the network needs real time, the cycle does not.
     void AwaitAnswer() {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Past the client's own 30 s limit: only a hang ends here.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (w.engine.http->Busy() && std::chrono::steady_clock::now() < giveUp) {
             w.engine.Frame(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

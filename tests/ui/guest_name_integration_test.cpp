@@ -56,9 +56,12 @@ class GuestNameFromServer : public ::testing::Test {
         server_.reset();
         fs::remove_all(dir_);
     }
-    // Frames until the answer is in; the cap only guards against a hang.
+    // Frames until the answer is in. The deadline only guards against a
+    // hang: it is past the client's own 30 s limit, so a slow machine makes
+    // the test slower, never red.
     void UntilAnswered() {
-        for (int i = 0; i < 2000 && w_.shell->bCreatingGuestName; ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (w_.shell->bCreatingGuestName && std::chrono::steady_clock::now() < giveUp) {
             w_.Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
