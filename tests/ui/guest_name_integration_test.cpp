@@ -10,6 +10,7 @@
 
 #include "board/app.h"
 #include "engine/http.h"
+#include "platform/desktop/curl_http.h"
 #include "server/server_app.h"
 #include "ui/guest_name.h"
 #include "ui/shell_world.h"
@@ -40,7 +41,7 @@ class GuestNameFromServer : public ::testing::Test {
         ASSERT_TRUE(server_) << error;
         ASSERT_TRUE(server_->Start(&error)) << error;
 
-        http_ = engine::MakeCurlHttpClient();
+        http_ = platform::MakeCurlHttpClient();
         w_.engine.http = http_.get();
         w_.shell->_Vanta_GetGuestUserURL =
             "http://127.0.0.1:" + std::to_string(server_->port()) + std::string(ui::kGuestNamePath);
