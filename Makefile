@@ -21,7 +21,7 @@ build-test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: build-test
-	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:3
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # make install [PREFIX=/usr/local] [DESTDIR=staging folder]; make uninstall
 # with the same DESTDIR removes exactly what the last install wrote.

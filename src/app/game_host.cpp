@@ -1,6 +1,8 @@
 #include "app/game_host.h"
 
 #include "engine/log.h"
+#include "platform/desktop/curl_http.h"
+#include "platform/desktop/fontconfig_fonts.h"
 #include "services/services.h"
 #include "ui/interface_glyphs.h"
 #include "session/scenes.h"
@@ -38,7 +40,7 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options,
     }
     host->preferences_ = std::make_unique<engine::Preferences>(options.dataDir / "preferences.json");
     e.preferences = host->preferences_.get();
-    host->http_ = engine::MakeCurlHttpClient();
+    host->http_ = platform::MakeCurlHttpClient();
     e.http = host->http_.get();
     e.audio = &audio;
     e.system = &system;
@@ -49,8 +51,9 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options,
         return nullptr;
 
     // Chinese coverage is needed for the tiles' texts and two of the languages.
-    auto font = engine::FindFont("WenQuanYi Micro Hei", "中文漢字");
-    if (!font) font = engine::FindFont("sans-serif", "中文漢字");
+    const platform::FontconfigFonts fonts;
+    auto font = fonts.Find("WenQuanYi Micro Hei", "中文漢字");
+    if (!font) font = fonts.Find("sans-serif", "中文漢字");
     if (!font || !renderer.SetTextFont(*font)) {
         *error = "no font with Chinese characters found (install fonts-wqy-microhei)";
         return nullptr;

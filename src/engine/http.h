@@ -30,9 +30,6 @@ public:
     virtual bool Busy() const = 0;
 };
 
-// libcurl's multi interface, polled once a frame: no threads.
-std::unique_ptr<HttpClient> MakeCurlHttpClient();
-
 // Percent-encodes a query or form value.
 std::string UrlEncode(const std::string& value);
 

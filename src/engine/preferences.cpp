@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 #include "engine/log.h"
 
 namespace pellumo::engine {
@@ -15,7 +15,7 @@ void Preferences::Load() {
     std::string error;
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return;
-    auto text = ReadWholeFile(file_, &error);
+    auto text = common::ReadWholeFile(file_, &error);
     bool good = false;
     if (text) {
         auto json = nlohmann::json::parse(*text, nullptr, false);
@@ -63,7 +63,7 @@ void Preferences::Persist() {
             json[key] = v.s;
     }
     std::string error;
-    if (!WriteFileAtomic(file_, json.dump(1), &error))
+    if (!common::WriteFileAtomic(file_, json.dump(1), &error))
         LogError("preferences: cannot save: " + error);
 }
 

@@ -22,12 +22,6 @@ void Click() {
     if (Qipan::instance) Qipan::instance->PlaySound("click2.wav");
 }
 
-// A key the current language lacks shows as itself, with its "%@" turned
-// into a position so that it still takes its arguments.
-std::string Text(std::string_view key) {
-    return CurrentLanguage().Find(key) ? Localize(key) : ConvertPlaceholders(key);
-}
-
 void OpenLink(const std::string& url) {
     // An empty link (nothing configured, a store without a page) does
     // nothing, on every platform.
@@ -143,7 +137,7 @@ std::string AppServices::GetTwitterMessage(bool bNeedSharpCode, bool bTwitter) c
     ShareFacts facts;
     facts.completions = online::GetTotalWinCountToReport();
     facts.bestScore = online::GetBestScorePast();
-    facts.localize = Text;
+    facts.localize = LocalizedTemplate;
     facts.timeScoreText = timeScoreText;
     return services::GetTwitterMessage(facts, bNeedSharpCode, bTwitter);
 }
@@ -161,7 +155,7 @@ void AppServices::onClickShare() {
         }
         if (tellWhenShared && MainCameraController::instance)
             MainCameraController::instance->ShowInstantMessage(
-                Text("The share text is on the clipboard. Paste it anywhere."));
+                LocalizedTemplate("The share text is on the clipboard. Paste it anywhere."));
     });
 }
 

@@ -32,18 +32,17 @@ enum GameStage {
 };
 
 // The game controller: the session, the rules of play, the assists and the
-// toolbar's handlers. Declared once here; its operations are defined with
-// the subsystem they belong to:
-//   rules/mydeze_reach.cpp    kind test, reachability, free distances
-//   rules/mydeze_touch.cpp    the pointer state machine and dragged runs
-//   rules/mydeze_rules.cpp    tap rule, removal steps, current tile, undo
-//   rules/mydeze_hints.cpp    hints, removable pairs, the end of the board
+// toolbar's handlers. Declared once here and defined in this folder alone:
+//   session/mydeze_reach.cpp    kind test, reachability, free distances
+//   session/mydeze_touch.cpp    the pointer state machine and dragged runs
+//   session/mydeze_rules.cpp    tap rule, removal steps, current tile, undo
+//   session/mydeze_hints.cpp    hints, removable pairs, the end of the board
 //   session/mydeze_session.cpp  creation, scene start, New, Start, End, stages
 //   session/mydeze_timing.cpp   clock, time score, FinishGame, game-over texts
 //   session/mydeze_toolbar.cpp  toolbar handlers, assists, dialog commands
 //   session/mydeze_demo.cpp     demo play
 //   session/end_of_game.cpp     the end-of-game display, certificate, game-over screen
-//   storage/mydeze_saved_game.cpp  saved game, deal text, local high scores
+//   session/mydeze_saved_game.cpp  saved game, deal text, local high scores
 class MyDeze : public engine::Behaviour {
   public:
     static MyDeze* instance;
@@ -213,7 +212,7 @@ class MyDeze : public engine::Behaviour {
     void DoDialogCommand(int iType);
 
     // ================================================================ saved game, high scores
-    // Defined in storage/mydeze_saved_game.cpp.
+    // Defined in session/mydeze_saved_game.cpp.
     static inline int iGroupIndex = 0;
     std::string GetSavedFileName() const;
     bool SaveGameToFile();

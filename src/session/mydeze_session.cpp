@@ -42,10 +42,7 @@ MyDeze::~MyDeze() {
 }
 
 std::string MyDeze::NSLocalizedString(const std::string& key) {
-    // A key without a text still has its "%@" and "%d" turned into positions,
-    // so that formatting it works the same in every language.
-    if (!CurrentLanguage().Find(key)) return ConvertPlaceholders(key);
-    return Localize(key);
+    return LocalizedTemplate(key);
 }
 
 void MyDeze::Start() {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 #include "engine/log.h"
 #include "storage/checked_file.h"
 
@@ -143,10 +143,10 @@ void HighScores::Load() {
         return;
     }
     std::string why;
-    engine::ReadFailure failure = engine::ReadFailure::None;
-    std::optional<std::string> bytes = engine::ReadWholeFile(FileName(), &why, &failure);
+    common::ReadFailure failure = common::ReadFailure::None;
+    std::optional<std::string> bytes = common::ReadWholeFile(FileName(), &why, &failure);
     if (!bytes) {
-        if (failure == engine::ReadFailure::Missing) return;
+        if (failure == common::ReadFailure::Missing) return;
         savedGames.clear();
         engine::Log("high scores: " + why + "; starting an empty list");
         return;
@@ -172,9 +172,9 @@ bool HighScores::Save() {
     }
     savedGames.push_back(HighScoreRecord::current);
     Sort(savedGames);
-    engine::RemoveStaleTemporaries(FileName());
+    common::RemoveStaleTemporaries(FileName());
     std::string error;
-    if (!engine::WriteFileAtomic(FileName(), EncodeHighScoreFile(savedGames), &error)) {
+    if (!common::WriteFileAtomic(FileName(), EncodeHighScoreFile(savedGames), &error)) {
         engine::Log("high scores: " + error);
         return false;
     }

@@ -1,6 +1,6 @@
 #include "storage/saved_game_file.h"
 
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 #include "storage/checked_file.h"
 
 namespace pellumo {
@@ -27,21 +27,21 @@ SavedGameFile::SavedGameFile(std::filesystem::path dataFolder)
 
 bool SavedGameFile::Save(std::string_view record, std::string* error) {
     // Only this program writes here, so leftovers can only be from a run that died mid-write.
-    engine::RemoveStaleTemporaries(path_);
-    return engine::WriteFileAtomic(path_, EncodeSavedGameFile(record), error);
+    common::RemoveStaleTemporaries(path_);
+    return common::WriteFileAtomic(path_, EncodeSavedGameFile(record), error);
 }
 
 SavedGameStatus SavedGameFile::Read(std::string* record, std::string* why) const {
-    engine::ReadFailure failure = engine::ReadFailure::None;
-    std::optional<std::string> bytes = engine::ReadWholeFile(path_, why, &failure);
+    common::ReadFailure failure = common::ReadFailure::None;
+    std::optional<std::string> bytes = common::ReadWholeFile(path_, why, &failure);
     if (!bytes)
-        return failure == engine::ReadFailure::Missing ? SavedGameStatus::Missing
+        return failure == common::ReadFailure::Missing ? SavedGameStatus::Missing
                                                        : SavedGameStatus::Unreadable;
     return DecodeSavedGameFile(*bytes, record, why);
 }
 
 bool SavedGameFile::Remove(std::string* error) const {
-    return engine::RemoveFile(path_, error);
+    return common::RemoveFile(path_, error);
 }
 
 }  // namespace pellumo

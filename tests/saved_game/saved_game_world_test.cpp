@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 #include "storage/high_scores.h"
 #include "storage/saved_game_file.h"
 #include "support/game_world.h"
@@ -281,7 +281,7 @@ TEST_F(SavedGameTest, RecordThatCannotBeAppliedFailsAndLeavesTheNewDeal) {
 }
 
 TEST_F(SavedGameTest, DamagedFileCountsAsNoSavedGame) {
-    ASSERT_TRUE(pellumo::engine::WriteFileAtomic(File().path(), "not a saved game", nullptr));
+    ASSERT_TRUE(pellumo::common::WriteFileAtomic(File().path(), "not a saved game", nullptr));
     GameWorld& g = Launch();
     EXPECT_TRUE(g.Dialogs().empty());
     EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
@@ -324,7 +324,7 @@ TEST_F(SavedGameTest, DealTextIsTheDealtLayoutInBase64) {
 
 std::vector<HighScoreRecord> ReadHighScores(const fs::path& folder) {
     std::string why;
-    auto bytes = pellumo::engine::ReadWholeFile(folder / pellumo::kHighScoreFileName, &why);
+    auto bytes = pellumo::common::ReadWholeFile(folder / pellumo::kHighScoreFileName, &why);
     if (!bytes) return {};
     return pellumo::DecodeHighScoreFile(*bytes, &why).value_or(std::vector<HighScoreRecord>{});
 }
@@ -349,7 +349,7 @@ TEST_F(SavedGameTest, WonGameEntersTheHighScores) {
         for (int k = 0; k < c.stored; ++k)
             stored.emplace_back("someone", c.firstScore + k, "2025/12/31 10:00:00");
         if (c.stored > 0) {
-            ASSERT_TRUE(pellumo::engine::WriteFileAtomic(folder / pellumo::kHighScoreFileName,
+            ASSERT_TRUE(pellumo::common::WriteFileAtomic(folder / pellumo::kHighScoreFileName,
                                                          pellumo::EncodeHighScoreFile(stored),
                                                          nullptr));
         }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 #include "engine/log.h"
 #include "record_fixtures.h"
 #include "storage/checked_file.h"
@@ -96,7 +96,7 @@ TEST(SavedGameFile, EveryKindOfDamageCountsAsNoSavedGame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        ASSERT_TRUE(engine::WriteFileAtomic(file.path(), c.bytes, &error)) << error;
+        ASSERT_TRUE(common::WriteFileAtomic(file.path(), c.bytes, &error)) << error;
         std::string record = "untouched", why;
         EXPECT_EQ(file.Read(&record, &why), SavedGameStatus::Damaged);
         EXPECT_EQ(record, "untouched");
@@ -148,7 +148,7 @@ class HighScoresTest : public ::testing::Test {
     }
 
     std::vector<HighScoreRecord> OnDisk() {
-        std::optional<std::string> bytes = engine::ReadWholeFile(HighScores::FileName(), nullptr);
+        std::optional<std::string> bytes = common::ReadWholeFile(HighScores::FileName(), nullptr);
         if (!bytes) return {};
         std::optional<std::vector<HighScoreRecord>> list = DecodeHighScoreFile(*bytes, nullptr);
         return list ? *list : std::vector<HighScoreRecord>{};
@@ -160,7 +160,7 @@ class HighScoresTest : public ::testing::Test {
             list.emplace_back("p" + std::to_string(i), 10000 + 1000 * i, "2024/01/01 00:00:00");
         std::string error;
         ASSERT_TRUE(
-            engine::WriteFileAtomic(HighScores::FileName(), EncodeHighScoreFile(list), &error));
+            common::WriteFileAtomic(HighScores::FileName(), EncodeHighScoreFile(list), &error));
     }
 
     TempFolder folder_;
@@ -225,7 +225,7 @@ TEST_F(HighScoresTest, ADamagedFileGivesAnEmptyListOneLineAndIsRepairedBySave) {
     for (const std::string& bad : {good.substr(0, good.size() - 3), std::string("garbage"),
                                    std::string(), Resealed(PutU32(good, 12, 2))}) {
         std::string error;
-        ASSERT_TRUE(engine::WriteFileAtomic(HighScores::FileName(), bad, &error));
+        ASSERT_TRUE(common::WriteFileAtomic(HighScores::FileName(), bad, &error));
         HighScores::savedGames.emplace_back("stale", 1, "x");
         log_.clear();
         HighScores::Load();

@@ -64,12 +64,10 @@ void MixerAudio::SetSourceVolume(float volume) {
 
 void DesktopSystemServices::OpenUrl(const std::string& url) {
     if (url.empty()) return;
-    RecordingSystemServices::OpenUrl(url);
     if (SDL_OpenURL(url.c_str()) != 0) engine::Log("cannot open link " + url);
 }
 
-bool DesktopSystemServices::ShareText(const std::string& subject, const std::string& text) {
-    RecordingSystemServices::ShareText(subject, text);
+bool DesktopSystemServices::ShareText(const std::string&, const std::string& text) {
     if (SDL_SetClipboardText(text.c_str()) != 0) {
         engine::LogError(std::string("sharing failed: ") + SDL_GetError());
         return false;

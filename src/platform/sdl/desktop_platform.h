@@ -33,11 +33,15 @@ class MixerAudio : public engine::Audio {
 };
 
 // Links open with the desktop's handler, never through a shell; sharing
-// puts the text on the clipboard.
-class DesktopSystemServices : public engine::RecordingSystemServices {
+// puts the text on the clipboard. The facts about the installation are
+// whatever the command line and the configuration chose.
+class DesktopSystemServices : public engine::ChosenSystemFacts {
   public:
     void OpenUrl(const std::string& url) override;
     bool ShareText(const std::string& subject, const std::string& text) override;
+    // Kept, not shown: the window has no system spinner to turn on.
+    void SetBusyIndicator(bool shown) override { busy = shown; }
+    bool busy = false;
 };
 
 class DesktopPlatform {

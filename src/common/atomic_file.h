@@ -1,8 +1,8 @@
 #pragma once
 
-// Every file the game keeps goes through here, so that a crash, a kill from the
-// system or a full disk at any moment leaves either the old file or the new one,
-// never a mixture. POSIX only (Linux desktop and Android).
+// Every file the game and the server keep goes through here, so that a crash, a
+// kill from the system or a full disk at any moment leaves either the old file or
+// the new one, never a mixture. POSIX only (Linux desktop and Android).
 
 #include <cstddef>
 #include <filesystem>
@@ -11,7 +11,11 @@
 #include <string>
 #include <string_view>
 
-namespace pellumo::engine {
+namespace pellumo::common {
+
+// Who may read the file written: everyone (0644, less the umask), or only its
+// owner (0600), for files that hold secrets.
+enum class FileAccess { Shared, OwnerOnly };
 
 // Writes `bytes` to a fresh temporary file next to `path`, flushes it to disk,
 // renames it over `path` and flushes the folder. On failure before the rename the
@@ -19,7 +23,8 @@ namespace pellumo::engine {
 // and the result is false. A failure while flushing the folder after the rename
 // also returns false: `path` then already holds the new bytes, but their
 // durability was not confirmed.
-bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error);
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error,
+                     FileAccess access = FileAccess::Shared);
 
 // The steps of one atomic write, in order. `WriteChunk` repeats once per chunk.
 enum class WriteStep { CreateTemporary, WriteChunk, SyncFile, CloseFile, Rename, SyncFolder };
@@ -38,7 +43,7 @@ struct WriteHooks {
 };
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error,
-                     const WriteHooks& hooks);
+                     const WriteHooks& hooks, FileAccess access = FileAccess::Shared);
 
 // Why a read gave nothing.
 enum class ReadFailure {
@@ -61,4 +66,4 @@ bool RemoveFile(const std::filesystem::path& path, std::string* error);
 // Returns how many were removed. Only call it while no other writer of `path` runs.
 int RemoveStaleTemporaries(const std::filesystem::path& path);
 
-}  // namespace pellumo::engine
+}  // namespace pellumo::common

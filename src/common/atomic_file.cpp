@@ -1,4 +1,4 @@
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <system_error>
 
-namespace pellumo::engine {
+namespace pellumo::common {
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,7 +103,7 @@ std::string InjectedFailure(WriteStep step, const fs::path& path) {
 }
 
 bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error,
-               const WriteHooks* hooks) {
+               const WriteHooks* hooks, FileAccess access) {
     static std::atomic<unsigned> counter{0};
     StepGate gate(hooks);
 
@@ -126,7 +126,8 @@ bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error,
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = folder / (TemporaryPrefix(path) + std::to_string(::getpid()) + "-" +
                               std::to_string(counter.fetch_add(1)));
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    access == FileAccess::OwnerOnly ? 0600 : 0644);
         openErr = errno;
         if (fd < 0 && openErr != EEXIST) break;
     }
@@ -208,13 +209,14 @@ bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error,
 
 }  // namespace
 
-bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error) {
-    return WriteImpl(path, bytes, error, nullptr);
+bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error,
+                     FileAccess access) {
+    return WriteImpl(path, bytes, error, nullptr, access);
 }
 
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error,
-                     const WriteHooks& hooks) {
-    return WriteImpl(path, bytes, error, &hooks);
+                     const WriteHooks& hooks, FileAccess access) {
+    return WriteImpl(path, bytes, error, &hooks, access);
 }
 
 std::optional<std::string> ReadWholeFile(const fs::path& path, std::string* error,
@@ -297,4 +299,4 @@ int RemoveStaleTemporaries(const fs::path& path) {
     return removed;
 }
 
-}  // namespace pellumo::engine
+}  // namespace pellumo::common
