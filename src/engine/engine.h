@@ -1,13 +1,13 @@
 #pragma once
 
+#include <imgui.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <imgui.h>
 
 #include "engine/audio.h"
 #include "engine/behaviour.h"
@@ -27,7 +27,7 @@ namespace pellumo::engine {
 // The facilities a platform hands the game, and the frame step that drives
 // them. The platform pushes time and input in; nothing here reads a clock.
 class Engine {
-public:
+  public:
     static Engine* instance;
 
     Engine();
@@ -92,6 +92,8 @@ public:
     void Frame(float dt);
     void SendFocus(bool hasFocus);
     void SendPause(bool paused);
+    // The back key to the active scene's objects; true when one took it.
+    bool SendBackKey();
     // Something moves: the desktop loop keeps drawing instead of waiting.
     void KeepAnimating() { animating_ = true; }
     bool Animating() const { return animating_; }
@@ -107,7 +109,7 @@ public:
     std::optional<FontFile> interfaceFont;
     int FrameCount() const { return frameCount_; }
 
-private:
+  private:
     void ApplySceneChanges();
     bool IsDying(const Behaviour* b) const;
 
@@ -118,7 +120,7 @@ private:
     bool animating_ = false;
     bool quitRequested_ = false;
     std::map<std::string, SceneFactory> factories_;
-    std::vector<std::string> loaded_;  // bottom to top
+    std::vector<std::string> loaded_;                    // bottom to top
     std::vector<std::pair<bool, std::string>> pending_;  // load (true) or unload
     std::string loading_;
     std::vector<std::unique_ptr<Behaviour>> objects_;
@@ -131,6 +133,8 @@ private:
 namespace pellumo {
 
 // The running engine, for game code; valid while one exists.
-inline engine::Engine& E() { return *engine::Engine::instance; }
+inline engine::Engine& E() {
+    return *engine::Engine::instance;
+}
 
 }  // namespace pellumo

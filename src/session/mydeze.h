@@ -78,6 +78,14 @@ class MyDeze : public engine::Behaviour {
 
     bool IsPlayingRealGame() const { return _GameStage == _PlayingGame && !bDemo; }
     bool IsPlayingOrDemo() const { return _GameStage == _PlayingGame; }
+    // What New, Start and End need of the game when they are pressed, as
+    // the toolbar's rules need it for their refresh: a game in play ends
+    // only by finishing, by End or by the early tap.
+    bool MayDealNew() const { return _GameStage == _FinishedGame && !bDisplayingZhongzi; }
+    bool MayStart() const {
+        return _GameStage == _ChangingLayout && !bDemo && !bDemoStarted && revealStep == 0;
+    }
+    bool MayEnd() const { return _GameStage == _PlayingGame && !bDisplayingZhongzi; }
     void onClickNew();
     void onClickNew_Do(const std::optional<std::string>& strGame);
     // The half of a challenge game that follows the score centre's delivery:
@@ -86,6 +94,9 @@ class MyDeze : public engine::Behaviour {
     void FanQiziCallBack(float dt);
     void SetQiziStartFaceForiPos(int iPos, bool bVisible);
     void ResetQiziFace();
+    // What New and a demo start both take off the board: the last game's
+    // character and certificate, its current tile, its steps.
+    void ClearLastGame();
     void onClickStart();
     void FanchengMingpaiCallback(float dt);
     void BeginPlay();
