@@ -45,11 +45,15 @@ bool IsUrlSafe(std::string_view text) {
 const char* const kKnownKeys[] = {
     // the server's
     "listen_address", "port", "database", "database_wal", "score_key", "guest_secret", "product",
-    "threads", "access_log",
+    "threads", "access_log", "log_file",
     // the game's, in the same file
     "server_url", "web_url", "check_url"};
 
 }  // namespace
+
+std::vector<std::string> KnownConfigKeys() {
+    return {std::begin(kKnownKeys), std::end(kKnownKeys)};
+}
 
 std::string HelpText() {
     return R"(usage: pellumo-server [options]
@@ -68,7 +72,9 @@ The Pellumo score centre, guest names and web pages, over HTTP.
   --guest-secret-file FILE read the guest-name secret from FILE
   --threads N              HTTP worker threads (default 64)
   --no-wal                 use a rollback journal instead of write-ahead logging
-  --access-log             log each request (address, method, path, status)
+  --no-access-log          do not log a line per request (method, path, status,
+                           duration; never the query string)
+  --log-file FILE          log to FILE instead of standard error; SIGHUP reopens it
   --help                   this text
   --version                the version
 
@@ -130,6 +136,11 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
         auto on = ParseBool(*v);
         if (!on) return where + "access_log must be on or off";
         options.access_log = *on;
+    }
+    if (auto v = config.Get("log_file")) {
+        if (v->empty()) return where + "log_file is empty";
+        std::filesystem::path path(*v);
+        options.log_file = path.is_absolute() ? path : folder / path;
     }
     if (auto v = config.Get("threads")) {
         auto n = common::ParseNumber<int>(*v, 1, 4096);
@@ -237,6 +248,12 @@ OptionsOutcome ParseOptions(const std::vector<std::string>& args) {
                secretFrom(&o.guest_secret))
         .Flag("--no-wal", [&] { o.wal = false; })
         .Flag("--access-log", [&] { o.access_log = true; })
+        .Flag("--no-access-log", [&] { o.access_log = false; })
+        .Value("--log-file", "--log-file needs a file",
+               [&](const std::string& v) {
+                   o.log_file = v;
+                   return v.empty() ? "--log-file needs a file" : "";
+               })
         .Refused("--score-key", refuseSecret("--score-key"))
         .Refused("--guest-secret", refuseSecret("--guest-secret"));
     if (auto error = line.Parse(args); !error.empty()) return fail(error);
