@@ -66,9 +66,11 @@ std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, st
         } else if (a == "--size") {
             size_t x = std::string::npos;
             if (!value(&v) || (x = v.find('x')) == std::string::npos ||
-                !ParseNumber(v.substr(0, x), &o.width) || !ParseNumber(v.substr(x + 1), &o.height) ||
-                o.width < 200 || o.height < 200 || o.width > 8192 || o.height > 8192)
+                !ParseNumber(v.substr(0, x), &o.width) ||
+                !ParseNumber(v.substr(x + 1), &o.height) || o.width < 200 || o.height < 200 ||
+                o.width > 8192 || o.height > 8192)
                 return fail("--size needs WIDTHxHEIGHT, each 200 to 8192 pixels");
+            o.sizeGiven = true;
         } else if (a == "--dpi") {
             if (!value(&v) || !ParseNumber(v, &o.dpi) || !(o.dpi >= 50 && o.dpi <= 1000))
                 return fail("--dpi needs a number from 50 to 1000");
@@ -84,7 +86,8 @@ std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, st
             o.lang = v;
         } else if (a == "--clock") {
             double t = 0;
-            if (!value(&v) || !ParseNumber(v, &t) || t < 0) return fail("--clock needs seconds since 1970");
+            if (!value(&v) || !ParseNumber(v, &t) || t < 0)
+                return fail("--clock needs seconds since 1970");
             o.clock = t;
         } else if (a == "--ads") {
             if (!value(&v) || (v != "house" && v != "none" && v != "fail"))
