@@ -135,9 +135,11 @@ void Engine::ApplySceneChanges() {
     }
 }
 
-void Engine::Frame(float dt) {
+void Engine::Frame(double elapsed) {
+    elapsed = std::max(0.0, elapsed);
+    const float dt = static_cast<float>(std::min(elapsed, kLongestAnimationStep));
     dt_ = dt;
-    time_ += dt;
+    time_ += elapsed;
     ++frameCount_;
     animating_ = false;
     if (!pending_.empty()) ApplySceneChanges();
@@ -210,10 +212,14 @@ bool Engine::SendBackKey() {
 }
 
 std::optional<double> Engine::NextWakeIn() const {
-    if (animating_ || !pending_.empty() || (http && http->Busy())) return 0.0;
+    if (animating_ || !pending_.empty()) return 0.0;
     for (const auto& b : objects_)
         if (!b->started) return 0.0;
-    return scheduler.NextDueIn(time_);
+    std::optional<double> wake = scheduler.NextDueIn(time_);
+    // Answers are taken in frames: look often while a request is out,
+    // without spinning.
+    if (http && http->Busy()) wake = std::min(wake.value_or(kHttpPollPeriod), kHttpPollPeriod);
+    return wake;
 }
 
 bool Engine::SetInterfaceFont(const FontFile& font, float pixelSize,

@@ -25,6 +25,7 @@ public:
 
     // Runs, in due order, every step that is due at `now` and was scheduled
     // before this call; steps scheduled while running wait for the next frame.
+    // While a step runs, Now() is the time it was due.
     void RunDue(double now);
 
     // Seconds until the next step falls due (0 when one is due now or a

@@ -13,6 +13,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/system_services.h"
+#include "platform/loop/frame_loop.h"
 #include "platform/render/renderer.h"
 
 namespace pellumo::platform {
@@ -46,7 +47,7 @@ class DesktopSystemServices : public engine::ChosenSystemFacts {
     bool busy = false;
 };
 
-class DesktopPlatform {
+class DesktopPlatform : private LoopWindow {
   public:
     // The window's size, chosen from the area the display leaves to windows.
     using SizeChooser = std::function<std::pair<int, int>(int usableWidth, int usableHeight)>;
@@ -66,10 +67,19 @@ class DesktopPlatform {
     // `launched`: when the program started, for the first-frame log line.
     void Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched);
 
+    FrameLoop& loop() { return loop_; }
+
   private:
     DesktopPlatform() = default;
     bool HandleEvent(engine::Engine& engine, const SDL_Event& e);
     void Present();
+    double Now() override;
+    double WallSeconds() override;
+    bool WaitForInput(double seconds) override;
+    void TakeInput() override;
+    bool Draw() override;
+    engine::Engine* engine_ = nullptr;
+    FrameLoop loop_;
     bool drawsIntoWindowSurface_ = false;
 
     SDL_Window* window_ = nullptr;
