@@ -55,6 +55,11 @@ class DesktopPlatform : private LoopWindow {
     // window is resizable; the engine follows its size.
     static std::unique_ptr<DesktopPlatform> Create(const SizeChooser& chooseSize,
                                                    std::string* error);
+    // A window that opens at the given size, whatever the display.
+    static std::unique_ptr<DesktopPlatform> Create(int width, int height, std::string* error) {
+        return Create([width, height](int, int) { return std::pair<int, int>(width, height); },
+                      error);
+    }
     // The window's size now, in pixels.
     std::pair<int, int> WindowSize() const;
     ~DesktopPlatform();
