@@ -17,8 +17,6 @@
 namespace pellumo {
 namespace {
 
-
-
 constexpr double kWaveStep = 0.01;
 constexpr double kRevealStep = 0.05;
 
@@ -73,7 +71,7 @@ void MyDeze::Start() {
         };
     onClickNew_Do(std::nullopt);
     UsePersistentFiles();
-    if (GetSavedGameString()) LoadGameFromFileName(GetSavedFileName());
+    if (HasSavedGameFile()) LoadGameFromFileName(GetSavedFileName());
     BuildToolbar();
     E().scheduler.Every(this, 1.0, [this] { ShowCurrentTime(); });
     SetButtonName();
@@ -105,6 +103,7 @@ void MyDeze::onClickNew_Do(const std::optional<std::string>& strGame) {
     E().scheduler.CancelStep(waveStep);
     E().scheduler.CancelStep(revealStep);
     waveStep = revealStep = 0;
+    if (IsPlayingRealGame()) ForgetSavedGame();  // the player leaves the game in play
     strGameChallenge = strGame;
     bGameTotallyCompleted = false;
     Sound("click2.wav");

@@ -25,23 +25,34 @@ SavedGameStatus DecodeSavedGameFile(std::string_view bytes, std::string* record,
 SavedGameFile::SavedGameFile(std::filesystem::path dataFolder)
     : path_(std::move(dataFolder) / kSavedGameFileName) {}
 
-bool SavedGameFile::Save(std::string_view record, std::string* error) {
+bool SavedGameFile::Save(std::string_view record, std::string* error, int* errorCode) {
     // Only this program writes here, so leftovers can only be from a run that died mid-write.
     engine::RemoveStaleTemporaries(path_);
-    return engine::WriteFileAtomic(path_, EncodeSavedGameFile(record), error);
+    return engine::WriteFileAtomic(path_, EncodeSavedGameFile(record), error, errorCode);
 }
 
 SavedGameStatus SavedGameFile::Read(std::string* record, std::string* why) const {
     engine::ReadFailure failure = engine::ReadFailure::None;
     std::optional<std::string> bytes = engine::ReadWholeFile(path_, why, &failure);
-    if (!bytes)
-        return failure == engine::ReadFailure::Missing ? SavedGameStatus::Missing
-                                                       : SavedGameStatus::Unreadable;
+    if (!bytes) {
+        switch (failure) {
+            case engine::ReadFailure::Missing:
+                return SavedGameStatus::Missing;
+            case engine::ReadFailure::Unusable:
+                return SavedGameStatus::Damaged;
+            default:
+                return SavedGameStatus::Unreadable;
+        }
+    }
     return DecodeSavedGameFile(*bytes, record, why);
 }
 
 bool SavedGameFile::Remove(std::string* error) const {
     return engine::RemoveFile(path_, error);
+}
+
+std::optional<std::filesystem::path> SavedGameFile::KeepAside(std::string* error) const {
+    return engine::MoveAside(path_, error);
 }
 
 }  // namespace pellumo
