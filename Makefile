@@ -21,7 +21,7 @@ build-test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: build-test
-	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:3
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build-release
 	scripts/run-benchmarks $(RELEASE_DIR)

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/rand.h>
 
+#include "common/text.h"
 #include "server/http_server.h"
 #include "server/validation.h"
 
@@ -47,7 +48,7 @@ Reply GuestService::Register(const Query& q) {
         app->size() > kMaxShortField || !IsValidUtf8(*platform) || !IsValidUtf8(*app)) {
         return Reply{400, "Failed"};
     }
-    if (!ConstantTimeEquals(TrimBlanks(*secure), secret_)) return refused;
+    if (!ConstantTimeEquals(common::Trim(*secure), secret_)) return refused;
 
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string name = "guest" + random_digits_();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "common/text.h"
 #include "server/validation.h"
 
 namespace pellumo::server {
@@ -38,8 +39,7 @@ std::optional<std::string> ReadSecretFile(const std::string& path, std::string* 
     std::string text(4096, '\0');
     in.read(text.data(), std::streamsize(text.size()));
     text.resize(size_t(in.gcount()));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return std::string(TrimBlanks(text));
+    return std::string(common::Trim(text));
 }
 
 bool IsUrlSafe(std::string_view text) {
@@ -146,8 +146,8 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
         options.threads = *n;
     }
     if (auto v = config.Get("product")) options.product = *v;
-    if (auto v = config.Get("score_key")) options.score_key = std::string(TrimBlanks(*v));
-    if (auto v = config.Get("guest_secret")) options.guest_secret = std::string(TrimBlanks(*v));
+    if (auto v = config.Get("score_key")) options.score_key = std::string(common::Trim(*v));
+    if (auto v = config.Get("guest_secret")) options.guest_secret = std::string(common::Trim(*v));
     return {};
 }
 

@@ -39,7 +39,4 @@ bool DigestEquals(std::string_view a, std::string_view b);
 // 32 hexadecimal digits, returned in lower case.
 std::optional<std::string> NormaliseMd5Hex(std::string_view text);
 
-// Blanks removed at both ends (the game trims its secrets the same way).
-std::string_view TrimBlanks(std::string_view text);
-
 }  // namespace pellumo::server

@@ -19,7 +19,9 @@ Driver::Args Split(const std::string& line) {
     return out;
 }
 
-nlohmann::json Error(const std::string& why) { return {{"error", why}}; }
+nlohmann::json Error(const std::string& why) {
+    return {{"error", why}};
+}
 
 bool ToFloat(const std::string& s, float* v) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *v);
@@ -49,13 +51,24 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
         platform.Frame(engine());
         return ok;
     };
+    // A press and its release in one frame, as a quick mouse click or a
+    // fast tap arrives.
+    Register("click", [this, ok](const Args& a) {
+        float x = 0, y = 0;
+        if (a.size() != 2 || !ToFloat(a[0], &x) || !ToFloat(a[1], &y))
+            return Error("click needs X Y in screen pixels");
+        engine().input.Press(x, y);
+        engine().input.Release(x, y);
+        platform.Frame(engine());
+        return ok;
+    });
     Register("press", [pointer](const Args& a) { return pointer(a, 0); });
     Register("move", [pointer](const Args& a) { return pointer(a, 1); });
     Register("release", [pointer](const Args& a) { return pointer(a, 2); });
     Register("tap", [this, ok](const Args& a) {
         int cell = 0;
-        if (a.size() != 1 || std::from_chars(a[0].data(), a[0].data() + a[0].size(), cell).ec !=
-                                 std::errc() ||
+        if (a.size() != 1 ||
+            std::from_chars(a[0].data(), a[0].data() + a[0].size(), cell).ec != std::errc() ||
             cell < 1 || cell > 144)
             return Error("tap needs a cell from 1 to 144");
         engine::Vec2 c = CellCentre(cell);

@@ -1,5 +1,5 @@
 #include "app/driver.h"
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 #include "session/mydeze.h"
 #include "storage/high_scores.h"
 
@@ -14,7 +14,7 @@ void RegisterStorageCommands(Driver& driver) {
         const auto& folder = driver.engine().dataDir;
         std::string why;
         if (!folder.empty())
-            if (auto bytes = engine::ReadWholeFile(folder / kHighScoreFileName, &why))
+            if (auto bytes = common::ReadWholeFile(folder / kHighScoreFileName, &why))
                 if (auto records = DecodeHighScoreFile(*bytes, &why))
                     for (const auto& r : *records)
                         list.push_back(

@@ -1,41 +1,13 @@
 #include "common/config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <fstream>
 #include <system_error>
 
+#include "common/atomic_file.h"
+#include "common/text.h"
+
 namespace pellumo::common {
-
-namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
-}  // namespace
 
 bool Config::IsValidKey(std::string_view key) {
     if (key.empty() || key.size() > 128) return false;
@@ -130,30 +102,9 @@ std::string Config::Serialize(std::string_view header) const {
 }
 
 ConfigResult Config::SaveFile(const std::filesystem::path& path, std::string_view header) const {
-    const std::string text = Serialize(header);
-    const std::string target = path.string();
-    const std::string temp = target + ".tmp";
-    auto fail = [&](const char* what) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return ConfigResult{ConfigStatus::kWriteFailed, 0, target + ": " + what + ": " + reason};
-    };
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return fail("cannot create the temporary file");
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
-        ::close(fd);
-        return fail("write failed");
-    }
-    if (::close(fd) != 0) return fail("write failed");
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail("cannot replace the file");
-    // The rename is durable only once the folder itself is flushed.
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    std::string error;
+    if (!WriteFileAtomic(path, Serialize(header), &error, FileAccess::OwnerOnly))
+        return {ConfigStatus::kWriteFailed, 0, error};
     return {};
 }
 

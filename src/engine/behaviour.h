@@ -7,7 +7,7 @@ namespace pellumo::engine {
 // A per-scene object the engine calls: once at start, every frame, for the
 // interface, and on application and scene events.
 class Behaviour {
-public:
+  public:
     virtual ~Behaviour();
     virtual void Start() {}
     virtual void Update(float /*dt*/) {}
@@ -15,6 +15,9 @@ public:
     virtual void OnApplicationFocus(bool /*hasFocus*/) {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnActiveSceneChanged(const std::string& /*sceneName*/) {}
+    // The back key, with no dialog open, reaches the objects of the active
+    // scene; true when this one took it (a scene's Back button does).
+    virtual bool OnBackKey() { return false; }
 
     // Kept when its scene is unloaded (the game state under the menus).
     bool keepAcrossScenes = false;

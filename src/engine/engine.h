@@ -1,13 +1,13 @@
 #pragma once
 
+#include <imgui.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <imgui.h>
 
 #include "engine/audio.h"
 #include "engine/behaviour.h"
@@ -27,7 +27,7 @@ namespace pellumo::engine {
 // The facilities a platform hands the game, and the frame step that drives
 // them. The platform pushes time and input in; nothing here reads a clock.
 class Engine {
-public:
+  public:
     static Engine* instance;
 
     Engine();
@@ -41,9 +41,13 @@ public:
     // Seconds since 1970 (UTC), with fraction: the platform's wall clock as of
     // this frame.
     double WallTime() const { return wallTime_; }
-    // Seconds since the engine started, advanced by each frame's dt.
+    // Seconds since the engine started: the sum of the frames' elapsed
+    // times, which timed steps keep to.
     double Time() const { return time_; }
+    // The step of this frame's animations: the elapsed time, clamped so that
+    // a long pause does not jump a moving tile to its end at once.
     float DeltaTime() const { return dt_; }
+    static constexpr double kLongestAnimationStep = 0.1;
     void SetWallTime(double seconds) { wallTime_ = seconds; }
 
     // --- facilities --------------------------------------------------------
@@ -89,14 +93,19 @@ public:
     }
 
     // --- the frame ----------------------------------------------------------
-    void Frame(float dt);
+    // One frame, `elapsed` seconds after the last.
+    void Frame(double elapsed);
     void SendFocus(bool hasFocus);
     void SendPause(bool paused);
+    // The back key to the active scene's objects; true when one took it.
+    bool SendBackKey();
     // Something moves: the desktop loop keeps drawing instead of waiting.
     void KeepAnimating() { animating_ = true; }
     bool Animating() const { return animating_; }
-    // Seconds until the engine needs a frame again when nothing animates.
+    // Seconds after the last frame until the engine needs one again when
+    // nothing animates; nothing when only input can change anything.
     std::optional<double> NextWakeIn() const;
+    static constexpr double kHttpPollPeriod = 1.0 / 60;
 
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
@@ -107,7 +116,7 @@ public:
     std::optional<FontFile> interfaceFont;
     int FrameCount() const { return frameCount_; }
 
-private:
+  private:
     void ApplySceneChanges();
     bool IsDying(const Behaviour* b) const;
 
@@ -118,7 +127,7 @@ private:
     bool animating_ = false;
     bool quitRequested_ = false;
     std::map<std::string, SceneFactory> factories_;
-    std::vector<std::string> loaded_;  // bottom to top
+    std::vector<std::string> loaded_;                    // bottom to top
     std::vector<std::pair<bool, std::string>> pending_;  // load (true) or unload
     std::string loading_;
     std::vector<std::unique_ptr<Behaviour>> objects_;
@@ -131,6 +140,8 @@ private:
 namespace pellumo {
 
 // The running engine, for game code; valid while one exists.
-inline engine::Engine& E() { return *engine::Engine::instance; }
+inline engine::Engine& E() {
+    return *engine::Engine::instance;
+}
 
 }  // namespace pellumo

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 #include "engine/log.h"
 
 namespace pellumo::engine {
@@ -10,15 +10,15 @@ namespace pellumo::engine {
 Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {
     if (file_.empty()) return;
     // Only this program writes here, so leftovers can only be from a run that died mid-write.
-    RemoveStaleTemporaries(file_);
+    common::RemoveStaleTemporaries(file_);
     Load();
 }
 
 void Preferences::Load() {
     std::string error;
-    ReadFailure failure = ReadFailure::None;
-    auto text = ReadWholeFile(file_, &error, &failure);
-    if (failure == ReadFailure::Missing) return;
+    common::ReadFailure failure = common::ReadFailure::None;
+    auto text = common::ReadWholeFile(file_, &error, &failure);
+    if (failure == common::ReadFailure::Missing) return;
     bool good = false;
     if (text) {
         auto json = nlohmann::json::parse(*text, nullptr, false);
@@ -37,7 +37,7 @@ void Preferences::Load() {
     }
     if (good) return;
     values_.clear();
-    auto aside = MoveAside(file_, &error);
+    auto aside = common::MoveAside(file_, &error);
     if (!aside) {
         LogError("preferences: " + file_.filename().string() +
                  " cannot be read and cannot be moved aside (" + error +
@@ -60,7 +60,7 @@ void Preferences::Persist() {
             json[key] = v.s;
     }
     std::string error;
-    if (!WriteFileAtomic(file_, json.dump(1), &error))
+    if (!common::WriteFileAtomic(file_, json.dump(1), &error))
         LogError("preferences: cannot save: " + error);
 }
 

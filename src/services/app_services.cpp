@@ -22,12 +22,6 @@ void Click() {
     if (Qipan::instance) Qipan::instance->PlaySound("click2.wav");
 }
 
-// A key the current language lacks shows as itself, with its "%@" turned
-// into a position so that it still takes its arguments.
-std::string Text(std::string_view key) {
-    return CurrentLanguage().Find(key) ? Localize(key) : ConvertPlaceholders(key);
-}
-
 void OpenLink(const std::string& url) {
     // An empty link (nothing configured, a store without a page) does
     // nothing, on every platform.
@@ -98,7 +92,9 @@ void AppServices::EndCycle() {
 
 std::string AppServices::InstallerPackageName() const {
     if (config.installer) return *config.installer;
-    return RunningEngine() && RunningEngine()->system ? RunningEngine()->system->InstallerPackageName() : std::string();
+    return RunningEngine() && RunningEngine()->system
+               ? RunningEngine()->system->InstallerPackageName()
+               : std::string();
 }
 
 std::string AppServices::GetStoreName() const {
@@ -109,7 +105,9 @@ std::string AppServices::GetStoreName() const {
 
 std::string AppServices::GetGameRatingLink() const {
     RatingLinkFacts facts;
-    facts.packageId = RunningEngine() && RunningEngine()->system ? RunningEngine()->system->ApplicationId() : std::string();
+    facts.packageId = RunningEngine() && RunningEngine()->system
+                          ? RunningEngine()->system->ApplicationId()
+                          : std::string();
     facts.webBase = config.webUrl;
     facts.appleHost = std::string(kAppleAppPageHost);
     facts.appleStoreId = std::string(kProductStoreId);
@@ -143,7 +141,7 @@ std::string AppServices::GetTwitterMessage(bool bNeedSharpCode, bool bTwitter) c
     ShareFacts facts;
     facts.completions = online::GetTotalWinCountToReport();
     facts.bestScore = online::GetBestScorePast();
-    facts.localize = Text;
+    facts.localize = LocalizedTemplate;
     facts.timeScoreText = timeScoreText;
     return services::GetTwitterMessage(facts, bNeedSharpCode, bTwitter);
 }
@@ -161,7 +159,7 @@ void AppServices::onClickShare() {
         }
         if (tellWhenShared && MainCameraController::instance)
             MainCameraController::instance->ShowInstantMessage(
-                Text("The share text is on the clipboard. Paste it anywhere."));
+                LocalizedTemplate("The share text is on the clipboard. Paste it anywhere."));
     });
 }
 

@@ -32,18 +32,17 @@ enum GameStage {
 };
 
 // The game controller: the session, the rules of play, the assists and the
-// toolbar's handlers. Declared once here; its operations are defined with
-// the subsystem they belong to:
-//   rules/mydeze_reach.cpp    kind test, reachability, free distances
-//   rules/mydeze_touch.cpp    the pointer state machine and dragged runs
-//   rules/mydeze_rules.cpp    tap rule, removal steps, current tile, undo
-//   rules/mydeze_hints.cpp    hints, removable pairs, the end of the board
+// toolbar's handlers. Declared once here and defined in this folder alone:
+//   session/mydeze_reach.cpp    kind test, reachability, free distances
+//   session/mydeze_touch.cpp    the pointer state machine and dragged runs
+//   session/mydeze_rules.cpp    tap rule, removal steps, current tile, undo
+//   session/mydeze_hints.cpp    hints, removable pairs, the end of the board
 //   session/mydeze_session.cpp  creation, scene start, New, Start, End, stages
 //   session/mydeze_timing.cpp   clock, time score, FinishGame, game-over texts
 //   session/mydeze_toolbar.cpp  toolbar handlers, assists, dialog commands
 //   session/mydeze_demo.cpp     demo play
 //   session/end_of_game.cpp     the end-of-game display, certificate, game-over screen
-//   storage/mydeze_saved_game.cpp  saved game, deal text, local high scores
+//   session/mydeze_saved_game.cpp  saved game, deal text, local high scores
 class MyDeze : public engine::Behaviour {
   public:
     static MyDeze* instance;
@@ -79,6 +78,14 @@ class MyDeze : public engine::Behaviour {
 
     bool IsPlayingRealGame() const { return _GameStage == _PlayingGame && !bDemo; }
     bool IsPlayingOrDemo() const { return _GameStage == _PlayingGame; }
+    // What New, Start and End need of the game when they are pressed, as
+    // the toolbar's rules need it for their refresh: a game in play ends
+    // only by finishing, by End or by the early tap.
+    bool MayDealNew() const { return _GameStage == _FinishedGame && !bDisplayingZhongzi; }
+    bool MayStart() const {
+        return _GameStage == _ChangingLayout && !bDemo && !bDemoStarted && revealStep == 0;
+    }
+    bool MayEnd() const { return _GameStage == _PlayingGame && !bDisplayingZhongzi; }
     void onClickNew();
     void onClickNew_Do(const std::optional<std::string>& strGame);
     // The half of a challenge game that follows the score centre's delivery:
@@ -87,6 +94,9 @@ class MyDeze : public engine::Behaviour {
     void FanQiziCallBack(float dt);
     void SetQiziStartFaceForiPos(int iPos, bool bVisible);
     void ResetQiziFace();
+    // What New and a demo start both take off the board: the last game's
+    // character and certificate, its current tile, its steps.
+    void ClearLastGame();
     void onClickStart();
     void FanchengMingpaiCallback(float dt);
     void BeginPlay();
@@ -213,7 +223,7 @@ class MyDeze : public engine::Behaviour {
     void DoDialogCommand(int iType);
 
     // ================================================================ saved game, high scores
-    // Defined in storage/mydeze_saved_game.cpp.
+    // Defined in session/mydeze_saved_game.cpp.
     static inline int iGroupIndex = 0;
     std::string GetSavedFileName() const;
     bool SaveGameToFile();

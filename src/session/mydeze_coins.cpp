@@ -16,7 +16,6 @@
 namespace pellumo {
 namespace {
 
-
 MainCameraController* Shell() {
     return MainCameraController::instance;
 }
@@ -140,7 +139,12 @@ void MyDeze::onClickUndo() {
     if (HaveEnoughCoinToUndo()) {
         Undo();
         bWaitingForUserRemvoingAfterHint = true;
-    } else if (CanEnableUndo()) {
+        return;
+    }
+    // A refused undo is still a press of the button: the click that Undo
+    // itself would have made, and nothing else.
+    Sound("click2.wav");
+    if (CanEnableUndo()) {
         ShowNeededCoin(0);
     } else {
         ShowMaximuUsageNumber(TOTALUNDO);

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <utility>
 
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 #include "engine/log.h"
 #include "storage/checked_file.h"
 
@@ -156,11 +156,11 @@ void HighScores::Load() {
         return;
     }
     std::string why;
-    engine::ReadFailure failure = engine::ReadFailure::None;
-    std::optional<std::string> bytes = engine::ReadWholeFile(FileName(), &why, &failure);
-    if (!bytes && failure == engine::ReadFailure::Missing) return;
+    common::ReadFailure failure = common::ReadFailure::None;
+    std::optional<std::string> bytes = common::ReadWholeFile(FileName(), &why, &failure);
+    if (!bytes && failure == common::ReadFailure::Missing) return;
     savedGames.clear();
-    if (!bytes && failure == engine::ReadFailure::Unreadable) {
+    if (!bytes && failure == common::ReadFailure::Unreadable) {
         FileUntouchable() = true;
         engine::Log("high scores: " + why + "; the file is left as it is");
         return;
@@ -169,7 +169,7 @@ void HighScores::Load() {
     if (bytes) records = DecodeHighScoreFile(*bytes, &why);
     if (!records) {
         std::string error;
-        std::optional<std::filesystem::path> aside = engine::MoveAside(FileName(), &error);
+        std::optional<std::filesystem::path> aside = common::MoveAside(FileName(), &error);
         if (!aside) {
             FileUntouchable() = true;
             engine::Log("high scores: " + FileName().string() + " is damaged (" + why + ") and " +
@@ -203,9 +203,9 @@ bool HighScores::Save() {
     }
     savedGames.push_back(HighScoreRecord::current);
     Sort(savedGames);
-    engine::RemoveStaleTemporaries(FileName());
+    common::RemoveStaleTemporaries(FileName());
     std::string error;
-    if (!engine::WriteFileAtomic(FileName(), EncodeHighScoreFile(savedGames), &error)) {
+    if (!common::WriteFileAtomic(FileName(), EncodeHighScoreFile(savedGames), &error)) {
         engine::Log("high scores: " + error);
         return false;
     }

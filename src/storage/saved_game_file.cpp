@@ -1,6 +1,6 @@
 #include "storage/saved_game_file.h"
 
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 #include "storage/checked_file.h"
 
 namespace pellumo {
@@ -27,18 +27,19 @@ SavedGameFile::SavedGameFile(std::filesystem::path dataFolder)
 
 bool SavedGameFile::Save(std::string_view record, std::string* error, int* errorCode) {
     // Only this program writes here, so leftovers can only be from a run that died mid-write.
-    engine::RemoveStaleTemporaries(path_);
-    return engine::WriteFileAtomic(path_, EncodeSavedGameFile(record), error, errorCode);
+    common::RemoveStaleTemporaries(path_);
+    return common::WriteFileAtomic(path_, EncodeSavedGameFile(record), error,
+                                   common::FileAccess::Shared, errorCode);
 }
 
 SavedGameStatus SavedGameFile::Read(std::string* record, std::string* why) const {
-    engine::ReadFailure failure = engine::ReadFailure::None;
-    std::optional<std::string> bytes = engine::ReadWholeFile(path_, why, &failure);
+    common::ReadFailure failure = common::ReadFailure::None;
+    std::optional<std::string> bytes = common::ReadWholeFile(path_, why, &failure);
     if (!bytes) {
         switch (failure) {
-            case engine::ReadFailure::Missing:
+            case common::ReadFailure::Missing:
                 return SavedGameStatus::Missing;
-            case engine::ReadFailure::Unusable:
+            case common::ReadFailure::Unusable:
                 return SavedGameStatus::Damaged;
             default:
                 return SavedGameStatus::Unreadable;
@@ -48,11 +49,11 @@ SavedGameStatus SavedGameFile::Read(std::string* record, std::string* why) const
 }
 
 bool SavedGameFile::Remove(std::string* error) const {
-    return engine::RemoveFile(path_, error);
+    return common::RemoveFile(path_, error);
 }
 
 std::optional<std::filesystem::path> SavedGameFile::KeepAside(std::string* error) const {
-    return engine::MoveAside(path_, error);
+    return common::MoveAside(path_, error);
 }
 
 }  // namespace pellumo

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/text.h"
+
 namespace pellumo {
 namespace {
 
@@ -146,13 +148,6 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-std::string_view Trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 Localization& CurrentTable() {
     static Localization table;
     return table;
@@ -181,7 +176,7 @@ std::span<const Language> AllLanguages() {
 }
 
 Language LanguageForSystem(std::string_view systemLanguage) {
-    std::string name = Lower(Trim(systemLanguage));
+    std::string name = Lower(common::Trim(systemLanguage));
     // The names some engines report instead of a locale.
     if (name == "chinesesimplified" || name == "chinese") return Language::ChineseSimplified;
     if (name == "chinesetraditional") return Language::ChineseTraditional;
@@ -415,6 +410,10 @@ const Localization& CurrentLanguage() {
 
 std::string Localize(std::string_view key) {
     return CurrentTable().Lookup(key);
+}
+
+std::string LocalizedTemplate(std::string_view key) {
+    return CurrentTable().Find(key) ? Localize(key) : ConvertPlaceholders(key);
 }
 
 }  // namespace pellumo

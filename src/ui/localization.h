@@ -159,4 +159,9 @@ const Localization& CurrentLanguage();
 // The current language's template for a key, or the key itself (see Localization::Lookup).
 std::string Localize(std::string_view key);
 
+// The template to format for a key: the current language's text, or, for a key it has no text
+// for, the key with its "%@" and "%d" turned into positions, so that formatting works the same in
+// every language.
+std::string LocalizedTemplate(std::string_view key);
+
 }  // namespace pellumo

@@ -18,7 +18,6 @@
 namespace pellumo {
 namespace {
 
-
 void Click() {
     if (Qipan::instance) Qipan::instance->PlaySound("click2.wav");
 }
@@ -225,7 +224,15 @@ void MainCameraController::Update(float dt) {
         }
     }
     std::erase_if(dialogs_, [](const auto& d) { return d->bNeedDestroy && d->fScaler < 0.5f; });
-    if (back && !cancelled && iTotalNumOfDialogShowing <= 0) AskToExitGame();
+    // Over a menu scene the key is that scene's Back button, as on a phone;
+    // only the game itself asks whether to quit. A scene without a Back of
+    // its own is simply left.
+    if (back && !cancelled && iTotalNumOfDialogShowing <= 0 && !E().SendBackKey()) {
+        if (E().ActiveScene() == scene)
+            AskToExitGame();
+        else
+            E().UnloadScene(E().ActiveScene());
+    }
     if (!dialogs_.empty()) E().KeepAnimating();
 
     if (!back && bDisplayingMessage) {

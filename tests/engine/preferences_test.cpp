@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 #include "engine/log.h"
 #include "support/finishes_within.h"
 
@@ -60,7 +60,7 @@ TEST_F(PreferencesTest, ADamagedFileIsKeptAsideAndNeverOverwritten) {
     EXPECT_EQ(p.GetInt("key999", 1), 1);
     ASSERT_TRUE(p.KeptAside().has_value());
     std::string error;
-    auto kept = pellumo::engine::ReadWholeFile(*p.KeptAside(), &error);
+    auto kept = pellumo::common::ReadWholeFile(*p.KeptAside(), &error);
     ASSERT_TRUE(kept.has_value()) << error;
     EXPECT_EQ(*kept, damaged);
     ASSERT_EQ(logged.size(), 1u);
@@ -68,7 +68,7 @@ TEST_F(PreferencesTest, ADamagedFileIsKeptAsideAndNeverOverwritten) {
     // The next write makes a good file and leaves the kept copy alone.
     p.SetInt("key1000", 30);
     EXPECT_EQ(Preferences(file).GetInt("key1000", 0), 30);
-    EXPECT_EQ(*pellumo::engine::ReadWholeFile(*p.KeptAside(), &error), damaged);
+    EXPECT_EQ(*pellumo::common::ReadWholeFile(*p.KeptAside(), &error), damaged);
 }
 
 TEST_F(PreferencesTest, AWrongShapeCountsAsDamaged) {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/atomic_file.h"
 #include "common/deal_text.h"
-#include "engine/atomic_file.h"
 #include "record_fixtures.h"
 #include "storage/deal_code.h"
 #include "storage/high_scores.h"
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     };
     for (const auto& [name, bytes] : seeds) {
         std::string error;
-        if (!pellumo::engine::WriteFileAtomic(folder / name, bytes, &error)) {
+        if (!pellumo::common::WriteFileAtomic(folder / name, bytes, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/driver.h"
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +16,7 @@ namespace {
 
 std::string Read(const fs::path& p) {
     std::string error;
-    auto bytes = pellumo::engine::ReadWholeFile(p, &error);
+    auto bytes = pellumo::common::ReadWholeFile(p, &error);
     return bytes.value_or("unreadable: " + error);
 }
 

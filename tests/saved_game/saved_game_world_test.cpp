@@ -21,11 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 #include "storage/high_scores.h"
 #include "storage/saved_game_file.h"
 #include "support/finishes_within.h"
 #include "support/game_world.h"
+#include "support/test_seed.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST_F(SavedGameTest, EveryStepAndUndoIsSavedAndAnEndedGameLeavesNoFile) {
     };
     const Case ends[] = {
         {"ended by the player", [](GameWorld& w) { w.Game().onClickEndDo(); }},
-        {"New over it", [](GameWorld& w) { w.Game().onClickNew(); }},
+        {"a new deal over it", [](GameWorld& w) { w.Game().onClickNew_Do(std::nullopt); }},
         {"won", [this](GameWorld&) { PlayToTheEnd(); }},
     };
     for (const Case& c : ends) {
@@ -392,7 +393,7 @@ TEST_F(SavedGameTest, DamagedOrImpossibleSavedGameIsRefusedAndKeptAside) {
         w.reset();
         fs::remove_all(folder);
         fs::create_directories(folder);
-        ASSERT_TRUE(pellumo::engine::WriteFileAtomic(File().path(), c.bytes, nullptr));
+        ASSERT_TRUE(pellumo::common::WriteFileAtomic(File().path(), c.bytes, nullptr));
         GameWorld& g = Launch();
         EXPECT_EQ(DialogMessages(), std::vector<std::string>{"Import has failed!"});
         EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
@@ -400,10 +401,10 @@ TEST_F(SavedGameTest, DamagedOrImpossibleSavedGameIsRefusedAndKeptAside) {
         EXPECT_FALSE(fs::exists(File().path()));
         fs::path aside = File().path();
         aside += ".damaged";
-        EXPECT_EQ(pellumo::engine::ReadWholeFile(aside, nullptr), c.bytes);
+        EXPECT_EQ(pellumo::common::ReadWholeFile(aside, nullptr), c.bytes);
 
         // The same through the operation itself, for its sound.
-        ASSERT_TRUE(pellumo::engine::WriteFileAtomic(File().path(), c.bytes, nullptr));
+        ASSERT_TRUE(pellumo::common::WriteFileAtomic(File().path(), c.bytes, nullptr));
         EXPECT_FALSE(g.Game().LoadGameFromFileName(g.Game().GetSavedFileName()));
         EXPECT_TRUE(g.Played("bloop5.wav"));
         EXPECT_FALSE(fs::exists(File().path()));
@@ -470,7 +471,7 @@ TEST_F(SavedGameTest, DealTextIsTheDealtLayoutInBase64) {
 
 std::vector<HighScoreRecord> ReadHighScores(const fs::path& folder) {
     std::string why;
-    auto bytes = pellumo::engine::ReadWholeFile(folder / pellumo::kHighScoreFileName, &why);
+    auto bytes = pellumo::common::ReadWholeFile(folder / pellumo::kHighScoreFileName, &why);
     if (!bytes) return {};
     return pellumo::DecodeHighScoreFile(*bytes, &why).value_or(std::vector<HighScoreRecord>{});
 }
@@ -495,7 +496,7 @@ TEST_F(SavedGameTest, WonGameEntersTheHighScores) {
         for (int k = 0; k < c.stored; ++k)
             stored.emplace_back("someone", c.firstScore + k, "2025/12/31 10:00:00");
         if (c.stored > 0) {
-            ASSERT_TRUE(pellumo::engine::WriteFileAtomic(folder / pellumo::kHighScoreFileName,
+            ASSERT_TRUE(pellumo::common::WriteFileAtomic(folder / pellumo::kHighScoreFileName,
                                                          pellumo::EncodeHighScoreFile(stored),
                                                          nullptr));
         }
@@ -554,18 +555,18 @@ TEST_F(SavedGameTest, GamesNotWonByThePlayerEnterNoHighScore) {
 
 namespace more {
 
-using pellumo::engine::FileCall;
+using pellumo::common::FileCall;
 
 class KeepingTest : public SavedGameTest {
   public:
     void TearDown() override {
-        pellumo::engine::SetFileFault(nullptr);
+        pellumo::common::SetFileFault(nullptr);
         SavedGameTest::TearDown();
     }
     // Makes every call of one kind on one file fail as the system would.
     void Fail(FileCall call, const std::string& name, int code) {
         faults_.push_back({call, name, code});
-        pellumo::engine::SetFileFault([this](FileCall c, const fs::path& p) {
+        pellumo::common::SetFileFault([this](FileCall c, const fs::path& p) {
             for (const auto& f : faults_)
                 if (f.call == c && p.filename() == f.name) return f.code;
             return 0;
@@ -573,7 +574,7 @@ class KeepingTest : public SavedGameTest {
     }
     void Heal() {
         faults_.clear();
-        pellumo::engine::SetFileFault(nullptr);
+        pellumo::common::SetFileFault(nullptr);
     }
 
   private:
@@ -591,7 +592,7 @@ TEST_F(KeepingTest, ADamagedHighScoreFileIsKeptAsideAndThePlayerTold) {
     std::string bytes = pellumo::EncodeHighScoreFile(five);
     bytes[20] ^= 0x01;
     const fs::path scores = folder / pellumo::kHighScoreFileName;
-    ASSERT_TRUE(pellumo::engine::WriteFileAtomic(scores, bytes, nullptr));
+    ASSERT_TRUE(pellumo::common::WriteFileAtomic(scores, bytes, nullptr));
     GameWorld& g = Launch();
     g.StartPlaying();
     PlayToTheEnd();
@@ -599,7 +600,7 @@ TEST_F(KeepingTest, ADamagedHighScoreFileIsKeptAsideAndThePlayerTold) {
     EXPECT_EQ(ReadHighScores(folder).size(), 1u);
     fs::path aside = scores;
     aside += ".damaged";
-    EXPECT_EQ(pellumo::engine::ReadWholeFile(aside, nullptr), bytes);
+    EXPECT_EQ(pellumo::common::ReadWholeFile(aside, nullptr), bytes);
     const auto messages = DialogMessages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(),
                          "The high-score file was damaged. It is kept as savedGames.gd1.damaged "
@@ -607,14 +608,14 @@ TEST_F(KeepingTest, ADamagedHighScoreFileIsKeptAsideAndThePlayerTold) {
               1);
 
     // One the system will not let us read is left exactly as it is.
-    const auto before = pellumo::engine::ReadWholeFile(scores, nullptr);
+    const auto before = pellumo::common::ReadWholeFile(scores, nullptr);
     Fail(FileCall::Read, pellumo::kHighScoreFileName, EACCES);
     GameWorld& again = Launch();
     again.StartPlaying();
     PlayToTheEnd();
     again.Advance(11);
     Heal();
-    EXPECT_EQ(pellumo::engine::ReadWholeFile(scores, nullptr), before);
+    EXPECT_EQ(pellumo::common::ReadWholeFile(scores, nullptr), before);
 }
 
 TEST_F(KeepingTest, ASaveThatFailsIsToldOnceARunAndTriedAgain) {
@@ -686,13 +687,14 @@ TEST_F(KeepingTest, AGameThatIsOverDoesNotComeBackWhenItsFileCannotBeRemoved) {
 // every restart resumes at the last step under way or made, or at the one
 // before, and the file is never damaged.
 TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
-    const unsigned seed = std::random_device{}();
+    const unsigned seed =
+        pellumo::testing::TestSeed("KilledDuringPlayResumesAtTheLastStepOrTheOneBefore");
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> wait(0, 200000);
     int runs = 0, atLast = 0, atTheOneBefore = 0, finished = 0;
     int resumedAt = 0;  // what the last restart found; 0 for no saved game
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (runs < 100 && std::chrono::steady_clock::now() < deadline) {
+    // A fixed number of runs, not a time budget, so a loaded machine tests as much.
+    while (runs < 60) {
         w.reset();
         int report[2];
         ASSERT_EQ(::pipe(report), 0);
@@ -748,8 +750,7 @@ TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
         "[ crash-safety ] killed during play: %d runs; resumed at the last step %d times, "
         "at the one before %d, game won before the kill %d; seed %u\n",
         runs, atLast, atTheOneBefore, finished, seed);
-    EXPECT_GE(runs, 30);
-    EXPECT_GT(atTheOneBefore + atLast, 0);
+    EXPECT_GT(atTheOneBefore + atLast, 0) << "seed " << seed;
 }
 
 }  // namespace more

@@ -9,6 +9,7 @@
 #include "common/config.h"
 #include "common/deal_text.h"
 #include "common/md5.h"
+#include "common/text.h"
 
 namespace pellumo::common {
 namespace {
@@ -185,6 +186,43 @@ TEST(Config, SavesPrivatelyAndReadsBack) {
     }
     EXPECT_EQ(Config().LoadFile(dir / "big.conf").status, ConfigStatus::kTooLarge);
     std::filesystem::remove_all(dir);
+}
+
+// A name another program (or a stale link) holds next to the file must not
+// be written through: the configuration goes through a fresh temporary.
+TEST(Config, SavingLeavesFilesBesideItAlone) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("pellumo-config-beside-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "pellumo.conf";
+    {
+        std::ofstream other(dir / "other.txt");
+        other << "someone else's";
+    }
+    std::filesystem::create_symlink(dir / "other.txt", dir / "pellumo.conf.tmp");
+    Config config;
+    ASSERT_TRUE(config.Set("server_url", "http://127.0.0.1:1"));
+    const auto saved = config.SaveFile(path);
+    ASSERT_TRUE(saved.ok()) << saved.message;
+    std::ifstream other(dir / "other.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "someone else's");
+    Config loaded;
+    ASSERT_TRUE(loaded.LoadFile(path).ok());
+    EXPECT_EQ(loaded.GetString("server_url"), "http://127.0.0.1:1");
+
+    // A folder that cannot be written is an error that names the file.
+    const auto failed = config.SaveFile(dir / "no" / "such" / "pellumo.conf");
+    EXPECT_EQ(failed.status, ConfigStatus::kWriteFailed);
+    EXPECT_NE(failed.message.find("pellumo.conf"), std::string::npos) << failed.message;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Trim, RemovesBlanksAtBothEndsOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},           {" \t\r\n", ""},        {"a", "a"},
+        {"  a b  ", "a b"}, {"\r\nkey\r\n", "key"}, {"x\ty", "x\ty"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(Trim(in), out) << '"' << in << '"';
 }
 
 }  // namespace

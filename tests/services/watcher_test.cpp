@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "board/app.h"
+#include "platform/desktop/curl_http.h"
 #include "services/app_services.h"
 #include "support/test_world.h"
 
@@ -29,7 +30,7 @@ class Watcher : public ::testing::Test {
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        http = engine::MakeCurlHttpClient();
+        http = platform::MakeCurlHttpClient();
         w.engine.http = http.get();
     }
     void TearDown() override {
@@ -54,7 +55,8 @@ class Watcher : public ::testing::Test {
     // Frames without moving the simulated clock until the check in flight
     // has its answer; the network needs real time, the cycle does not.
     void AwaitAnswer() {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Past the client's own 30 s limit: only a hang ends here.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (w.engine.http->Busy() && std::chrono::steady_clock::now() < giveUp) {
             w.engine.Frame(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 #include "engine/log.h"
 #include "record_fixtures.h"
 #include "storage/checked_file.h"
@@ -91,12 +91,12 @@ TEST(SavedGameFile, AFileTheSystemWillNotLetUsReadIsUnreadable) {
     TempFolder folder;
     SavedGameFile file(folder.path());
     ASSERT_TRUE(file.Save(AGame(), nullptr));
-    engine::SetFileFault([](engine::FileCall call, const fs::path&) {
-        return call == engine::FileCall::Read ? EACCES : 0;
+    common::SetFileFault([](common::FileCall call, const fs::path&) {
+        return call == common::FileCall::Read ? EACCES : 0;
     });
     std::string record, why;
     EXPECT_EQ(file.Read(&record, &why), SavedGameStatus::Unreadable);
-    engine::SetFileFault(nullptr);
+    common::SetFileFault(nullptr);
     EXPECT_NE(why.find(std::strerror(EACCES)), std::string::npos) << why;
 }
 
@@ -136,7 +136,7 @@ TEST(SavedGameFile, EveryKindOfDamageCountsAsNoSavedGame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        ASSERT_TRUE(engine::WriteFileAtomic(file.path(), c.bytes, &error)) << error;
+        ASSERT_TRUE(common::WriteFileAtomic(file.path(), c.bytes, &error)) << error;
         std::string record = "untouched", why;
         EXPECT_EQ(file.Read(&record, &why), SavedGameStatus::Damaged);
         EXPECT_EQ(record, "untouched");
@@ -188,7 +188,7 @@ class HighScoresTest : public ::testing::Test {
     }
 
     std::vector<HighScoreRecord> OnDisk() {
-        std::optional<std::string> bytes = engine::ReadWholeFile(HighScores::FileName(), nullptr);
+        std::optional<std::string> bytes = common::ReadWholeFile(HighScores::FileName(), nullptr);
         if (!bytes) return {};
         std::optional<std::vector<HighScoreRecord>> list = DecodeHighScoreFile(*bytes, nullptr);
         return list ? *list : std::vector<HighScoreRecord>{};
@@ -200,7 +200,7 @@ class HighScoresTest : public ::testing::Test {
             list.emplace_back("p" + std::to_string(i), 10000 + 1000 * i, "2024/01/01 00:00:00");
         std::string error;
         ASSERT_TRUE(
-            engine::WriteFileAtomic(HighScores::FileName(), EncodeHighScoreFile(list), &error));
+            common::WriteFileAtomic(HighScores::FileName(), EncodeHighScoreFile(list), &error));
     }
 
     TempFolder folder_;
@@ -267,7 +267,7 @@ TEST_F(HighScoresTest, ADamagedFileIsKeptAsideAndANewListBegins) {
     for (std::size_t k = 0; k < std::size(bads); ++k) {
         SCOPED_TRACE(k);
         std::string error;
-        ASSERT_TRUE(engine::WriteFileAtomic(HighScores::FileName(), bads[k], &error));
+        ASSERT_TRUE(common::WriteFileAtomic(HighScores::FileName(), bads[k], &error));
         HighScores::savedGames.emplace_back("stale", 1, "x");
         log_.clear();
         HighScores::Load();
@@ -277,7 +277,7 @@ TEST_F(HighScoresTest, ADamagedFileIsKeptAsideAndANewListBegins) {
         // Each damaged file gets a name of its own; none is overwritten.
         const auto aside = HighScores::TakeKeptAside();
         ASSERT_TRUE(aside);
-        EXPECT_EQ(engine::ReadWholeFile(*aside, &error), bads[k]);
+        EXPECT_EQ(common::ReadWholeFile(*aside, &error), bads[k]);
         EXPECT_FALSE(HighScores::TakeKeptAside());  // told once
 
         SaveScore(42);
@@ -288,7 +288,7 @@ TEST_F(HighScoresTest, ADamagedFileIsKeptAsideAndANewListBegins) {
     for (const std::string& bad : bads) {
         int found = 0;
         for (const auto& entry : fs::directory_iterator(folder_.path()))
-            found += engine::ReadWholeFile(entry.path(), nullptr) == bad ? 1 : 0;
+            found += common::ReadWholeFile(entry.path(), nullptr) == bad ? 1 : 0;
         EXPECT_EQ(found, 1);
     }
 }
@@ -319,17 +319,17 @@ TEST_F(HighScoresTest, WhatCannotBeAFileOfOursIsKeptAsideWithoutBlocking) {
 
 TEST_F(HighScoresTest, AFileThatCannotBeReadIsNeverOverwritten) {
     Fill100();
-    const auto before = engine::ReadWholeFile(HighScores::FileName(), nullptr);
-    engine::SetFileFault([](engine::FileCall call, const fs::path&) {
-        return call == engine::FileCall::Read ? EIO : 0;
+    const auto before = common::ReadWholeFile(HighScores::FileName(), nullptr);
+    common::SetFileFault([](common::FileCall call, const fs::path&) {
+        return call == common::FileCall::Read ? EIO : 0;
     });
     HighScores::savedGames.emplace_back("stale", 1, "x");
     HighScores::Load();
     EXPECT_TRUE(HighScores::savedGames.empty());
     HighScoreRecord::current = HighScoreRecord("n", 1, "d");
     EXPECT_FALSE(HighScores::Save());
-    engine::SetFileFault(nullptr);
-    EXPECT_EQ(engine::ReadWholeFile(HighScores::FileName(), nullptr), before);
+    common::SetFileFault(nullptr);
+    EXPECT_EQ(common::ReadWholeFile(HighScores::FileName(), nullptr), before);
     EXPECT_FALSE(HighScores::TakeKeptAside());
 }
 

@@ -10,6 +10,7 @@
 
 #include "board/app.h"
 #include "engine/http.h"
+#include "platform/desktop/curl_http.h"
 #include "server/server_app.h"
 #include "ui/guest_name.h"
 #include "ui/shell_world.h"
@@ -40,7 +41,7 @@ class GuestNameFromServer : public ::testing::Test {
         ASSERT_TRUE(server_) << error;
         ASSERT_TRUE(server_->Start(&error)) << error;
 
-        http_ = engine::MakeCurlHttpClient();
+        http_ = platform::MakeCurlHttpClient();
         w_.engine.http = http_.get();
         w_.shell->_Vanta_GetGuestUserURL =
             "http://127.0.0.1:" + std::to_string(server_->port()) + std::string(ui::kGuestNamePath);
@@ -56,9 +57,12 @@ class GuestNameFromServer : public ::testing::Test {
         server_.reset();
         fs::remove_all(dir_);
     }
-    // Frames until the answer is in; the cap only guards against a hang.
+    // Frames until the answer is in. The deadline only guards against a
+    // hang: it is past the client's own 30 s limit, so a slow machine makes
+    // the test slower, never red.
     void UntilAnswered() {
-        for (int i = 0; i < 2000 && w_.shell->bCreatingGuestName; ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (w_.shell->bCreatingGuestName && std::chrono::steady_clock::now() < giveUp) {
             w_.Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 
 namespace pellumo::platform {
 namespace {
@@ -129,7 +129,7 @@ Renderer::~Renderer() {
 
 bool Renderer::LoadSheet(engine::Engine& engine, const std::string& picture,
                          const std::string& index, std::string* error) {
-    auto text = engine::ReadWholeFile(index, error);
+    auto text = common::ReadWholeFile(index, error);
     if (!text) return false;
     auto sheet = engine::SpriteSheet::Parse(*text, error);
     if (!sheet) return false;

@@ -1,8 +1,8 @@
 #pragma once
 
-// Every file the game keeps goes through here, so that a crash, a kill from the
-// system or a full disk at any moment leaves either the old file or the new one,
-// never a mixture. POSIX only (Linux desktop and Android).
+// Every file the game and the server keep goes through here, so that a crash, a
+// kill from the system or a full disk at any moment leaves either the old file or
+// the new one, never a mixture. POSIX only (Linux desktop and Android).
 
 #include <cstddef>
 #include <filesystem>
@@ -11,7 +11,11 @@
 #include <string>
 #include <string_view>
 
-namespace pellumo::engine {
+namespace pellumo::common {
+
+// Who may read the file written: everyone (0644, less the umask), or only its
+// owner (0600), for files that hold secrets.
+enum class FileAccess { Shared, OwnerOnly };
 
 // Writes `bytes` to a fresh temporary file next to `path`, flushes it to disk,
 // renames it over `path` and flushes the folder. On failure before the rename the
@@ -21,7 +25,7 @@ namespace pellumo::engine {
 // durability was not confirmed. *errorCode (if given) is the errno of the failing
 // call (ENOSPC, EACCES, EROFS, ...), 0 when it was not the system's.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error,
-                     int* errorCode = nullptr);
+                     FileAccess access = FileAccess::Shared, int* errorCode = nullptr);
 
 // The steps of one atomic write, in order. `WriteChunk` repeats once per chunk.
 enum class WriteStep { CreateTemporary, WriteChunk, SyncFile, CloseFile, Rename, SyncFolder };
@@ -40,7 +44,7 @@ struct WriteHooks {
 };
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error,
-                     const WriteHooks& hooks);
+                     const WriteHooks& hooks, FileAccess access = FileAccess::Shared);
 
 // Why a read gave nothing.
 enum class ReadFailure {
@@ -78,4 +82,4 @@ void SetFileFault(FileFault fault);
 // Returns how many were removed. Only call it while no other writer of `path` runs.
 int RemoveStaleTemporaries(const std::filesystem::path& path);
 
-}  // namespace pellumo::engine
+}  // namespace pellumo::common

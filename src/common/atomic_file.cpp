@@ -1,4 +1,4 @@
-#include "engine/atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <system_error>
 
-namespace pellumo::engine {
+namespace pellumo::common {
 namespace {
 
 namespace fs = std::filesystem;
@@ -112,8 +112,8 @@ std::string InjectedFailure(WriteStep step, const fs::path& path) {
     return std::string("injected failure at ") + StepName(step) + " for " + path.string();
 }
 
-bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error, int* errorCode,
-               const WriteHooks* hooks) {
+bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error,
+               const WriteHooks* hooks, FileAccess access, int* errorCode) {
     static std::atomic<unsigned> counter{0};
     StepGate gate(hooks);
     int ignoredCode = 0;
@@ -146,7 +146,8 @@ bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error,
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = folder / (TemporaryPrefix(path) + std::to_string(::getpid()) + "-" +
                               std::to_string(counter.fetch_add(1)));
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    access == FileAccess::OwnerOnly ? 0600 : 0644);
         openErr = errno;
         if (fd < 0 && openErr != EEXIST) break;
     }
@@ -235,13 +236,13 @@ bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error,
 }  // namespace
 
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error,
-                     int* errorCode) {
-    return WriteImpl(path, bytes, error, errorCode, nullptr);
+                     FileAccess access, int* errorCode) {
+    return WriteImpl(path, bytes, error, nullptr, access, errorCode);
 }
 
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error,
-                     const WriteHooks& hooks) {
-    return WriteImpl(path, bytes, error, nullptr, &hooks);
+                     const WriteHooks& hooks, FileAccess access) {
+    return WriteImpl(path, bytes, error, &hooks, access, nullptr);
 }
 
 void SetFileFault(FileFault fault) {
@@ -357,4 +358,4 @@ int RemoveStaleTemporaries(const fs::path& path) {
     return removed;
 }
 
-}  // namespace pellumo::engine
+}  // namespace pellumo::common

@@ -1,9 +1,7 @@
 // The game controller's persistence: the game in play written to the
 // saved-game file when the application goes away and resumed at the next
 // scene start, the deal text, and the local high scores of won games.
-//
-// Compiled into pellumo_session with the rest of `MyDeze`; the file formats
-// themselves are pellumo_storage's.
+// The file formats themselves are pellumo_storage's.
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
