@@ -54,11 +54,15 @@ bool IsUrlSafe(std::string_view text) {
 const char* const kKnownKeys[] = {
     // the server's
     "listen_address", "port", "database", "database_wal", "score_key", "guest_secret", "product",
-    "threads", "access_log",
+    "threads", "access_log", "log_file",
     // the game's, in the same file
     "server_url", "web_url", "check_url"};
 
 }  // namespace
+
+std::vector<std::string> KnownConfigKeys() {
+    return {std::begin(kKnownKeys), std::end(kKnownKeys)};
+}
 
 std::string HelpText() {
     return R"(usage: pellumo-server [options]
@@ -77,7 +81,9 @@ The Pellumo score centre, guest names and web pages, over HTTP.
   --guest-secret-file FILE read the guest-name secret from FILE
   --threads N              HTTP worker threads (default 64)
   --no-wal                 use a rollback journal instead of write-ahead logging
-  --access-log             log each request (address, method, path, status)
+  --no-access-log          do not log a line per request (method, path, status,
+                           duration; never the query string)
+  --log-file FILE          log to FILE instead of standard error; SIGHUP reopens it
   --help                   this text
   --version                the version
 
@@ -139,6 +145,11 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
         auto on = ParseBool(*v);
         if (!on) return where + "access_log must be on or off";
         options.access_log = *on;
+    }
+    if (auto v = config.Get("log_file")) {
+        if (v->empty()) return where + "log_file is empty";
+        std::filesystem::path path(*v);
+        options.log_file = path.is_absolute() ? path : folder / path;
     }
     if (auto v = config.Get("threads")) {
         auto n = ParseInt(*v, 1, 4096);
@@ -239,6 +250,11 @@ OptionsOutcome ParseOptions(const std::vector<std::string>& args) {
             out.options.wal = false;
         } else if (arg == "--access-log") {
             out.options.access_log = true;
+        } else if (arg == "--no-access-log") {
+            out.options.access_log = false;
+        } else if (arg == "--log-file") {
+            if (!value(&v) || v.empty()) return fail("--log-file needs a file");
+            out.options.log_file = v;
         } else if (arg == "--score-key" || arg == "--guest-secret") {
             return fail(arg +
                         ": secrets are not taken on the command line (other users can read "

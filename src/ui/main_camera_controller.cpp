@@ -39,8 +39,6 @@ MainCameraController::MainCameraController() {
 
 MainCameraController::~MainCameraController() {
     if (instance == this) instance = nullptr;
-    // A guest-name answer must not arrive at a shell that is gone.
-    if (engine::Engine::instance && E().http) E().http->Cancel(this);
 }
 
 void MainCameraController::Start() {
@@ -172,34 +170,26 @@ void MainCameraController::CreateGuestUserName() {
     if (bCreatingGuestName || !App::IsInternetConnected()) return;
     bCreatingGuestName = true;
     ++guestRequestsSent;
-    auto failed = [this] {
+    auto answered = [this](const ui::GuestNameReply& reply) {
         bCreatingGuestName = false;
-        ShowInstantMessage(Localize("Communication error"));
+        switch (reply.outcome) {
+            case ui::GuestNameReply::Outcome::NoAnswer:
+                ShowInstantMessage(Localize("Communication error"));
+                break;
+            case ui::GuestNameReply::Outcome::NotAName:
+                break;  // a refusal is dropped silently
+            case ui::GuestNameReply::Outcome::Name:
+                if (E().preferences) E().preferences->SetString("guestusername", reply.name);
+                if (onGuestNameStored) onGuestNameStored();
+                break;
+        }
     };
-    if (!E().http) {
-        failed();
+    if (!guestNames) {
+        answered({});
         return;
     }
-    // The address carries the shared secret, so it never goes to the log.
-    const std::string url = ui::GuestNameRequestUrl(_Vanta_GetGuestUserURL, GetPlatformName(),
-                                                    securePassword, strAppNameNoBlank);
-    E().http->Get(this, url, [this, failed](const engine::HttpResponse& r) {
-        if (!r.error.empty() || r.status == 0 || r.text.empty()) {
-            engine::Log("guest name: the account server did not answer" +
-                        (r.error.empty() ? std::string() : " (" + r.error + ")"));
-            failed();
-            return;
-        }
-        bCreatingGuestName = false;
-        if (!ui::LooksLikeGuestName(r.text)) {
-            // A refusal (a wrong secret) reads like no name at all: dropped.
-            engine::Log("guest name: the account server's answer is no guest name (status " +
-                        std::to_string(r.status) + ")");
-            return;
-        }
-        if (E().preferences) E().preferences->SetString("guestusername", r.text);
-        if (onGuestNameStored) onGuestNameStored();
-    });
+    guestNames->Request(
+        {_Vanta_GetGuestUserURL, GetPlatformName(), securePassword, strAppNameNoBlank}, answered);
 }
 
 void MainCameraController::Update(float dt) {

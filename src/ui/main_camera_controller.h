@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/behaviour.h"
+#include "ui/guest_name.h"
 
 namespace pellumo {
 
@@ -164,6 +165,9 @@ class MainCameraController : public engine::Behaviour {
     std::string strAppNameNoBlank = "Pellumo";
     // `MyScoreCenter.CheckUserLogin`, run once a guest name is stored.
     std::function<void()> onGuestNameStored;
+    // Where the request goes: the services set the account server up, tests
+    // may put their own. Without one, asking fails as a lost request does.
+    std::unique_ptr<ui::GuestNameSource> guestNames;
     int guestRequestsSent = 0;  // for the driver and tests
 
   private:
