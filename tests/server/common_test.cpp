@@ -267,7 +267,7 @@ TEST(ParseNumber, TakesWholeNumbersInRangeOnly) {
 
 TEST(Trim, RemovesBlanksAtBothEndsOnly) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""},           {" \t\r\n", ""},     {"a", "a"},
+        {"", ""},           {" \t\r\n", ""},        {"a", "a"},
         {"  a b  ", "a b"}, {"\r\nkey\r\n", "key"}, {"x\ty", "x\ty"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(Trim(in), out) << '"' << in << '"';
