@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "board/qipan.h"
+#include "services/app_services.h"
+#include "ui/main_camera_controller.h"
 
 namespace pellumo {
 namespace {
@@ -19,7 +21,9 @@ Driver::Args Split(const std::string& line) {
     return out;
 }
 
-nlohmann::json Error(const std::string& why) { return {{"error", why}}; }
+nlohmann::json Error(const std::string& why) {
+    return {{"error", why}};
+}
 
 bool ToFloat(const std::string& s, float* v) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *v);
@@ -54,8 +58,8 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
     Register("release", [pointer](const Args& a) { return pointer(a, 2); });
     Register("tap", [this, ok](const Args& a) {
         int cell = 0;
-        if (a.size() != 1 || std::from_chars(a[0].data(), a[0].data() + a[0].size(), cell).ec !=
-                                 std::errc() ||
+        if (a.size() != 1 ||
+            std::from_chars(a[0].data(), a[0].data() + a[0].size(), cell).ec != std::errc() ||
             cell < 1 || cell > 144)
             return Error("tap needs a cell from 1 to 144");
         engine::Vec2 c = CellCentre(cell);
@@ -149,8 +153,9 @@ void Driver::AddStateWriter(std::function<void(nlohmann::json&)> writer) {
 }
 
 engine::Vec2 Driver::CellCentre(int cell) const {
-    if (!Qipan::instance) return {};
-    return host_->engine.camera.WorldToScreen(Qipan::instance->GetPositionFromiPos(cell));
+    const Qipan* board = host_->context.board;
+    if (!board) return {};
+    return host_->engine.camera.WorldToScreen(board->GetPositionFromiPos(cell));
 }
 
 std::optional<nlohmann::json> Driver::Execute(const std::string& line) {
@@ -172,6 +177,16 @@ int Driver::Run(std::istream& in, std::ostream& out) {
         out.flush();
     }
     return hadError ? 1 : 0;
+}
+
+int Driver::DialogsOpen() {
+    const MainCameraController* shell = host_->context.dialogs;
+    return shell ? shell->iTotalNumOfDialogShowing : 0;
+}
+
+bool Driver::InternetConnected() {
+    const services::AppServices* s = host_->context.services;
+    return s && s->IsInternetConnected();
 }
 
 }  // namespace pellumo

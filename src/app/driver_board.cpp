@@ -4,9 +4,9 @@
 namespace pellumo {
 
 void RegisterBoardCommands(Driver& driver) {
-    driver.AddStateWriter([](nlohmann::json& j) {
+    driver.AddStateWriter([&driver](nlohmann::json& j) {
         auto tiles = nlohmann::json::array();
-        if (Qipan* q = Qipan::instance) {
+        if (Qipan* q = driver.board()) {
             for (const auto& t : q->arrayQizi) {
                 tiles.push_back({{"index", t->iArrayIndex},
                                  {"cell", t->iPosition},

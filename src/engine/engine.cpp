@@ -9,16 +9,17 @@
 
 namespace pellumo::engine {
 
-Engine* Engine::instance = nullptr;
-
 Behaviour::~Behaviour() {
-    if (Engine::instance) Engine::instance->scheduler.Cancel(this);
-    if (Engine::instance && Engine::instance->http) Engine::instance->http->Cancel(this);
+    if (!engine_) return;
+    engine_->scheduler.Cancel(this);
+    if (engine_->http) engine_->http->Cancel(this);
 }
 
 Engine::Engine() {
-    instance = this;
-    ImGui::CreateContext();
+    // Every engine has its own interface context, made current whenever the
+    // engine works with it.
+    imgui_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(imgui_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
@@ -32,8 +33,11 @@ Engine::Engine() {
 
 Engine::~Engine() {
     Shutdown();
-    ImGui::DestroyContext();
-    if (instance == this) instance = nullptr;
+    ImGui::DestroyContext(imgui_);
+}
+
+void Engine::MakeInterfaceCurrent() const {
+    ImGui::SetCurrentContext(imgui_);
 }
 
 void Engine::Shutdown() {
@@ -53,8 +57,12 @@ void Engine::RegisterScene(const std::string& name, SceneFactory factory) {
     factories_[name] = std::move(factory);
 }
 
-void Engine::LoadScene(const std::string& name) { pending_.emplace_back(true, name); }
-void Engine::UnloadScene(const std::string& name) { pending_.emplace_back(false, name); }
+void Engine::LoadScene(const std::string& name) {
+    pending_.emplace_back(true, name);
+}
+void Engine::UnloadScene(const std::string& name) {
+    pending_.emplace_back(false, name);
+}
 
 bool Engine::IsSceneLoaded(const std::string& name) const {
     return std::find(loaded_.begin(), loaded_.end(), name) != loaded_.end();
@@ -66,8 +74,11 @@ const std::string& Engine::ActiveScene() const {
 }
 
 void Engine::Adopt(std::unique_ptr<Behaviour> obj) {
+    obj->engine_ = this;
     if (obj->scene.empty()) obj->scene = loading_.empty() ? ActiveScene() : loading_;
+    Behaviour* b = obj.get();
     objects_.push_back(std::move(obj));
+    b->Awake();
 }
 
 void Engine::Destroy(Behaviour* obj) {
@@ -119,11 +130,12 @@ void Engine::Frame(float dt) {
     time_ += dt;
     ++frameCount_;
     animating_ = false;
+    MakeInterfaceCurrent();
     if (!pending_.empty()) ApplySceneChanges();
 
     ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(static_cast<float>(camera.screenWidth),
-                            static_cast<float>(camera.screenHeight));
+    io.DisplaySize =
+        ImVec2(static_cast<float>(camera.screenWidth), static_cast<float>(camera.screenHeight));
     io.DeltaTime = dt > 0 ? dt : 1e-4f;
     io.MousePos = ImVec2(input.pointer.x, input.pointer.y);
     io.MouseDown[0] = input.pointerDown || input.pressed;
@@ -186,7 +198,9 @@ std::optional<double> Engine::NextWakeIn() const {
     return scheduler.NextDueIn(time_);
 }
 
-bool Engine::SetInterfaceFont(const FontFile& font, float pixelSize, const std::string& characters) {
+bool Engine::SetInterfaceFont(const FontFile& font, float pixelSize,
+                              const std::string& characters) {
+    MakeInterfaceCurrent();
     ImGuiIO& io = ImGui::GetIO();
     ImFontGlyphRangesBuilder builder;
     builder.AddRanges(io.Fonts->GetGlyphRangesDefault());

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <imgui.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <imgui.h>
 
 #include "engine/audio.h"
 #include "engine/behaviour.h"
@@ -27,9 +27,7 @@ namespace pellumo::engine {
 // The facilities a platform hands the game, and the frame step that drives
 // them. The platform pushes time and input in; nothing here reads a clock.
 class Engine {
-public:
-    static Engine* instance;
-
+  public:
     Engine();
     ~Engine();
     // Destroys every object and drawable while the facilities still exist.
@@ -105,9 +103,11 @@ public:
     // The font of the interface, with the glyphs of `characters` (UTF-8).
     bool SetInterfaceFont(const FontFile& font, float pixelSize, const std::string& characters);
     std::optional<FontFile> interfaceFont;
+    // Makes this engine's interface context the one Dear ImGui draws with.
+    void MakeInterfaceCurrent() const;
     int FrameCount() const { return frameCount_; }
 
-private:
+  private:
     void ApplySceneChanges();
     bool IsDying(const Behaviour* b) const;
 
@@ -118,19 +118,13 @@ private:
     bool animating_ = false;
     bool quitRequested_ = false;
     std::map<std::string, SceneFactory> factories_;
-    std::vector<std::string> loaded_;  // bottom to top
+    std::vector<std::string> loaded_;                    // bottom to top
     std::vector<std::pair<bool, std::string>> pending_;  // load (true) or unload
     std::string loading_;
     std::vector<std::unique_ptr<Behaviour>> objects_;
     std::vector<Behaviour*> dying_;
     std::vector<ImWchar> glyphRanges_;
+    ImGuiContext* imgui_ = nullptr;
 };
 
 }  // namespace pellumo::engine
-
-namespace pellumo {
-
-// The running engine, for game code; valid while one exists.
-inline engine::Engine& E() { return *engine::Engine::instance; }
-
-}  // namespace pellumo

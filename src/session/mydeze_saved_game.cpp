@@ -23,21 +23,11 @@
 namespace pellumo {
 namespace {
 
-// Nothing when no engine runs (controllers are also used without one).
-engine::Engine* RunningEngine() {
-    return engine::Engine::instance;
-}
-
-
-void ShowMessage(const std::string& text) {
-    if (MainCameraController::instance) MainCameraController::instance->_ShowMessage(text);
-}
-
 // A world without a data folder (most tests) has no saved game at all,
 // rather than one in whatever folder the process happens to run in.
-std::optional<SavedGameFile> TheFile() {
-    if (!RunningEngine() || RunningEngine()->dataDir.empty()) return std::nullopt;
-    return SavedGameFile(RunningEngine()->dataDir);
+std::optional<SavedGameFile> FileIn(const std::filesystem::path& dataDir) {
+    if (dataDir.empty()) return std::nullopt;
+    return SavedGameFile(dataDir);
 }
 
 // A record needs the whole tile list; anything else is a board we cannot
@@ -50,12 +40,12 @@ bool BoardIsWhole(const Qipan* board) {
 }  // namespace
 
 std::string MyDeze::GetSavedFileName() const {
-    auto file = TheFile();
+    auto file = FileIn(ctx_.engine.dataDir);
     return file ? file->path().string() : std::string();
 }
 
 std::string MyDeze::GetGameString_Body_Normal() const {
-    const Qipan* board = Qipan::instance;
+    const Qipan* board = Board();
     if (!BoardIsWhole(board)) return {};
     GameRecord r;
     r.gameStage = _GameStage;
@@ -85,7 +75,7 @@ bool MyDeze::SaveGameToFile() {
     // The flag also makes the second of the two events of going to the
     // background (focus lost, then pause) write nothing.
     if (bTobrinGameSaved || bDemo || _GameStage != _PlayingGame) return false;
-    auto file = TheFile();
+    auto file = FileIn(ctx_.engine.dataDir);
     const std::string record = GetGameString_Body_Normal();
     if (!file || record.empty()) return false;
     std::string error;
@@ -98,7 +88,7 @@ bool MyDeze::SaveGameToFile() {
 }
 
 std::optional<std::string> MyDeze::GetSavedGameString() const {
-    auto file = TheFile();
+    auto file = FileIn(ctx_.engine.dataDir);
     if (!file) return std::nullopt;
     std::string record, why;
     const SavedGameStatus status = file->Read(&record, &why);
@@ -110,7 +100,7 @@ std::optional<std::string> MyDeze::GetSavedGameString() const {
 void MyDeze::CheckToRemoveSavedGame() {
     if (_GameStage != _PlayingGame || !GetSavedGameString()) return;
     // The game in memory is the newer one; the file would only resume it twice.
-    if (auto file = TheFile()) file->Remove();
+    if (auto file = FileIn(ctx_.engine.dataDir)) file->Remove();
     bTobrinGameSaved = false;
 }
 
@@ -122,7 +112,7 @@ bool MyDeze::LoadGameFromFileName(const std::string&) {
     const std::optional<std::string> record = GetSavedGameString();
     // Gone whatever happens next: a record that cannot be applied would fail
     // again at every start.
-    if (auto file = TheFile()) file->Remove();
+    if (auto file = FileIn(ctx_.engine.dataDir)) file->Remove();
     bTobrinGameSaved = false;
     if (record && LoadGameFromString_Body_Normal(*record)) return true;
     Sound("bloop5.wav");
@@ -131,7 +121,7 @@ bool MyDeze::LoadGameFromFileName(const std::string&) {
 }
 
 bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (strGame.empty() || !BoardIsWhole(board)) return false;
     std::string why;
     const std::optional<GameRecord> parsed = ParseGameRecord(strGame, iStepQiziStatus.Rows(), &why);
@@ -177,7 +167,7 @@ bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
 }
 
 std::string MyDeze::GetGameStringToEncoded() const {
-    const Qipan* board = Qipan::instance;
+    const Qipan* board = Board();
     if (!BoardIsWhole(board)) return {};
     TileRow dealt{};
     for (int k = 0; k < kRecordTiles; ++k) dealt[k] = board->GetNaturalIndexFromRandomPosition(k);
@@ -204,11 +194,13 @@ void MyDeze::OnApplicationPause(bool paused) {
 }
 
 void MyDeze::UsePersistentFiles() {
-    HighScores::SetDataFolder(RunningEngine() ? RunningEngine()->dataDir : std::filesystem::path());
-    HighScoreRecord::SetClock(&App::GetAbsoluteTimeInterval1970);
+    HighScores::SetDataFolder(ctx_.engine.dataDir);
+    HighScoreRecord::SetClock([&e = ctx_.engine] { return e.WallTime(); });
     // Leaving through the exit question is the third way a game in play goes away.
-    if (MainCameraController::instance)
-        MainCameraController::instance->onExitGame = [this] { SaveGameToFile(); };
+    if (Shell())
+        Shell()->onExitGame = [&ctx = ctx_] {
+            if (ctx.game) ctx.game->SaveGameToFile();
+        };
 }
 
 void MyDeze::AddLocalHighScore() {

@@ -13,8 +13,6 @@
 namespace pellumo {
 namespace {
 
-
-
 std::string TwoDecimals(float p) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(p));
@@ -29,8 +27,7 @@ std::string MyDeze::GetTimeScore(int32_t iScore) {
 
 std::string MyDeze::GetCurrentTimeString() const {
     if (_GameStage == _PlayingGame)
-        return GetTimeScore(session::ElapsedMilliseconds(
-            _tPuzzleStartTime, App::GetAbsoluteTimeInterval1970(), _time_factor));
+        return GetTimeScore(session::ElapsedMilliseconds(_tPuzzleStartTime, Now(), _time_factor));
     if (_GameStage == _FinishedGame) return GetTimeScore(iPuzzleScore);
     return GetTimeScore(0);
 }
@@ -51,16 +48,15 @@ void MyDeze::FinishGame(bool bPressEndButton) {
     else
         Sound("wingame.wav");
     _GameStage = _FinishedGame;
-    iPuzzleScore = session::ElapsedMilliseconds(_tPuzzleStartTime,
-                                                App::GetAbsoluteTimeInterval1970(), _time_factor);
-    strDateFinished = session::LocalDateTimeText(App::GetAbsoluteTimeInterval1970());
+    iPuzzleScore = session::ElapsedMilliseconds(_tPuzzleStartTime, Now(), _time_factor);
+    strDateFinished = session::LocalDateTimeText(Now());
     if (bDemo) ++iCoinsTotal;
     ShowCurrentTime();
     FinishGame_Pattern2_majiang(bPressEndButton);
 }
 
 void MyDeze::FinishGame_Pattern2_majiang(bool bPressEndButton) {
-    auto* shell = MainCameraController::instance;
+    auto* shell = Shell();
     if (bPressEndButton) {
         if (!bDemo && shell) shell->ShowInstantMessage(NSLocalizedString("Please try again!"));
         Sound("Qoz_End_Have_Pair.wav");
@@ -80,7 +76,7 @@ void MyDeze::ShowOhMyGod(float) {
                                     NSLocalizedString("Completion"), TwoDecimals(p))
                            : Format("{0}\n\n{1}\nCompletion: {2}%", NSLocalizedString("Game Over"),
                                     NSLocalizedString("What a pity"), TwoDecimals(p));
-    if (MainCameraController::instance) MainCameraController::instance->_ShowMessage(text);
+    if (Shell()) Shell()->_ShowMessage(text);
 }
 
 void MyDeze::NoticeEnd() {

@@ -1,19 +1,25 @@
 #include "session/shell_setup.h"
 
 #include "services/app_links.h"
+#include "services/app_services.h"
 #include "services/online_seams.h"
 #include "services/product.h"
 #include "ui/guest_name.h"
+#include "ui/main_camera_controller.h"
 
 namespace pellumo {
 
-void ConfigureShell(MainCameraController& shell, const services::ServicesConfig& config) {
+void ConfigureShell(GameContext& context) {
+    MainCameraController& shell = *context.dialogs;
+    const services::ServicesConfig& config = context.config;
     // The account server is the score server's machine.
     shell._Vanta_GetGuestUserURL = config.serverUrl + std::string(ui::kGuestNamePath);
     shell.securePassword = config.guestSecret;
     shell.strAppNameNoBlank = services::GetThisAppNameNoBlank();
     shell.onGuestNameStored = [] { services::online::CheckUserLogin(); };
     shell.isScoreSentToGooglePlay = [] { return services::online::IsScoreSentToGooglePlay(); };
+    services::AppServices* app = context.services;
+    shell.isInternetConnected = [app] { return app && app->IsInternetConnected(); };
     shell.gameCenterWording = [](std::string text) {
         return services::ChangeGameCenterToGameCircle(std::move(text));
     };

@@ -14,7 +14,6 @@
 namespace pellumo {
 namespace {
 
-
 constexpr float kPi = 3.14159265f;
 
 ImVec4 ToImGui(const engine::Color& c) {
@@ -136,23 +135,18 @@ void DrawIcon(ImDrawList* dl, ToolbarIcon icon, ImVec2 c, float s, ImU32 col, Im
 
 }  // namespace
 
-Toolbar* Toolbar::instance = nullptr;
-
-Toolbar::Toolbar() {
+Toolbar::Toolbar(Qipan* board) : board_(board) {
     keepAcrossScenes = true;
-    instance = this;
     // The board measures its room when the game controller starts, after
     // this; two rows of buttons need more than the board's default band.
-    if (Qipan::instance) Qipan::instance->panelToolbarHeight = kPanelHeight;
+    if (board_) board_->panelToolbarHeight = kPanelHeight;
 }
 
-Toolbar::~Toolbar() {
-    if (instance == this) instance = nullptr;
-}
+Toolbar::~Toolbar() = default;
 
 float Toolbar::HeightPixels() const {
-    if (!Qipan::instance) return 140.f;
-    return Qipan::instance->GetToolBarHeight() / E().camera.UnitsPerPixel();
+    if (!board_) return 140.f;
+    return board_->GetToolBarHeight() / E().camera.UnitsPerPixel();
 }
 
 ToolbarButton* Toolbar::Find(const std::string& name) {

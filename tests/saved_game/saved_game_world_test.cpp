@@ -49,7 +49,7 @@ struct Snapshot {
 
 Snapshot Take(const GameWorld& w) {
     Snapshot s;
-    s.stage = MyDeze::_GameStage;
+    s.stage = w.Game()._GameStage;
     s.steps = w.Game().iCurrStepNumber;
     s.current = w.Game().qiziKenbo ? w.Game().qiziKenbo->iArrayIndex : -1;
     s.coins = w.Game().iCoinsTotal;
@@ -99,7 +99,7 @@ class SavedGameTest : public ::testing::Test {
     }
     void PlayToTheEnd() {
         for (int i = 0;
-             i < 106 && MyDeze::_GameStage == pellumo::_PlayingGame && w->Game().qiziKenbo; ++i) {
+             i < 106 && w->Game()._GameStage == pellumo::_PlayingGame && w->Game().qiziKenbo; ++i) {
             w->PlayOneStep();
             w->Frame();
         }
@@ -169,7 +169,7 @@ TEST_F(SavedGameTest, GameKilledInTheBackgroundResumesWhereItWas) {
         }
     // Play goes on: the resumed game can be played to its end.
     PlayToTheEnd();
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(second.Game()._GameStage, pellumo::_FinishedGame);
     EXPECT_EQ(second.Game().iCurrStepNumber, 106);
 }
 
@@ -267,7 +267,7 @@ TEST_F(SavedGameTest, RecordThatCannotBeAppliedFailsAndLeavesTheNewDeal) {
         ASSERT_TRUE(File().Save(c.record, nullptr));
         GameWorld& g = Launch();
         EXPECT_EQ(DialogMessages(), std::vector<std::string>{"Import has failed!"});
-        EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+        EXPECT_EQ(g.Game()._GameStage, pellumo::_ChangingLayout);
         EXPECT_EQ(g.LiveCount(), 144);
         EXPECT_FALSE(fs::exists(File().path()));
 
@@ -276,7 +276,7 @@ TEST_F(SavedGameTest, RecordThatCannotBeAppliedFailsAndLeavesTheNewDeal) {
         EXPECT_FALSE(g.Game().LoadGameFromFileName(g.Game().GetSavedFileName()));
         EXPECT_TRUE(g.Played("bloop5.wav"));
         EXPECT_FALSE(fs::exists(File().path()));
-        EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+        EXPECT_EQ(g.Game()._GameStage, pellumo::_ChangingLayout);
     }
 }
 
@@ -284,7 +284,7 @@ TEST_F(SavedGameTest, DamagedFileCountsAsNoSavedGame) {
     ASSERT_TRUE(pellumo::common::WriteFileAtomic(File().path(), "not a saved game", nullptr));
     GameWorld& g = Launch();
     EXPECT_TRUE(g.Dialogs().empty());
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(g.Game()._GameStage, pellumo::_ChangingLayout);
     // The next save replaces it with a good one.
     g.StartPlaying();
     GoToBackground();
@@ -399,7 +399,7 @@ TEST_F(SavedGameTest, GamesNotWonByThePlayerEnterNoHighScore) {
         Launch().StartPlaying();
         c.finish(*this);
         w->Frame();
-        EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+        EXPECT_EQ(w->Game()._GameStage, pellumo::_FinishedGame);
         EXPECT_FALSE(fs::exists(folder / pellumo::kHighScoreFileName));
     }
 }

@@ -45,10 +45,9 @@ class GuestNameFromServer : public ::testing::Test {
         w_.shell->_Vanta_GetGuestUserURL =
             "http://127.0.0.1:" + std::to_string(server_->port()) + std::string(ui::kGuestNamePath);
         w_.shell->onGuestNameStored = [this] { ++checks_; };
-        App::bInternetConnected = true;
+        w_.connected = true;
     }
     void TearDown() override {
-        App::bInternetConnected = false;
         // The client goes first: a server stopping with its keep-alive
         // connection still open waits for it.
         w_.engine.http = nullptr;
