@@ -1,6 +1,7 @@
 // How long a frame takes while the end-of-game display runs: the game's own
-// frame and the drawing of it into the software renderer's 540x960 surface,
-// from the last tile to the certificate. Prints figures; decides nothing.
+// frame and the drawing of it into the software renderer's surface, at a
+// phone's 540x960 and 1080x1920, from the last tile to the certificate.
+// Prints figures; decides nothing.
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,12 +41,9 @@ void Print(const char* what, const std::vector<double>& ms) {
                 f.median, f.p99, f.max);
 }
 
-}  // namespace
-
-int main(int, char** argv) {
-    pellumo::engine::SetLogSink([](pellumo::engine::LogLevel, std::string_view) {});
+int RunAt(const char* program, int width, int height, float dpi, int games) {
     std::string error;
-    auto platform = pellumo::platform::HeadlessPlatform::Create(540, 960, &error);
+    auto platform = pellumo::platform::HeadlessPlatform::Create(width, height, &error);
     if (!platform) {
         std::fprintf(stderr, "end_bench: %s\n", error.c_str());
         return 1;
@@ -56,7 +54,8 @@ int main(int, char** argv) {
     pellumo::GameOptions options;
     options.headless = true;
     options.seed = 1;
-    options.assetsDir = pellumo::FindAssetsDir(argv[0]);
+    options.width = width, options.height = height, options.dpi = dpi;
+    options.assetsDir = pellumo::FindAssetsDir(program);
     options.dataDir =
         fs::temp_directory_path() / ("pellumo-end-bench-" + std::to_string(::getpid()));
     if (options.assetsDir.empty()) {
@@ -72,7 +71,6 @@ int main(int, char** argv) {
         return 1;
     }
 
-    constexpr int kGames = 4;
     std::vector<double> play, display, logic, drawing, withMessage, certificate;
     auto frame = [&](std::vector<double>* total, bool split) {
         const auto t = Clock::now();
@@ -85,8 +83,9 @@ int main(int, char** argv) {
         logic.push_back(std::chrono::duration<double, std::milli>(u - t).count());
         drawing.push_back(std::chrono::duration<double, std::milli>(v - u).count());
     };
-    std::printf("end-of-game display, headless software renderer 540x960, %d games\n", kGames);
-    for (int game = 0; game < kGames; ++game) {
+    std::printf("end-of-game display, headless software renderer %dx%d (dpi %.0f), %d games\n",
+                width, height, dpi, games);
+    for (int game = 0; game < games; ++game) {
         driver.Execute("wait 0.5");
         driver.Execute("button Start");
         driver.Execute("wait 1");
@@ -106,6 +105,9 @@ int main(int, char** argv) {
         const std::string what = "game " + std::to_string(game + 1) + " display" +
                                  (game == 0 ? " (fill tiles made)" : " (fill tiles reused)");
         Print(what.c_str(), ms);
+        std::printf(
+            "  lasted %.3f s of the game's clock\n",
+            static_cast<double>(ms.size()) * pellumo::platform::HeadlessPlatform::kFrameStep);
         display.insert(display.end(), ms.begin(), ms.end());
         // The game-over screen: the certificate under the score message, then alone.
         for (int f = 0; f < 60; ++f) frame(&withMessage, false);
@@ -122,4 +124,12 @@ int main(int, char** argv) {
     std::error_code ec;
     fs::remove_all(options.dataDir, ec);
     return 0;
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+    pellumo::engine::SetLogSink([](pellumo::engine::LogLevel, std::string_view) {});
+    if (RunAt(argv[0], 540, 960, 160, 4) != 0) return 1;
+    return RunAt(argv[0], 1080, 1920, 320, 2);
 }

@@ -53,6 +53,17 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
         platform.Frame(engine());
         return ok;
     };
+    // A press and its release in one frame, as a quick mouse click or a
+    // fast tap arrives.
+    Register("click", [this, ok](const Args& a) {
+        float x = 0, y = 0;
+        if (a.size() != 2 || !ToFloat(a[0], &x) || !ToFloat(a[1], &y))
+            return Error("click needs X Y in screen pixels");
+        engine().input.Press(x, y);
+        engine().input.Release(x, y);
+        platform.Frame(engine());
+        return ok;
+    });
     Register("press", [pointer](const Args& a) { return pointer(a, 0); });
     Register("move", [pointer](const Args& a) { return pointer(a, 1); });
     Register("release", [pointer](const Args& a) { return pointer(a, 2); });

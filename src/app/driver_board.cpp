@@ -13,7 +13,7 @@ void RegisterBoardCommands(Driver& driver) {
                                  {"live", t->bActive},
                                  {"faceUp", t->IsFaceUp()},
                                  {"selected", t->bSelected},
-                                 {"hinted", t->bHinted},
+                                 {"hinted", t->ShowsHintMark()},
                                  {"scale", t->CurrentScale()}});
             }
         }

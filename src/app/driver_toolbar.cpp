@@ -100,6 +100,24 @@ void RegisterToolbarCommands(Driver& driver) {
         }
         return nlohmann::json{{"scene", driver.engine().ActiveScene()}};
     });
+    // `where cell N`, `where button NAME`: where a player would put a finger,
+    // in screen pixels, so that scripts can press, slide and release there.
+    driver.Register("where", [&driver](const Driver::Args& a) {
+        if (a.size() != 2 || (a[0] != "cell" && a[0] != "button"))
+            return Error("where needs cell N or button NAME");
+        if (a[0] == "cell") {
+            int cell = 0;
+            if (std::from_chars(a[1].data(), a[1].data() + a[1].size(), cell).ec != std::errc() ||
+                cell < 1 || cell > 144)
+                return Error("where cell needs a cell from 1 to 144");
+            const engine::Vec2 c = driver.CellCentre(cell);
+            return nlohmann::json{{"x", c.x}, {"y", c.y}};
+        }
+        if (!driver.context().toolbar) return Error("there is no toolbar");
+        const engine::Rect r = driver.context().toolbar->ButtonRect(a[1]);
+        if (r.w <= 0) return Error("no button named " + a[1]);
+        return nlohmann::json{{"x", r.x + r.w / 2}, {"y", r.y + r.h / 2}, {"w", r.w}, {"h", r.h}};
+    });
     // The coin line of the time panel: the coin centre.
     driver.Register("coins", [&driver](const Driver::Args& a) {
         if (!a.empty()) return Error("coins takes no arguments");

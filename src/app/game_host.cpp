@@ -1,9 +1,11 @@
 #include "app/game_host.h"
 
 #include "engine/log.h"
+#include "platform/desktop/curl_http.h"
+#include "platform/desktop/fontconfig_fonts.h"
 #include "services/services.h"
-#include "ui/interface_glyphs.h"
 #include "session/scenes.h"
+#include "ui/interface_glyphs.h"
 
 namespace pellumo {
 
@@ -16,9 +18,9 @@ std::filesystem::path FindAssetsDir(const std::filesystem::path& program) {
     return {};
 }
 
-std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options,
-                                           platform::Renderer& renderer, engine::Audio& audio,
-                                           engine::SystemServices& system, std::string* error) {
+std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform::Renderer& renderer,
+                                           engine::Audio& audio, engine::SystemServices& system,
+                                           std::string* error) {
     std::unique_ptr<GameHost> host(new GameHost());
     host->options = options;
     engine::Engine& e = host->engine;
@@ -36,9 +38,10 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options,
         *error = "cannot use the data folder " + options.dataDir.string() + ": " + ec.message();
         return nullptr;
     }
-    host->preferences_ = std::make_unique<engine::Preferences>(options.dataDir / "preferences.json");
+    host->preferences_ =
+        std::make_unique<engine::Preferences>(options.dataDir / "preferences.json");
     e.preferences = host->preferences_.get();
-    host->http_ = engine::MakeCurlHttpClient();
+    host->http_ = platform::MakeCurlHttpClient();
     e.http = host->http_.get();
     e.audio = &audio;
     e.system = &system;
@@ -49,8 +52,9 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options,
         return nullptr;
 
     // Chinese coverage is needed for the tiles' texts and two of the languages.
-    auto font = engine::FindFont("WenQuanYi Micro Hei", "中文漢字");
-    if (!font) font = engine::FindFont("sans-serif", "中文漢字");
+    const platform::FontconfigFonts fonts;
+    auto font = fonts.Find("WenQuanYi Micro Hei", "中文漢字");
+    if (!font) font = fonts.Find("sans-serif", "中文漢字");
     if (!font || !renderer.SetTextFont(*font)) {
         *error = "no font with Chinese characters found (install fonts-wqy-microhei)";
         return nullptr;

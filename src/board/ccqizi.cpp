@@ -83,7 +83,9 @@ void CCQizi::SetToFrontDirectly() {
     if (qiziFaceSprite) qiziFaceSprite->shown = true;
 }
 
-bool CCQizi::IsFaceUp() const { return qiziFaceSprite && qiziFaceSprite->shown; }
+bool CCQizi::IsFaceUp() const {
+    return qiziFaceSprite && qiziFaceSprite->shown;
+}
 
 void CCQizi::TurnFront() {
     if (!qiziFaceSprite) return;
@@ -95,6 +97,12 @@ void CCQizi::SetToSelectedColor(bool b) {
     if (qiziBaseSprite) qiziBaseSprite->tint = b ? board::kSelectedTint : board::kNormalTint;
 }
 
+bool CCQizi::ShowsHintMark() const {
+    if (!bActive || !IsShown()) return false;
+    return bHinted ||
+           (!bSelected && qiziBaseSprite && qiziBaseSprite->tint == board::kSelectedTint);
+}
+
 void CCQizi::SetToRed(bool) {
     if (qiziBaseSprite) qiziBaseSprite->tint = board::kRedTint;
 }
@@ -103,12 +111,16 @@ void CCQizi::SetScale(float s) {
     if (gameObjectQizi) gameObjectQizi->scale = s;
 }
 
-float CCQizi::CurrentScale() const { return gameObjectQizi ? gameObjectQizi->scale : 0.f; }
+float CCQizi::CurrentScale() const {
+    return gameObjectQizi ? gameObjectQizi->scale : 0.f;
+}
 
 void CCQizi::Show(bool shown) {
     if (gameObjectQizi) gameObjectQizi->shown = shown;
 }
 
-bool CCQizi::IsShown() const { return gameObjectQizi && gameObjectQizi->shown; }
+bool CCQizi::IsShown() const {
+    return gameObjectQizi && gameObjectQizi->shown;
+}
 
 }  // namespace pellumo

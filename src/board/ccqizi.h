@@ -7,7 +7,7 @@ namespace pellumo {
 // One tile on the board: its identity, its place, its play state, and its
 // own animation (the scale pulse and timed straight moves).
 class CCQizi {
-public:
+  public:
     engine::Node* gameObjectQizi = nullptr;
     engine::Node* qiziFaceSprite = nullptr;
     engine::Node* qiziBaseSprite = nullptr;
@@ -43,6 +43,10 @@ public:
     void SetToBackDirectly();
     void SetToFrontDirectly();
     bool IsFaceUp() const;
+    // Whether the tile is drawn with a hint's mark: the hinted pulse, or the
+    // selection tint on a tile that is not the selected one (what a hint
+    // paints on every other tile of the current kind).
+    bool ShowsHintMark() const;
     void TurnFront();
     void SetToSelectedColor(bool b);
     void SetToRed(bool b);
@@ -55,7 +59,7 @@ public:
         return iColor == other.iColor && iOrder == other.iOrder;
     }
 
-private:
+  private:
     void StartMove(engine::Vec3 v, float t, bool hide);
     float flipTime_ = -1;  // the face's flip-up animation, seconds in
 };

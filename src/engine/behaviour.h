@@ -20,6 +20,9 @@ class Behaviour {
     virtual void OnApplicationFocus(bool /*hasFocus*/) {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnActiveSceneChanged(const std::string& /*sceneName*/) {}
+    // The back key, with no dialog open, reaches the objects of the active
+    // scene; true when this one took it (a scene's Back button does).
+    virtual bool OnBackKey() { return false; }
 
     // The engine that runs this object, from the moment it is adopted (so
     // not yet in its constructor). Each object reaches its own engine, never

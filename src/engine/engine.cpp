@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <set>
@@ -8,6 +9,22 @@
 #include "engine/log.h"
 
 namespace pellumo::engine {
+
+namespace {
+
+// ImGui stops reporting the windows under a press that began outside them,
+// so a press that slides from the board onto the toolbar would never reach
+// it; the game needs to know at once. Last frame's windows, as ImGui's own
+// hover test uses.
+bool PointerOverAnyWindow(ImVec2 p) {
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (w->WasActive && !w->Hidden && !(w->Flags & ImGuiWindowFlags_NoMouseInputs) &&
+            w->Rect().Contains(p))
+            return true;
+    return false;
+}
+
+}  // namespace
 
 Behaviour::~Behaviour() {
     if (!engine_) return;
@@ -125,9 +142,11 @@ void Engine::ApplySceneChanges() {
     }
 }
 
-void Engine::Frame(float dt) {
+void Engine::Frame(double elapsed) {
+    elapsed = std::max(0.0, elapsed);
+    const float dt = static_cast<float>(std::min(elapsed, kLongestAnimationStep));
     dt_ = dt;
-    time_ += dt;
+    time_ += elapsed;
     ++frameCount_;
     animating_ = false;
     MakeInterfaceCurrent();
@@ -149,7 +168,7 @@ void Engine::Frame(float dt) {
     io.KeysDown[6] = input.keyDelete;
     if (!io.Fonts->IsBuilt()) io.Fonts->Build();
     ImGui::NewFrame();
-    input.overInterface = io.WantCaptureMouse;
+    input.overInterface = io.WantCaptureMouse || PointerOverAnyWindow(io.MousePos);
 
     // Objects created by others' handlers start in the frame after.
     const size_t count = objects_.size();
@@ -191,11 +210,24 @@ void Engine::SendPause(bool paused) {
         if (!IsDying(objects_[i].get())) objects_[i]->OnApplicationPause(paused);
 }
 
+bool Engine::SendBackKey() {
+    const std::string active = ActiveScene();
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        Behaviour* b = objects_[i].get();
+        if (b->started && !IsDying(b) && b->scene == active && b->OnBackKey()) return true;
+    }
+    return false;
+}
+
 std::optional<double> Engine::NextWakeIn() const {
-    if (animating_ || !pending_.empty() || (http && http->Busy())) return 0.0;
+    if (animating_ || !pending_.empty()) return 0.0;
     for (const auto& b : objects_)
         if (!b->started) return 0.0;
-    return scheduler.NextDueIn(time_);
+    std::optional<double> wake = scheduler.NextDueIn(time_);
+    // Answers are taken in frames: look often while a request is out,
+    // without spinning.
+    if (http && http->Busy()) wake = std::min(wake.value_or(kHttpPollPeriod), kHttpPollPeriod);
+    return wake;
 }
 
 bool Engine::SetInterfaceFont(const FontFile& font, float pixelSize,

@@ -39,9 +39,13 @@ class Engine {
     // Seconds since 1970 (UTC), with fraction: the platform's wall clock as of
     // this frame.
     double WallTime() const { return wallTime_; }
-    // Seconds since the engine started, advanced by each frame's dt.
+    // Seconds since the engine started: the sum of the frames' elapsed
+    // times, which timed steps keep to.
     double Time() const { return time_; }
+    // The step of this frame's animations: the elapsed time, clamped so that
+    // a long pause does not jump a moving tile to its end at once.
     float DeltaTime() const { return dt_; }
+    static constexpr double kLongestAnimationStep = 0.1;
     void SetWallTime(double seconds) { wallTime_ = seconds; }
 
     // --- facilities --------------------------------------------------------
@@ -87,14 +91,19 @@ class Engine {
     }
 
     // --- the frame ----------------------------------------------------------
-    void Frame(float dt);
+    // One frame, `elapsed` seconds after the last.
+    void Frame(double elapsed);
     void SendFocus(bool hasFocus);
     void SendPause(bool paused);
+    // The back key to the active scene's objects; true when one took it.
+    bool SendBackKey();
     // Something moves: the desktop loop keeps drawing instead of waiting.
     void KeepAnimating() { animating_ = true; }
     bool Animating() const { return animating_; }
-    // Seconds until the engine needs a frame again when nothing animates.
+    // Seconds after the last frame until the engine needs one again when
+    // nothing animates; nothing when only input can change anything.
     std::optional<double> NextWakeIn() const;
+    static constexpr double kHttpPollPeriod = 1.0 / 60;
 
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }

@@ -10,8 +10,15 @@ struct FontFile {
     int index = 0;  // face inside a .ttc collection
 };
 
-// Asks fontconfig for an installed face that has every character of
-// `mustCover` (UTF-8), preferring `family`. Nothing when none is installed.
-std::optional<FontFile> FindFont(const std::string& family, const std::string& mustCover);
+// Where the platform keeps its fonts: the desktop asks fontconfig, a phone
+// would look in its system font folder.
+class FontLocator {
+  public:
+    virtual ~FontLocator() = default;
+    // An installed face that has every character of `mustCover` (UTF-8),
+    // preferring `family`. Nothing when none is installed.
+    virtual std::optional<FontFile> Find(const std::string& family,
+                                         const std::string& mustCover) const = 0;
+};
 
 }  // namespace pellumo::engine

@@ -6,7 +6,8 @@ namespace pellumo::engine {
 
 Scheduler::StepId Scheduler::After(Owner owner, double seconds, std::function<void()> fn) {
     StepId id = nextId_++;
-    steps_.push_back({id, nextSeq_++, owner, now_ + std::max(0.0, seconds), 0, false, std::move(fn)});
+    steps_.push_back(
+        {id, nextSeq_++, owner, now_ + std::max(0.0, seconds), 0, false, std::move(fn)});
     return id;
 }
 
@@ -48,8 +49,9 @@ void Scheduler::RunDue(double now) {
                 (it->due == best->due && it->seq < best->seq))
                 best = it;
         }
-        if (best == steps_.end()) return;
+        if (best == steps_.end()) break;
         std::function<void()> fn;
+        const double due = best->nextFrame ? now : best->due;
         if (best->period > 0) {
             fn = best->fn;
             best->due += best->period;
@@ -59,8 +61,12 @@ void Scheduler::RunDue(double now) {
             fn = std::move(best->fn);
             steps_.erase(best);
         }
+        // A step that schedules the next one of a chain counts from when it
+        // was due, not from when the frame came, so a chain never drifts.
+        now_ = due;
         fn();
     }
+    now_ = now;
 }
 
 std::optional<double> Scheduler::NextDueIn(double now) const {

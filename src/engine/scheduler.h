@@ -11,7 +11,7 @@ namespace pellumo::engine {
 // the owner (or calling Cancel) drops its pending steps, so a step never runs
 // on an object that is gone.
 class Scheduler {
-public:
+  public:
     using Owner = const void*;
     using StepId = uint64_t;
 
@@ -25,6 +25,7 @@ public:
 
     // Runs, in due order, every step that is due at `now` and was scheduled
     // before this call; steps scheduled while running wait for the next frame.
+    // While a step runs, Now() is the time it was due.
     void RunDue(double now);
 
     // Seconds until the next step falls due (0 when one is due now or a
@@ -35,7 +36,7 @@ public:
     void SetNow(double now) { now_ = now; }
     size_t PendingCount() const { return steps_.size(); }
 
-private:
+  private:
     struct Step {
         StepId id;
         uint64_t seq;  // when it was (re)armed; later ones wait a frame

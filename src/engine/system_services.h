@@ -9,7 +9,7 @@ namespace pellumo::engine {
 // about the installation. The desktop makes the facts configurable so tests
 // and users can choose which store the build pretends to come from.
 class SystemServices {
-public:
+  public:
     virtual ~SystemServices() = default;
     // Opens a link with the system's handler; an empty link does nothing.
     virtual void OpenUrl(const std::string& url) = 0;
@@ -22,10 +22,25 @@ public:
     virtual void SetBusyIndicator(bool shown) = 0;
 };
 
-// Remembers what was asked of it; the headless platform's services, and the
-// base of the desktop's.
-class RecordingSystemServices : public SystemServices {
-public:
+// The facts about the installation as chosen, where no system reports them:
+// on the desktop, in headless runs and in tests.
+class ChosenSystemFacts : public SystemServices {
+  public:
+    std::string InstallerPackageName() const override { return installer; }
+    std::string ApplicationId() const override { return applicationId; }
+    std::string DeviceModel() const override { return deviceModel; }
+    std::string SystemLanguage() const override { return language; }
+
+    std::string installer;
+    std::string applicationId = "com.pellumo.game";
+    std::string deviceModel = "Desktop";
+    std::string language = "en";
+};
+
+// Remembers what was asked of it: the headless platform's services and the
+// tests'.
+class RecordingSystemServices : public ChosenSystemFacts {
+  public:
     void OpenUrl(const std::string& url) override {
         if (!url.empty()) openedUrls.push_back(url);
     }
@@ -33,16 +48,8 @@ public:
         shared.push_back(subject + "\n" + text);
         return true;
     }
-    std::string InstallerPackageName() const override { return installer; }
-    std::string ApplicationId() const override { return applicationId; }
-    std::string DeviceModel() const override { return deviceModel; }
-    std::string SystemLanguage() const override { return language; }
     void SetBusyIndicator(bool shown) override { busy = shown; }
 
-    std::string installer;
-    std::string applicationId = "com.pellumo.game";
-    std::string deviceModel = "Desktop";
-    std::string language = "en";
     bool busy = false;
     std::vector<std::string> openedUrls;
     std::vector<std::string> shared;

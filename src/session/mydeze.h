@@ -81,6 +81,14 @@ class MyDeze : public engine::Behaviour {
 
     bool IsPlayingRealGame() const { return _GameStage == _PlayingGame && !bDemo; }
     bool IsPlayingOrDemo() const { return _GameStage == _PlayingGame; }
+    // What New, Start and End need of the game when they are pressed, as
+    // the toolbar's rules need it for their refresh: a game in play ends
+    // only by finishing, by End or by the early tap.
+    bool MayDealNew() const { return _GameStage == _FinishedGame && !bDisplayingZhongzi; }
+    bool MayStart() const {
+        return _GameStage == _ChangingLayout && !bDemo && !bDemoStarted && revealStep == 0;
+    }
+    bool MayEnd() const { return _GameStage == _PlayingGame && !bDisplayingZhongzi; }
     void onClickNew();
     void onClickNew_Do(const std::optional<std::string>& strGame);
     // The half of a challenge game that follows the score centre's delivery:
@@ -89,6 +97,9 @@ class MyDeze : public engine::Behaviour {
     void FanQiziCallBack(float dt);
     void SetQiziStartFaceForiPos(int iPos, bool bVisible);
     void ResetQiziFace();
+    // What New and a demo start both take off the board: the last game's
+    // character and certificate, its current tile, its steps.
+    void ClearLastGame();
     void onClickStart();
     void FanchengMingpaiCallback(float dt);
     void BeginPlay();
@@ -222,6 +233,16 @@ class MyDeze : public engine::Behaviour {
     int iGroupIndex = 0;
     std::string GetSavedFileName() const;
     bool SaveGameToFile();
+    // After every removal and undo, so that a crash or a kill in the
+    // foreground resumes at the last step. Leaves the saved flag alone.
+    void SaveGameAfterStep();
+    // The game in play is over (won, ended, or replaced by New): its saved
+    // game must not come back.
+    void ForgetSavedGame();
+    // There is a file, readable or not (GetSavedGameString gives only a good one).
+    bool HasSavedGameFile() const;
+    // Told once a run that the game cannot be saved, however often it fails.
+    bool bToldCannotSave = false;
     std::string GetGameString_Body_Normal() const;
     std::optional<std::string> GetSavedGameString() const;
     bool LoadGameFromFileName(const std::string& strFileName);
@@ -237,6 +258,12 @@ class MyDeze : public engine::Behaviour {
     // A won real game enters the local high scores.
     void AddLocalHighScore();
 
+  private:
+    // The game in play into the saved-game file; the player is told once a run
+    // when that fails.
+    bool WriteSavedGame();
+
+  public:
     // ================================================================ demo
     // Defined in session/mydeze_demo.cpp.
     // Counts demo starts, so that the timed steps of a stopped demo know

@@ -131,7 +131,12 @@ void MyDeze::onClickUndo() {
     if (HaveEnoughCoinToUndo()) {
         Undo();
         bWaitingForUserRemvoingAfterHint = true;
-    } else if (CanEnableUndo()) {
+        return;
+    }
+    // A refused undo is still a press of the button: the click that Undo
+    // itself would have made, and nothing else.
+    Sound("click2.wav");
+    if (CanEnableUndo()) {
         ShowNeededCoin(0);
     } else {
         ShowMaximuUsageNumber(TOTALUNDO);

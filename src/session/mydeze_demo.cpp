@@ -83,17 +83,19 @@ void MyDeze::StartDemoGame() {
     }
     Qipan* board = Board();
     if (!board) return;
+    // The end-of-game display runs its own timed steps over the board.
+    if (bDisplayingZhongzi) {
+        Sound("bloop5.wav");
+        return;
+    }
     // A new run: whatever the last demo still has pending is not this one's.
     ++iDemoRun;
     bDemoStarted = bDemo = true;
     _GameStage = _PlayingGame;
     InstantMessage(Shell(), NSLocalizedString("Demo will start"));
-    // A dealing wave or reveal still under way would fight this reveal.
-    E().scheduler.CancelStep(waveStep);
-    E().scheduler.CancelStep(revealStep);
-    waveStep = revealStep = 0;
-    qiziKenbo = selectedQizi = nullptr;
-    board->ResetAllQiziActive();
+    // The board is cleared as New clears it: a won game's character and
+    // certificate go, and the demo counts its own steps.
+    ClearLastGame();
     if (XNUM == 12 && YNUM == 12) board->SetDemoLayoutForLurio(DemoDealTable());
     ResetQiziFace();
     board->SetAllQiziToBackDirectly();

@@ -166,6 +166,7 @@ void MyDeze::RemoveTwoQizi(CCQizi* qizi1, CCQizi* qizi2) {
     Sound("winpoint.wav");
     CheckIfIsGameFinished();
     if (GetRemainingSameQiziCountFor(qiziKenbo) == 0) SelectNextQiziForKenbo();
+    SaveGameAfterStep();
 }
 
 void MyDeze::Explosion(engine::Vec3 p) {
@@ -252,6 +253,7 @@ void MyDeze::Undo() {
     }
     RecoverStepQiziStatusTo(iCurrStepNumber);
     --iCurrStepNumber;
+    SaveGameAfterStep();
     ShowUndoMessage();
 }
 

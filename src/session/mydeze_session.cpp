@@ -81,7 +81,7 @@ void MyDeze::Start() {
     RegisterDialogCommands();
     onClickNew_Do(std::nullopt);
     UsePersistentFiles();
-    if (GetSavedGameString()) LoadGameFromFileName(GetSavedFileName());
+    if (HasSavedGameFile()) LoadGameFromFileName(GetSavedFileName());
     BuildToolbar();
     E().scheduler.Every(this, 1.0, [this] { ShowCurrentTime(); });
     SetButtonName();
@@ -103,42 +103,53 @@ void MyDeze::OnActiveSceneChanged(const std::string& sceneName) {
 // ---------------------------------------------------------------- New
 
 void MyDeze::onClickNew() {
+    // A press that the toolbar's last refresh let through is still only a
+    // click while a game is in play.
+    if (!MayDealNew()) {
+        Sound("click2.wav");
+        return;
+    }
     onClickNew_Do(std::nullopt);
 }
 
 void MyDeze::onClickNew_Do(const std::optional<std::string>& strGame) {
     Qipan* board = Board();
     if (!board) return;
-    // A wave or reveal still under way belongs to the deal being replaced.
-    E().scheduler.CancelStep(waveStep);
-    E().scheduler.CancelStep(revealStep);
-    waveStep = revealStep = 0;
+    if (IsPlayingRealGame()) ForgetSavedGame();  // the player leaves the game in play
     strGameChallenge = strGame;
-    bGameTotallyCompleted = false;
     Sound("click2.wav");
     bDemoStarted = bDemo = false;
     HideOptionButton();
-    RemoveArrayZhongzi(0);
-    ShowCertification(false);
-    board->ResetAllQiziActive();
+    ClearLastGame();
     board->XiPai_Sort();
     ResetQiziFace();
     board->ResetQiziPosition();
-    // Nothing of the last game may stay current or recorded for the next.
-    qiziKenbo = selectedQizi = nullptr;
-    ResetArrayOfMovingQizi();
     _GameStage = _ChangingLayout;
     iGameUndo = TOTALUNDO;
     iGameHints = TOTALHINT;
     iGameHintOne = 1;
     iRemaingNotice = 1;
-    iCurrStepNumber = 0;
     bQozUndoed = false;
     bWaitingForUserRemvoingAfterHint = false;
     Sound("ding_dong.wav");
     board->FanChengAnPaiCallBack();
     iFanQiziIndex = 0;
     FanQiziCallBack(static_cast<float>(kWaveStep));
+}
+
+void MyDeze::ClearLastGame() {
+    // A wave or reveal still under way belongs to the deal being replaced.
+    E().scheduler.CancelStep(waveStep);
+    E().scheduler.CancelStep(revealStep);
+    waveStep = revealStep = 0;
+    bGameTotallyCompleted = false;
+    RemoveArrayZhongzi(0);
+    ShowCertification(false);
+    if (Board()) Board()->ResetAllQiziActive();
+    // Nothing of the last game may stay current, recorded or counted.
+    qiziKenbo = selectedQizi = nullptr;
+    ResetArrayOfMovingQizi();
+    iCurrStepNumber = 0;
 }
 
 void MyDeze::ResetQiziFace() {
@@ -190,6 +201,9 @@ void MyDeze::onClickStart() {
     Qipan* board = Board();
     if (!board) return;
     Sound("click2.wav");
+    // Only a fresh deal is started, once: a second press would shuffle the
+    // game in play (or the demo's deal) and cut a second hole into it.
+    if (!MayStart()) return;
     // The reveal steps the same counter as the dealing wave; a wave still
     // running is stopped here, since every tile is turned face down anyway.
     E().scheduler.CancelStep(waveStep);
@@ -261,7 +275,7 @@ void MyDeze::RemoveSomeQiziForKenbo() {
 
 void MyDeze::onClickEnd() {
     Sound("click2.wav");
-    if (!Shell()) return;
+    if (!MayEnd() || !Shell()) return;
     Shell()->ShowDialog("Do you want to end the game?", "", "Cancel",
                         {structDialogMessage("End", "", IsPlayingOrDemo(), iVanta_EndDo),
                          structDialogMessage("How many removable", "",
@@ -271,6 +285,8 @@ void MyDeze::onClickEnd() {
 
 void MyDeze::onClickEndDo() {
     Sound("click2.wav");
+    // The game may have finished while the question was open.
+    if (!IsPlayingOrDemo()) return;
     if (bDemoStarted) {
         StopDemo();
     } else {

@@ -48,6 +48,7 @@ void MyDeze::FinishGame(bool bPressEndButton) {
     else
         Sound("wingame.wav");
     _GameStage = _FinishedGame;
+    if (!bDemo) ForgetSavedGame();
     iPuzzleScore = session::ElapsedMilliseconds(_tPuzzleStartTime, Now(), _time_factor);
     strDateFinished = session::LocalDateTimeText(Now());
     if (bDemo) ++iCoinsTotal;

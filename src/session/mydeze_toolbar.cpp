@@ -40,18 +40,15 @@ bool MyDeze::CanEnableOptionButton() const {
 }
 
 bool MyDeze::CanEnableNewButton() const {
-    return !bIsAboutToPlayExtraAd && _GameStage == _FinishedGame && !bDisplayingZhongzi &&
-           NoDialog();
+    return !bIsAboutToPlayExtraAd && MayDealNew() && NoDialog();
 }
 
 bool MyDeze::CanEnableStartButton() const {
-    return !bIsAboutToPlayExtraAd && !bDemo && !bDemoStarted && _GameStage == _ChangingLayout &&
-           NoDialog();
+    return !bIsAboutToPlayExtraAd && MayStart() && NoDialog();
 }
 
 bool MyDeze::CanEnableEndButton() const {
-    return !bIsAboutToPlayExtraAd && _GameStage == _PlayingGame && !bDisplayingZhongzi &&
-           NoDialog();
+    return !bIsAboutToPlayExtraAd && MayEnd() && NoDialog();
 }
 
 bool MyDeze::CanEnableDemoButton() const {
@@ -97,12 +94,16 @@ void MyDeze::BuildToolbar() {
             static_cast<float>(Qipan::GetSwitchValue(Prefs(), _iSwitchSoundVolumn, 50)) / 100.f);
     if (!panelToolbar) return;
     using I = ToolbarIcon;
-    auto managed = [](std::string name, I icon, std::function<void()> onClick) {
+    // The loop's last refresh colours them; a press is weighed against the
+    // game as it is now, so that a stale Start cannot deal again.
+    auto managed = [this](std::string name, I icon, bool (MyDeze::*rule)() const,
+                          std::function<void()> onClick) {
         ToolbarButton b;
         b.name = std::move(name);
         b.label = b.name;
         b.icon = icon;
         b.managed = true;
+        b.enabled = [this, rule] { return (this->*rule)(); };
         b.onClick = std::move(onClick);
         return b;
     };
@@ -123,12 +124,13 @@ void MyDeze::BuildToolbar() {
     undo.enabled = [this] { return NoDialog() && !bIsAboutToPlayExtraAd; };
     // Every press is heard: the menus' own handlers open their dialogs
     // silently, so their buttons click here.
-    ToolbarButton demo = managed("Demo", I::Demo, [this] { CheckToDemo(); });
+    ToolbarButton demo =
+        managed("Demo", I::Demo, &MyDeze::CanEnableDemoButton, [this] { CheckToDemo(); });
     demo.hasLabel = false;
     panelToolbar->buttons = {
-        managed("New", I::New, [this] { onClickNew(); }),
-        managed("Start", I::Start, [this] { onClickStart(); }),
-        managed("End", I::End, [this] { onClickEnd(); }),
+        managed("New", I::New, &MyDeze::CanEnableNewButton, [this] { onClickNew(); }),
+        managed("Start", I::Start, &MyDeze::CanEnableStartButton, [this] { onClickStart(); }),
+        managed("End", I::End, &MyDeze::CanEnableEndButton, [this] { onClickEnd(); }),
         std::move(undo),
         plain("Hint", I::Hint,
               [this] {
@@ -136,12 +138,12 @@ void MyDeze::BuildToolbar() {
                   OnClickGameForHintUndo();
               }),
         plain("Time", I::Time, [this] { onClickTime(); }),
-        managed("Info", I::Info,
+        managed("Info", I::Info, &MyDeze::CanEnableOptionButton,
                 [this] {
                     Sound("click2.wav");
                     onClickGame();
                 }),
-        managed("Option", I::Option, [this] { onClickOption(); }),
+        managed("Option", I::Option, &MyDeze::CanEnableOptionButton, [this] { onClickOption(); }),
         std::move(demo),
         plain("Score", I::Score, [this] { onClickScore(0); }),
         plain("Sound", I::Sound, [this] { onSound(); }),

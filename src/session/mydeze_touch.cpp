@@ -16,12 +16,11 @@ void MyDeze::Update(float) {
     if (in.overInterface) {
         if (!bMouseDown) return;
     } else {
-        if (in.pressed) {
-            ccTouchBegan();
-            return;
-        }
+        // A press and its release can arrive in one frame (a quick click, a
+        // fast tap): that is a tap, not nothing.
+        if (in.pressed) ccTouchBegan();
         if (!in.released) {
-            if (bMouseDown) ccTouchMoved();
+            if (bMouseDown && !in.pressed) ccTouchMoved();
             return;
         }
     }

@@ -2,9 +2,9 @@
 
 #include "services/app_links.h"
 #include "services/app_services.h"
+#include "services/guest_names.h"
 #include "services/online_seams.h"
 #include "services/product.h"
-#include "ui/guest_name.h"
 #include "ui/main_camera_controller.h"
 
 namespace pellumo {
@@ -13,7 +13,8 @@ void ConfigureShell(GameContext& context) {
     MainCameraController& shell = *context.dialogs;
     const services::ServicesConfig& config = context.config;
     // The account server is the score server's machine.
-    shell._Vanta_GetGuestUserURL = config.serverUrl + std::string(ui::kGuestNamePath);
+    shell._Vanta_GetGuestUserURL = config.serverUrl + std::string(services::kGuestNamePath);
+    shell.guestNames = std::make_unique<services::AccountServerGuestNames>(context.engine);
     shell.securePassword = config.guestSecret;
     shell.strAppNameNoBlank = services::GetThisAppNameNoBlank();
     shell.onGuestNameStored = [] { services::online::CheckUserLogin(); };

@@ -159,34 +159,26 @@ void MainCameraController::CreateGuestUserName() {
     if (bCreatingGuestName || !(isInternetConnected && isInternetConnected())) return;
     bCreatingGuestName = true;
     ++guestRequestsSent;
-    auto failed = [this] {
+    auto answered = [this](const ui::GuestNameReply& reply) {
         bCreatingGuestName = false;
-        ShowInstantMessage(Localize("Communication error"));
+        switch (reply.outcome) {
+            case ui::GuestNameReply::Outcome::NoAnswer:
+                ShowInstantMessage(Localize("Communication error"));
+                break;
+            case ui::GuestNameReply::Outcome::NotAName:
+                break;  // a refusal is dropped silently
+            case ui::GuestNameReply::Outcome::Name:
+                if (E().preferences) E().preferences->SetString("guestusername", reply.name);
+                if (onGuestNameStored) onGuestNameStored();
+                break;
+        }
     };
-    if (!E().http) {
-        failed();
+    if (!guestNames) {
+        answered({});
         return;
     }
-    // The address carries the shared secret, so it never goes to the log.
-    const std::string url = ui::GuestNameRequestUrl(_Vanta_GetGuestUserURL, GetPlatformName(),
-                                                    securePassword, strAppNameNoBlank);
-    E().http->Get(this, url, [this, failed](const engine::HttpResponse& r) {
-        if (!r.error.empty() || r.status == 0 || r.text.empty()) {
-            engine::Log("guest name: the account server did not answer" +
-                        (r.error.empty() ? std::string() : " (" + r.error + ")"));
-            failed();
-            return;
-        }
-        bCreatingGuestName = false;
-        if (!ui::LooksLikeGuestName(r.text)) {
-            // A refusal (a wrong secret) reads like no name at all: dropped.
-            engine::Log("guest name: the account server's answer is no guest name (status " +
-                        std::to_string(r.status) + ")");
-            return;
-        }
-        if (E().preferences) E().preferences->SetString("guestusername", r.text);
-        if (onGuestNameStored) onGuestNameStored();
-    });
+    guestNames->Request(
+        {_Vanta_GetGuestUserURL, GetPlatformName(), securePassword, strAppNameNoBlank}, answered);
 }
 
 void MainCameraController::Update(float dt) {
@@ -211,7 +203,15 @@ void MainCameraController::Update(float dt) {
         }
     }
     std::erase_if(dialogs_, [](const auto& d) { return d->bNeedDestroy && d->fScaler < 0.5f; });
-    if (back && !cancelled && iTotalNumOfDialogShowing <= 0) AskToExitGame();
+    // Over a menu scene the key is that scene's Back button, as on a phone;
+    // only the game itself asks whether to quit. A scene without a Back of
+    // its own is simply left.
+    if (back && !cancelled && iTotalNumOfDialogShowing <= 0 && !E().SendBackKey()) {
+        if (E().ActiveScene() == scene)
+            AskToExitGame();
+        else
+            E().UnloadScene(E().ActiveScene());
+    }
     if (!dialogs_.empty()) E().KeepAnimating();
 
     if (!back && bDisplayingMessage) {

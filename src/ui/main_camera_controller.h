@@ -10,6 +10,7 @@
 
 #include "engine/behaviour.h"
 #include "ui/dialog_commands.h"
+#include "ui/guest_name.h"
 
 namespace pellumo {
 
@@ -169,6 +170,9 @@ class MainCameraController : public engine::Behaviour {
     std::function<void()> onGuestNameStored;
     // The connectivity watcher's answer (the app services keep it).
     std::function<bool()> isInternetConnected;
+    // Where the request goes: the services set the account server up, tests
+    // may put their own. Without one, asking fails as a lost request does.
+    std::unique_ptr<ui::GuestNameSource> guestNames;
     int guestRequestsSent = 0;  // for the driver and tests
 
   private:

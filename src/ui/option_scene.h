@@ -41,6 +41,10 @@ class OptionSceneController : public engine::Behaviour {
     void onToggleToGooglePlay(bool isOn);
     void onToggleToBrioScoreCener(bool isOn);
     void OnClickBack();
+    bool OnBackKey() override {
+        OnClickBack();
+        return true;
+    }
     void RefreshUserName();
 
     // What a player's hand does: the slider moved to `value`, a toggle

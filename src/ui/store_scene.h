@@ -15,6 +15,10 @@ class StoreSceneController : public engine::Behaviour {
     ~StoreSceneController() override;
     void OnGui() override;
     void OnClickBack();
+    bool OnBackKey() override {
+        OnClickBack();
+        return true;
+    }
 
   private:
     std::function<int()> coins_;

@@ -139,7 +139,47 @@ Toolbar::Toolbar(Qipan* board) : board_(board) {
     keepAcrossScenes = true;
     // The board measures its room when the game controller starts, after
     // this; two rows of buttons need more than the board's default band.
-    if (board_) board_->panelToolbarHeight = kPanelHeight;
+}
+
+void Toolbar::Awake() {
+    FitScreen();
+}
+
+void Toolbar::FitScreen() {
+    const auto& c = E().camera;
+    if (board_)
+        board_->panelToolbarHeight =
+            Landscape(c.screenWidth, c.screenHeight) ? kPanelHeight * 0.5f : kPanelHeight;
+}
+
+Toolbar::Layout Toolbar::ComputeLayout() const {
+    const auto& cam = E().camera;
+    Layout l{};
+    l.height = HeightPixels();
+    l.width = static_cast<float>(cam.screenWidth);
+    l.top = static_cast<float>(cam.screenHeight) - l.height;
+    // Two rows when there are more buttons than fit one comfortably, unless
+    // the window is wide enough for all of them side by side.
+    const int n = static_cast<int>(buttons.size());
+    const int rows = n > 7 && !Landscape(cam.screenWidth, cam.screenHeight) ? 2 : 1;
+    l.perRow = std::max(1, (n + rows - 1) / rows);
+    l.gap = std::max(3.f, l.height / rows * 0.08f);
+    l.buttonWidth = (l.width - l.gap * (l.perRow + 1)) / l.perRow;
+    l.buttonHeight = (l.height - l.gap * (rows + 1)) / rows;
+    return l;
+}
+
+engine::Rect Toolbar::ButtonRectAt(const Layout& l, int i) const {
+    return {l.gap + (i % l.perRow) * (l.buttonWidth + l.gap),
+            l.top + l.gap + (i / l.perRow) * (l.buttonHeight + l.gap), l.buttonWidth,
+            l.buttonHeight};
+}
+
+engine::Rect Toolbar::ButtonRect(const std::string& name) const {
+    const Layout l = ComputeLayout();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].name == name) return ButtonRectAt(l, static_cast<int>(i));
+    return {};
 }
 
 Toolbar::~Toolbar() = default;
@@ -157,7 +197,7 @@ ToolbarButton* Toolbar::Find(const std::string& name) {
 
 bool Toolbar::IsEnabled(const ToolbarButton& b) const {
     if (!shown) return false;
-    if (b.managed) return b.interactable;
+    if (b.managed && !b.interactable) return false;
     return !b.enabled || b.enabled();
 }
 
@@ -177,10 +217,8 @@ bool Toolbar::Press(const std::string& name, std::string* why) {
 
 void Toolbar::OnGui() {
     if (!shown) return;
-    const auto& cam = E().camera;
-    const float h = HeightPixels();
-    const float w = static_cast<float>(cam.screenWidth);
-    const float top = static_cast<float>(cam.screenHeight) - h;
+    const Layout l = ComputeLayout();
+    const float h = l.height, w = l.width, top = l.top;
     if (panelTime.shown) DrawTimePanel(top);
 
     ImGui::SetNextWindowPos(ImVec2(0, top));
@@ -196,20 +234,16 @@ void Toolbar::OnGui() {
     dl->AddLine(ImVec2(0, top + 1), ImVec2(w, top + 1), ui::ToU32(ui::palette::kGold),
                 std::max(1.f, h * 0.015f));
 
-    // Two rows when there are more buttons than fit one comfortably.
     const int n = static_cast<int>(buttons.size());
-    const int rows = n > 7 ? 2 : 1;
-    const int perRow = std::max(1, (n + rows - 1) / rows);
-    const float gap = std::max(3.f, h * 0.04f);
-    const float bw = (w - gap * (perRow + 1)) / perRow;
-    const float bh = (h - gap * (rows + 1)) / rows;
+    const float bw = l.buttonWidth, bh = l.buttonHeight;
     ImFont* font = ImGui::GetFont();
     const float textSize = std::min(bh * 0.3f, bw * 0.22f);
     std::string clicked;
     for (int i = 0; i < n; ++i) {
         const ToolbarButton& b = buttons[static_cast<size_t>(i)];
         const bool on = IsEnabled(b);
-        const ImVec2 p0(gap + (i % perRow) * (bw + gap), top + gap + (i / perRow) * (bh + gap));
+        const engine::Rect r = ButtonRectAt(l, i);
+        const ImVec2 p0(r.x, r.y);
         const ImVec2 p1(p0.x + bw, p0.y + bh);
         ImGui::SetCursorScreenPos(p0);
         ImGui::PushID(i);

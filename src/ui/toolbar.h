@@ -34,8 +34,8 @@ enum class ToolbarIcon {
 struct ToolbarButton {
     std::string name;
     std::string label;
-    // For buttons outside the enabling loop: whether a press counts now.
-    // Empty means always.
+    // Whether a press counts now; empty means always. Buttons inside the
+    // enabling loop need this as well as the loop's last word.
     std::function<bool()> enabled;
     std::function<void()> onClick;
     ToolbarIcon icon = ToolbarIcon::None;
@@ -72,6 +72,7 @@ class Toolbar : public engine::Behaviour {
     // The board measures the room the toolbar leaves it; none in tests of
     // the toolbar alone.
     explicit Toolbar(Qipan* board = nullptr);
+    void Awake() override;
     ~Toolbar() override;
     void OnGui() override;
 
@@ -95,9 +96,25 @@ class Toolbar : public engine::Behaviour {
     bool IsEnabled(const ToolbarButton& b) const;
     // The band's height in screen pixels.
     float HeightPixels() const;
+    // Where a button is on the screen, in pixels; empty when there is none.
+    engine::Rect ButtonRect(const std::string& name) const;
+    // Lays the band out for the screen as it is now: one row of buttons in
+    // a landscape window, which leaves the board more of the height, two
+    // in a phone's shape. The board reads the height it leaves free.
+    void FitScreen();
+    static bool Landscape(int screenWidth, int screenHeight) {
+        return screenWidth * 5 >= screenHeight * 6;
+    }
 
   private:
     Qipan* board_;
+    struct Layout {
+        float top, width, height;
+        int perRow;
+        float gap, buttonWidth, buttonHeight;
+    };
+    Layout ComputeLayout() const;
+    engine::Rect ButtonRectAt(const Layout& l, int i) const;
     void DrawTimePanel(float bandTop);
 };
 

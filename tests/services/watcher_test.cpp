@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "board/app.h"
+#include "platform/desktop/curl_http.h"
 #include "services/app_services.h"
 #include "support/test_world.h"
 
@@ -29,7 +30,7 @@ class Watcher : public ::testing::Test {
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        http = engine::MakeCurlHttpClient();
+        http = platform::MakeCurlHttpClient();
         w.engine.http = http.get();
     }
     void TearDown() override {

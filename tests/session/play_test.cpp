@@ -223,8 +223,9 @@ TEST_F(PlayTest, RemovablePairsCountUsesTheReachabilityRule) {
     EXPECT_EQ(w.Shell().TakeRequestedMessages(),
               std::vector<std::string>{"You can use this feature only 1 time in one game."});
 
-    // The sorted deal has every kind's four copies in one row.
-    g().onClickNew();
+    // The sorted deal has every kind's four copies in one row (New itself
+    // waits for the end of the game in play).
+    g().onClickNew_Do(std::nullopt);
     EXPECT_EQ(g().GetCountOfSeekMatchableQizi(), 216);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/button_dressing.h"
+#include "services/guest_names.h"
 #include "ui/guest_name.h"
 #include "ui/interface_glyphs.h"
 #include "ui/localization.h"
@@ -38,8 +39,8 @@ TEST(GuestNameText, RequestAddress) {
                          Case{"a b", "My_Game", "platform=Android&secure=a%20b&app=My_Game"},
                          Case{"", "x#y", "platform=Android&secure=&app=x%23y"}}) {
         SCOPED_TRACE(c.secret);
-        const std::string base = "http://127.0.0.1:8746" + std::string(kGuestNamePath);
-        const std::string url = GuestNameRequestUrl(base, "Android", c.secret, c.app);
+        const std::string base = "http://127.0.0.1:8746" + std::string(services::kGuestNamePath);
+        const std::string url = services::GuestNameRequestUrl(base, "Android", c.secret, c.app);
         EXPECT_EQ(url, base + c.query);
     }
 }

@@ -10,7 +10,9 @@
 
 #include "board/app.h"
 #include "engine/http.h"
+#include "platform/desktop/curl_http.h"
 #include "server/server_app.h"
+#include "services/guest_names.h"
 #include "ui/guest_name.h"
 #include "ui/shell_world.h"
 
@@ -40,11 +42,12 @@ class GuestNameFromServer : public ::testing::Test {
         ASSERT_TRUE(server_) << error;
         ASSERT_TRUE(server_->Start(&error)) << error;
 
-        http_ = engine::MakeCurlHttpClient();
+        http_ = platform::MakeCurlHttpClient();
         w_.engine.http = http_.get();
         w_.shell->_Vanta_GetGuestUserURL =
-            "http://127.0.0.1:" + std::to_string(server_->port()) + std::string(ui::kGuestNamePath);
+            "http://127.0.0.1:" + std::to_string(server_->port()) + std::string(services::kGuestNamePath);
         w_.shell->onGuestNameStored = [this] { ++checks_; };
+        w_.shell->guestNames = std::make_unique<services::AccountServerGuestNames>(w_.engine);
         w_.connected = true;
     }
     void TearDown() override {
@@ -101,7 +104,7 @@ TEST_F(GuestNameFromServer, NoServerIsACommunicationError) {
     const int port = server_->port();
     server_.reset();  // nothing listens there any more
     w_.shell->_Vanta_GetGuestUserURL =
-        "http://127.0.0.1:" + std::to_string(port) + std::string(ui::kGuestNamePath);
+        "http://127.0.0.1:" + std::to_string(port) + std::string(services::kGuestNamePath);
     EXPECT_EQ(w_.shell->GetGuestUserName(), "");
     UntilAnswered();
     EXPECT_EQ(w_.preferences.GetString("guestusername", ""), "");

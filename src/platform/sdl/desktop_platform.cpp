@@ -10,7 +10,7 @@
 namespace pellumo::platform {
 namespace {
 
-double WallSeconds() {
+double SystemWallSeconds() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
@@ -64,12 +64,10 @@ void MixerAudio::SetSourceVolume(float volume) {
 
 void DesktopSystemServices::OpenUrl(const std::string& url) {
     if (url.empty()) return;
-    RecordingSystemServices::OpenUrl(url);
     if (SDL_OpenURL(url.c_str()) != 0) engine::Log("cannot open link " + url);
 }
 
-bool DesktopSystemServices::ShareText(const std::string& subject, const std::string& text) {
-    RecordingSystemServices::ShareText(subject, text);
+bool DesktopSystemServices::ShareText(const std::string&, const std::string& text) {
     if (SDL_SetClipboardText(text.c_str()) != 0) {
         engine::LogError(std::string("sharing failed: ") + SDL_GetError());
         return false;
@@ -236,46 +234,42 @@ void DesktopPlatform::Present() {
     if (r.w > 0 && r.h > 0) SDL_UpdateWindowSurfaceRects(window_, &r, 1);
 }
 
-void DesktopPlatform::Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched) {
-    double last = WallSeconds();
+double DesktopPlatform::Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
-    bool redraw = true;
-    bool first = true;
-    while (!engine.QuitRequested()) {
-        SDL_Event e;
-        // Sleep until an event or the next timed step, unless something moves.
-        std::optional<double> wake = engine.NextWakeIn();
-        if (!redraw && wake.value_or(1.0) > 0) {
-            int ms = static_cast<int>(std::ceil(std::min(wake.value_or(1.0), 1.0) * 1000));
-            bool handled = SDL_WaitEventTimeout(&e, ms) && HandleEvent(engine, e);
-            // Woken with nothing due and nothing that changes the picture.
-            if (!handled && !wake && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
-        }
-        while (SDL_PollEvent(&e)) HandleEvent(engine, e);
-        double now = WallSeconds();
-        float dt = static_cast<float>(std::clamp(now - last, 0.0, 0.1));
-        last = now;
-        engine.SetWallTime(now);
-        engine.Frame(dt);
-        if (renderer_->DrawFrame(engine)) Present();
-        if (first) {
-            first = false;
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - launched);
-            engine::Log(engine::Cat("first frame after ", ms.count(), " ms"));
-        }
-        // One more frame after input so the interface settles.
-        redraw = engine.Animating() || engine.input.pointerDown;
-        // The software renderer has no vertical sync: pace animation, still
-        // waking at once for input. A tile's pulse or flight reads smoothly at
-        // 30 frames a second; a finger on the screen gets 60.
-        if (redraw) {
-            const double period = engine.input.pointerDown ? 1.0 / 60 : 1.0 / 30;
-            double left = period - (WallSeconds() - now);
-            if (left > 0.001 && SDL_WaitEventTimeout(&e, static_cast<int>(left * 1000)))
-                HandleEvent(engine, e);
-        }
-    }
+double DesktopPlatform::WallSeconds() {
+    return SystemWallSeconds();
+}
+
+bool DesktopPlatform::WaitForInput(double seconds) {
+    SDL_Event e;
+    // Rounded up, so that a timed step is due when the loop wakes for it.
+    const int ms = static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000));
+    return SDL_WaitEventTimeout(&e, ms) && HandleEvent(*engine_, e);
+}
+
+void DesktopPlatform::TakeInput() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(*engine_, e);
+}
+
+bool DesktopPlatform::Draw() {
+    if (!renderer_->DrawFrame(*engine_)) return false;
+    Present();
+    return true;
+}
+
+void DesktopPlatform::Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched) {
+    engine_ = &engine;
+    loop_.afterFirstPicture = [launched] {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - launched);
+        engine::Log(engine::Cat("first frame after ", ms.count(), " ms"));
+    };
+    loop_.Run(engine, *this);
+    engine_ = nullptr;
 }
 
 }  // namespace pellumo::platform

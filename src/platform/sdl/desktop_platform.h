@@ -11,6 +11,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/system_services.h"
+#include "platform/loop/frame_loop.h"
 #include "platform/render/renderer.h"
 
 namespace pellumo::platform {
@@ -33,14 +34,18 @@ class MixerAudio : public engine::Audio {
 };
 
 // Links open with the desktop's handler, never through a shell; sharing
-// puts the text on the clipboard.
-class DesktopSystemServices : public engine::RecordingSystemServices {
+// puts the text on the clipboard. The facts about the installation are
+// whatever the command line and the configuration chose.
+class DesktopSystemServices : public engine::ChosenSystemFacts {
   public:
     void OpenUrl(const std::string& url) override;
     bool ShareText(const std::string& subject, const std::string& text) override;
+    // Kept, not shown: the window has no system spinner to turn on.
+    void SetBusyIndicator(bool shown) override { busy = shown; }
+    bool busy = false;
 };
 
-class DesktopPlatform {
+class DesktopPlatform : private LoopWindow {
   public:
     // Nothing and a reason when there is no display or no window.
     static std::unique_ptr<DesktopPlatform> Create(int width, int height, std::string* error);
@@ -54,10 +59,19 @@ class DesktopPlatform {
     // `launched`: when the program started, for the first-frame log line.
     void Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched);
 
+    FrameLoop& loop() { return loop_; }
+
   private:
     DesktopPlatform() = default;
     bool HandleEvent(engine::Engine& engine, const SDL_Event& e);
     void Present();
+    double Now() override;
+    double WallSeconds() override;
+    bool WaitForInput(double seconds) override;
+    void TakeInput() override;
+    bool Draw() override;
+    engine::Engine* engine_ = nullptr;
+    FrameLoop loop_;
     bool drawsIntoWindowSurface_ = false;
 
     SDL_Window* window_ = nullptr;

@@ -1,10 +1,11 @@
-#include "engine/fonts.h"
+#include "platform/desktop/fontconfig_fonts.h"
 
 #include <fontconfig/fontconfig.h>
 
-namespace pellumo::engine {
+namespace pellumo::platform {
 
-std::optional<FontFile> FindFont(const std::string& family, const std::string& mustCover) {
+std::optional<engine::FontFile> FontconfigFonts::Find(const std::string& family,
+                                                      const std::string& mustCover) const {
     if (!FcInit()) return std::nullopt;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
     if (!pattern) return std::nullopt;
@@ -24,7 +25,7 @@ std::optional<FontFile> FindFont(const std::string& family, const std::string& m
     FcDefaultSubstitute(pattern);
     FcResult result;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    std::optional<FontFile> found;
+    std::optional<engine::FontFile> found;
     if (match) {
         FcChar8* file = nullptr;
         int index = 0;
@@ -33,7 +34,7 @@ std::optional<FontFile> FindFont(const std::string& family, const std::string& m
             FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
             FcCharSetIsSubset(cover, has)) {
             FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            found = FontFile{reinterpret_cast<const char*>(file), index};
+            found = engine::FontFile{reinterpret_cast<const char*>(file), index};
         }
         FcPatternDestroy(match);
     }
@@ -44,4 +45,4 @@ std::optional<FontFile> FindFont(const std::string& family, const std::string& m
     return found;
 }
 
-}  // namespace pellumo::engine
+}  // namespace pellumo::platform

@@ -1,11 +1,18 @@
+#include "platform/desktop/curl_http.h"
+
 #include <curl/curl.h>
 
-#include <cctype>
+#include <algorithm>
 #include <list>
 
-#include "engine/http.h"
+namespace pellumo::platform {
 
-namespace pellumo::engine {
+using engine::FormFields;
+using engine::HttpCallback;
+using engine::HttpClient;
+using engine::HttpResponse;
+using engine::UrlEncode;
+
 namespace {
 
 struct Transfer {
@@ -14,6 +21,11 @@ struct Transfer {
     std::string body;
     std::string postFields;
     HttpCallback done;
+    bool finished = false;
+    CURLcode result = CURLE_OK;
+    // Started before the last Poll: its answer may be delivered. An answer
+    // never arrives in the frame that asked, however fast the server is.
+    bool deliverable = false;
 };
 
 size_t Append(char* data, size_t size, size_t count, void* user) {
@@ -23,7 +35,7 @@ size_t Append(char* data, size_t size, size_t count, void* user) {
 }
 
 class CurlHttpClient : public HttpClient {
-public:
+  public:
     CurlHttpClient() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_multi_init();
@@ -69,27 +81,34 @@ public:
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
-            CURL* easy = msg->easy_handle;
-            CURLcode result = msg->data.result;
-            for (auto it = transfers_.begin(); it != transfers_.end(); ++it) {
-                if (it->easy != easy) continue;
-                HttpResponse r;
-                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
-                if (result != CURLE_OK) r.error = curl_easy_strerror(result);
-                r.text = std::move(it->body);
-                HttpCallback done = std::move(it->done);
-                curl_multi_remove_handle(multi_, easy);
-                curl_easy_cleanup(easy);
-                transfers_.erase(it);
-                if (done) done(r);
+            for (Transfer& t : transfers_) {
+                if (t.easy != msg->easy_handle) continue;
+                t.finished = true;
+                t.result = msg->data.result;
                 break;
             }
         }
+        // One at a time: an answer's handler may start or cancel requests.
+        for (;;) {
+            auto it = std::find_if(transfers_.begin(), transfers_.end(),
+                                   [](const Transfer& t) { return t.finished && t.deliverable; });
+            if (it == transfers_.end()) break;
+            HttpResponse r;
+            curl_easy_getinfo(it->easy, CURLINFO_RESPONSE_CODE, &r.status);
+            if (it->result != CURLE_OK) r.error = curl_easy_strerror(it->result);
+            r.text = std::move(it->body);
+            HttpCallback done = std::move(it->done);
+            curl_multi_remove_handle(multi_, it->easy);
+            curl_easy_cleanup(it->easy);
+            transfers_.erase(it);
+            if (done) done(r);
+        }
+        for (Transfer& t : transfers_) t.deliverable = true;
     }
 
     bool Busy() const override { return !transfers_.empty(); }
 
-private:
+  private:
     void Start(const void* owner, const std::string& url, const std::string* post,
                HttpCallback done) {
         CURL* easy = curl_easy_init();
@@ -127,21 +146,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HttpClient> MakeCurlHttpClient() { return std::make_unique<CurlHttpClient>(); }
-
-std::string UrlEncode(const std::string& value) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : value) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+std::unique_ptr<HttpClient> MakeCurlHttpClient() {
+    return std::make_unique<CurlHttpClient>();
 }
 
-}  // namespace pellumo::engine
+}  // namespace pellumo::platform

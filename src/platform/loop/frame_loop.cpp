@@ -1,0 +1,47 @@
+#include "platform/loop/frame_loop.h"
+
+#include <algorithm>
+
+namespace pellumo::platform {
+
+void FrameLoop::Run(engine::Engine& engine, LoopWindow& window) {
+    double last = window.Now();
+    bool redraw = true, first = true;
+    while (!engine.QuitRequested()) {
+        if (!redraw) {
+            // Sleep until input or the next timed step, which is due that
+            // long after the last frame.
+            const std::optional<double> wake = engine.NextWakeIn();
+            const double waited = window.Now() - last;
+            if (!wake || *wake > waited) {
+                const double sleep = wake ? std::min(*wake - waited, kLongestSleep) : kLongestSleep;
+                const bool input = window.WaitForInput(sleep);
+                if (!input && (!wake || window.Now() - last < *wake)) continue;
+            }
+        }
+        const double start = window.Now();
+        window.TakeInput();
+        const double now = window.Now();
+        engine.SetWallTime(window.WallSeconds());
+        engine.Frame(now - last);
+        last = now;
+        const bool drew = window.Draw();
+        if (afterFrame) afterFrame({window.Now() - start, drew});
+        if (first && drew) {
+            first = false;
+            if (afterFirstPicture) afterFirstPicture();
+        }
+        // One more frame after input so the interface settles.
+        redraw = engine.Animating() || engine.input.pointerDown;
+        // Pace animation, still waking at once for input, and in time for
+        // a timed step that falls due before the next frame.
+        if (redraw) {
+            double left = engine.input.pointerDown ? kPointerPeriod : kAnimationPeriod;
+            if (auto step = engine.scheduler.NextDueIn(engine.Time())) left = std::min(left, *step);
+            left -= window.Now() - now;
+            if (left > 0.001) window.WaitForInput(left);
+        }
+    }
+}
+
+}  // namespace pellumo::platform

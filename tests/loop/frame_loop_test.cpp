@@ -1,0 +1,115 @@
+// The window's frame loop keeps the game's timelines on the wall clock, however
+// long it sleeps: the end-of-game display lasts what it lasts in the tests'
+// frame-by-frame world, and the demo removes a pair every 2 s.
+#include "platform/loop/frame_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "support/game_world.h"
+
+namespace {
+
+using pellumo::MyDeze;
+using pellumo::platform::FrameLoop;
+using pellumo::testing::GameWorld;
+
+// A window whose clock moves only when it sleeps or draws. Its sleeps run
+// long, as a loaded machine's do, and each frame costs a few milliseconds.
+class FakeWindow : public pellumo::platform::LoopWindow {
+  public:
+    explicit FakeWindow(double wallStart) : wallStart_(wallStart) {}
+    double Now() override { return t; }
+    double WallSeconds() override { return wallStart_ + t; }
+    bool WaitForInput(double seconds) override {
+        longestSleep = std::max(longestSleep, seconds);
+        t += seconds + oversleep;
+        return false;
+    }
+    void TakeInput() override {}
+    bool Draw() override {
+        t += frameCost;
+        ++frames;
+        if (onFrame) onFrame();
+        return true;
+    }
+
+    double t = 0;
+    double oversleep = 0.004;
+    double frameCost = 0.003;
+    double longestSleep = 0;
+    int frames = 0;
+    std::function<void()> onFrame;
+
+  private:
+    double wallStart_;
+};
+
+class FrameLoopTest : public ::testing::Test {
+  protected:
+    MyDeze& g() { return w.Game(); }
+    // Plays a whole game; the display begins.
+    void Win() {
+        w.StartPlaying();
+        for (int i = 0; i < 106 && g()._GameStage == pellumo::_PlayingGame; ++i)
+            w.PlayOneStep();
+        ASSERT_TRUE(g().bDisplayingZhongzi);
+    }
+    // Runs the window's loop until `done` (told the window's clock), on a
+    // clock that starts where the world's stands; returns the seconds the
+    // loop ran.
+    double RunLoopUntil(const std::function<bool(double)>& done, double limit = 60) {
+        FakeWindow window(w.engine.WallTime());
+        window.onFrame = [&] {
+            if (done(window.t) || window.t > limit) w.engine.Quit();
+        };
+        FrameLoop loop;
+        loop.Run(w.engine, window);
+        EXPECT_GT(window.longestSleep, 0.3) << "the loop never slept long";
+        return window.t;
+    }
+    GameWorld w;
+};
+
+// One frame of the loop while things move, and what a sleep may run over.
+constexpr double kTolerance = FrameLoop::kAnimationPeriod + 0.01;
+
+TEST_F(FrameLoopTest, EndOfGameDisplayLastsWhatItLastsFrameByFrame) {
+    Win();
+    const double start = w.engine.Time();
+    while (g().bDisplayingZhongzi && w.engine.Time() < start + 60) w.Frame();
+    const double frameByFrame = w.engine.Time() - start;
+    ASSERT_GT(frameByFrame, 5.0);
+
+    // The next game's display, through the window's loop.
+    w.Advance(1);
+    for (const auto* d : w.Dialogs()) w.Shell().PressDialogButton(d->id, 0);
+    w.Advance(0.5);
+    g().onClickNew();
+    w.Advance(1);
+    Win();
+    const double inLoop = RunLoopUntil([&](double) { return !g().bDisplayingZhongzi; });
+    EXPECT_NEAR(inLoop, frameByFrame, kTolerance);
+}
+
+TEST_F(FrameLoopTest, DemoRemovesAPairEveryTwoSecondsWithoutDrift) {
+    g().CheckToDemo();
+    std::vector<double> removals;
+    int live = w.LiveCount();
+    RunLoopUntil([&](double t) {
+        const int now = w.LiveCount();
+        if (now < live) removals.push_back(t);
+        live = now;
+        return removals.size() >= 10;
+    });
+    // The first drop is the hole the demo's deal makes; the removals follow.
+    ASSERT_EQ(removals.size(), 10u);
+    for (size_t k = 2; k < removals.size(); ++k)
+        EXPECT_NEAR(removals[k] - removals[1], 2.0 * static_cast<double>(k - 1), kTolerance)
+            << "removal " << k;
+}
+
+}  // namespace
