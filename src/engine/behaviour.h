@@ -23,6 +23,8 @@ class Behaviour {
     // The back key, with no dialog open, reaches the objects of the active
     // scene; true when this one took it (a scene's Back button does).
     virtual bool OnBackKey() { return false; }
+    // The screen (the window) has a new size; lay out again for it.
+    virtual void OnScreenResized() {}
 
     // The engine that runs this object, from the moment it is adopted (so
     // not yet in its constructor). Each object reaches its own engine, never

@@ -114,6 +114,11 @@ class Engine {
     std::optional<FontFile> interfaceFont;
     // Makes this engine's interface context the one Dear ImGui draws with.
     void MakeInterfaceCurrent() const;
+
+    // --- the screen -------------------------------------------------------------
+    // The window took a new size: the camera, the interface font and every
+    // object's layout follow (`Behaviour::OnScreenResized`). Between frames.
+    void ResizeScreen(int width, int height);
     int FrameCount() const { return frameCount_; }
 
   private:
@@ -134,6 +139,8 @@ class Engine {
     std::vector<Behaviour*> dying_;
     std::vector<ImWchar> glyphRanges_;
     ImGuiContext* imgui_ = nullptr;
+    float fontPixelsPerScreenPixel_ = 0;  // the interface font follows the screen's height
+    bool BuildInterfaceFont(const FontFile& font, float pixelSize);
 };
 
 }  // namespace pellumo::engine
