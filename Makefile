@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 
-.PHONY: run test deps build-release build-test bench clean
+.PHONY: run test deps build-release build-test bench clean install uninstall deb
 
 deps:
 	@scripts/install-deps
@@ -22,6 +22,22 @@ build-test: deps
 
 test: build-test
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# make install [PREFIX=/usr/local] [DESTDIR=staging folder]; make uninstall
+# with the same DESTDIR removes exactly what the last install wrote.
+PREFIX ?= /usr/local
+install: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DPELLUMO_TESTS=OFF \
+		-DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR)
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(RELEASE_DIR)/install_manifest.txt -P dist/uninstall.cmake
+
+# The pellumo and pellumo-server Debian packages, checked by lintian, in build/deb.
+deb: deps
+	scripts/build-deb build/deb $(JOBS)
 
 bench: build-release
 	scripts/run-benchmarks $(RELEASE_DIR)

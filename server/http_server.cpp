@@ -1,9 +1,18 @@
 #include "server/http_server.h"
 
 #include <chrono>
-#include <cstdio>
+
+#include "server/server_log.h"
 
 namespace pellumo::server {
+
+namespace {
+
+// When the request on this worker was read in full; httplib runs the routing
+// and the logger of one request on the same worker thread.
+thread_local std::chrono::steady_clock::time_point request_read;
+
+}  // namespace
 
 void SendReply(const Reply& reply, httplib::Response& res) {
     res.status = reply.status;
@@ -47,16 +56,26 @@ HttpServer::HttpServer(HttpOptions options) : options_(std::move(options)) {
     });
     http_.set_exception_handler(
         [](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
-            std::fprintf(stderr, "pellumo-server: internal error while answering %s\n",
-                         req.path.c_str());
+            LogLine("pellumo-server: internal error while answering " +
+                    RequestLogTarget(req.method, req.path));
             res.status = 500;
             res.set_content("Failed: internal error", "text/plain; charset=utf-8");
         });
     if (options_.access_log) {
-        // The path only: query strings carry signatures and secrets.
+        http_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+            request_read = std::chrono::steady_clock::now();
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        // Called once the answer is written. A request refused before routing
+        // (malformed, too long) has no start of its own: it counts as 0.
         http_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::fprintf(stderr, "%s %s %s %d %zu\n", req.remote_addr.c_str(), req.method.c_str(),
-                         req.path.c_str(), res.status, res.body.size());
+            const auto now = std::chrono::steady_clock::now();
+            const auto began =
+                request_read == std::chrono::steady_clock::time_point{} ? now : request_read;
+            request_read = {};
+            LogLine(
+                RequestLogLine(req.method, req.path, res.status,
+                               std::chrono::duration_cast<std::chrono::microseconds>(now - began)));
         });
     }
 }

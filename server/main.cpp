@@ -1,6 +1,7 @@
 // pellumo-server: the score centre, guest names and web pages of Pellumo.
 
 #include <signal.h>
+#include <systemd/sd-daemon.h>
 
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "server/server_app.h"
+#include "server/server_log.h"
 #include "server/server_options.h"
 
 int main(int argc, char** argv) {
@@ -37,23 +39,43 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     std::string error;
+    if (!parsed.options.log_file.empty() &&
+        !pellumo::server::OpenLogFile(parsed.options.log_file, &error)) {
+        std::fprintf(stderr, "pellumo-server: %s\n", error.c_str());
+        return 1;
+    }
+    using pellumo::server::LogLine;
     auto app = pellumo::server::ServerApp::Create(parsed.options, {}, &error);
     if (!app) {
-        std::fprintf(stderr, "pellumo-server: %s\n", error.c_str());
+        LogLine("pellumo-server: " + error);
         return 1;
     }
     if (!app->Start(&error)) {
-        std::fprintf(stderr, "pellumo-server: %s\n", error.c_str());
+        LogLine("pellumo-server: " + error);
         return 1;
     }
-    std::fprintf(stderr, "pellumo-server: serving %s on http://%s:%d (database %s)\n",
-                 parsed.options.product.c_str(), parsed.options.listen_address.c_str(), app->port(),
-                 parsed.options.database.string().c_str());
+    const std::string serving = "serving " + parsed.options.product + " on http://" +
+                                parsed.options.listen_address + ":" + std::to_string(app->port());
+    LogLine("pellumo-server: " + serving + " (database " + parsed.options.database.string() + ")");
+    // Readiness for a Type=notify unit; does nothing outside systemd.
+    sd_notifyf(0, "READY=1\nSTATUS=%s", serving.c_str());
 
-    int received = 0;
-    sigwait(&signals, &received);
-    std::fprintf(stderr, "pellumo-server: stopping (signal %d)\n", received);
+    for (;;) {
+        int received = 0;
+        if (sigwait(&signals, &received) != 0) continue;
+        if (received == SIGHUP) {
+            // logrotate has moved the file away: start a new one.
+            if (!pellumo::server::ReopenLogFile(&error)) LogLine("pellumo-server: " + error);
+            continue;
+        }
+        LogLine("pellumo-server: stopping (signal " + std::to_string(received) +
+                "): finishing the requests in progress");
+        sd_notify(0, "STOPPING=1");
+        break;
+    }
+    // Stops accepting at once; the requests already read are answered first.
     app->Stop();
     app.reset();
+    LogLine("pellumo-server: stopped");
     return 0;
 }

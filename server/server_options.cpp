@@ -2,26 +2,17 @@
 
 #include <openssl/rand.h>
 
-#include <charconv>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "common/command_line.h"
 #include "common/text.h"
 #include "server/validation.h"
 
 namespace pellumo::server {
 
 namespace {
-
-std::optional<int> ParseInt(std::string_view text, int min, int max) {
-    int value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size() || value < min || value > max) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::optional<bool> ParseBool(std::string_view text) {
     if (text == "on" || text == "yes" || text == "true" || text == "1") return true;
@@ -54,11 +45,15 @@ bool IsUrlSafe(std::string_view text) {
 const char* const kKnownKeys[] = {
     // the server's
     "listen_address", "port", "database", "database_wal", "score_key", "guest_secret", "product",
-    "threads", "access_log",
+    "threads", "access_log", "log_file",
     // the game's, in the same file
     "server_url", "web_url", "check_url"};
 
 }  // namespace
+
+std::vector<std::string> KnownConfigKeys() {
+    return {std::begin(kKnownKeys), std::end(kKnownKeys)};
+}
 
 std::string HelpText() {
     return R"(usage: pellumo-server [options]
@@ -77,7 +72,9 @@ The Pellumo score centre, guest names and web pages, over HTTP.
   --guest-secret-file FILE read the guest-name secret from FILE
   --threads N              HTTP worker threads (default 64)
   --no-wal                 use a rollback journal instead of write-ahead logging
-  --access-log             log each request (address, method, path, status)
+  --no-access-log          do not log a line per request (method, path, status,
+                           duration; never the query string)
+  --log-file FILE          log to FILE instead of standard error; SIGHUP reopens it
   --help                   this text
   --version                the version
 
@@ -121,7 +118,7 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
     }
     if (auto v = config.Get("listen_address")) options.listen_address = *v;
     if (auto v = config.Get("port")) {
-        auto port = ParseInt(*v, 1, 65535);
+        auto port = common::ParseNumber<int>(*v, 1, 65535);
         if (!port) return where + "port must be 1 to 65535";
         options.port = *port;
     }
@@ -140,8 +137,13 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
         if (!on) return where + "access_log must be on or off";
         options.access_log = *on;
     }
+    if (auto v = config.Get("log_file")) {
+        if (v->empty()) return where + "log_file is empty";
+        std::filesystem::path path(*v);
+        options.log_file = path.is_absolute() ? path : folder / path;
+    }
     if (auto v = config.Get("threads")) {
-        auto n = ParseInt(*v, 1, 4096);
+        auto n = common::ParseNumber<int>(*v, 1, 4096);
         if (!n) return where + "threads must be 1 to 4096";
         options.threads = *n;
     }
@@ -190,64 +192,72 @@ OptionsOutcome ParseOptions(const std::vector<std::string>& args) {
         return fail("--init-config needs --config FILE");
     }
 
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&](std::string* into) {
-            if (i + 1 >= args.size()) return false;
-            *into = args[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
-            out.action = Action::kExitSuccess;
-            out.message = HelpText();
-            return out;
-        } else if (arg == "--version") {
-            out.action = Action::kExitSuccess;
-            out.message = "pellumo-server 0.1\n";
-            return out;
-        } else if (arg == "--config") {
-            ++i;
-        } else if (arg == "--init-config") {
-        } else if (arg == "--listen") {
-            if (!value(&v) || v.empty()) return fail("--listen needs an address");
-            out.options.listen_address = v;
-        } else if (arg == "--port") {
-            if (!value(&v)) return fail("--port needs a number");
-            auto port = ParseInt(v, 1, 65535);
-            if (!port) return fail("--port must be 1 to 65535");
-            out.options.port = *port;
-        } else if (arg == "--database") {
-            if (!value(&v) || v.empty()) return fail("--database needs a path");
-            out.options.database = v;
-        } else if (arg == "--product") {
-            if (!value(&v)) return fail("--product needs a name");
-            out.options.product = v;
-        } else if (arg == "--threads") {
-            if (!value(&v)) return fail("--threads needs a number");
-            auto n = ParseInt(v, 1, 4096);
-            if (!n) return fail("--threads must be 1 to 4096");
-            out.options.threads = *n;
-        } else if (arg == "--score-key-file" || arg == "--guest-secret-file") {
-            if (!value(&v)) return fail(arg + " needs a file");
+    ServerOptions& o = out.options;
+    auto exitWith = [&](std::string text) {
+        out.action = Action::kExitSuccess;
+        out.message = std::move(text);
+    };
+    auto secretFrom = [](std::string* into) {
+        return [into](const std::string& file) {
             std::string error;
-            auto secret = ReadSecretFile(v, &error);
-            if (!secret) return fail(error);
-            (arg == "--score-key-file" ? out.options.score_key : out.options.guest_secret) =
-                *secret;
-        } else if (arg == "--no-wal") {
-            out.options.wal = false;
-        } else if (arg == "--access-log") {
-            out.options.access_log = true;
-        } else if (arg == "--score-key" || arg == "--guest-secret") {
-            return fail(arg +
-                        ": secrets are not taken on the command line (other users can read "
-                        "it); use " +
-                        arg + "-file FILE or the configuration file");
-        } else {
-            return fail("unknown option " + arg);
-        }
-    }
+            auto secret = ReadSecretFile(file, &error);
+            if (secret) *into = *secret;
+            return secret ? std::string() : error;
+        };
+    };
+    auto refuseSecret = [](const std::string& flag) {
+        return flag +
+               ": secrets are not taken on the command line (other users can read it); use " +
+               flag + "-file FILE or the configuration file";
+    };
+    common::CommandLine line;
+    line.Final("--help", "-h", [&] { exitWith(HelpText()); })
+        .Final("--version", [&] { exitWith("pellumo-server 0.1\n"); })
+        // Read before everything else, above.
+        .Value("--config", "--config needs a file", [](const std::string&) { return ""; })
+        .Flag("--init-config", [] {})
+        .Value("--listen", "--listen needs an address",
+               [&](const std::string& v) {
+                   o.listen_address = v;
+                   return v.empty() ? "--listen needs an address" : "";
+               })
+        .Value("--port", "--port needs a number",
+               [&](const std::string& v) {
+                   const auto port = common::ParseNumber<int>(v, 1, 65535);
+                   if (port) o.port = *port;
+                   return port ? "" : "--port must be 1 to 65535";
+               })
+        .Value("--database", "--database needs a path",
+               [&](const std::string& v) {
+                   o.database = v;
+                   return v.empty() ? "--database needs a path" : "";
+               })
+        .Value("--product", "--product needs a name",
+               [&](const std::string& v) {
+                   o.product = v;
+                   return "";
+               })
+        .Value("--threads", "--threads needs a number",
+               [&](const std::string& v) {
+                   const auto n = common::ParseNumber<int>(v, 1, 4096);
+                   if (n) o.threads = *n;
+                   return n ? "" : "--threads must be 1 to 4096";
+               })
+        .Value("--score-key-file", "--score-key-file needs a file", secretFrom(&o.score_key))
+        .Value("--guest-secret-file", "--guest-secret-file needs a file",
+               secretFrom(&o.guest_secret))
+        .Flag("--no-wal", [&] { o.wal = false; })
+        .Flag("--access-log", [&] { o.access_log = true; })
+        .Flag("--no-access-log", [&] { o.access_log = false; })
+        .Value("--log-file", "--log-file needs a file",
+               [&](const std::string& v) {
+                   o.log_file = v;
+                   return v.empty() ? "--log-file needs a file" : "";
+               })
+        .Refused("--score-key", refuseSecret("--score-key"))
+        .Refused("--guest-secret", refuseSecret("--guest-secret"));
+    if (auto error = line.Parse(args); !error.empty()) return fail(error);
+    if (out.action == Action::kExitSuccess) return out;
     if (auto error = ValidateOptions(out.options); !error.empty()) return fail(error);
     return out;
 }

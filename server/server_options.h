@@ -22,7 +22,8 @@ struct ServerOptions {
     std::string guest_secret;
     int threads = 64;
     bool wal = true;
-    bool access_log = false;
+    bool access_log = true;
+    std::filesystem::path log_file;  // empty: standard error
     bool init_config = false;
 };
 
@@ -50,6 +51,9 @@ std::string ValidateOptions(const ServerOptions& options);
 common::Config NewLocalConfig(int port);
 
 std::string HelpText();
+
+// Every key a configuration file may hold: the server's and the game's.
+std::vector<std::string> KnownConfigKeys();
 
 // Random printable secret: 48 hexadecimal digits.
 std::string RandomSecret();

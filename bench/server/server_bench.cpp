@@ -284,6 +284,8 @@ void HttpFigures(const Args& args, const fs::path& work) {
     options.score_key = kKey;
     options.guest_secret = kSecret;
     options.threads = args.server_threads;
+    // The figures are the server's, not those of the terminal it would log to.
+    options.access_log = false;
     ServerHooks hooks;
     hooks.port_override = 0;
     std::string error;

@@ -4,8 +4,8 @@
 #include "platform/desktop/curl_http.h"
 #include "platform/desktop/fontconfig_fonts.h"
 #include "services/services.h"
-#include "ui/interface_glyphs.h"
 #include "session/scenes.h"
+#include "ui/interface_glyphs.h"
 
 namespace pellumo {
 
@@ -18,9 +18,9 @@ std::filesystem::path FindAssetsDir(const std::filesystem::path& program) {
     return {};
 }
 
-std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options,
-                                           platform::Renderer& renderer, engine::Audio& audio,
-                                           engine::SystemServices& system, std::string* error) {
+std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform::Renderer& renderer,
+                                           engine::Audio& audio, engine::SystemServices& system,
+                                           std::string* error) {
     std::unique_ptr<GameHost> host(new GameHost());
     host->options = options;
     engine::Engine& e = host->engine;
@@ -38,7 +38,8 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options,
         *error = "cannot use the data folder " + options.dataDir.string() + ": " + ec.message();
         return nullptr;
     }
-    host->preferences_ = std::make_unique<engine::Preferences>(options.dataDir / "preferences.json");
+    host->preferences_ =
+        std::make_unique<engine::Preferences>(options.dataDir / "preferences.json");
     e.preferences = host->preferences_.get();
     host->http_ = platform::MakeCurlHttpClient();
     e.http = host->http_.get();

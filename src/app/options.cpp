@@ -1,18 +1,11 @@
 #include "app/options.h"
 
-#include <charconv>
+#include <cmath>
 #include <cstdlib>
 
+#include "common/command_line.h"
+
 namespace pellumo {
-namespace {
-
-template <class T>
-bool ParseNumber(const std::string& s, T* out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
-    return ec == std::errc() && end == s.data() + s.size();
-}
-
-}  // namespace
 
 std::string UsageText() {
     return "usage: pellumo [options]\n"
@@ -40,67 +33,87 @@ std::filesystem::path DefaultDataDir() {
 }
 
 std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, std::string* error) {
+    using common::ParseNumber;
     GameOptions o;
+    // Each value's check says what is wrong with it, or nothing.
+    common::CommandLine line;
+    line.Flag("--headless", [&] { o.headless = true; })
+        .Flag("--help", "-h", [&] { o.help = true; })
+        .Value("--script", "--script needs a file",
+               [&](const std::string& v) {
+                   o.script = v;
+                   return "";
+               })
+        .Value("--seed", "--seed needs a whole number",
+               [&](const std::string& v) {
+                   o.seed = ParseNumber<uint64_t>(v);
+                   return o.seed ? "" : "--seed needs a whole number";
+               })
+        .Value("--size", "--size needs WIDTHxHEIGHT, each 200 to 8192 pixels",
+               [&](const std::string& v) {
+                   const size_t x = v.find('x');
+                   std::optional<int> w, h;
+                   if (x != std::string::npos) {
+                       w = ParseNumber<int>(v.substr(0, x), 200, 8192);
+                       h = ParseNumber<int>(v.substr(x + 1), 200, 8192);
+                   }
+                   if (!w || !h) return "--size needs WIDTHxHEIGHT, each 200 to 8192 pixels";
+                   o.width = *w;
+                   o.height = *h;
+                   o.sizeGiven = true;
+                   return "";
+               })
+        .Value("--dpi", "--dpi needs a number from 50 to 1000",
+               [&](const std::string& v) {
+                   const auto dpi = ParseNumber<float>(v, 50.f, 1000.f);
+                   if (!dpi) return "--dpi needs a number from 50 to 1000";
+                   o.dpi = *dpi;
+                   return "";
+               })
+        .Value("--data-dir", "--data-dir needs a folder",
+               [&](const std::string& v) {
+                   o.dataDir = v;
+                   return v.empty() ? "--data-dir needs a folder" : "";
+               })
+        .Value("--assets", "--assets needs a folder",
+               [&](const std::string& v) {
+                   o.assetsDir = v;
+                   return v.empty() ? "--assets needs a folder" : "";
+               })
+        .Value("--lang", "--lang needs en, zh-CHS or zh-CHT",
+               [&](const std::string& v) {
+                   o.lang = v;
+                   const bool known = v == "en" || v == "zh-CHS" || v == "zh-CHT";
+                   return known ? "" : "--lang needs en, zh-CHS or zh-CHT";
+               })
+        .Value("--clock", "--clock needs seconds since 1970",
+               [&](const std::string& v) {
+                   o.clock = ParseNumber<double>(v);
+                   const bool good = o.clock && std::isfinite(*o.clock) && *o.clock >= 0;
+                   return good ? "" : "--clock needs seconds since 1970";
+               })
+        .Value("--ads", "--ads needs house, none or fail",
+               [&](const std::string& v) {
+                   o.ads = v;
+                   const bool known = v == "house" || v == "none" || v == "fail";
+                   return known ? "" : "--ads needs house, none or fail";
+               })
+        .Value("--store", "--store needs an installer package (\"\" for none)",
+               [&](const std::string& v) {
+                   o.store = v;
+                   return "";
+               })
+        .Value("--server", "--server needs an http:// or https:// address",
+               [&](const std::string& v) {
+                   o.serverUrl = v;
+                   const bool web = v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0;
+                   return web ? "" : "--server needs an http:// or https:// address";
+               });
     auto fail = [error](const std::string& why) -> std::optional<GameOptions> {
         if (error) *error = why;
         return std::nullopt;
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= args.size()) return false;
-            *out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--script") {
-            if (!value(&o.script)) return fail("--script needs a file");
-        } else if (a == "--seed") {
-            uint64_t seed = 0;
-            if (!value(&v) || !ParseNumber(v, &seed)) return fail("--seed needs a whole number");
-            o.seed = seed;
-        } else if (a == "--size") {
-            size_t x = std::string::npos;
-            if (!value(&v) || (x = v.find('x')) == std::string::npos ||
-                !ParseNumber(v.substr(0, x), &o.width) || !ParseNumber(v.substr(x + 1), &o.height) ||
-                o.width < 200 || o.height < 200 || o.width > 8192 || o.height > 8192)
-                return fail("--size needs WIDTHxHEIGHT, each 200 to 8192 pixels");
-        } else if (a == "--dpi") {
-            if (!value(&v) || !ParseNumber(v, &o.dpi) || !(o.dpi >= 50 && o.dpi <= 1000))
-                return fail("--dpi needs a number from 50 to 1000");
-        } else if (a == "--data-dir") {
-            if (!value(&v) || v.empty()) return fail("--data-dir needs a folder");
-            o.dataDir = v;
-        } else if (a == "--assets") {
-            if (!value(&v) || v.empty()) return fail("--assets needs a folder");
-            o.assetsDir = v;
-        } else if (a == "--lang") {
-            if (!value(&v) || (v != "en" && v != "zh-CHS" && v != "zh-CHT"))
-                return fail("--lang needs en, zh-CHS or zh-CHT");
-            o.lang = v;
-        } else if (a == "--clock") {
-            double t = 0;
-            if (!value(&v) || !ParseNumber(v, &t) || t < 0) return fail("--clock needs seconds since 1970");
-            o.clock = t;
-        } else if (a == "--ads") {
-            if (!value(&v) || (v != "house" && v != "none" && v != "fail"))
-                return fail("--ads needs house, none or fail");
-            o.ads = v;
-        } else if (a == "--store") {
-            if (!value(&v)) return fail("--store needs an installer package (\"\" for none)");
-            o.store = v;
-        } else if (a == "--server") {
-            if (!value(&v) || (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0))
-                return fail("--server needs an http:// or https:// address");
-            o.serverUrl = v;
-        } else {
-            return fail("unknown option " + a + " (see --help)");
-        }
-    }
+    if (auto why = line.Parse(args, " (see --help)"); !why.empty()) return fail(why);
     if (!o.script.empty() && !o.headless) return fail("--script needs --headless");
     if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
     return o;

@@ -19,6 +19,16 @@ void SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
+FileFault& Fault() {
+    static FileFault fault;
+    return fault;
+}
+
+// The errno a test wants this call to fail with, or 0.
+int InjectedErrno(FileCall call, const fs::path& path) {
+    return Fault() ? Fault()(call, path) : 0;
+}
+
 std::string Describe(const char* what, const fs::path& path, int err) {
     std::string text = what;
     text += " ";
@@ -103,9 +113,17 @@ std::string InjectedFailure(WriteStep step, const fs::path& path) {
 }
 
 bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error,
-               const WriteHooks* hooks, FileAccess access) {
+               const WriteHooks* hooks, FileAccess access, int* errorCode) {
     static std::atomic<unsigned> counter{0};
     StepGate gate(hooks);
+    int ignoredCode = 0;
+    int& code = errorCode ? *errorCode : ignoredCode;
+    code = 0;
+    auto systemError = [&](const char* what, const fs::path& where, int err) {
+        code = err;
+        SetError(error, Describe(what, where, err));
+        return false;
+    };
 
     if (path.filename().empty()) {
         SetError(error, "cannot write " + path.string() + ": no file name");
@@ -120,6 +138,8 @@ bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error,
         return false;
     }
 
+    if (int err = InjectedErrno(FileCall::Write, path))
+        return systemError("cannot create temporary file for", path, err);
     fs::path temporary;
     int fd = -1;
     int openErr = 0;
@@ -131,17 +151,15 @@ bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error,
         openErr = errno;
         if (fd < 0 && openErr != EEXIST) break;
     }
-    if (fd < 0) {
-        SetError(error, Describe("cannot create temporary file", temporary, openErr));
-        return false;
-    }
+    if (fd < 0) return systemError("cannot create temporary file", temporary, openErr);
 
     // From here on every failure removes the temporary; the target is not touched.
-    auto failAfterOpen = [&](std::string text, bool open) {
+    auto failAfterOpen = [&](std::string text, bool open, int err = 0) {
         if (open) RetryClose(fd);
         std::error_code ignored;
         fs::remove(temporary, ignored);
         SetError(error, std::move(text));
+        code = err;
         return false;
     };
 
@@ -160,8 +178,9 @@ bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error,
         std::size_t want = std::min(chunk, bytes.size() - done);
         ssize_t wrote = ::write(fd, bytes.data() + done, want);
         if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return failAfterOpen(Describe("cannot write", temporary, errno), true);
+            const int err = errno;
+            if (err == EINTR) continue;
+            return failAfterOpen(Describe("cannot write", temporary, err), true, err);
         }
         if (wrote == 0)
             return failAfterOpen("cannot write " + temporary.string() + ": no progress", true);
@@ -179,7 +198,10 @@ bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error,
     do {
         rc = ::fsync(fd);
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) return failAfterOpen(Describe("cannot flush", temporary, errno), true);
+    if (rc != 0) {
+        const int err = errno;
+        return failAfterOpen(Describe("cannot flush", temporary, err), true, err);
+    }
 
     action = gate.Before(WriteStep::CloseFile);
     if (action == HookAction::Abandon) {
@@ -188,15 +210,19 @@ bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error,
     }
     if (action == HookAction::Fail)
         return failAfterOpen(InjectedFailure(WriteStep::CloseFile, path), true);
-    if (RetryClose(fd) != 0 && errno != EINTR)
-        return failAfterOpen(Describe("cannot close", temporary, errno), false);
+    if (RetryClose(fd) != 0 && errno != EINTR) {
+        const int err = errno;
+        return failAfterOpen(Describe("cannot close", temporary, err), false, err);
+    }
 
     action = gate.Before(WriteStep::Rename);
     if (action == HookAction::Abandon) return false;
     if (action == HookAction::Fail)
         return failAfterOpen(InjectedFailure(WriteStep::Rename, path), false);
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
-        return failAfterOpen(Describe("cannot rename over", path, errno), false);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        return failAfterOpen(Describe("cannot rename over", path, err), false, err);
+    }
 
     action = gate.Before(WriteStep::SyncFolder);
     if (action == HookAction::Abandon) return false;
@@ -210,13 +236,17 @@ bool WriteImpl(const fs::path& path, std::string_view bytes, std::string* error,
 }  // namespace
 
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error,
-                     FileAccess access) {
-    return WriteImpl(path, bytes, error, nullptr, access);
+                     FileAccess access, int* errorCode) {
+    return WriteImpl(path, bytes, error, nullptr, access, errorCode);
 }
 
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error,
                      const WriteHooks& hooks, FileAccess access) {
-    return WriteImpl(path, bytes, error, &hooks, access);
+    return WriteImpl(path, bytes, error, &hooks, access, nullptr);
+}
+
+void SetFileFault(FileFault fault) {
+    Fault() = std::move(fault);
 }
 
 std::optional<std::string> ReadWholeFile(const fs::path& path, std::string* error,
@@ -228,7 +258,13 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, std::string* erro
     };
     if (failure) *failure = ReadFailure::None;
 
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, or a FIFO put in our place would hold the open until a writer came.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (int err = InjectedErrno(FileCall::Read, path); err != 0 && fd >= 0) {
+        RetryClose(fd);
+        fd = -1;
+        errno = err;
+    }
     if (fd < 0) {
         int err = errno;
         return fail(
@@ -243,13 +279,13 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, std::string* erro
     }
     if (!S_ISREG(info.st_mode)) {
         RetryClose(fd);
-        return fail(ReadFailure::Unreadable,
-                    "cannot read " + path.string() + ": not a regular file");
+        return fail(ReadFailure::Unusable, "cannot read " + path.string() + ": not a regular file");
     }
+    const std::string tooLarge =
+        "cannot read " + path.string() + ": larger than " + std::to_string(maxBytes) + " bytes";
     if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
         RetryClose(fd);
-        return fail(ReadFailure::Unreadable, "cannot read " + path.string() + ": larger than " +
-                                                 std::to_string(maxBytes) + " bytes");
+        return fail(ReadFailure::Unusable, tooLarge);
     }
 
     std::string content;
@@ -266,8 +302,7 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, std::string* erro
         if (got == 0) break;
         if (content.size() + static_cast<std::size_t>(got) > maxBytes) {
             RetryClose(fd);
-            return fail(ReadFailure::Unreadable, "cannot read " + path.string() + ": larger than " +
-                                                     std::to_string(maxBytes) + " bytes");
+            return fail(ReadFailure::Unusable, tooLarge);
         }
         content.append(buffer, static_cast<std::size_t>(got));
     }
@@ -275,14 +310,38 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, std::string* erro
     return content;
 }
 
-bool RemoveFile(const fs::path& path, std::string* error) {
-    if (::unlink(path.c_str()) != 0) {
-        int err = errno;
-        if (err == ENOENT) return true;
+bool RemoveFile(const fs::path& path, std::string* error, int* errorCode) {
+    if (errorCode) *errorCode = 0;
+    int err = InjectedErrno(FileCall::Remove, path);
+    if (err == 0 && ::unlink(path.c_str()) != 0) err = errno;
+    if (err == ENOENT) return true;
+    if (err != 0) {
+        if (errorCode) *errorCode = err;
         SetError(error, Describe("cannot remove", path, err));
         return false;
     }
     return SyncFolder(FolderOf(path), error);
+}
+
+std::optional<fs::path> MoveAside(const fs::path& path, std::string* error) {
+    fs::path aside = path;
+    aside += ".damaged";
+    std::error_code ec;
+    for (int n = 1; n < 1000; ++n) {
+        const fs::file_status taken = fs::symlink_status(aside, ec);
+        if (ec || taken.type() == fs::file_type::not_found) break;
+        aside = path;
+        aside += ".damaged-" + std::to_string(n);
+    }
+    int err = InjectedErrno(FileCall::Rename, path);
+    if (err == 0 && ::rename(path.c_str(), aside.c_str()) != 0) err = errno;
+    if (err != 0) {
+        SetError(error, Describe("cannot move aside", path, err));
+        return std::nullopt;
+    }
+    std::string ignored;
+    SyncFolder(FolderOf(path), &ignored);
+    return aside;
 }
 
 int RemoveStaleTemporaries(const fs::path& path) {

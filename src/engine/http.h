@@ -9,9 +9,9 @@
 namespace pellumo::engine {
 
 struct HttpResponse {
-    long status = 0;     // 0 when no answer came
-    std::string text;    // the body
-    std::string error;   // empty when the transfer worked
+    long status = 0;    // 0 when no answer came
+    std::string text;   // the body
+    std::string error;  // empty when the transfer worked
 };
 
 using HttpCallback = std::function<void(const HttpResponse&)>;
@@ -20,7 +20,7 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 // Asynchronous requests whose answers arrive on the main thread, in a later
 // frame, from Poll(). Requests tied to an owner are dropped with Cancel(owner).
 class HttpClient {
-public:
+  public:
     virtual ~HttpClient() = default;
     virtual void Get(const void* owner, const std::string& url, HttpCallback done) = 0;
     virtual void PostForm(const void* owner, const std::string& url, const FormFields& fields,

@@ -8,14 +8,17 @@
 namespace pellumo::engine {
 
 Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {
-    if (!file_.empty()) Load();
+    if (file_.empty()) return;
+    // Only this program writes here, so leftovers can only be from a run that died mid-write.
+    common::RemoveStaleTemporaries(file_);
+    Load();
 }
 
 void Preferences::Load() {
     std::string error;
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return;
-    auto text = common::ReadWholeFile(file_, &error);
+    common::ReadFailure failure = common::ReadFailure::None;
+    auto text = common::ReadWholeFile(file_, &error, &failure);
+    if (failure == common::ReadFailure::Missing) return;
     bool good = false;
     if (text) {
         auto json = nlohmann::json::parse(*text, nullptr, false);
@@ -34,23 +37,17 @@ void Preferences::Load() {
     }
     if (good) return;
     values_.clear();
-    auto aside = file_;
-    aside += ".damaged";
-    for (int n = 1; std::filesystem::exists(aside, ec); ++n) {
-        aside = file_;
-        aside += ".damaged-" + std::to_string(n);
-    }
-    std::filesystem::rename(file_, aside, ec);
-    if (ec) {
+    auto aside = common::MoveAside(file_, &error);
+    if (!aside) {
         LogError("preferences: " + file_.filename().string() +
-                 " cannot be read and cannot be moved aside (" + ec.message() +
+                 " cannot be read and cannot be moved aside (" + error +
                  "); using defaults without saving");
         file_.clear();  // never overwrite what we could not keep
         return;
     }
-    keptAside_ = aside;
+    keptAside_ = *aside;
     LogError("preferences: " + file_.filename().string() + " is damaged; kept as " +
-             aside.filename().string() + ", using defaults");
+             aside->filename().string() + ", using defaults");
 }
 
 void Preferences::Persist() {
@@ -67,7 +64,9 @@ void Preferences::Persist() {
         LogError("preferences: cannot save: " + error);
 }
 
-bool Preferences::HasKey(const std::string& key) const { return values_.count(key) != 0; }
+bool Preferences::HasKey(const std::string& key) const {
+    return values_.count(key) != 0;
+}
 
 int Preferences::GetInt(const std::string& key, int fallback) const {
     auto it = values_.find(key);

@@ -6,7 +6,8 @@ namespace pellumo::engine {
 
 Scheduler::StepId Scheduler::After(Owner owner, double seconds, std::function<void()> fn) {
     StepId id = nextId_++;
-    steps_.push_back({id, nextSeq_++, owner, now_ + std::max(0.0, seconds), 0, false, std::move(fn)});
+    steps_.push_back(
+        {id, nextSeq_++, owner, now_ + std::max(0.0, seconds), 0, false, std::move(fn)});
     return id;
 }
 

@@ -11,7 +11,7 @@ namespace pellumo::engine {
 // the owner (or calling Cancel) drops its pending steps, so a step never runs
 // on an object that is gone.
 class Scheduler {
-public:
+  public:
     using Owner = const void*;
     using StepId = uint64_t;
 
@@ -36,7 +36,7 @@ public:
     void SetNow(double now) { now_ = now; }
     size_t PendingCount() const { return steps_.size(); }
 
-private:
+  private:
     struct Step {
         StepId id;
         uint64_t seq;  // when it was (re)armed; later ones wait a frame

@@ -9,7 +9,7 @@ namespace pellumo::engine {
 // about the installation. The desktop makes the facts configurable so tests
 // and users can choose which store the build pretends to come from.
 class SystemServices {
-public:
+  public:
     virtual ~SystemServices() = default;
     // Opens a link with the system's handler; an empty link does nothing.
     virtual void OpenUrl(const std::string& url) = 0;
@@ -25,7 +25,7 @@ public:
 // The facts about the installation as chosen, where no system reports them:
 // on the desktop, in headless runs and in tests.
 class ChosenSystemFacts : public SystemServices {
-public:
+  public:
     std::string InstallerPackageName() const override { return installer; }
     std::string ApplicationId() const override { return applicationId; }
     std::string DeviceModel() const override { return deviceModel; }
@@ -40,7 +40,7 @@ public:
 // Remembers what was asked of it: the headless platform's services and the
 // tests'.
 class RecordingSystemServices : public ChosenSystemFacts {
-public:
+  public:
     void OpenUrl(const std::string& url) override {
         if (!url.empty()) openedUrls.push_back(url);
     }

@@ -92,7 +92,9 @@ void AppServices::EndCycle() {
 
 std::string AppServices::InstallerPackageName() const {
     if (config.installer) return *config.installer;
-    return RunningEngine() && RunningEngine()->system ? RunningEngine()->system->InstallerPackageName() : std::string();
+    return RunningEngine() && RunningEngine()->system
+               ? RunningEngine()->system->InstallerPackageName()
+               : std::string();
 }
 
 std::string AppServices::GetStoreName() const {
@@ -103,7 +105,9 @@ std::string AppServices::GetStoreName() const {
 
 std::string AppServices::GetGameRatingLink() const {
     RatingLinkFacts facts;
-    facts.packageId = RunningEngine() && RunningEngine()->system ? RunningEngine()->system->ApplicationId() : std::string();
+    facts.packageId = RunningEngine() && RunningEngine()->system
+                          ? RunningEngine()->system->ApplicationId()
+                          : std::string();
     facts.webBase = config.webUrl;
     facts.appleHost = std::string(kAppleAppPageHost);
     facts.appleStoreId = std::string(kProductStoreId);

@@ -52,6 +52,8 @@ class MyDeze : public engine::Behaviour {
     void Start() override;
     void Update(float dt) override;
     void OnActiveSceneChanged(const std::string& sceneName) override;
+    // Defined in session/mydeze_layout.cpp.
+    void OnScreenResized() override;
 
     static std::string NSLocalizedString(const std::string& key);
 
@@ -227,6 +229,16 @@ class MyDeze : public engine::Behaviour {
     static inline int iGroupIndex = 0;
     std::string GetSavedFileName() const;
     bool SaveGameToFile();
+    // After every removal and undo, so that a crash or a kill in the
+    // foreground resumes at the last step. Leaves the saved flag alone.
+    void SaveGameAfterStep();
+    // The game in play is over (won, ended, or replaced by New): its saved
+    // game must not come back.
+    void ForgetSavedGame();
+    // There is a file, readable or not (GetSavedGameString gives only a good one).
+    bool HasSavedGameFile() const;
+    // Told once a run that the game cannot be saved, however often it fails.
+    bool bToldCannotSave = false;
     std::string GetGameString_Body_Normal() const;
     std::optional<std::string> GetSavedGameString() const;
     bool LoadGameFromFileName(const std::string& strFileName);
@@ -242,6 +254,12 @@ class MyDeze : public engine::Behaviour {
     // A won real game enters the local high scores.
     void AddLocalHighScore();
 
+  private:
+    // The game in play into the saved-game file; the player is told once a run
+    // when that fails.
+    bool WriteSavedGame();
+
+  public:
     // ================================================================ demo
     // Defined in session/mydeze_demo.cpp.
     // Counts demo starts, so that the timed steps of a stopped demo know

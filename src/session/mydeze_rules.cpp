@@ -14,8 +14,6 @@
 namespace pellumo {
 namespace {
 
-
-
 // The removal effect: sparks flying out from the tile and fading, left to
 // the engine to destroy five seconds later.
 class MyFireBomb : public engine::Behaviour {
@@ -158,6 +156,7 @@ void MyDeze::RemoveTwoQizi(CCQizi* qizi1, CCQizi* qizi2) {
     Sound("winpoint.wav");
     CheckIfIsGameFinished();
     if (GetRemainingSameQiziCountFor(qiziKenbo) == 0) SelectNextQiziForKenbo();
+    SaveGameAfterStep();
 }
 
 void MyDeze::Explosion(engine::Vec3 p) {
@@ -246,6 +245,7 @@ void MyDeze::Undo() {
     }
     RecoverStepQiziStatusTo(iCurrStepNumber);
     --iCurrStepNumber;
+    SaveGameAfterStep();
     ShowUndoMessage();
 }
 

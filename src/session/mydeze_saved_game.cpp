@@ -3,6 +3,7 @@
 // scene start, the deal text, and the local high scores of won games.
 // The file formats themselves are pellumo_storage's.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "storage/game_record.h"
 #include "storage/high_scores.h"
 #include "storage/saved_game_file.h"
+#include "ui/localization.h"
 #include "ui/main_camera_controller.h"
 
 namespace pellumo {
@@ -28,9 +30,27 @@ engine::Engine* RunningEngine() {
     return engine::Engine::instance;
 }
 
-
 void ShowMessage(const std::string& text) {
     if (MainCameraController::instance) MainCameraController::instance->_ShowMessage(text);
+}
+
+// The start time of the last game that was over while its saved game could not
+// be removed (a read-only folder): that file must not be resumed again.
+constexpr char kFinishedGameKey[] = "finishedGameStart";
+
+std::string CannotSaveText(int errorCode) {
+    switch (errorCode) {
+        case ENOSPC:
+        case EDQUOT:
+            return MyDeze::NSLocalizedString("The game cannot be saved: the storage is full.");
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return MyDeze::NSLocalizedString(
+                "The game cannot be saved: the data folder cannot be written to.");
+        default:
+            return MyDeze::NSLocalizedString("The game cannot be saved.");
+    }
 }
 
 // A world without a data folder (most tests) has no saved game at all,
@@ -81,20 +101,50 @@ std::string MyDeze::GetGameString_Body_Normal() const {
     return FormatGameRecord(r);
 }
 
-bool MyDeze::SaveGameToFile() {
-    // The flag also makes the second of the two events of going to the
-    // background (focus lost, then pause) write nothing.
-    if (bTobrinGameSaved || bDemo || _GameStage != _PlayingGame) return false;
+bool MyDeze::WriteSavedGame() {
     auto file = TheFile();
     const std::string record = GetGameString_Body_Normal();
     if (!file || record.empty()) return false;
     std::string error;
-    if (!file->Save(record, &error)) {
-        engine::Log("saved game not written: " + error);
-        return false;
+    int code = 0;
+    if (file->Save(record, &error, &code)) return true;
+    engine::Log("saved game not written: " + error);
+    // Once a run: the player should know the game is not kept, not be told at every tap.
+    if (!bToldCannotSave) {
+        bToldCannotSave = true;
+        ShowMessage(CannotSaveText(code));
     }
+    return false;
+}
+
+bool MyDeze::SaveGameToFile() {
+    // The flag also makes the second of the two events of going to the
+    // background (focus lost, then pause) write nothing.
+    if (bTobrinGameSaved || bDemo || _GameStage != _PlayingGame) return false;
+    if (!WriteSavedGame()) return false;
     bTobrinGameSaved = true;
     return true;
+}
+
+void MyDeze::SaveGameAfterStep() {
+    // Leaves the saved flag alone: it belongs to going to the background.
+    if (IsPlayingRealGame()) WriteSavedGame();
+}
+
+void MyDeze::ForgetSavedGame() {
+    auto file = TheFile();
+    if (!file) return;
+    std::string error;
+    if (file->Remove(&error)) return;
+    engine::Log("saved game of a finished game not removed: " + error);
+    // Whatever game the file holds is over now; remember it, or it would be
+    // resumed at every start for as long as the file cannot be removed.
+    std::string record;
+    if (file->Read(&record) != SavedGameStatus::Ok) return;
+    const auto parsed = ParseGameRecord(record, iStepQiziStatus.Rows(), nullptr);
+    if (parsed && RunningEngine()->preferences)
+        RunningEngine()->preferences->SetString(kFinishedGameKey,
+                                                FormatRecordDecimal(parsed->puzzleStartTime));
 }
 
 std::optional<std::string> MyDeze::GetSavedGameString() const {
@@ -103,14 +153,20 @@ std::optional<std::string> MyDeze::GetSavedGameString() const {
     std::string record, why;
     const SavedGameStatus status = file->Read(&record, &why);
     if (status == SavedGameStatus::Ok) return record;
-    if (status != SavedGameStatus::Missing) engine::Log("saved game ignored: " + why);
+    if (status != SavedGameStatus::Missing) engine::Log("saved game not read: " + why);
     return std::nullopt;
 }
 
+bool MyDeze::HasSavedGameFile() const {
+    auto file = TheFile();
+    return file && file->Read(nullptr) != SavedGameStatus::Missing;
+}
+
 void MyDeze::CheckToRemoveSavedGame() {
-    if (_GameStage != _PlayingGame || !GetSavedGameString()) return;
-    // The game in memory is the newer one; the file would only resume it twice.
-    if (auto file = TheFile()) file->Remove();
+    // The file is kept: it is written after every step of the game in play
+    // and removed when that game is over, so a crash in the foreground loses
+    // at most the step under way. Coming back only ends the background save.
+    if (_GameStage != _PlayingGame) return;
     bTobrinGameSaved = false;
 }
 
@@ -119,12 +175,32 @@ bool MyDeze::LoadGameFromFileName(const std::string&) {
         ShowMessage(NSLocalizedString("Please finish the current game first."));
         return false;
     }
-    const std::optional<std::string> record = GetSavedGameString();
-    // Gone whatever happens next: a record that cannot be applied would fail
-    // again at every start.
-    if (auto file = TheFile()) file->Remove();
+    auto file = TheFile();
+    if (!file) return false;
     bTobrinGameSaved = false;
-    if (record && LoadGameFromString_Body_Normal(*record)) return true;
+    std::string record, why;
+    const SavedGameStatus status = file->Read(&record, &why);
+    if (status == SavedGameStatus::Missing) return false;
+    if (status == SavedGameStatus::Ok) {
+        const auto parsed = ParseGameRecord(record, iStepQiziStatus.Rows(), &why);
+        const auto* prefs = RunningEngine()->preferences;
+        if (parsed && prefs &&
+            prefs->GetString(kFinishedGameKey, "") ==
+                FormatRecordDecimal(parsed->puzzleStartTime)) {
+            engine::Log("saved game not resumed: that game was finished");
+            file->Remove();
+            return false;
+        }
+        // The file stays: it is the game in play now, until the next step replaces it.
+        if (parsed && IsPlayableGame(*parsed, &why) && LoadGameFromString_Body_Normal(record))
+            return true;
+    }
+    // Kept for the player under another name rather than lost, and out of the
+    // way of the next start, which would only fail on it again.
+    std::string error;
+    const auto aside = file->KeepAside(&error);
+    engine::Log("saved game not resumed (" + why + "); " +
+                (aside ? "kept as " + aside->filename().string() : error));
     Sound("bloop5.wav");
     ShowMessage(NSLocalizedString("Import has failed!"));
     return false;
@@ -215,6 +291,11 @@ void MyDeze::AddLocalHighScore() {
     if (bDemo) return;
     HighScoreRecord::current = HighScoreRecord(iPuzzleScore);
     HighScores::Save();
+    if (const auto aside = HighScores::TakeKeptAside())
+        ShowMessage(Format(
+            NSLocalizedString(
+                "The high-score file was damaged. It is kept as %@ and a new list has begun."),
+            aside->filename().string()));
 }
 
 }  // namespace pellumo

@@ -68,7 +68,7 @@ void MyDeze::Start() {
         };
     onClickNew_Do(std::nullopt);
     UsePersistentFiles();
-    if (GetSavedGameString()) LoadGameFromFileName(GetSavedFileName());
+    if (HasSavedGameFile()) LoadGameFromFileName(GetSavedFileName());
     BuildToolbar();
     E().scheduler.Every(this, 1.0, [this] { ShowCurrentTime(); });
     SetButtonName();
@@ -102,6 +102,7 @@ void MyDeze::onClickNew() {
 void MyDeze::onClickNew_Do(const std::optional<std::string>& strGame) {
     Qipan* board = Qipan::instance;
     if (!board) return;
+    if (IsPlayingRealGame()) ForgetSavedGame();  // the player leaves the game in play
     strGameChallenge = strGame;
     Sound("click2.wav");
     bDemoStarted = bDemo = false;

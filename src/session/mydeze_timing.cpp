@@ -13,8 +13,6 @@
 namespace pellumo {
 namespace {
 
-
-
 std::string TwoDecimals(float p) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(p));
@@ -51,6 +49,7 @@ void MyDeze::FinishGame(bool bPressEndButton) {
     else
         Sound("wingame.wav");
     _GameStage = _FinishedGame;
+    if (!bDemo) ForgetSavedGame();
     iPuzzleScore = session::ElapsedMilliseconds(_tPuzzleStartTime,
                                                 App::GetAbsoluteTimeInterval1970(), _time_factor);
     strDateFinished = session::LocalDateTimeText(App::GetAbsoluteTimeInterval1970());

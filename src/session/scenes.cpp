@@ -16,7 +16,7 @@ void RegisterGameScenes(engine::Engine& engine) {
     // starts, which deals the first game on them.
     engine.RegisterScene("MahjongScene", [](engine::Engine& e) {
         e.Spawn<Qipan>();
-        ConfigureShell(*e.Spawn<MainCameraController>(), services::CurrentServicesConfig());
+        ConfigureShell(e, *e.Spawn<MainCameraController>(), services::CurrentServicesConfig());
         e.Spawn<Toolbar>();
         e.Spawn<MyDeze>();
         services::SpawnServices(e, session::TimeScoreText);

@@ -1,15 +1,17 @@
 #include "session/shell_setup.h"
 
 #include "services/app_links.h"
+#include "services/guest_names.h"
 #include "services/online_seams.h"
 #include "services/product.h"
-#include "ui/guest_name.h"
 
 namespace pellumo {
 
-void ConfigureShell(MainCameraController& shell, const services::ServicesConfig& config) {
+void ConfigureShell(engine::Engine& engine, MainCameraController& shell,
+                    const services::ServicesConfig& config) {
     // The account server is the score server's machine.
-    shell._Vanta_GetGuestUserURL = config.serverUrl + std::string(ui::kGuestNamePath);
+    shell._Vanta_GetGuestUserURL = config.serverUrl + std::string(services::kGuestNamePath);
+    shell.guestNames = std::make_unique<services::AccountServerGuestNames>(engine);
     shell.securePassword = config.guestSecret;
     shell.strAppNameNoBlank = services::GetThisAppNameNoBlank();
     shell.onGuestNameStored = [] { services::online::CheckUserLogin(); };

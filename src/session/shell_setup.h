@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/engine.h"
 #include "services/services_config.h"
 #include "ui/main_camera_controller.h"
 
@@ -8,6 +9,7 @@ namespace pellumo {
 // What the shell is configured with when the game scene is set up: the
 // account server and its secret for guest names, and what it needs of the
 // score-centre client and the app services, which sit above it.
-void ConfigureShell(MainCameraController& shell, const services::ServicesConfig& config);
+void ConfigureShell(engine::Engine& engine, MainCameraController& shell,
+                    const services::ServicesConfig& config);
 
 }  // namespace pellumo

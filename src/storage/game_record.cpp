@@ -236,3 +236,52 @@ std::optional<GameRecord> ParseGameRecord(std::string_view text, int maxSteps, s
 }
 
 }  // namespace pellumo
+
+namespace pellumo {
+namespace {
+
+// The natural indices of the live tiles (cell 1 or more), or nullopt when two share a cell.
+std::optional<std::array<bool, kRecordTiles>> LiveTiles(const TileRow& row, int* count) {
+    std::array<bool, kRecordTiles> live{};
+    std::array<bool, kRecordTiles + 1> taken{};
+    *count = 0;
+    for (int j = 0; j < kRecordTiles; ++j) {
+        const int cell = row[static_cast<std::size_t>(j)];
+        if (cell < 1) continue;
+        if (cell > kRecordTiles || taken[static_cast<std::size_t>(cell)]) return std::nullopt;
+        taken[static_cast<std::size_t>(cell)] = true;
+        live[static_cast<std::size_t>(j)] = true;
+        ++*count;
+    }
+    return live;
+}
+
+}  // namespace
+
+bool IsPlayableGame(const GameRecord& record, std::string* why) {
+    int liveNow = 0;
+    const auto now = LiveTiles(record.tileStates, &liveNow);
+    if (!now) return Fail(why, "two live tiles on one cell");
+    if (liveNow == 0) return Fail(why, "no live tile: the game is over");
+    if (record.currentTile < 0 || !(*now)[static_cast<std::size_t>(record.currentTile)])
+        return Fail(why, "no live current tile");
+    // Row k holds the cells just before step k + 1; the states come after the last step.
+    for (std::size_t k = 0; k < record.steps.size(); ++k) {
+        int liveBefore = 0;
+        const auto before = LiveTiles(record.steps[k], &liveBefore);
+        if (!before) return Fail(why, "step " + std::to_string(k + 1) + ": two tiles on one cell");
+        const TileRow& next = k + 1 < record.steps.size() ? record.steps[k + 1] : record.tileStates;
+        int liveAfter = 0;
+        const auto after = LiveTiles(next, &liveAfter);
+        bool keptOrGone = after && liveAfter + 1 == liveBefore;
+        for (int j = 0; keptOrGone && j < kRecordTiles; ++j)
+            keptOrGone =
+                !(*after)[static_cast<std::size_t>(j)] || (*before)[static_cast<std::size_t>(j)];
+        if (!keptOrGone)
+            return Fail(why, "step " + std::to_string(k + 1) +
+                                 " does not take exactly one tile off the board");
+    }
+    return true;
+}
+
+}  // namespace pellumo

@@ -48,6 +48,13 @@ std::string FormatGameRecord(const GameRecord& record);
 // written under another device language still reads.
 std::optional<GameRecord> ParseGameRecord(std::string_view text, int maxSteps, std::string* why);
 
+// Whether a record that parses can be a game in play that can be finished: no
+// two live tiles on one cell, in the tile states and in every step row; a live
+// current tile; and a step table in which every step takes exactly one live
+// tile off and brings none back, ending at the tile states. False and *why
+// otherwise.
+bool IsPlayableGame(const GameRecord& record, std::string* why);
+
 // Locale-independent decimal number text: shortest round trip, '.' separator.
 std::string FormatRecordDecimal(double value);
 // Reads what FormatRecordDecimal writes, and the same with ',' as the separator;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "common/atomic_file.h"
 #include "engine/log.h"
@@ -31,6 +32,17 @@ std::function<double()>& RecordClock() {
 std::filesystem::path& DataFolder() {
     static std::filesystem::path folder;
     return folder;
+}
+
+std::optional<std::filesystem::path>& KeptAside() {
+    static std::optional<std::filesystem::path> aside;
+    return aside;
+}
+
+// Set by Load() when a file is there that we may neither read nor replace.
+bool& FileUntouchable() {
+    static bool untouchable = false;
+    return untouchable;
 }
 
 void AppendText(std::string& out, std::string_view text) {
@@ -138,6 +150,7 @@ void HighScores::Sort(std::vector<HighScoreRecord>& records) {
 }
 
 void HighScores::Load() {
+    FileUntouchable() = false;
     if (DataFolder().empty()) {
         engine::Log("high scores: no data folder set");
         return;
@@ -145,26 +158,44 @@ void HighScores::Load() {
     std::string why;
     common::ReadFailure failure = common::ReadFailure::None;
     std::optional<std::string> bytes = common::ReadWholeFile(FileName(), &why, &failure);
-    if (!bytes) {
-        if (failure == common::ReadFailure::Missing) return;
-        savedGames.clear();
-        engine::Log("high scores: " + why + "; starting an empty list");
+    if (!bytes && failure == common::ReadFailure::Missing) return;
+    savedGames.clear();
+    if (!bytes && failure == common::ReadFailure::Unreadable) {
+        FileUntouchable() = true;
+        engine::Log("high scores: " + why + "; the file is left as it is");
         return;
     }
-    std::optional<std::vector<HighScoreRecord>> records = DecodeHighScoreFile(*bytes, &why);
+    std::optional<std::vector<HighScoreRecord>> records;
+    if (bytes) records = DecodeHighScoreFile(*bytes, &why);
     if (!records) {
-        savedGames.clear();
-        engine::Log("high scores: " + FileName().string() + " is damaged (" + why +
-                    "); starting an empty list");
+        std::string error;
+        std::optional<std::filesystem::path> aside = common::MoveAside(FileName(), &error);
+        if (!aside) {
+            FileUntouchable() = true;
+            engine::Log("high scores: " + FileName().string() + " is damaged (" + why + ") and " +
+                        error + "; the file is left as it is");
+            return;
+        }
+        KeptAside() = aside;
+        engine::Log("high scores: " + FileName().string() + " is damaged (" + why + "); kept as " +
+                    aside->filename().string() + ", starting an empty list");
         return;
     }
     savedGames = std::move(*records);
     engine::Log("count scores = " + std::to_string(savedGames.size()));
 }
 
+std::optional<std::filesystem::path> HighScores::TakeKeptAside() {
+    return std::exchange(KeptAside(), std::nullopt);
+}
+
 bool HighScores::Save() {
     Load();
     if (DataFolder().empty()) return false;
+    if (FileUntouchable()) {
+        engine::Log("high scores: the new record is not written over a file that was not read");
+        return false;
+    }
     if (savedGames.size() >= static_cast<std::size_t>(iTotalCount)) {
         Sort(savedGames);
         // Keeps the list at most 100 long even if a file ever held more.

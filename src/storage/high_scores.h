@@ -63,14 +63,21 @@ class HighScores {
     static std::filesystem::path FileName();
 
     // No file: the list in memory stays. A good file replaces it and logs
-    // "count scores = N". A file that cannot be read or is damaged empties the
-    // list and logs one line saying why; the next Save() writes a good file.
+    // "count scores = N". A damaged file (or anything but a regular file, or one
+    // over the size limit) is moved aside as "savedGames.gd1.damaged" and the list
+    // starts empty; TakeKeptAside() tells where it went. A file the system will
+    // not let us read empties the list and is left alone: Save() never
+    // overwrites it.
     static void Load();
 
     // Adds `HighScoreRecord::current` (Load() first; when 100 are kept the slowest
     // goes, so the new one always enters) and rewrites the file atomically.
-    // False, with one log line, when the file could not be written.
+    // False, with one log line, when the file could not be written or could not
+    // be read and so is kept as it is.
     static bool Save();
+
+    // Where the last damaged file was moved, once: the caller tells the player.
+    static std::optional<std::filesystem::path> TakeKeptAside();
 
     // The comparer `sort`: ascending by totalScore; equal scores keep their order.
     static void Sort(std::vector<HighScoreRecord>& records);

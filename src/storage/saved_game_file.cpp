@@ -25,23 +25,35 @@ SavedGameStatus DecodeSavedGameFile(std::string_view bytes, std::string* record,
 SavedGameFile::SavedGameFile(std::filesystem::path dataFolder)
     : path_(std::move(dataFolder) / kSavedGameFileName) {}
 
-bool SavedGameFile::Save(std::string_view record, std::string* error) {
+bool SavedGameFile::Save(std::string_view record, std::string* error, int* errorCode) {
     // Only this program writes here, so leftovers can only be from a run that died mid-write.
     common::RemoveStaleTemporaries(path_);
-    return common::WriteFileAtomic(path_, EncodeSavedGameFile(record), error);
+    return common::WriteFileAtomic(path_, EncodeSavedGameFile(record), error,
+                                   common::FileAccess::Shared, errorCode);
 }
 
 SavedGameStatus SavedGameFile::Read(std::string* record, std::string* why) const {
     common::ReadFailure failure = common::ReadFailure::None;
     std::optional<std::string> bytes = common::ReadWholeFile(path_, why, &failure);
-    if (!bytes)
-        return failure == common::ReadFailure::Missing ? SavedGameStatus::Missing
-                                                       : SavedGameStatus::Unreadable;
+    if (!bytes) {
+        switch (failure) {
+            case common::ReadFailure::Missing:
+                return SavedGameStatus::Missing;
+            case common::ReadFailure::Unusable:
+                return SavedGameStatus::Damaged;
+            default:
+                return SavedGameStatus::Unreadable;
+        }
+    }
     return DecodeSavedGameFile(*bytes, record, why);
 }
 
 bool SavedGameFile::Remove(std::string* error) const {
     return common::RemoveFile(path_, error);
+}
+
+std::optional<std::filesystem::path> SavedGameFile::KeepAside(std::string* error) const {
+    return common::MoveAside(path_, error);
 }
 
 }  // namespace pellumo

@@ -2,10 +2,11 @@
 
 // The saved-game file "savedGames.game": one game record, inside the checked
 // envelope of checked_file.h (magic "PSG1", version 1, payload = the record's
-// bytes as they are). A file that is cut short, damaged or of another kind counts
-// as no saved game.
+// bytes as they are). A file that is cut short, damaged, of another kind or not a
+// regular file at all reads as Damaged.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,13 +33,19 @@ class SavedGameFile {
     const std::filesystem::path& path() const { return path_; }
 
     // Atomic: after a crash at any moment the file holds the old record or this one.
-    bool Save(std::string_view record, std::string* error);
+    // *errorCode (if given) is the errno of the failure, 0 when not the system's.
+    bool Save(std::string_view record, std::string* error, int* errorCode = nullptr);
 
     // *record is filled only with Ok; *why tells what went wrong otherwise.
     SavedGameStatus Read(std::string* record, std::string* why = nullptr) const;
 
     // True when there is no file afterwards.
     bool Remove(std::string* error = nullptr) const;
+
+    // A file that cannot be resumed is kept for the player under another name
+    // ("savedGames.game.damaged"), so it neither fails again at every start nor is
+    // lost. The new path, or nullopt with *error.
+    std::optional<std::filesystem::path> KeepAside(std::string* error = nullptr) const;
 
   private:
     std::filesystem::path path_;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/behaviour.h"
+#include "engine/math.h"
+#include "ui/guest_name.h"
 
 namespace pellumo {
 
@@ -79,6 +81,8 @@ struct DialogController {
     std::vector<std::string> textsDialogSub;               // the localised sub labels alone
     float fSpeed = 10.f;
     float fScaler = 0.f;
+    // Where the panel was last drawn, in screen pixels.
+    engine::Rect panel;
     bool bNeedShowEffect = true;
     bool bNeedDestroy = false;
 
@@ -164,6 +168,9 @@ class MainCameraController : public engine::Behaviour {
     std::string strAppNameNoBlank = "Pellumo";
     // `MyScoreCenter.CheckUserLogin`, run once a guest name is stored.
     std::function<void()> onGuestNameStored;
+    // Where the request goes: the services set the account server up, tests
+    // may put their own. Without one, asking fails as a lost request does.
+    std::unique_ptr<ui::GuestNameSource> guestNames;
     int guestRequestsSent = 0;  // for the driver and tests
 
   private:

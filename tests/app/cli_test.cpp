@@ -35,6 +35,8 @@ TEST(CommandLine, BadStartsSayWhatIsWrongInOneLineAndFail) {
         {"", "--bogus", 2, "unknown option --bogus"},
         {"", "--size 10x10", 2, "--size needs"},
         {"", "--lang fr", 2, "--lang needs en, zh-CHS or zh-CHT"},
+        {"", "--headless --clock nan", 2, "--clock needs seconds since 1970"},
+        {"", "--seed", 2, "--seed needs a whole number"},
         {"", "--script x.txt", 2, "--script needs --headless"},
         {"", "--headless --assets /nonexistent-pellumo", 1, "cannot open"},
         // Without a display SDL would fall back to drawing nowhere.

@@ -1,11 +1,13 @@
 #include "engine/preferences.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
 #include "common/atomic_file.h"
 #include "engine/log.h"
+#include "support/finishes_within.h"
 
 namespace fs = std::filesystem;
 using pellumo::engine::Preferences;
@@ -13,11 +15,12 @@ using pellumo::engine::Preferences;
 namespace {
 
 class PreferencesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("pellumo-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            fs::temp_directory_path() /
+            ("pellumo-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         file = dir / "preferences.json";
@@ -52,9 +55,7 @@ TEST_F(PreferencesTest, ValuesSurviveARestartAndMissingKeysGiveTheDefault) {
 
 TEST_F(PreferencesTest, ADamagedFileIsKeptAsideAndNeverOverwritten) {
     const std::string damaged = "{\"key999\": 0, \"key1000\": ";
-    {
-        std::ofstream(file) << damaged;
-    }
+    { std::ofstream(file) << damaged; }
     Preferences p(file);
     EXPECT_EQ(p.GetInt("key999", 1), 1);
     ASSERT_TRUE(p.KeptAside().has_value());
@@ -74,11 +75,36 @@ TEST_F(PreferencesTest, AWrongShapeCountsAsDamaged) {
     for (const char* text : {"[1,2,3]", "{\"key999\": [1]}", "\xff\xfe", ""}) {
         fs::remove_all(dir);
         fs::create_directories(dir);
-        {
-            std::ofstream(file) << text;
-        }
+        { std::ofstream(file) << text; }
         Preferences p(file);
         EXPECT_TRUE(p.KeptAside().has_value()) << text;
         EXPECT_EQ(p.GetInt("key999", 1), 1);
     }
+}
+
+TEST_F(PreferencesTest, LeftoversOfAWriterThatDiedAreCleanedUp) {
+    {
+        Preferences p(file);
+        p.SetInt("key999", 0);
+    }
+    for (const char* leftover : {".preferences.json.tmp-4242-0", ".preferences.json.tmp-1-17"})
+        std::ofstream(dir / leftover) << "{\"half\": ";
+    Preferences again(file);
+    EXPECT_EQ(again.GetInt("key999", 1), 0);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"preferences.json"});
+}
+
+TEST_F(PreferencesTest, AFifoInPlaceOfTheFileNeitherBlocksNorIsBelieved) {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    ASSERT_TRUE(pellumo::testing::FinishesWithin(5, [&] { Preferences p(file); }))
+        << "loading blocked";
+    // The child moved it aside; the same here, with a value saved after.
+    fs::rename(dir / "preferences.json.damaged", file);
+    Preferences p(file);
+    EXPECT_TRUE(p.KeptAside().has_value());
+    p.SetInt("key999", 0);
+    EXPECT_EQ(Preferences(file).GetInt("key999", 1), 0);
+    EXPECT_TRUE(fs::is_fifo(*p.KeptAside()));
 }

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "common/deal_text.h"
 #include "common/atomic_file.h"
+#include "common/deal_text.h"
 #include "record_fixtures.h"
 #include "storage/deal_code.h"
 #include "storage/high_scores.h"

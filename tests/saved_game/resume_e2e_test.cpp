@@ -2,14 +2,18 @@
 // data folder: the game goes on where it was, with the time away counted.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,6 +75,8 @@ class Program {
         }
         return nlohmann::json::value_t::discarded;
     }
+
+    pid_t pid() const { return pid_; }
 
     // What the system does to an application in the background.
     void KillHard() {
@@ -178,6 +184,11 @@ TEST_F(ResumeTest, RestartEndsTheProgramAsTheSystemWouldAndResumes) {
     EXPECT_EQ(after["current"], before["current"]);
     EXPECT_EQ(Tiles(after), Tiles(before));
     EXPECT_EQ(after["saved"], false);
+    // Kept, as the game in play, until that game is over.
+    EXPECT_TRUE(fs::exists(data / "savedGames.game"));
+    ASSERT_EQ(p.Ask("button End")["ok"], true);
+    ASSERT_EQ(p.Ask("choose 1")["ok"], true);
+    EXPECT_EQ(p.Ask("state")["stage"], 4);
     EXPECT_FALSE(fs::exists(data / "savedGames.game"));
 }
 
@@ -196,6 +207,37 @@ TEST_F(ResumeTest, RunningDemoIsNotSavedAndDoesNotComeBack) {
     EXPECT_EQ(after["stage"], 2);
     EXPECT_EQ(after["demo"], false);
     EXPECT_EQ(after["steps"], 0);
+}
+
+// FIFOs where the data folder's files should be: a start that opened one for
+// reading would wait for a writer for ever, and so would the end of a won game.
+TEST_F(ResumeTest, SpecialFilesInTheDataFolderHangNothingAndAreKeptAside) {
+    const char* names[] = {"savedGames.game", "preferences.json", "savedGames.gd1"};
+    for (const char* name : names) ASSERT_EQ(::mkfifo((data / name).c_str(), 0644), 0) << name;
+    Program p(data, kFirstClock);
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) ::kill(p.pid(), SIGKILL);  // fails the test rather than hang it
+    });
+    const nlohmann::json start = p.Ask("dialog");
+    ASSERT_FALSE(start.is_discarded()) << "the start hung";
+    ASSERT_EQ(start["dialogs"].size(), 1u);
+    EXPECT_EQ(start["dialogs"][0]["message"], "The saved game could not be loaded.");
+    for (const char* c : {"choose 0", "wait 0.5", "button Start", "wait 1"})
+        ASSERT_EQ(p.Ask(c)["ok"], true) << c;
+    for (int i = 0; i < 106; ++i) ASSERT_EQ(p.Ask("next")["ok"], true) << i;
+    ASSERT_EQ(p.Ask("wait 11")["ok"], true) << "the end of the game hung";
+    const nlohmann::json won = p.Ask("state");
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(won["stage"], 4);
+    EXPECT_EQ(won["highScores"].size(), 1u);
+    for (const char* name : names) {
+        EXPECT_TRUE(fs::is_regular_file(data / name) || !fs::exists(data / name)) << name;
+        EXPECT_TRUE(fs::is_fifo(data / (std::string(name) + ".damaged"))) << name;
+    }
 }
 
 }  // namespace

@@ -2,21 +2,31 @@
 // next start, and won games entered in the local high scores: the real
 // controllers on real files in a temporary data folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/atomic_file.h"
 #include "storage/high_scores.h"
 #include "storage/saved_game_file.h"
+#include "support/finishes_within.h"
 #include "support/game_world.h"
+#include "support/test_seed.h"
 
 namespace {
 
@@ -157,7 +167,8 @@ TEST_F(SavedGameTest, GameKilledInTheBackgroundResumesWhereItWas) {
     second.Advance(0.5);  // the dealing wave runs over the loaded tiles
     EXPECT_EQ(Take(second), saved);
     EXPECT_EQ(second.LiveCount(), 106 - 7);
-    EXPECT_FALSE(FileRecord());
+    // The file stays with the game now in play, so a crash right away loses nothing.
+    EXPECT_EQ(FileRecord(), second.Game().GetGameString_Body_Normal());
     EXPECT_FALSE(second.Game().bTobrinGameSaved);
     EXPECT_TRUE(second.Dialogs().empty());
     ASSERT_NE(second.Game().qiziKenbo, nullptr);
@@ -171,27 +182,72 @@ TEST_F(SavedGameTest, GameKilledInTheBackgroundResumesWhereItWas) {
     PlayToTheEnd();
     EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
     EXPECT_EQ(second.Game().iCurrStepNumber, 106);
+    EXPECT_FALSE(fs::exists(File().path()));
 }
 
-TEST_F(SavedGameTest, SecondEventOfGoingAwayWritesNothingAndComingBackDeletes) {
+TEST_F(SavedGameTest, SecondEventOfGoingAwayWritesNothingAndComingBackKeepsTheFile) {
     GameWorld& g = Launch();
     g.StartPlaying();
     g.PlayOneStep();
+    g.Game().iGameHints = 0;  // not a step: only going away writes it
     g.engine.SendFocus(false);
     const auto written = FileRecord();
     ASSERT_TRUE(written);
-    // A change after the first save must not reach the file through the pause.
-    g.PlayOneStep();
+    EXPECT_EQ(SplitAtTabs(*written)[10], "0");
+    ASSERT_TRUE(g.Game().bTobrinGameSaved);
+    g.Game().iCoinsTotal = 9;
     g.engine.SendPause(true);
     EXPECT_EQ(FileRecord(), written);
-    EXPECT_EQ(SplitAtTabs(*written)[24], "1");
 
     g.engine.SendFocus(true);
-    EXPECT_FALSE(FileRecord());
+    EXPECT_EQ(FileRecord(), written);
     EXPECT_FALSE(g.Game().bTobrinGameSaved);
-    g.engine.SendFocus(false);
+    g.PlayOneStep();
     ASSERT_TRUE(FileRecord());
     EXPECT_EQ(SplitAtTabs(*FileRecord())[24], "2");
+    EXPECT_EQ(SplitAtTabs(*FileRecord())[7], "9");
+}
+
+TEST_F(SavedGameTest, EveryStepAndUndoIsSavedAndAnEndedGameLeavesNoFile) {
+    GameWorld& g = Launch();
+    g.StartPlaying();
+    EXPECT_FALSE(fs::exists(File().path()));
+    for (int step = 1; step <= 3; ++step) {
+        g.PlayOneStep();
+        ASSERT_TRUE(FileRecord());
+        EXPECT_EQ(*FileRecord(), g.Game().GetGameString_Body_Normal()) << step;
+    }
+    g.Game().onClickUndo();
+    g.Advance(0.1);
+    ASSERT_EQ(g.Game().iCurrStepNumber, 2);
+    EXPECT_EQ(*FileRecord(), g.Game().GetGameString_Body_Normal());
+    EXPECT_FALSE(g.Game().bTobrinGameSaved);
+    const Snapshot before = Take(g);
+
+    // A crash in the foreground: nothing is saved on the way out.
+    GameWorld& after = Launch();
+    after.Advance(0.5);
+    EXPECT_EQ(Take(after), before);
+    EXPECT_TRUE(after.Dialogs().empty());
+
+    struct Case {
+        const char* name;
+        std::function<void(GameWorld&)> end;
+    };
+    const Case ends[] = {
+        {"ended by the player", [](GameWorld& w) { w.Game().onClickEndDo(); }},
+        {"a new deal over it", [](GameWorld& w) { w.Game().onClickNew_Do(std::nullopt); }},
+        {"won", [this](GameWorld&) { PlayToTheEnd(); }},
+    };
+    for (const Case& c : ends) {
+        SCOPED_TRACE(c.name);
+        GameWorld& w = Launch();
+        if (MyDeze::_GameStage != pellumo::_PlayingGame) w.StartPlaying();
+        w.PlayOneStep();
+        ASSERT_TRUE(FileRecord());
+        c.end(w);
+        EXPECT_FALSE(fs::exists(File().path()));
+    }
 }
 
 TEST_F(SavedGameTest, LeavingThroughTheExitQuestionSavesTheGame) {
@@ -280,15 +336,106 @@ TEST_F(SavedGameTest, RecordThatCannotBeAppliedFailsAndLeavesTheNewDeal) {
     }
 }
 
-TEST_F(SavedGameTest, DamagedFileCountsAsNoSavedGame) {
-    ASSERT_TRUE(pellumo::common::WriteFileAtomic(File().path(), "not a saved game", nullptr));
+std::vector<HighScoreRecord> ReadHighScores(const fs::path& folder);
+
+std::string JoinPieces(const std::vector<std::string>& pieces) {
+    std::string out;
+    for (size_t k = 0; k + 1 < pieces.size(); ++k) out += pieces[k] + "\t";
+    return out;
+}
+
+TEST_F(SavedGameTest, DamagedOrImpossibleSavedGameIsRefusedAndKeptAside) {
+    Launch().StartPlaying();
+    for (int i = 0; i < 3; ++i) w->PlayOneStep();
+    const std::string good = w->Game().GetGameString_Body_Normal();
+    const int current = w->Game().qiziKenbo->iArrayIndex;
+    const std::string goodFile = pellumo::EncodeSavedGameFile(good);
+    // Pieces: 15 the current tile, 24 the steps, 25.. the three step rows, then
+    // the deal and, from 25 + 4 * 144, the tile states.
+    const size_t states = 25 + 4 * 144;
+    auto edited = [&](const std::function<void(std::vector<std::string>&)>& edit) {
+        auto pieces = SplitAtTabs(good);
+        edit(pieces);
+        return pellumo::EncodeSavedGameFile(JoinPieces(pieces));
+    };
+    auto liveTile = [&](const std::vector<std::string>& p, int skip) {
+        for (int k = 0; k < 144; ++k)
+            if (std::stoi(p[states + k]) >= 1 && k != skip) return k;
+        return -1;
+    };
+    std::string flipped = goodFile;
+    flipped[flipped.size() / 2] ^= 0x10;
+    std::string otherVersion = goodFile;
+    otherVersion[4] = 9;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"one bit flipped", flipped},
+        {"cut short", goodFile.substr(0, goodFile.size() - 9)},
+        {"another kind of file", "PHS1" + goodFile.substr(4)},
+        {"another version", otherVersion},
+        {"two live tiles on one cell", edited([&](auto& p) {
+             const int a = liveTile(p, current), b = liveTile(p, a);
+             p[states + b] = p[states + a];
+         })},
+        {"no current tile", edited([](auto& p) { p[15] = "-1"; })},
+        {"the current tile removed", edited([&](auto& p) { p[states + current] = "-1"; })},
+        {"a step that took no tile off", edited([&](auto& p) {
+             for (int k = 0; k < 144; ++k)
+                 if (std::stoi(p[states + k]) < 1 && std::stoi(p[25 + 2 * 144 + k]) >= 1)
+                     p[25 + 2 * 144 + k] = "-1";
+         })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.reset();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_TRUE(pellumo::common::WriteFileAtomic(File().path(), c.bytes, nullptr));
+        GameWorld& g = Launch();
+        EXPECT_EQ(DialogMessages(), std::vector<std::string>{"Import has failed!"});
+        EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+        EXPECT_EQ(g.LiveCount(), 144);
+        EXPECT_FALSE(fs::exists(File().path()));
+        fs::path aside = File().path();
+        aside += ".damaged";
+        EXPECT_EQ(pellumo::common::ReadWholeFile(aside, nullptr), c.bytes);
+
+        // The same through the operation itself, for its sound.
+        ASSERT_TRUE(pellumo::common::WriteFileAtomic(File().path(), c.bytes, nullptr));
+        EXPECT_FALSE(g.Game().LoadGameFromFileName(g.Game().GetSavedFileName()));
+        EXPECT_TRUE(g.Played("bloop5.wav"));
+        EXPECT_FALSE(fs::exists(File().path()));
+        aside += "-1";
+        EXPECT_TRUE(fs::exists(aside));
+    }
+}
+
+TEST_F(SavedGameTest, AFifoInPlaceOfAFileHangsNothing) {
+    ASSERT_EQ(::mkfifo(File().path().c_str(), 0644), 0);
+    ASSERT_TRUE(pellumo::testing::FinishesWithin(10, [this] { Launch(); })) << "the start blocked";
+    fs::path aside = File().path();
+    aside += ".damaged";
+    ASSERT_TRUE(fs::is_fifo(aside));
+    fs::rename(aside, File().path());
     GameWorld& g = Launch();
-    EXPECT_TRUE(g.Dialogs().empty());
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
-    // The next save replaces it with a good one.
+    EXPECT_EQ(DialogMessages(), std::vector<std::string>{"Import has failed!"});
+    EXPECT_TRUE(fs::is_fifo(aside));
+
+    // A won game with a FIFO for the high scores: kept aside, and a new list.
+    g.Shell().PressDialogButton(g.Dialogs().back()->id, 0);
+    ASSERT_EQ(::mkfifo((folder / pellumo::kHighScoreFileName).c_str(), 0644), 0);
     g.StartPlaying();
-    GoToBackground();
-    EXPECT_TRUE(FileRecord());
+    ASSERT_TRUE(pellumo::testing::FinishesWithin(20, [this] {
+        PlayToTheEnd();
+        w->Advance(11);
+    })) << "the end of the game blocked";
+    fs::path scoresAside = folder / pellumo::kHighScoreFileName;
+    scoresAside += ".damaged";
+    EXPECT_TRUE(fs::is_fifo(scoresAside));
+    EXPECT_EQ(ReadHighScores(folder).size(), 1u);
 }
 
 TEST_F(SavedGameTest, LoadingDuringARealGameIsRefused) {
@@ -405,3 +552,205 @@ TEST_F(SavedGameTest, GamesNotWonByThePlayerEnterNoHighScore) {
 }
 
 }  // namespace
+
+namespace more {
+
+using pellumo::common::FileCall;
+
+class KeepingTest : public SavedGameTest {
+  public:
+    void TearDown() override {
+        pellumo::common::SetFileFault(nullptr);
+        SavedGameTest::TearDown();
+    }
+    // Makes every call of one kind on one file fail as the system would.
+    void Fail(FileCall call, const std::string& name, int code) {
+        faults_.push_back({call, name, code});
+        pellumo::common::SetFileFault([this](FileCall c, const fs::path& p) {
+            for (const auto& f : faults_)
+                if (f.call == c && p.filename() == f.name) return f.code;
+            return 0;
+        });
+    }
+    void Heal() {
+        faults_.clear();
+        pellumo::common::SetFileFault(nullptr);
+    }
+
+  private:
+    struct Fault {
+        FileCall call;
+        std::string name;
+        int code;
+    };
+    std::vector<Fault> faults_;
+};
+
+TEST_F(KeepingTest, ADamagedHighScoreFileIsKeptAsideAndThePlayerTold) {
+    std::vector<HighScoreRecord> five;
+    for (int k = 0; k < 5; ++k) five.emplace_back("User name", 100000 + k, "2025/12/31 10:00:00");
+    std::string bytes = pellumo::EncodeHighScoreFile(five);
+    bytes[20] ^= 0x01;
+    const fs::path scores = folder / pellumo::kHighScoreFileName;
+    ASSERT_TRUE(pellumo::common::WriteFileAtomic(scores, bytes, nullptr));
+    GameWorld& g = Launch();
+    g.StartPlaying();
+    PlayToTheEnd();
+    g.Advance(11);
+    EXPECT_EQ(ReadHighScores(folder).size(), 1u);
+    fs::path aside = scores;
+    aside += ".damaged";
+    EXPECT_EQ(pellumo::common::ReadWholeFile(aside, nullptr), bytes);
+    const auto messages = DialogMessages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         "The high-score file was damaged. It is kept as savedGames.gd1.damaged "
+                         "and a new list has begun."),
+              1);
+
+    // One the system will not let us read is left exactly as it is.
+    const auto before = pellumo::common::ReadWholeFile(scores, nullptr);
+    Fail(FileCall::Read, pellumo::kHighScoreFileName, EACCES);
+    GameWorld& again = Launch();
+    again.StartPlaying();
+    PlayToTheEnd();
+    again.Advance(11);
+    Heal();
+    EXPECT_EQ(pellumo::common::ReadWholeFile(scores, nullptr), before);
+}
+
+TEST_F(KeepingTest, ASaveThatFailsIsToldOnceARunAndTriedAgain) {
+    struct Case {
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ENOSPC, "The game cannot be saved: the storage is full."},
+        {EROFS, "The game cannot be saved: the data folder cannot be written to."},
+        {EACCES, "The game cannot be saved: the data folder cannot be written to."},
+        {EIO, "The game cannot be saved."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        w.reset();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        GameWorld& g = Launch();
+        g.StartPlaying();
+        Fail(FileCall::Write, pellumo::kSavedGameFileName, c.code);
+        g.PlayOneStep();
+        EXPECT_EQ(DialogMessages(), std::vector<std::string>{c.text});
+        g.Shell().PressDialogButton(g.Dialogs().back()->id, 0);
+        g.Advance(0.5);
+        g.PlayOneStep();
+        g.engine.SendFocus(false);
+        EXPECT_FALSE(g.Game().bTobrinGameSaved);
+        g.engine.SendFocus(true);
+        EXPECT_TRUE(DialogMessages().empty());
+        EXPECT_FALSE(fs::exists(File().path()));
+        Heal();
+        g.PlayOneStep();
+        ASSERT_TRUE(FileRecord());
+        EXPECT_EQ(SplitAtTabs(*FileRecord())[24], "3");
+    }
+}
+
+TEST_F(KeepingTest, AGameThatIsOverDoesNotComeBackWhenItsFileCannotBeRemoved) {
+    GameWorld& first = Launch();
+    first.StartPlaying();
+    first.PlayOneStep();
+    GoToBackground();
+    ASSERT_TRUE(FileRecord());
+    // From here on the folder takes nothing: no write, no removal of the file.
+    Fail(FileCall::Write, pellumo::kSavedGameFileName, EROFS);
+    Fail(FileCall::Remove, pellumo::kSavedGameFileName, EROFS);
+    Fail(FileCall::Rename, pellumo::kSavedGameFileName, EROFS);
+    GameWorld& second = Launch();
+    ASSERT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
+    second.PlayOneStep();
+    EXPECT_EQ(DialogMessages(),
+              std::vector<std::string>{
+                  "The game cannot be saved: the data folder cannot be written to."});
+    second.Shell().PressDialogButton(second.Dialogs().back()->id, 0);
+    second.Advance(0.5);
+    PlayToTheEnd();
+    ASSERT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+    second.Advance(11);
+    ASSERT_TRUE(FileRecord());
+
+    GameWorld& third = Launch();
+    EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(third.LiveCount(), 144);
+    EXPECT_TRUE(third.Dialogs().empty());
+}
+
+// The game in play, killed at random moments while the player removes tiles:
+// every restart resumes at the last step under way or made, or at the one
+// before, and the file is never damaged.
+TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
+    const unsigned seed =
+        pellumo::testing::TestSeed("KilledDuringPlayResumesAtTheLastStepOrTheOneBefore");
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> wait(0, 200000);
+    int runs = 0, atLast = 0, atTheOneBefore = 0, finished = 0;
+    int resumedAt = 0;  // what the last restart found; 0 for no saved game
+    // A fixed number of runs, not a time budget, so a loaded machine tests as much.
+    while (runs < 60) {
+        w.reset();
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            GameWorld& g = Launch();
+            if (MyDeze::_GameStage != pellumo::_PlayingGame) g.StartPlaying();
+            for (;;) {
+                // The step about to be made, then the same once made and saved.
+                const int next = g.Game().iCurrStepNumber + 1;
+                if (::write(report[1], &next, sizeof next) != sizeof next) ::_exit(1);
+                g.PlayOneStep();
+                const int made = g.Game().iCurrStepNumber;
+                if (::write(report[1], &made, sizeof made) != sizeof made) ::_exit(1);
+                if (MyDeze::_GameStage != pellumo::_PlayingGame) ::_exit(0);
+            }
+        }
+        ::close(report[1]);
+        std::vector<int> reported;
+        int value = 0;
+        // The clock of the kill starts when play does.
+        if (::read(report[0], &value, sizeof value) == sizeof value) reported.push_back(value);
+        std::this_thread::sleep_for(std::chrono::microseconds(wait(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        while (::read(report[0], &value, sizeof value) == sizeof value) reported.push_back(value);
+        ::close(report[0]);
+        ++runs;
+
+        std::string record, why;
+        const SavedGameStatus read = File().Read(&record, &why);
+        ASSERT_NE(read, SavedGameStatus::Damaged) << why << ", seed " << seed;
+        const int last = reported.empty() ? resumedAt : reported.back();
+        if (!WIFSIGNALED(status) || (read == SavedGameStatus::Missing && last >= 106)) {
+            // The game was won before the kill: nothing to resume.
+            EXPECT_EQ(read, SavedGameStatus::Missing) << "seed " << seed;
+            ++finished;
+            resumedAt = 0;
+            continue;
+        }
+        GameWorld& g = Launch();
+        EXPECT_TRUE(g.Dialogs().empty()) << "seed " << seed;
+        const int steps = read == SavedGameStatus::Ok ? g.Game().iCurrStepNumber : 0;
+        ASSERT_TRUE(steps == last || steps == last - 1)
+            << "resumed at step " << steps << " with step " << last << " the last, seed " << seed;
+        ++(steps == last ? atLast : atTheOneBefore);
+        resumedAt = steps;
+    }
+    std::printf(
+        "[ crash-safety ] killed during play: %d runs; resumed at the last step %d times, "
+        "at the one before %d, game won before the kill %d; seed %u\n",
+        runs, atLast, atTheOneBefore, finished, seed);
+    EXPECT_GT(atTheOneBefore + atLast, 0) << "seed " << seed;
+}
+
+}  // namespace more

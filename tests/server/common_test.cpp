@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "common/base64.h"
+#include "common/command_line.h"
 #include "common/config.h"
 #include "common/deal_text.h"
 #include "common/md5.h"
@@ -217,9 +218,56 @@ TEST(Config, SavingLeavesFilesBesideItAlone) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(CommandLine, AppliesInOrderAndStopsAtTheFirstError) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  // "" for none
+        const char* applied;
+    };
+    const Case cases[] = {
+        {{}, "", ""},
+        {{"-v", "--name", "x", "--verbose"}, "", "v n=x v "},
+        {{"--name", "--verbose"}, "", "n=--verbose "},  // a value may look like a flag
+        {{"--name", ""}, "", "n= "},
+        {{"--name"}, "--name needs a value", ""},
+        {{"--name", "bad", "-v"}, "bad is no name", ""},
+        {{"-v", "--bogus", "-v"}, "unknown option --bogus (try --help)", "v "},
+        {{"--help", "--bogus"}, "", "help "},
+        {{"-v", "--password", "x"}, "no passwords here", "v "},
+    };
+    for (const Case& c : cases) {
+        std::string applied;
+        CommandLine line;
+        line.Flag("--verbose", "-v", [&] { applied += "v "; })
+            .Value("--name", "--name needs a value",
+                   [&](const std::string& v) {
+                       if (v == "bad") return std::string("bad is no name");
+                       applied += "n=" + v + " ";
+                       return std::string();
+                   })
+            .Final("--help", [&] { applied += "help "; })
+            .Refused("--password", "no passwords here");
+        EXPECT_EQ(line.Parse(c.args, " (try --help)"), c.error);
+        EXPECT_EQ(applied, c.applied);
+    }
+}
+
+TEST(ParseNumber, TakesWholeNumbersInRangeOnly) {
+    EXPECT_EQ(ParseNumber<int>("42"), 42);
+    EXPECT_EQ(ParseNumber<int>("-3"), -3);
+    EXPECT_FALSE(ParseNumber<int>(""));
+    EXPECT_FALSE(ParseNumber<int>(" 4"));
+    EXPECT_FALSE(ParseNumber<int>("4x"));
+    EXPECT_FALSE(ParseNumber<int>("99999999999"));
+    EXPECT_EQ(ParseNumber<int>("8192", 200, 8192), 8192);
+    EXPECT_FALSE(ParseNumber<int>("199", 200, 8192));
+    EXPECT_EQ(ParseNumber<double>("1.5"), 1.5);
+    EXPECT_FALSE(ParseNumber<float>("nan", 50.f, 1000.f));
+}
+
 TEST(Trim, RemovesBlanksAtBothEndsOnly) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""},           {" \t\r\n", ""},     {"a", "a"},
+        {"", ""},           {" \t\r\n", ""},        {"a", "a"},
         {"  a b  ", "a b"}, {"\r\nkey\r\n", "key"}, {"x\ty", "x\ty"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(Trim(in), out) << '"' << in << '"';

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "server/server_options.h"
 
@@ -37,8 +38,10 @@ TEST_F(OptionsTest, CommandLineOverridesTheFile) {
     const std::string conf =
         Write("pellumo.conf", std::string(kGoodSecrets) +
                                   "port = 9000\nlisten_address = 0.0.0.0\ndatabase = data/s.db\n"
-                                  "server_url = http://127.0.0.1:9000\nproduct = Alpha Free\n");
-    const auto out = ParseOptions({"--config", conf, "--port", "9100", "--threads", "8"});
+                                  "server_url = http://127.0.0.1:9000\nproduct = Alpha Free\n"
+                                  "log_file = logs/server.log\n");
+    const auto out =
+        ParseOptions({"--config", conf, "--port", "9100", "--threads", "8", "--no-access-log"});
     ASSERT_EQ(out.action, Action::kRun) << out.message;
     EXPECT_EQ(out.options.port, 9100);
     EXPECT_EQ(out.options.threads, 8);
@@ -46,7 +49,11 @@ TEST_F(OptionsTest, CommandLineOverridesTheFile) {
     EXPECT_EQ(out.options.database, dir_ / "data/s.db");  // beside the file
     EXPECT_EQ(out.options.product, "Alpha Free");
     EXPECT_EQ(out.options.score_key, "0123456789abcdef0123");
+    EXPECT_EQ(out.options.log_file, dir_ / "logs/server.log");
+    EXPECT_FALSE(out.options.access_log);
     EXPECT_TRUE(out.warnings.empty());
+    // One line per request unless told otherwise.
+    EXPECT_TRUE(ParseOptions({"--config", conf}).options.access_log);
 }
 
 TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
@@ -73,6 +80,7 @@ TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
         {{"--config", badport}, "port must be"},
         {{"--config", (dir_ / "absent.conf").string()}, "no such file"},
         {{"--init-config"}, "needs --config"},
+        {{"--config", good, "--log-file"}, "--log-file needs a file"},
     };
     for (const Case& c : cases) {
         const auto out = ParseOptions(c.args);
@@ -105,6 +113,32 @@ TEST_F(OptionsTest, SecretFilesAndUnknownKeys) {
     EXPECT_EQ(out.options.score_key, "abcdefghijklmnopqrstuvwxyz");
     ASSERT_EQ(out.warnings.size(), 1u);
     EXPECT_NE(out.warnings[0].find("colour"), std::string::npos);
+}
+
+// The sample shipped with the server names every key there is, and the server
+// starts from it as it stands (with the secrets from files, as under systemd).
+TEST_F(OptionsTest, TheSampleConfigurationDocumentsEveryKey) {
+    const fs::path sample = fs::path(PELLUMO_SOURCE_DIR) / "dist" / "pellumo-server.conf";
+    std::ifstream in(sample);
+    ASSERT_TRUE(in) << sample;
+    std::set<std::string> documented;
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find(" =");
+        if (line.rfind("#", 0) == 0 && eq != std::string::npos && line.find(' ') == eq) {
+            documented.insert(line.substr(1, eq - 1));
+        }
+    }
+    const auto known = KnownConfigKeys();
+    EXPECT_EQ(documented, std::set<std::string>(known.begin(), known.end()));
+
+    const std::string key = Write("score_key", "0123456789abcdef0123\n");
+    const std::string secret = Write("guest_secret", "fedcba9876543210fedc\n");
+    const auto out = ParseOptions(
+        {"--config", sample.string(), "--score-key-file", key, "--guest-secret-file", secret});
+    ASSERT_EQ(out.action, Action::kRun) << out.message;
+    EXPECT_TRUE(out.warnings.empty());
+    EXPECT_EQ(out.options.port, kDefaultPort);
+    EXPECT_EQ(out.options.listen_address, "127.0.0.1");
 }
 
 }  // namespace

@@ -2,18 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <thread>
 
 #include "record_fixtures.h"
-#include "support/test_seed.h"
 #include "storage/game_record.h"
 #include "storage/saved_game_file.h"
+#include "support/finishes_within.h"
+#include "support/test_seed.h"
 
 namespace pellumo::common {
 namespace {
@@ -56,11 +60,18 @@ TEST(AtomicFile, TellsMissingFromUnreadable) {
 
     fs::create_directory(folder.path() / "dir");
     EXPECT_FALSE(ReadWholeFile(folder.path() / "dir", &error, &failure));
-    EXPECT_EQ(failure, ReadFailure::Unreadable);
+    EXPECT_EQ(failure, ReadFailure::Unusable);
+
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0644), 0);
+    ASSERT_TRUE(pellumo::testing::FinishesWithin(5, [&] {
+        ReadWholeFile(folder.path() / "fifo", nullptr);
+    })) << "reading a FIFO blocked";
+    EXPECT_FALSE(ReadWholeFile(folder.path() / "fifo", &error, &failure));
+    EXPECT_EQ(failure, ReadFailure::Unusable);
 
     ASSERT_TRUE(WriteFileAtomic(folder.path() / "big", std::string(100, 'b'), &error));
     EXPECT_FALSE(ReadWholeFile(folder.path() / "big", &error, &failure, 99));
-    EXPECT_EQ(failure, ReadFailure::Unreadable);
+    EXPECT_EQ(failure, ReadFailure::Unusable);
     EXPECT_TRUE(ReadWholeFile(folder.path() / "big", &error, &failure, 100));
     EXPECT_EQ(failure, ReadFailure::None);
 }
@@ -76,6 +87,32 @@ TEST(AtomicFile, FailsCleanlyWhereNothingCanBeWritten) {
     EXPECT_FALSE(WriteFileAtomic(folder.path() / "taken", "x", &error));
     EXPECT_NE(error.find("rename"), std::string::npos) << error;
     EXPECT_EQ(CountFiles(folder.path()), 0);
+}
+
+TEST(AtomicFile, ReportsTheSystemsReasonForAFailure) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "a.bin";
+    struct Case {
+        FileCall call;
+        int code;
+    };
+    for (const Case c : {Case{FileCall::Write, ENOSPC}, Case{FileCall::Write, EROFS},
+                         Case{FileCall::Remove, EACCES}}) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(WriteFileAtomic(file, "old", nullptr));
+        SetFileFault([c](FileCall call, const fs::path&) { return call == c.call ? c.code : 0; });
+        std::string error;
+        int code = 0;
+        const bool done = c.call == FileCall::Write
+                              ? WriteFileAtomic(file, "new", &error, FileAccess::Shared, &code)
+                              : RemoveFile(file, &error, &code);
+        SetFileFault(nullptr);
+        EXPECT_FALSE(done);
+        EXPECT_EQ(code, c.code);
+        EXPECT_NE(error.find(std::strerror(c.code)), std::string::npos) << error;
+        EXPECT_EQ(ReadOrEmpty(file), "old");
+        EXPECT_EQ(CountFiles(folder.path()), 1);
+    }
 }
 
 TEST(AtomicFile, RemovesFilesAndCountsAMissingOneAsRemoved) {

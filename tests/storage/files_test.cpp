@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
+#include <functional>
 
 #include "common/atomic_file.h"
 #include "engine/log.h"
@@ -10,6 +15,7 @@
 #include "storage/game_record.h"
 #include "storage/high_scores.h"
 #include "storage/saved_game_file.h"
+#include "support/finishes_within.h"
 
 namespace pellumo {
 namespace {
@@ -51,13 +57,47 @@ TEST(SavedGameFile, ASaveThatCannotBeWrittenSaysSo) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST(SavedGameFile, AFolderInItsPlaceIsUnreadable) {
+// What may stand where a file of ours should.
+struct NotOurFile {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+std::vector<NotOurFile> NotRegularFiles() {
+    return {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+    };
+}
+
+TEST(SavedGameFile, AnythingButARegularFileIsDamagedAndReadWithoutBlocking) {
+    for (const NotOurFile& c : NotRegularFiles()) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        SavedGameFile file(folder.path());
+        c.make(file.path());
+        ASSERT_TRUE(testing::FinishesWithin(5, [&] { file.Read(nullptr); })) << "reading blocked";
+        std::string record, why;
+        EXPECT_EQ(file.Read(&record, &why), SavedGameStatus::Damaged);
+        EXPECT_FALSE(why.empty());
+        const auto aside = file.KeepAside(&why);
+        ASSERT_TRUE(aside) << why;
+        EXPECT_EQ(aside->filename(), std::string(kSavedGameFileName) + ".damaged");
+        EXPECT_EQ(file.Read(&record), SavedGameStatus::Missing);
+    }
+}
+
+TEST(SavedGameFile, AFileTheSystemWillNotLetUsReadIsUnreadable) {
     TempFolder folder;
-    fs::create_directory(folder.path() / kSavedGameFileName);
     SavedGameFile file(folder.path());
+    ASSERT_TRUE(file.Save(AGame(), nullptr));
+    common::SetFileFault([](common::FileCall call, const fs::path&) {
+        return call == common::FileCall::Read ? EACCES : 0;
+    });
     std::string record, why;
     EXPECT_EQ(file.Read(&record, &why), SavedGameStatus::Unreadable);
-    EXPECT_FALSE(why.empty());
+    common::SetFileFault(nullptr);
+    EXPECT_NE(why.find(std::strerror(EACCES)), std::string::npos) << why;
 }
 
 std::string PutU32(std::string bytes, std::size_t at, std::uint32_t value) {
@@ -220,34 +260,77 @@ TEST_F(HighScoresTest, LoadWithoutAFileKeepsTheListQuietly) {
     EXPECT_TRUE(log_.empty());
 }
 
-TEST_F(HighScoresTest, ADamagedFileGivesAnEmptyListOneLineAndIsRepairedBySave) {
+TEST_F(HighScoresTest, ADamagedFileIsKeptAsideAndANewListBegins) {
     const std::string good = EncodeHighScoreFile({HighScoreRecord("a", 1, "d")});
-    for (const std::string& bad : {good.substr(0, good.size() - 3), std::string("garbage"),
-                                   std::string(), Resealed(PutU32(good, 12, 2))}) {
+    const std::string bads[] = {good.substr(0, good.size() - 3), std::string("garbage"),
+                                std::string(), Resealed(PutU32(good, 12, 2))};
+    for (std::size_t k = 0; k < std::size(bads); ++k) {
+        SCOPED_TRACE(k);
         std::string error;
-        ASSERT_TRUE(common::WriteFileAtomic(HighScores::FileName(), bad, &error));
+        ASSERT_TRUE(common::WriteFileAtomic(HighScores::FileName(), bads[k], &error));
         HighScores::savedGames.emplace_back("stale", 1, "x");
         log_.clear();
         HighScores::Load();
         EXPECT_TRUE(HighScores::savedGames.empty());
         ASSERT_EQ(log_.size(), 1u);
         EXPECT_NE(log_[0].find("damaged"), std::string::npos) << log_[0];
+        // Each damaged file gets a name of its own; none is overwritten.
+        const auto aside = HighScores::TakeKeptAside();
+        ASSERT_TRUE(aside);
+        EXPECT_EQ(common::ReadWholeFile(*aside, &error), bads[k]);
+        EXPECT_FALSE(HighScores::TakeKeptAside());  // told once
 
         SaveScore(42);
         std::vector<HighScoreRecord> disk = OnDisk();
         ASSERT_EQ(disk.size(), 1u);
         EXPECT_EQ(disk[0].totalScore, 42);
     }
+    for (const std::string& bad : bads) {
+        int found = 0;
+        for (const auto& entry : fs::directory_iterator(folder_.path()))
+            found += common::ReadWholeFile(entry.path(), nullptr) == bad ? 1 : 0;
+        EXPECT_EQ(found, 1);
+    }
 }
 
-TEST_F(HighScoresTest, AFileThatCannotBeReadGivesAnEmptyListAndOneLine) {
-    fs::create_directory(HighScores::FileName());
+TEST_F(HighScoresTest, WhatCannotBeAFileOfOursIsKeptAsideWithoutBlocking) {
+    std::vector<NotOurFile> cases = NotRegularFiles();
+    cases.push_back({"over the size limit", [](const fs::path& p) {
+                         std::ofstream(p) << std::string((16u << 20) + 1, 'x');
+                     }});
+    for (const NotOurFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_.path());
+        fs::create_directories(folder_.path());
+        c.make(HighScores::FileName());
+        ASSERT_TRUE(testing::FinishesWithin(10, [] { HighScores::Load(); })) << "loading blocked";
+        // That load ran in a child; put back what it moved, and do it again here.
+        fs::path moved = HighScores::FileName();
+        moved += ".damaged";
+        fs::rename(moved, HighScores::FileName());
+        HighScores::savedGames.clear();
+        SaveScore(7);
+        EXPECT_EQ(OnDisk().size(), 1u);
+        const auto aside = HighScores::TakeKeptAside();
+        ASSERT_TRUE(aside);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(*aside)));
+    }
+}
+
+TEST_F(HighScoresTest, AFileThatCannotBeReadIsNeverOverwritten) {
+    Fill100();
+    const auto before = common::ReadWholeFile(HighScores::FileName(), nullptr);
+    common::SetFileFault([](common::FileCall call, const fs::path&) {
+        return call == common::FileCall::Read ? EIO : 0;
+    });
     HighScores::savedGames.emplace_back("stale", 1, "x");
     HighScores::Load();
     EXPECT_TRUE(HighScores::savedGames.empty());
-    EXPECT_EQ(log_.size(), 1u);
     HighScoreRecord::current = HighScoreRecord("n", 1, "d");
-    EXPECT_FALSE(HighScores::Save());  // a folder is in the way: no file, a line, no crash
+    EXPECT_FALSE(HighScores::Save());
+    common::SetFileFault(nullptr);
+    EXPECT_EQ(common::ReadWholeFile(HighScores::FileName(), nullptr), before);
+    EXPECT_FALSE(HighScores::TakeKeptAside());
 }
 
 TEST(HighScoreFile, StoresNamesAndDatesAsGivenAndRefusesBadLists) {

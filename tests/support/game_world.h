@@ -22,8 +22,10 @@ namespace pellumo::testing {
 class GameWorld : public TestWorld {
   public:
     // A data folder, when given, is the game's from its first frame on, as
-    // the saved game and the high scores are read at scene start.
+    // the saved game and the high scores are read at scene start; the
+    // preferences are kept there too, as the real game keeps them.
     explicit GameWorld(std::filesystem::path dataDir = {}) {
+        if (!dataDir.empty()) preferences = engine::Preferences(dataDir / "preferences.json");
         engine.dataDir = std::move(dataDir);
         RegisterGameScenes(engine);
         engine.LoadScene("MahjongScene");

@@ -188,3 +188,40 @@ TEST_F(TileSheet, BodiesAreOpaqueAndEachHasItsOwnColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// The application icon at every size: a tile standing the full height, square
+// canvas, clear at the sides, and the red 中 still readable at 16 pixels.
+TEST(AppIcon, IsARedCharacterOnATileAtEverySize) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string dim = std::to_string(size) + "x" + std::to_string(size);
+        const std::string file =
+            std::string(PELLUMO_ICONS_DIR) + "/hicolor/" + dim + "/apps/com.pellumo.game.png";
+        SDL_Surface* raw = IMG_Load(file.c_str());
+        ASSERT_NE(raw, nullptr) << file;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(raw);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->w, size);
+        EXPECT_EQ(s->h, size);
+        auto at = [s](int x, int y) {
+            const uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+            return Rgba{p[0], p[1], p[2], p[3]};
+        };
+        EXPECT_EQ(at(0, size / 2).a, 0) << dim << ": the tile is narrower than it is tall";
+        int red = 0, opaque = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const Rgba p = at(x, y);
+                opaque += p.a == 255;
+                red += p.a == 255 && p.r > 150 && p.g < 110 && p.b < 110;
+            }
+        }
+        EXPECT_GT(opaque, size * size / 2) << dim;
+        EXPECT_GT(red, size * size / 40) << dim << ": no red character to be seen";
+        SDL_FreeSurface(s);
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/button_dressing.h"
+#include "services/guest_names.h"
 #include "ui/guest_name.h"
 #include "ui/interface_glyphs.h"
 #include "ui/localization.h"
@@ -38,8 +39,8 @@ TEST(GuestNameText, RequestAddress) {
                          Case{"a b", "My_Game", "platform=Android&secure=a%20b&app=My_Game"},
                          Case{"", "x#y", "platform=Android&secure=&app=x%23y"}}) {
         SCOPED_TRACE(c.secret);
-        const std::string base = "http://127.0.0.1:8746" + std::string(kGuestNamePath);
-        const std::string url = GuestNameRequestUrl(base, "Android", c.secret, c.app);
+        const std::string base = "http://127.0.0.1:8746" + std::string(services::kGuestNamePath);
+        const std::string url = services::GuestNameRequestUrl(base, "Android", c.secret, c.app);
         EXPECT_EQ(url, base + c.query);
     }
 }
@@ -49,7 +50,9 @@ TEST(ReferenceCanvas, ScalesHalfByWidthHalfByHeight) {
         float w, h, scale;
     };
     for (const Case c : {Case{640, 1134, 1.f}, Case{1280, 2268, 2.f}, Case{1280, 1134, 1.41421f},
-                         Case{540, 960, 0.84515f}, Case{0, 960, 1.f}}) {
+                         Case{540, 960, 0.84515f}, Case{0, 960, 1.f},
+                         // A laptop's landscape window: held to its height.
+                         Case{1280, 720, 0.95238f}}) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         EXPECT_NEAR(ReferenceCanvasScale(c.w, c.h), c.scale, 1e-4);
     }

@@ -12,6 +12,7 @@
 #include "engine/http.h"
 #include "platform/desktop/curl_http.h"
 #include "server/server_app.h"
+#include "services/guest_names.h"
 #include "ui/guest_name.h"
 #include "ui/shell_world.h"
 
@@ -44,8 +45,9 @@ class GuestNameFromServer : public ::testing::Test {
         http_ = platform::MakeCurlHttpClient();
         w_.engine.http = http_.get();
         w_.shell->_Vanta_GetGuestUserURL =
-            "http://127.0.0.1:" + std::to_string(server_->port()) + std::string(ui::kGuestNamePath);
+            "http://127.0.0.1:" + std::to_string(server_->port()) + std::string(services::kGuestNamePath);
         w_.shell->onGuestNameStored = [this] { ++checks_; };
+        w_.shell->guestNames = std::make_unique<services::AccountServerGuestNames>(w_.engine);
         App::bInternetConnected = true;
     }
     void TearDown() override {
@@ -103,7 +105,7 @@ TEST_F(GuestNameFromServer, NoServerIsACommunicationError) {
     const int port = server_->port();
     server_.reset();  // nothing listens there any more
     w_.shell->_Vanta_GetGuestUserURL =
-        "http://127.0.0.1:" + std::to_string(port) + std::string(ui::kGuestNamePath);
+        "http://127.0.0.1:" + std::to_string(port) + std::string(services::kGuestNamePath);
     EXPECT_EQ(w_.shell->GetGuestUserName(), "");
     UntilAnswered();
     EXPECT_EQ(w_.preferences.GetString("guestusername", ""), "");

@@ -11,6 +11,7 @@
 
 #include "board/app.h"
 #include "engine/http.h"
+#include "services/guest_names.h"
 #include "support/game_world.h"
 #include "ui/localization.h"
 
@@ -179,12 +180,13 @@ TEST_F(ExitQuestion, YesSavesTheGameInPlayAndQuits) {
     GameWorld w(dir_);
     w.StartPlaying();
     w.PlayOneStep();
-    ASSERT_FALSE(w.Game().GetSavedGameString());
+    ASSERT_FALSE(w.Game().bTobrinGameSaved);
     Back(w);
     ASSERT_EQ(w.Dialogs().size(), 1u);
     ASSERT_TRUE(w.Shell().PressDialogButton(w.Dialogs()[0]->id, 1));
     EXPECT_TRUE(w.engine.QuitRequested());
-    EXPECT_TRUE(w.Game().GetSavedGameString());
+    EXPECT_TRUE(w.Game().bTobrinGameSaved);
+    EXPECT_EQ(w.Game().GetSavedGameString(), w.Game().GetGameString_Body_Normal());
     EXPECT_TRUE(w.Played("click2.wav"));
 }
 
@@ -234,6 +236,7 @@ class GuestName : public ::testing::Test {
         w.shell->_Vanta_GetGuestUserURL = "http://127.0.0.1:9/gas_php/register_guestuser.php?";
         w.shell->securePassword = "  s&cret#1 ";
         w.shell->onGuestNameStored = [this] { ++checks; };
+        w.shell->guestNames = std::make_unique<services::AccountServerGuestNames>(w.engine);
         App::bInternetConnected = true;
     }
     void TearDown() override {
@@ -316,11 +319,26 @@ TEST_F(GuestName, WhatTheAnswerDoes) {
     for (const auto& line : w.logLines) EXPECT_EQ(line.find("cret"), std::string::npos) << line;
 }
 
-TEST_F(GuestName, WithoutAnHttpClientTheRequestFails) {
+TEST_F(GuestName, WithoutAnHttpClientOrASourceTheRequestFails) {
     w.engine.http = nullptr;
     EXPECT_EQ(w.shell->GetGuestUserName(), "");
     EXPECT_FALSE(w.shell->bCreatingGuestName);
     EXPECT_EQ(w.shell->TakeRequestedMessages(), std::vector<std::string>{"Communication error"});
+
+    w.engine.http = &http;
+    w.shell->guestNames.reset();
+    EXPECT_EQ(w.shell->GetGuestUserName(), "");
+    EXPECT_FALSE(w.shell->bCreatingGuestName);
+    EXPECT_TRUE(http.requests.empty());
+    EXPECT_EQ(w.shell->TakeRequestedMessages(), std::vector<std::string>{"Communication error"});
+}
+
+TEST_F(GuestName, AnAnswerDoesNotOutliveTheShell) {
+    w.shell->GetGuestUserName();
+    ASSERT_EQ(http.requests.size(), 1u);
+    w.engine.Destroy(w.shell);
+    w.Frame();
+    EXPECT_TRUE(http.requests.empty());
 }
 
 }  // namespace

@@ -156,6 +156,11 @@ class Canvas {
 
     // Averages the supersampled canvas down to straight-alpha RGBA8.
     std::vector<uint8_t> resolve() const;
+    // The supersampled pixels themselves, premultiplied RGBA, for pictures
+    // drawn at other sizes than the sprite's (the icons).
+    const std::vector<float>& detail() const { return px_; }
+    int detailWidth() const { return hw_; }
+    int detailHeight() const { return hh_; }
 
   private:
     void blend(int x, int y, Rgba c, float cover);

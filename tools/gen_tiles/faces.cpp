@@ -656,7 +656,7 @@ std::u32string FaceCharacters() {
     return U"一二三四五六七八九萬東南西北中發梅蘭菊竹春夏秋冬";
 }
 
-std::vector<uint8_t> DrawSprite(int index, FaceFonts& fonts) {
+Canvas PaintSprite(int index, FaceFonts& fonts) {
     Canvas c(kSpriteW, kSpriteH, kSupersample);
     if (index >= 0 && index <= 8) {
         DrawCharacters(c, fonts, index + 1);
@@ -675,7 +675,11 @@ std::vector<uint8_t> DrawSprite(int index, FaceFonts& fonts) {
     } else if (index < kSpriteCount) {
         DrawBody(c, kBodies[static_cast<size_t>(index - kFirstBase)]);
     }
-    return c.resolve();
+    return c;
+}
+
+std::vector<uint8_t> DrawSprite(int index, FaceFonts& fonts) {
+    return PaintSprite(index, fonts).resolve();
 }
 
 }  // namespace pellumo::tiles

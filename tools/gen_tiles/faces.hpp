@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "canvas.hpp"
 #include "fonts.hpp"
 
 namespace pellumo::tiles {
@@ -20,8 +21,14 @@ struct FaceFonts {
     int numeral_pt = 0;  // shared by the nine character tiles, found once
 };
 
+// The sprite on its supersampled canvas.
+Canvas PaintSprite(int index, FaceFonts& fonts);
 // Straight-alpha RGBA8, kSpriteW × kSpriteH.
 std::vector<uint8_t> DrawSprite(int index, FaceFonts& fonts);
+
+// Sprites the icon is made of: the 中 face on the plain body.
+constexpr int kRedDragonFace = 31;
+constexpr int kPlainBody = kFirstBase;
 
 // Every character the faces use, for choosing a font that has them all.
 std::u32string FaceCharacters();

@@ -1,8 +1,9 @@
-// pellumo-gen-tiles OUT
+// pellumo-gen-tiles OUT [ICONS]
 //
 // Draws the tile sheet OUT/MajiangTiles2D/majiangtile-ipadhd.png, its index
 // (one "name x y w h" line per sprite, in sheet order) and preview.png, a
-// contact sheet for looking the pictures over at real and at phone size.
+// contact sheet for looking the pictures over at real and at phone size; with
+// ICONS, the application icon in the hicolor sizes under ICONS/hicolor/.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_image.h>
@@ -17,6 +18,7 @@
 
 #include "faces.hpp"
 #include "fonts.hpp"
+#include "icons.hpp"
 
 namespace fs = std::filesystem;
 using namespace pellumo::tiles;
@@ -24,6 +26,8 @@ using namespace pellumo::tiles;
 namespace {
 
 constexpr const char* kSheetName = "majiangtile-ipadhd";
+// The desktop's name for the game: its icon, desktop entry and metainfo.
+constexpr const char* kIconName = "com.pellumo.game";
 constexpr int kColumns = 8;
 // Clear pixels around each sprite, so linear filtering never pulls in a neighbour.
 constexpr int kPad = 2;
@@ -165,7 +169,7 @@ bool WritePreview(const fs::path& file, std::vector<Sprite>& sprites, GlyphFont&
     return ok;
 }
 
-bool Run(const fs::path& out_dir) {
+bool Run(const fs::path& out_dir, const fs::path& icon_dir) {
     const std::u32string han_needed = FaceCharacters();
     // A brush face looks like a real tile; a plain CJK sans is still perfectly readable.
     const auto han_file =
@@ -220,6 +224,10 @@ bool Run(const fs::path& out_dir) {
     }
 
     if (!WritePreview(dir / "preview.png", sprites, *digits)) return false;
+    if (!icon_dir.empty()) {
+        std::string error;
+        if (!WriteIcons(icon_dir, kIconName, fonts, &error)) return Fail(error);
+    }
     std::printf("pellumo-gen-tiles: %d sprites of %dx%d in %s (font: %s)\n", kSpriteCount, kSpriteW,
                 kSpriteH, png.string().c_str(), han.file().family.c_str());
     return true;
@@ -228,8 +236,8 @@ bool Run(const fs::path& out_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: pellumo-gen-tiles OUT_DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: pellumo-gen-tiles OUT_DIR [ICON_DIR]\n");
         return 2;
     }
     // Nothing is shown; the software renderer only needs surfaces.
@@ -238,7 +246,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pellumo-gen-tiles: cannot start SDL: %s\n", SDL_GetError());
         return 1;
     }
-    const bool ok = Run(argv[1]);
+    const bool ok = Run(argv[1], argc == 3 ? fs::path(argv[2]) : fs::path());
     TTF_Quit();
     ReleaseFontLookup();
     SDL_Quit();

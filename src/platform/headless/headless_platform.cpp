@@ -3,7 +3,9 @@
 #include <SDL_image.h>
 
 #include <cmath>
-#include <cstdio>
+#include <string>
+
+#include "common/atomic_file.h"
 
 namespace pellumo::platform {
 
@@ -46,19 +48,29 @@ bool HeadlessPlatform::Screenshot(engine::Engine& engine, const std::string& pat
                                   std::string* error) {
     renderer_->DrawFrame(engine);
     SDL_RenderPresent(sdlRenderer_);
-    // Written next to the target first, so a failed write leaves no half picture.
-    std::string temporary = path + ".tmp";
-    if (IMG_SavePNG(surface_, temporary.c_str()) != 0) {
+    // Encoded in memory, then written as every file is, so a failed write
+    // leaves no half picture and no stray temporary.
+    std::string png;
+    SDL_RWops* out = SDL_AllocRW();
+    if (!out) {
+        if (error) *error = "cannot write " + path + ": out of memory";
+        return false;
+    }
+    out->hidden.unknown.data1 = &png;
+    out->write = [](SDL_RWops* rw, const void* bytes, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(rw->hidden.unknown.data1)
+            ->append(static_cast<const char*>(bytes), size * count);
+        return count;
+    };
+    out->close = [](SDL_RWops* rw) {
+        SDL_FreeRW(rw);
+        return 0;
+    };
+    if (IMG_SavePNG_RW(surface_, out, 1) != 0) {
         if (error) *error = "cannot write " + path + ": " + IMG_GetError();
-        std::remove(temporary.c_str());
         return false;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        if (error) *error = "cannot write " + path;
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return common::WriteFileAtomic(path, png, error);
 }
 
 }  // namespace pellumo::platform

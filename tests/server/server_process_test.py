@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""pellumo-server as a service manager runs it, through its real process.
+
+It reports readiness on NOTIFY_SOCKET; it logs one line per request (method,
+path, status, duration) and never a query value or a secret; SIGHUP makes it
+reopen its log file after rotation; SIGTERM stops new connections, answers
+the request already being read, and exits 0.
+
+    server_process_test.py PELLUMO_SERVER
+"""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+SERVER = sys.argv[1]
+SCORE_KEY = "k" * 12 + "0123456789abcdef"
+GUEST_SECRET = "g" * 12 + "fedcba9876543210"
+QUERY_VALUE = "q7u3r9yv4l5ue"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def get(port, target):
+    try:
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}{target}", timeout=5) as r:
+            return r.status, r.read().decode()
+    except urllib.error.HTTPError as e:
+        return e.code, e.read().decode()
+
+
+def wait_for(predicate, what, seconds=10.0):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.02)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def notifications(sock):
+    got = []
+    sock.settimeout(10)
+    while True:
+        got.append(sock.recv(4096).decode())
+        yield "\n".join(got)
+
+
+def main():
+    tmp = tempfile.mkdtemp(prefix="pellumo-server-process-")
+    proc = None
+    try:
+        conf = os.path.join(tmp, "server.conf")
+        with open(os.open(conf, os.O_WRONLY | os.O_CREAT, 0o600), "w") as f:
+            f.write(f"score_key = {SCORE_KEY}\nguest_secret = {GUEST_SECRET}\n")
+        log = os.path.join(tmp, "server.log")
+        notify_path = os.path.join(tmp, "notify")
+        notify = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        notify.bind(notify_path)
+        port = free_port()
+        env = dict(os.environ, NOTIFY_SOCKET=notify_path)
+        proc = subprocess.Popen(
+            [SERVER, "--config", conf, "--port", str(port), "--log-file", log],
+            env=env, stderr=subprocess.PIPE, text=True)
+        told = notifications(notify)
+
+        # Ready means ready: the first request after READY=1 is answered.
+        text = next(told)
+        while "READY=1" not in text:
+            text = next(told)
+        assert get(port, "/health") == (200, "ok")
+
+        # One line per request, the path without its query.
+        status, _ = get(port, f"/gas_php/register_guestuser.php?platform=x&secure={QUERY_VALUE}&app=1")
+        assert status != 200, status
+        get(port, "/no/such/page")
+        # Each line is written once its answer is out, by the worker that
+        # answered, so the lines of separate connections come in any order.
+        expected = [" GET /health 200 ", f" GET /gas_php/register_guestuser.php {status} ",
+                    " GET /no/such/page 404 "]
+
+        def logged():
+            lines = open(log).read().splitlines()
+            return all(any(e in l and l.endswith("ms") for l in lines) for e in expected)
+
+        wait_for(logged, "a line for each request")
+        text = open(log).read()
+        for secret in (QUERY_VALUE, SCORE_KEY, GUEST_SECRET, "secure="):
+            assert secret not in text, f"the log shows {secret}"
+
+        # Rotation: the file is moved away, SIGHUP, and the next lines go to a new file.
+        os.rename(log, log + ".1")
+        proc.send_signal(signal.SIGHUP)
+        wait_for(lambda: os.path.exists(log), "a new log file after SIGHUP")
+        assert get(port, "/health?after=rotation") == (200, "ok")
+        wait_for(lambda: " GET /health 200 " in open(log).read(), "the request in the new log")
+        assert "after=rotation" not in open(log).read()
+        assert proc.poll() is None, "SIGHUP stopped the server"
+
+        # SIGTERM while a request is half read: it is still answered, new
+        # connections are not taken, and the server exits 0.
+        slow = socket.create_connection(("127.0.0.1", port))
+        slow.sendall(b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+        time.sleep(0.3)
+        proc.send_signal(signal.SIGTERM)
+        text = next(told)
+        while "STOPPING=1" not in text:
+            text = next(told)
+
+        def refused():
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                return False
+            except ConnectionRefusedError:
+                return True
+
+        wait_for(refused, "the listening socket to close")
+        slow.sendall(b"\r\n")
+        slow.settimeout(10)
+        answer = b""
+        while True:
+            chunk = slow.recv(4096)
+            if not chunk:
+                break
+            answer += chunk
+        assert answer.startswith(b"HTTP/1.1 200"), answer[:80]
+        assert answer.endswith(b"ok"), answer[-80:]
+        assert proc.wait(timeout=20) == 0
+        text = open(log).read()
+        assert "stopping (signal 15)" in text and text.rstrip().endswith("stopped"), text
+        print("server process test: ok")
+    finally:
+        if proc and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
