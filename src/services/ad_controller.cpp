@@ -35,7 +35,7 @@ AdUnitTable DefaultAdUnitTable() {
 AdController::AdController(std::unique_ptr<AdService> s, AdUnitTable u, MainCameraController* shell)
     : service(std::move(s)), units(std::move(u)), shell_(shell) {
     completedGames = [this] {
-        return online::GetTotalWinCountToReport(engine() ? E().preferences : nullptr);
+        return OfflineSeams(engine() ? E().preferences : nullptr).GetTotalWinCountToReport();
     };
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "services/online_seams.h"
 #include "services/services_config.h"
 
 namespace pellumo {
@@ -41,6 +42,8 @@ class AppServices : public engine::Behaviour {
     static constexpr double kWaitWhenOffline = 1.0;
     // The one-time log-in; by default the score centre's and Play Games'.
     std::function<void()> startOnlineLogin;
+    // The score-centre client; without one, the offline stand-in answers.
+    OnlineSeams* online = nullptr;
     int checksSent = 0;   // for the driver and tests
     double lastWait = 0;  // the wait chosen after the latest cycle
 
@@ -69,8 +72,10 @@ class AppServices : public engine::Behaviour {
     void Click() const;
     void OpenLink(const std::string& url) const;
     const engine::Preferences* Prefs() const { return engine() ? E().preferences : nullptr; }
+    OnlineSeams& Online() const;
     Qipan* board_;
     MainCameraController* shell_;
+    mutable OfflineSeams offline_{nullptr};
     void BeginCycle();
     void EndCycle();
     std::string lastError_;

@@ -3,32 +3,23 @@
 #include <algorithm>
 
 #include "board/qipan.h"
-#include "engine/engine.h"
 #include "engine/log.h"
+#include "ui/guest_name.h"
 
-namespace pellumo::services::online {
+namespace pellumo::services {
 
-bool IsScoreSentToGooglePlay() {
-    return false;
-}
-
-void StartupGooglePlayServiceDo() {
+void OfflineSeams::StartupGooglePlayServiceDo() {
     engine::Log("Authentication failed");
 }
 
-void CheckUserLogin() {}
-
-int32_t GetTotalWinCountToReport(const engine::Preferences* prefs) {
-    return std::max(0, Qipan::GetSwitchValue(prefs, 1068, 0));
+int32_t OfflineSeams::GetTotalWinCountToReport() const {
+    return std::max(0, Qipan::GetSwitchValue(prefs_, 1068, 0));
 }
 
-int32_t GetBestScorePast(const engine::Preferences* prefs) {
-    return std::max(0, Qipan::GetSwitchValue(prefs, 1067, 0));
+int32_t OfflineSeams::GetBestScorePast() const {
+    return std::max(0, Qipan::GetSwitchValue(prefs_, 1067, 0));
 }
 
-namespace {
-
-// Names are UTF-8; a name of one Chinese character is still one character.
 size_t CharacterCount(const std::string& s) {
     size_t n = 0;
     for (unsigned char c : s)
@@ -36,15 +27,17 @@ size_t CharacterCount(const std::string& s) {
     return n;
 }
 
-}  // namespace
+bool HasRegisteredName(const engine::Preferences* prefs) {
+    return prefs && CharacterCount(prefs->GetString("username", "")) > 1;
+}
 
-std::string GetUserName(const engine::Preferences* prefs) {
+std::string StoredUserName(const engine::Preferences* prefs) {
     if (!prefs) return "-";
     const std::string registered = prefs->GetString("username", "");
     if (CharacterCount(registered) > 1) return registered;
     const std::string guest = prefs->GetString("guestusername", "");
-    if (CharacterCount(guest) > 5 && guest.find("guest") != std::string::npos) return guest;
+    if (ui::LooksLikeGuestName(guest)) return guest;
     return "-";
 }
 
-}  // namespace pellumo::services::online
+}  // namespace pellumo::services

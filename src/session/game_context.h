@@ -10,7 +10,11 @@ class Qipan;
 class MainCameraController;
 class Toolbar;
 class MyDeze;
+namespace online {
+class MyScoreCenter;
+}
 namespace services {
+class OnlineSeams;
 class AppServices;
 class AdController;
 }  // namespace services
@@ -20,9 +24,6 @@ class AdController;
 // randomness, files), the board, the dialogs, the toolbar, the services,
 // the advertising and the game controller. Nothing of a game lives in a
 // process-wide variable, so two games can run side by side in one process.
-//
-// The score centre comes with its client; until then its operations are the
-// offline seams in services/online_seams.h.
 struct GameContext {
     explicit GameContext(engine::Engine& e) : engine(e) {}
     GameContext(const GameContext&) = delete;
@@ -41,6 +42,9 @@ struct GameContext {
     MyDeze* game = nullptr;
     services::AppServices* services = nullptr;
     services::AdController* ads = nullptr;
+    // The score-centre client, and the seams the services call it through.
+    online::MyScoreCenter* scoreCenter = nullptr;
+    services::OnlineSeams* online = nullptr;
 
     engine::Preferences* preferences() const { return engine.preferences; }
 };

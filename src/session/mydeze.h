@@ -14,6 +14,7 @@
 #include "rules/one_move.h"
 #include "rules/reachability.h"
 #include "rules/step_table.h"
+#include "services/online_seams.h"
 #include "session/game_context.h"
 #include "session/zhongzi.h"
 
@@ -96,6 +97,12 @@ class MyDeze : public engine::Behaviour {
     // The half of a challenge game that follows the score centre's delivery:
     // decode the deal, run New with it and tell the player its average.
     void onChallengeDelivered(const std::string& encodedDeal, int32_t averageScore);
+    // Asks the score centre for a challenge deal; always 0.
+    int onClickNew_Challenge();
+    // The end of a won game: the result to Play Games or to our server.
+    void ReportToLeaderBoard();
+    void ShowLoginGameCenterMessage(bool bForce);
+    bool bLoginGameCenterMessageShown = false;
     void FanQiziCallBack(float dt);
     void SetQiziStartFaceForiPos(int iPos, bool bVisible);
     void ResetQiziFace();
@@ -374,6 +381,9 @@ class MyDeze : public engine::Behaviour {
     Qipan* Board() const;
     MainCameraController* Shell() const;
     engine::Preferences* Prefs() const { return ctx_.preferences(); }
+    // The score-centre client's seams; the offline stand-in without one.
+    services::OnlineSeams& Online() const;
+    mutable services::OfflineSeams offlineSeams_{nullptr};
     bool NoDialog() const;
     // Plays through the board, which a controller may outlive.
     void Sound(const char* name) const;

@@ -1,7 +1,7 @@
 // The option and store scenes, wired to the game controller and the online
 // clients they report to.
+#include "online/my_score_center.h"
 #include "services/app_services.h"
-#include "services/online_seams.h"
 #include "session/menu_scenes.h"
 #include "session/mydeze.h"
 #include "ui/option_scene.h"
@@ -17,13 +17,16 @@ void RegisterMenuScenes(GameContext& context) {
             return s ? s->GetStoreName() : std::string("No Store");
         };
         hooks.userName = [&context] {
-            std::string name = services::online::GetUserName(context.preferences());
+            if (!context.online) return std::string();
+            std::string name = context.online->GetUserName();
             return name == "-" ? std::string() : name;
         };
-        hooks.startGooglePlaySignIn = [] { services::online::StartupGooglePlayServiceDo(); };
-        // `LoadOnlineBestScores` arrives with the score-centre client; until
-        // then the best scores stay those kept in the settings.
-        hooks.loadOnlineBestScores = [] {};
+        hooks.startGooglePlaySignIn = [&context] {
+            if (context.online) context.online->StartupGooglePlayServiceDo();
+        };
+        hooks.loadOnlineBestScores = [&context] {
+            if (context.scoreCenter) context.scoreCenter->LoadOnlineBestScores();
+        };
         hooks.soundSwitchChanged = [&context] {
             if (context.game) context.game->SetSoundButtonColor();
         };

@@ -218,8 +218,8 @@ void MyDeze::OnClickShowInfo() {
 
 std::string MyDeze::GetInfoString() const {
     return Format(NSLocalizedString("History_Score"),
-                  GetTimeScore(services::online::GetBestScorePast(Prefs())),
-                  services::online::GetTotalWinCountToReport(Prefs()), GetCurrentTimeString());
+                  GetTimeScore(Online().GetBestScorePast()),
+                  Online().GetTotalWinCountToReport(), GetCurrentTimeString());
 }
 
 void MyDeze::OnClickInfo() {
@@ -269,9 +269,9 @@ void MyDeze::ShowPanelString() {
     p.txtUserName = GetUserName();
     p.txtScoreTime = NSLocalizedString(IsPlayingOrDemo() ? "Time" : "Score") + ": " + now;
     p.txtScoreBestTime = NSLocalizedString("Best Score") + ": " +
-                         GetTimeScore(services::online::GetBestScorePast(Prefs()));
+                         GetTimeScore(Online().GetBestScorePast());
     p.txtScoreWins = NSLocalizedString("Completion") + ": " +
-                     std::to_string(services::online::GetTotalWinCountToReport(Prefs()));
+                     std::to_string(Online().GetTotalWinCountToReport());
     p.txtScoreDate =
         _GameStage == _FinishedGame ? strDateFinished : session::LocalDateTimeText(Now());
     p.txtCoins = GetTotalCoinNumberString();
@@ -317,7 +317,7 @@ void MyDeze::onClickLogin() {
 }
 
 std::string MyDeze::GetUserName() const {
-    return services::online::GetUserName(Prefs());
+    return Online().GetUserName();
 }
 
 bool MyDeze::IsLoggedInAsRegisteredName() const {
@@ -352,7 +352,7 @@ void MyDeze::RegisterDialogCommands() {
     on(iVanta_Score_Brio_Center, [this] { onClickScore(0); });
     on(iVanta_Score_Game_Center, [this] { onClickScore(1); });
     on(iVanta_Login, [this] { onClickLogin(); });
-    on(iVanta_Login_GooglePlay, [] { services::online::StartupGooglePlayServiceDo(); });
+    on(iVanta_Login_GooglePlay, [this] { Online().StartupGooglePlayServiceDo(); });
     on(iVanta_EndDo, [this] { onClickEndDo(); });
     on(iVanta_NewDo, [this] { onClickNew_Do(std::nullopt); });
     for (int code :

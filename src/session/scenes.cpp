@@ -1,6 +1,10 @@
 #include "session/scenes.h"
 
 #include "board/qipan.h"
+#include "online/my_score_center.h"
+#include "services/ad_controller.h"
+#include "services/app_services.h"
+#include "services/product.h"
 #include "services/services.h"
 #include "session/menu_scenes.h"
 #include "session/mydeze.h"
@@ -18,11 +22,26 @@ void RegisterGameScenes(GameContext& context) {
         context.board = e.Spawn<Qipan>();
         context.dialogs = e.Spawn<MainCameraController>(context.board);
         context.toolbar = e.Spawn<Toolbar>(context.board);
+        online::ScoreCenterConfig centre;
+        centre.serverUrl = context.config.serverUrl;
+        centre.privateKey = context.config.scoreKey;
+        centre.productName = std::string(services::kProductName);
+        centre.appName = services::GetThisAppNameNoBlank();
+        context.scoreCenter =
+            e.Spawn<online::MyScoreCenter>(std::move(centre), context.board, context.dialogs);
+        context.online = context.scoreCenter;
         context.game = e.Spawn<MyDeze>(context);
         const services::SpawnedServices spawned = services::SpawnServices(
             e, context.config, context.board, context.dialogs, session::TimeScoreText);
         context.services = spawned.app;
         context.ads = spawned.ads;
+        spawned.app->online = context.online;
+        spawned.ads->completedGames = [&context] {
+            return context.online ? context.online->GetTotalWinCountToReport() : 0;
+        };
+        context.scoreCenter->showLoginNotice = [&context](bool force) {
+            if (context.game) context.game->ShowLoginGameCenterMessage(force);
+        };
         ConfigureShell(context);
     });
     RegisterMenuScenes(context);

@@ -17,8 +17,13 @@ void ConfigureShell(GameContext& context) {
     shell.guestNames = std::make_unique<services::AccountServerGuestNames>(context.engine);
     shell.securePassword = config.guestSecret;
     shell.strAppNameNoBlank = services::GetThisAppNameNoBlank();
-    shell.onGuestNameStored = [] { services::online::CheckUserLogin(); };
-    shell.isScoreSentToGooglePlay = [] { return services::online::IsScoreSentToGooglePlay(); };
+    services::OnlineSeams* online = context.online;
+    shell.onGuestNameStored = [online] {
+        if (online) online->CheckUserLogin();
+    };
+    shell.isScoreSentToGooglePlay = [online] {
+        return online && online->IsScoreSentToGooglePlay();
+    };
     services::AppServices* app = context.services;
     shell.isInternetConnected = [app] { return app && app->IsInternetConnected(); };
     shell.gameCenterWording = [](std::string text) {
