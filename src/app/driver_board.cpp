@@ -1,5 +1,6 @@
 #include "app/driver.h"
 #include "board/qipan.h"
+#include "engine/engine.h"
 
 namespace pellumo {
 
@@ -18,6 +19,22 @@ void RegisterBoardCommands(Driver& driver) {
             }
         }
         j["tiles"] = std::move(tiles);
+        // Where the board, the banner and the toolbar are on the screen, in
+        // pixels, to check the layout of any screen size.
+        if (Qipan* q = Qipan::instance) {
+            const auto& cam = engine::Engine::instance->camera;
+            const float u = cam.UnitsPerPixel();
+            const float cw = q->qizi_cx * q->fScaleQizi / u, ch = q->qizi_cy * q->fScaleQizi / u;
+            const engine::Vec2 first = cam.WorldToScreen(q->GetPositionFromiPos(1));
+            j["layout"] = {{"screen", {cam.screenWidth, cam.screenHeight}},
+                           {"bannerBottom", q->GetBannerHeight() / u},
+                           {"toolbarTop", cam.screenHeight - q->GetToolBarHeight() / u},
+                           {"board",
+                            {{"x", first.x - cw / 2},
+                             {"y", first.y - ch / 2},
+                             {"w", cw * q->XNUM},
+                             {"h", ch * q->YNUM}}}};
+        }
     });
 }
 

@@ -27,12 +27,15 @@ void RegisterUiCommands(Driver& driver) {
                                        {"code", m.iMessageIndex},
                                        {"command", command ? command->name : "none"}});
                 }
-                list.push_back({{"id", d->id},
-                                {"title", d->txtDialogTitle},
-                                {"message", d->txtDialogMessage},
-                                {"cancel", d->txtButtonCancel},
-                                {"zoom", d->fScaler},
-                                {"buttons", buttons}});
+                list.push_back(
+                    {{"id", d->id},
+                     {"title", d->txtDialogTitle},
+                     {"message", d->txtDialogMessage},
+                     {"cancel", d->txtButtonCancel},
+                     {"zoom", d->fScaler},
+                     {"panel",
+                      {{"x", d->panel.x}, {"y", d->panel.y}, {"w", d->panel.w}, {"h", d->panel.h}}},
+                     {"buttons", buttons}});
             }
         return nlohmann::json{{"dialogs", list},
                               {"open", MainCameraController::iTotalNumOfDialogShowing}};

@@ -5,16 +5,21 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <tuple>
 
 #include "app/driver.h"
 #include "app/game_host.h"
 #include "app/options.h"
+#include "app/window_size.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/desktop_platform.h"
 
 // fontconfig keeps its configuration for the life of the process; under
 // LeakSanitizer that reads as a leak that is not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -39,7 +44,8 @@ std::string DesktopLanguage() {
 
 int RunHeadless(pellumo::GameOptions options) {
     std::string error;
-    auto platform = pellumo::platform::HeadlessPlatform::Create(options.width, options.height, &error);
+    auto platform =
+        pellumo::platform::HeadlessPlatform::Create(options.width, options.height, &error);
     if (!platform) {
         std::fprintf(stderr, "pellumo: %s\n", error.c_str());
         return 1;
@@ -65,13 +71,28 @@ int RunHeadless(pellumo::GameOptions options) {
     return driver.Run(script, std::cout);
 }
 
-int RunWindow(const pellumo::GameOptions& options, std::chrono::steady_clock::time_point launched) {
+int RunWindow(pellumo::GameOptions options, std::chrono::steady_clock::time_point launched) {
     std::string error;
-    auto platform = pellumo::platform::DesktopPlatform::Create(options.width, options.height, &error);
+    // The size asked for, else the one the player left the window at, else
+    // the largest phone-shaped window the display has room for.
+    const auto remembered = pellumo::ReadWindowSize(options.dataDir);
+    auto platform = pellumo::platform::DesktopPlatform::Create(
+        [&](int usableWidth, int usableHeight) {
+            const auto requested =
+                options.sizeGiven
+                    ? std::optional<pellumo::WindowSize>({options.width, options.height})
+                    : std::nullopt;
+            const auto s =
+                pellumo::ChooseWindowSize(usableWidth, usableHeight, requested, remembered);
+            return std::pair<int, int>(s.width, s.height);
+        },
+        &error);
     if (!platform) {
         std::fprintf(stderr, "pellumo: %s\n", error.c_str());
         return 1;
     }
+    // The window manager has the last word on the size.
+    std::tie(options.width, options.height) = platform->WindowSize();
     platform->system().language = options.lang.empty() ? DesktopLanguage() : options.lang;
     auto host = pellumo::GameHost::Create(options, platform->renderer(), platform->audio(),
                                           platform->system(), &error);
@@ -80,6 +101,10 @@ int RunWindow(const pellumo::GameOptions& options, std::chrono::steady_clock::ti
         return 1;
     }
     platform->Run(host->engine, launched);
+    const auto [width, height] = platform->WindowSize();
+    if (width > 0 && height > 0 &&
+        !pellumo::WriteWindowSize(options.dataDir, {width, height}, &error))
+        std::fprintf(stderr, "pellumo: cannot keep the window's size: %s\n", error.c_str());
     host.reset();
     return 0;
 }
@@ -101,7 +126,8 @@ int main(int argc, char** argv) {
     }
     if (options->assetsDir.empty()) options->assetsDir = pellumo::FindAssetsDir(argv[0]);
     if (options->assetsDir.empty()) {
-        std::fprintf(stderr, "pellumo: cannot find the game's pictures and sounds (use --assets DIR)\n");
+        std::fprintf(stderr,
+                     "pellumo: cannot find the game's pictures and sounds (use --assets DIR)\n");
         return 1;
     }
     return options->headless ? RunHeadless(*options) : RunWindow(*options, launched);

@@ -60,6 +60,7 @@ std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, st
                    if (!w || !h) return "--size needs WIDTHxHEIGHT, each 200 to 8192 pixels";
                    o.width = *w;
                    o.height = *h;
+                   o.sizeGiven = true;
                    return "";
                })
         .Value("--dpi", "--dpi needs a number from 50 to 1000",

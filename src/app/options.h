@@ -15,6 +15,7 @@ struct GameOptions {
     std::optional<uint64_t> seed;
     int width = 540;
     int height = 960;
+    bool sizeGiven = false;  // --size: the window opens at it, not at the remembered size
     float dpi = 160.f;
     std::filesystem::path dataDir;
     std::filesystem::path assetsDir;

@@ -18,6 +18,8 @@ class Behaviour {
     // The back key, with no dialog open, reaches the objects of the active
     // scene; true when this one took it (a scene's Back button does).
     virtual bool OnBackKey() { return false; }
+    // The screen (the window) has a new size; lay out again for it.
+    virtual void OnScreenResized() {}
 
     // Kept when its scene is unloaded (the game state under the menus).
     bool keepAcrossScenes = false;

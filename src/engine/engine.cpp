@@ -231,6 +231,14 @@ bool Engine::SetInterfaceFont(const FontFile& font, float pixelSize,
     ImVector<ImWchar> ranges;
     builder.BuildRanges(&ranges);
     glyphRanges_.assign(ranges.begin(), ranges.end());
+    if (!BuildInterfaceFont(font, pixelSize)) return false;
+    interfaceFont = font;
+    fontPixelsPerScreenPixel_ = camera.screenHeight > 0 ? pixelSize / camera.screenHeight : 0;
+    return true;
+}
+
+bool Engine::BuildInterfaceFont(const FontFile& font, float pixelSize) {
+    ImGuiIO& io = ImGui::GetIO();
     ImFontConfig config;
     config.FontNo = font.index;
     config.OversampleH = 2;
@@ -239,10 +247,22 @@ bool Engine::SetInterfaceFont(const FontFile& font, float pixelSize,
         io.Fonts->AddFontDefault();
         return false;
     }
-    interfaceFont = font;
     io.Fonts->Build();
     io.Fonts->SetTexID(nullptr);  // the platform uploads the new atlas
     return true;
+}
+
+void Engine::ResizeScreen(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    if (width == camera.screenWidth && height == camera.screenHeight) return;
+    camera.SetScreen(width, height, camera.dpi);
+    // Text is drawn from the atlas at its own size: a window grown to twice
+    // the height would otherwise show blurred letters.
+    if (interfaceFont && fontPixelsPerScreenPixel_ > 0)
+        BuildInterfaceFont(*interfaceFont, fontPixelsPerScreenPixel_ * height);
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (objects_[i]->started && !IsDying(objects_[i].get())) objects_[i]->OnScreenResized();
+    animating_ = true;
 }
 
 }  // namespace pellumo::engine

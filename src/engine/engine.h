@@ -114,6 +114,11 @@ class Engine {
     // The font of the interface, with the glyphs of `characters` (UTF-8).
     bool SetInterfaceFont(const FontFile& font, float pixelSize, const std::string& characters);
     std::optional<FontFile> interfaceFont;
+
+    // --- the screen -------------------------------------------------------------
+    // The window took a new size: the camera, the interface font and every
+    // object's layout follow (`Behaviour::OnScreenResized`). Between frames.
+    void ResizeScreen(int width, int height);
     int FrameCount() const { return frameCount_; }
 
   private:
@@ -133,6 +138,8 @@ class Engine {
     std::vector<std::unique_ptr<Behaviour>> objects_;
     std::vector<Behaviour*> dying_;
     std::vector<ImWchar> glyphRanges_;
+    float fontPixelsPerScreenPixel_ = 0;  // the interface font follows the screen's height
+    bool BuildInterfaceFont(const FontFile& font, float pixelSize);
 };
 
 }  // namespace pellumo::engine

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/text.h"
+#include "ui/localization.h"
 
 namespace pellumo::services {
 namespace {
@@ -18,14 +20,27 @@ double Now() {
     return engine::Engine::instance ? engine::Engine::instance->Time() : 0.0;
 }
 
-// Our promotions: features of this game, nobody else's product.
-constexpr HouseCreative kCreatives[] = {
-    {"Try the daily challenge!", "A new top list every day. How fast can you clear the board?"},
-    {"Play another player's deal",
-     "Challenge mode deals a board someone else finished. Beat their average time!"},
-    {"Stuck? Ask for a hint", "Hints light up the pairs you can still take, twice a game."},
-    {"Climb the weekly top list", "Sign in to the score centre and send your best time."},
-};
+// Our promotions: features of this game, nobody else's product. Their texts
+// come from the language files like every other text of the game.
+constexpr int kCreativeCount = 4;
+
+HouseCreative Creative(int k) {
+    switch (k) {
+        case 0:
+            return {Localize("Try the daily challenge!"),
+                    Localize("A new top list every day. How fast can you clear the board?")};
+        case 1:
+            return {Localize("Play another player's deal"),
+                    Localize("Challenge mode deals a board someone else finished. Beat their "
+                             "average time!")};
+        case 2:
+            return {Localize("Stuck? Ask for a hint"),
+                    Localize("Hints light up the pairs you can still take, twice a game.")};
+        default:
+            return {Localize("Climb the weekly top list"),
+                    Localize("Sign in to the score centre and send your best time.")};
+    }
+}
 
 ImU32 Rgb(int r, int g, int b, int a = 255) {
     return IM_COL32(r, g, b, a);
@@ -86,9 +101,9 @@ void CentredText(ImDrawList* dl, ImFont* font, float size, float cx, float y, fl
 
 }  // namespace
 
-const HouseCreative& HouseCreativeAt(int index) {
-    constexpr int n = static_cast<int>(std::size(kCreatives));
-    return kCreatives[((index % n) + n) % n];
+HouseCreative HouseCreativeAt(int index) {
+    constexpr int n = kCreativeCount;
+    return Creative(((index % n) + n) % n);
 }
 
 // ------------------------------------------------------------------ banner
@@ -247,14 +262,15 @@ void HouseAdService::DrawBanner(const HouseBanner& banner) {
         DrawTile(dl,
                  {height * 0.2f + k * tileW * 0.7f, top + height * 0.5f - tileW * 0.65f - k * 3.f},
                  tileW, banner.creative + k);
-    const HouseCreative& c = HouseCreativeAt(banner.creative);
+    const HouseCreative c = HouseCreativeAt(banner.creative);
     const float headline = std::min(height * 0.36f, font->FontSize * 1.1f);
     const float small = headline * 0.62f;
     const float x = height * 0.2f + tileW * 1.9f;
-    dl->AddText(font, headline, {x, top + height * 0.16f}, Rgb(255, 255, 255), c.headline);
+    dl->AddText(font, headline, {x, top + height * 0.16f}, Rgb(255, 255, 255), c.headline.c_str());
     dl->AddText(font, small, {x, top + height * 0.16f + headline * 1.15f}, Rgb(210, 240, 228),
-                "Pellumo - free puzzle fun");
-    Badge(dl, font, small, {display.x - height * 0.12f, top + height * 0.1f}, "AD");
+                Localize("Pellumo - free puzzle fun").c_str());
+    Badge(dl, font, small, {display.x - height * 0.12f, top + height * 0.1f},
+          Localize("AD").c_str());
 }
 
 void HouseAdService::DrawInterstitial(HouseInterstitial& ad) {
@@ -284,25 +300,25 @@ void HouseAdService::DrawInterstitial(HouseInterstitial& ad) {
                      {a.x + cardW * 0.5f + (k - 1.5f) * tileW * 1.15f + tileW * 0.075f,
                       a.y + cardH * 0.38f * 0.5f - tileW * 0.65f + (k == 1 ? -tileW * 0.12f : 0)},
                      tileW, ad.creative + k);
-        const HouseCreative& c = HouseCreativeAt(ad.creative);
+        const HouseCreative c = HouseCreativeAt(ad.creative);
         const float big = font->FontSize * 1.35f;
         float y = a.y + cardH * 0.44f;
-        CentredText(dl, font, big, W * 0.5f, y, cardW * 0.86f, Rgb(16, 70, 62), c.headline);
+        CentredText(dl, font, big, W * 0.5f, y, cardW * 0.86f, Rgb(16, 70, 62), c.headline.c_str());
         y += big * 2.6f;
-        CentredText(dl, font, font->FontSize, W * 0.5f, y, cardW * 0.8f, Rgb(70, 70, 70), c.body);
+        CentredText(dl, font, font->FontSize, W * 0.5f, y, cardW * 0.8f, Rgb(70, 70, 70),
+                    c.body.c_str());
         // The call to action: a pill that, like everything here, just closes.
         const float pillW = cardW * 0.5f, pillH = font->FontSize * 2.f;
         const ImVec2 p{W * 0.5f - pillW * 0.5f, b.y - pillH - cardH * 0.07f};
         dl->AddRectFilled(p, {p.x + pillW, p.y + pillH}, Rgb(214, 64, 52), pillH * 0.5f);
         CentredText(dl, font, font->FontSize, W * 0.5f, p.y + pillH * 0.5f - font->FontSize * 0.55f,
-                    pillW, Rgb(255, 255, 255), "Play now");
-        Badge(dl, font, font->FontSize * 0.7f, {b.x - 14, a.y + 14}, "HOUSE AD");
+                    pillW, Rgb(255, 255, 255), Localize("Play now").c_str());
+        Badge(dl, font, font->FontSize * 0.7f, {b.x - 14, a.y + 14}, Localize("HOUSE AD").c_str());
         const int left =
             std::max(0, static_cast<int>(std::ceil(closeAfterSeconds - (Now() - ad.shownAt))));
-        char footer[64];
-        std::snprintf(footer, sizeof footer, "Tap anywhere to close (%d s)", left);
+        const std::string footer = Format(Localize("Tap anywhere to close (%d s)"), left);
         CentredText(dl, font, font->FontSize * 0.8f, W * 0.5f, b.y + H * 0.04f, W,
-                    Rgb(200, 214, 226), footer);
+                    Rgb(200, 214, 226), footer.c_str());
         const bool clicked = ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0);
         ImGui::End();
         ImGui::PopStyleColor();

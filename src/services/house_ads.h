@@ -55,9 +55,10 @@ class HouseAdService : public AdService {
 
 // One promotion of our own.
 struct HouseCreative {
-    const char* headline;
-    const char* body;
+    std::string headline;
+    std::string body;
 };
-const HouseCreative& HouseCreativeAt(int index);
+// In the current language.
+HouseCreative HouseCreativeAt(int index);
 
 }  // namespace pellumo::services

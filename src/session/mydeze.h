@@ -52,6 +52,8 @@ class MyDeze : public engine::Behaviour {
     void Start() override;
     void Update(float dt) override;
     void OnActiveSceneChanged(const std::string& sceneName) override;
+    // Defined in session/mydeze_layout.cpp.
+    void OnScreenResized() override;
 
     static std::string NSLocalizedString(const std::string& key);
 

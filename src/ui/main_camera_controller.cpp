@@ -337,26 +337,48 @@ void MainCameraController::DrawMessage() {
 void MainCameraController::DrawDialog(DialogController& d) {
     const auto& c = E().camera;
     const float sw = static_cast<float>(c.screenWidth), sh = static_cast<float>(c.screenHeight);
-    const float ref = ui::ReferenceCanvasScale(sw, sh);
     const float zoom = std::clamp(d.fScaler, 0.05f, 1.f);
-    const float s = ref * zoom;
     ImFont* font = ImGui::GetFont();
     using namespace ui::palette;
 
-    // Measure first: the panel is as tall as what it holds.
-    const float panelW = std::min(560 * ref, sw - 32 * ref) * zoom;
-    const float pad = 30 * s;
-    const float innerW = panelW - 2 * pad;
-    const float titleSize = 36 * s, messageSize = 31 * s, buttonSize = 33 * s;
-    const float buttonH = 86 * s, gap = 16 * s, rounding = 26 * s;
-    const auto titleLines = WrapLines(font, titleSize, d.txtDialogTitle, innerW);
-    const auto messageLines = WrapLines(font, messageSize, d.txtDialogMessage, innerW);
-    const float titleBand = d.ShowsTitle() ? LinesHeight(titleLines, titleSize) + 44 * s : 0;
-    float panelH = titleBand + pad;
-    if (d.ShowsMessage()) panelH += LinesHeight(messageLines, messageSize) + 8 * s;
-    if (d.ShowsSpacer()) panelH += 30 * s;  // `txtBlank`
+    // Measure first: the panel is as tall as what it holds, at scale `r`.
     const size_t n = d.arrayDialogMessages.size();
-    panelH += n * (buttonH + gap) + (n > 0 ? 10 * s : 0) + buttonH + pad;
+    struct Measure {
+        float panelW, pad, innerW, titleSize, messageSize, titleBand, panelH;
+        std::vector<std::string> titleLines, messageLines;
+    };
+    auto measure = [&](float r) {
+        Measure m;
+        m.panelW = std::min(560 * r, sw - 32 * r);
+        m.pad = 30 * r;
+        m.innerW = m.panelW - 2 * m.pad;
+        m.titleSize = 36 * r;
+        m.messageSize = 31 * r;
+        m.titleLines = WrapLines(font, m.titleSize, d.txtDialogTitle, m.innerW);
+        m.messageLines = WrapLines(font, m.messageSize, d.txtDialogMessage, m.innerW);
+        m.titleBand = d.ShowsTitle() ? LinesHeight(m.titleLines, m.titleSize) + 44 * r : 0;
+        m.panelH = m.titleBand + m.pad;
+        if (d.ShowsMessage()) m.panelH += LinesHeight(m.messageLines, m.messageSize) + 8 * r;
+        if (d.ShowsSpacer()) m.panelH += 30 * r;  // `txtBlank`
+        m.panelH += n * (86 + 16) * r + (n > 0 ? 10 * r : 0) + 86 * r + m.pad;
+        return m;
+    };
+    // A long menu in a low (landscape) window is made smaller until it fits
+    // the height as well as the width.
+    float ref = ui::ReferenceCanvasScale(sw, sh);
+    for (int k = 0; k < 4; ++k) {
+        const float h = measure(ref).panelH;
+        if (h <= sh * 0.96f) break;
+        ref *= sh * 0.96f / h;
+    }
+    const float s = ref * zoom;
+    const Measure m = measure(s);
+    const float panelW = m.panelW, pad = m.pad, innerW = m.innerW;
+    const float titleSize = m.titleSize, messageSize = m.messageSize, buttonSize = 33 * s;
+    const float buttonH = 86 * s, gap = 16 * s, rounding = 26 * s;
+    const auto& titleLines = m.titleLines;
+    const auto& messageLines = m.messageLines;
+    const float titleBand = m.titleBand, panelH = m.panelH;
     const float shadow = 10 * s;
 
     // One window as large as the screen: its background dims the board
@@ -380,8 +402,11 @@ void MainCameraController::DrawDialog(DialogController& d) {
     // without taking the focus (and a press under way) from anyone.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ImVec2 p0((sw - panelW) * 0.5f, sh * 0.47f - panelH * 0.5f);
+    // A little above the middle, but never off the top of a low window.
+    const ImVec2 p0((sw - panelW) * 0.5f, std::max(sh * 0.47f - panelH * 0.5f,
+                                                   std::min(sh * 0.02f, (sh - panelH) * 0.5f)));
     const ImVec2 p1(p0.x + panelW, p0.y + panelH);
+    d.panel = {p0.x, p0.y, panelW, panelH};
 
     dl->AddRectFilled(ImVec2(p0.x + 4 * s, p0.y + shadow), ImVec2(p1.x - 4 * s, p1.y + shadow),
                       ui::ToU32(ImVec4(0, 0, 0, 0.35f)), rounding);

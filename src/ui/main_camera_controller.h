@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/behaviour.h"
+#include "engine/math.h"
 #include "ui/guest_name.h"
 
 namespace pellumo {
@@ -84,6 +85,8 @@ struct DialogController {
     std::vector<std::string> textsDialogSub;               // the localised sub labels alone
     float fSpeed = 10.f;
     float fScaler = 0.f;
+    // Where the panel was last drawn, in screen pixels.
+    engine::Rect panel;
     bool bNeedShowEffect = true;
     bool bNeedDestroy = false;
 

@@ -7,8 +7,11 @@ namespace pellumo::ui {
 
 float ReferenceCanvasScale(float screenWidth, float screenHeight) {
     if (screenWidth <= 0 || screenHeight <= 0) return 1.f;
-    // Halfway between the two ratios in logarithmic space.
-    return std::sqrt((screenWidth / kReferenceWidth) * (screenHeight / kReferenceHeight));
+    // Halfway between the two ratios in logarithmic space, but never far
+    // above the smaller one: a wide, low window has the height of a small
+    // phone, and what is laid out for it must fit that height.
+    const float w = screenWidth / kReferenceWidth, h = screenHeight / kReferenceHeight;
+    return std::min(std::sqrt(w * h), 1.5f * std::min(w, h));
 }
 
 ImU32 ToU32(const ImVec4& c) {

@@ -12,7 +12,8 @@ jobs=${2:-4}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/play.sh"
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+server=""
+trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$tmp"' EXIT
 
 "$src/scripts/build-deb" "$tmp/deb" "$jobs" >"$tmp/build-deb.log" 2>&1 || {
   cat "$tmp/build-deb.log" >&2
@@ -62,8 +63,6 @@ sed "s#^ExecStart=/usr/bin/pellumo-server #ExecStart=$root/usr/bin/pellumo-serve
   "$root/lib/systemd/system/pellumo-server.service" >"$tmp/pellumo-server.service"
 MANPATH=$root/usr/share/man systemd-analyze verify "$tmp/pellumo-server.service"
 
-play_game "$root/usr/games/pellumo" "$tmp/data" "$tmp/shot.png" --server http://127.0.0.1:1
-
 # The server as the unit starts it, with the package's configuration and secrets.
 port=$(free_port)
 mkdir -p "$tmp/state"
@@ -77,8 +76,17 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 answer=$(curl -fsS --max-time 2 "http://127.0.0.1:$port/health" || true)
+
+# The installed game plays a whole game, online with the installed server.
+play_game "$root/usr/games/pellumo" "$tmp/data" "$tmp/shot.png" --server "http://127.0.0.1:$port"
+python3 - "$tmp/data.out" <<'PY'
+import json, sys
+state = [json.loads(l) for l in open(sys.argv[1]) if l.startswith('{"')][-2]
+assert state.get("internet") is True, "the game did not reach the installed server"
+PY
 kill -TERM "$server"
 wait "$server" || { cat "$tmp/server.log" >&2; exit 1; }
+server=""
 [ "$answer" = ok ] || { cat "$tmp/server.log" >&2; echo "health answered: $answer" >&2; exit 1; }
 
 dpkg_root --purge pellumo pellumo-server >>"$tmp/dpkg.log" 2>&1 || {

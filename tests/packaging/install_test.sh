@@ -11,7 +11,8 @@ build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/play.sh"
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+server=""
+trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$tmp"' EXIT
 
 stage=$tmp/stage
 prefix=/opt/pellumo-test
@@ -85,6 +86,7 @@ done
 answer=$(curl -fsS --max-time 2 "http://127.0.0.1:$port/health")
 kill -TERM "$server"
 wait "$server"
+server=""
 [ "$answer" = ok ] || { echo "health answered: $answer" >&2; exit 1; }
 grep -q "GET /health 200" "$tmp/server.log"
 

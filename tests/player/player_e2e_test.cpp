@@ -167,3 +167,69 @@ TEST(PlayerScripts, ADemoOverAWonGameStartsOnACleanBoard) {
 }
 
 }  // namespace
+
+namespace layout {
+
+struct Box {
+    float x, y, w, h;
+    static Box Of(const Json& j) { return {j["x"], j["y"], j["w"], j["h"]}; }
+    bool Inside(float W, float H) const {
+        return x >= -0.5f && y >= -0.5f && x + w <= W + 0.5f && y + h <= H + 0.5f;
+    }
+};
+
+// The game laid out for phones, a tall phone and a laptop's landscape window:
+// the board between the banner and the toolbar, as large as the room
+// allows and centred; every button and the longest menu on the screen.
+TEST(PlayerScripts, EveryScreenSizeHoldsTheWholeGame) {
+    const char* buttons[] = {"New",  "Start",  "End",  "Undo",  "Hint",  "Time",
+                             "Info", "Option", "Demo", "Score", "Sound", "More"};
+    for (const char* size : {"540x960", "1080x1920", "1280x720", "360x640"}) {
+        SCOPED_TRACE(size);
+        std::string script = kStarted + "state\n";
+        for (const char* b : buttons) script += std::string("where button ") + b + "\n";
+        script += "button More\nwait 0.5\ndialog\n";
+        const auto a = pellumo::testing::RunGameScript(PELLUMO_BINARY, PELLUMO_ASSETS, script,
+                                                       std::string("--size ") + size);
+        ASSERT_EQ(a.size(), 3u + 1 + std::size(buttons) + 3);
+        const Json& layout = a[3]["layout"];
+        const float W = layout["screen"][0], H = layout["screen"][1];
+        const float top = layout["bannerBottom"], bottom = layout["toolbarTop"];
+        const Box board = Box::Of(layout["board"]);
+        EXPECT_GE(board.y, top - 0.5f);
+        EXPECT_LE(board.y + board.h, bottom + 0.5f);
+        EXPECT_TRUE(board.Inside(W, H));
+        EXPECT_NEAR(board.x + board.w / 2, W / 2, 1.f);
+        // The margin of 2 world units each side, 40 units to half the height.
+        const float margin = 2.f * H / 80.f;
+        const float fill =
+            std::max(board.w / (W - 2 * margin), board.h / (bottom - top - 2 * margin));
+        EXPECT_NEAR(fill, 1.f, 0.01f);
+        std::vector<Box> boxes;
+        for (size_t k = 0; k < std::size(buttons); ++k) {
+            const Json& where = a[4 + k];
+            ASSERT_TRUE(where.contains("w")) << where.dump();
+            const Box b{where["x"].get<float>() - where["w"].get<float>() / 2,
+                        where["y"].get<float>() - where["h"].get<float>() / 2, where["w"],
+                        where["h"]};
+            EXPECT_TRUE(b.Inside(W, H)) << buttons[k];
+            EXPECT_GE(b.y, bottom - 0.5f) << buttons[k];
+            EXPECT_GE(b.h, 40.f) << buttons[k];
+            for (const Box& o : boxes)
+                EXPECT_TRUE(b.x >= o.x + o.w || o.x >= b.x + b.w || b.y >= o.y + o.h ||
+                            o.y >= b.y + b.h)
+                    << buttons[k];
+            boxes.push_back(b);
+        }
+        // A landscape window has room for every button in one row.
+        if (W > H) {
+            for (const Box& b : boxes) EXPECT_EQ(b.y, boxes.front().y);
+        }
+        const Json& dialogs = a.back()["dialogs"];
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0]["buttons"].size(), 7u);
+        EXPECT_TRUE(Box::Of(dialogs[0]["panel"]).Inside(W, H)) << dialogs[0]["panel"].dump();
+    }
+}
+
+}  // namespace layout

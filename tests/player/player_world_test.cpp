@@ -215,4 +215,56 @@ TEST(Hints, TheTilesAHintPaintsAreTheHintedOnes) {
     for (const auto& q : w.Board().arrayQizi) EXPECT_FALSE(q->ShowsHintMark());
 }
 
+TEST(Resize, TheGameIsLaidOutAgainForTheNewScreen) {
+    GameWorld w;
+    w.StartPlaying();
+    w.PlayOneStep();
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{1280, 720}, Size{360, 640}, Size{1080, 1920}}) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        w.engine.ResizeScreen(size.w, size.h);
+        w.Frame();
+        const bool landscape = size.w > size.h;
+        EXPECT_EQ(w.Board().panelToolbarHeight,
+                  landscape ? Toolbar::kPanelHeight / 2 : Toolbar::kPanelHeight);
+        // Every tile stands on its cell as the new screen places it, at the
+        // new scale, inside the screen and above the toolbar.
+        const float toolbarTop = size.h - Bar().HeightPixels();
+        for (const auto& q : w.Board().arrayQizi) {
+            if (!q->bActive) continue;
+            const auto at = w.Board().GetPositionFromiPos(q->iPosition);
+            EXPECT_FLOAT_EQ(q->GetPosition().x, at.x);
+            EXPECT_FLOAT_EQ(q->GetPosition().y, at.y);
+            EXPECT_FLOAT_EQ(q->fScale, w.Board().fScaleQizi);
+            const auto p = w.ScreenOf(q->iPosition);
+            EXPECT_TRUE(p.x > 0 && p.x < size.w && p.y > 0 && p.y < toolbarTop);
+        }
+        // And the board still answers to the finger.
+        const int steps = w.Game().iCurrStepNumber;
+        w.PlayOneStep();
+        EXPECT_EQ(w.Game().iCurrStepNumber, steps + 1);
+    }
+}
+
+TEST(Resize, TheCertificateFollowsTheBoard) {
+    GameWorld w;
+    w.StartPlaying();
+    while (MyDeze::_GameStage == pellumo::_PlayingGame) w.PlayOneStep();
+    w.Advance(11);
+    ASSERT_TRUE(w.Game().boardScore && w.Game().boardScore->shown);
+    const std::string date = w.Game().text_iCert6Time->text;
+    w.engine.ResizeScreen(1280, 720);
+    w.Frame();
+    ASSERT_TRUE(w.Game().boardScore->shown);
+    const auto title = w.Game().text_iCert1Title->WorldPosition();
+    const auto cell = w.Board().GetPositionFromXY(3, 1);
+    EXPECT_FLOAT_EQ(title.x, cell.x);
+    EXPECT_FLOAT_EQ(title.y, cell.y);
+    EXPECT_EQ(w.Game().text_iCert6Time->text, date);
+    for (const auto& q : w.Game().arrayQiziZhongzi)
+        EXPECT_FLOAT_EQ(q->GetPosition().x, w.Board().GetPositionFromiPos(q->iPosition).x);
+}
+
 }  // namespace

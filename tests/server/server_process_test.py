@@ -83,12 +83,16 @@ def main():
         status, _ = get(port, f"/gas_php/register_guestuser.php?platform=x&secure={QUERY_VALUE}&app=1")
         assert status != 200, status
         get(port, "/no/such/page")
-        wait_for(lambda: "/no/such/page" in open(log).read(), "the request lines")
-        lines = open(log).read().splitlines()
-        requests = [l for l in lines if " GET " in l]
-        assert any(l.endswith("ms") and " GET /health 200 " in l for l in requests), lines
-        assert any(f" GET /gas_php/register_guestuser.php {status} " in l for l in requests), lines
-        assert any(" GET /no/such/page 404 " in l for l in requests), lines
+        # Each line is written once its answer is out, by the worker that
+        # answered, so the lines of separate connections come in any order.
+        expected = [" GET /health 200 ", f" GET /gas_php/register_guestuser.php {status} ",
+                    " GET /no/such/page 404 "]
+
+        def logged():
+            lines = open(log).read().splitlines()
+            return all(any(e in l and l.endswith("ms") for l in lines) for e in expected)
+
+        wait_for(logged, "a line for each request")
         text = open(log).read()
         for secret in (QUERY_VALUE, SCORE_KEY, GUEST_SECRET, "secure="):
             assert secret not in text, f"the log shows {secret}"

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -184,6 +186,53 @@ TEST_F(TileSheet, BodiesAreOpaqueAndEachHasItsOwnColours) {
             EXPECT_GT(CountDifferent(bodies[i], bodies[j]), 300)
                 << "bodies " << kFirstBody + i << " and " << kFirstBody + j;
         }
+    }
+}
+
+// The difference a player sees between two colours: CIE76 distance in
+// CIELAB (sRGB, D65). About 2 is barely visible; 10 is the same colour a
+// little lighter; beyond 30 the two clearly differ.
+double DeltaE(Rgba a, Rgba b) {
+    auto lab = [](Rgba c) {
+        auto lin = [](uint8_t v) {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        const double r = lin(c.r), g = lin(c.g), bl = lin(c.b);
+        const double X = (0.4124 * r + 0.3576 * g + 0.1805 * bl) / 0.95047;
+        const double Y = 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+        const double Z = (0.0193 * r + 0.1192 * g + 0.9505 * bl) / 1.08883;
+        auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+        return std::array<double, 3>{116 * f(Y) - 16, 500 * (f(X) - f(Y)), 200 * (f(Y) - f(Z))};
+    };
+    const auto p = lab(a), q = lab(b);
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                     (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+// The board's cloth, as the game clears the screen behind the tiles.
+constexpr Rgba kFelt{0x1d, 0x5c, 0x45, 255};
+
+TEST_F(TileSheet, EveryBodysEdgeStandsOutFromTheFelt) {
+    for (int k = kFirstBody; k < kSprites; ++k) {
+        SCOPED_TRACE("body " + std::to_string(k));
+        const Entry& e = index_[static_cast<size_t>(k)];
+        const std::vector<Rgba> body = Sprite(k);
+        // The edge: the side strip right of and below the top, which is what
+        // the felt meets between and around the tiles.
+        std::vector<double> differences;
+        for (int y = 0; y < e.h; ++y)
+            for (int x = 0; x < e.w; ++x) {
+                const Rgba p = body[static_cast<size_t>(y) * e.w + x];
+                const bool edge = x >= e.w * 116 / 120 || y >= e.h * 149 / 156;
+                if (edge && p.a == 255) differences.push_back(DeltaE(p, kFelt));
+            }
+        ASSERT_GT(differences.size(), 100u);
+        std::sort(differences.begin(), differences.end());
+        // Nine tenths of the edge at least this far from the felt.
+        const double figure = differences[differences.size() / 10];
+        std::printf("body %d: edge against the felt, delta E %.1f (10th percentile)\n", k, figure);
+        EXPECT_GE(figure, 30.0);
     }
 }
 

@@ -50,7 +50,9 @@ TEST(ReferenceCanvas, ScalesHalfByWidthHalfByHeight) {
         float w, h, scale;
     };
     for (const Case c : {Case{640, 1134, 1.f}, Case{1280, 2268, 2.f}, Case{1280, 1134, 1.41421f},
-                         Case{540, 960, 0.84515f}, Case{0, 960, 1.f}}) {
+                         Case{540, 960, 0.84515f}, Case{0, 960, 1.f},
+                         // A laptop's landscape window: held to its height.
+                         Case{1280, 720, 0.95238f}}) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         EXPECT_NEAR(ReferenceCanvasScale(c.w, c.h), c.scale, 1e-4);
     }

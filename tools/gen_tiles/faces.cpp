@@ -52,8 +52,10 @@ struct BodyScheme {
     Rgba back_light, back_dark;  // the coloured back layer of the side
 };
 
+// Each back stands out from the green felt the tiles lie on: a green back
+// melts into the cloth, and the tiles look flat.
 constexpr std::array<BodyScheme, 3> kBodies = {{
-    {rgb(0xfffcf1), rgb(0xf1e8cf), rgb(0xdcceab), rgb(0x35a466), rgb(0x0d5530)},
+    {rgb(0xfffcf1), rgb(0xf1e8cf), rgb(0xdcceab), rgb(0xa27ad8), rgb(0x55308c)},
     {rgb(0xfdfdf9), rgb(0xe9eae3), rgb(0xcfd0c8), rgb(0x4a8ee0), rgb(0x143a7a)},
     {rgb(0xfff6de), rgb(0xf5e1b5), rgb(0xe3c690), rgb(0xf08a3a), rgb(0xa3311a)},
 }};

@@ -77,7 +77,7 @@ bool DesktopSystemServices::ShareText(const std::string&, const std::string& tex
 
 // ---------------------------------------------------------------- window
 
-std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(int width, int height,
+std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const SizeChooser& chooseSize,
                                                          std::string* error) {
     // A 2D board of a few hundred sprites draws quickly in software, and it
     // spares loading a GL stack (about 90 MB, and slower to start, where the
@@ -97,9 +97,13 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(int width, int height,
         if (error) *error = "no display available; run with --headless to play without a window";
         return nullptr;
     }
+    // The area the display leaves to windows (without panels and docks).
+    SDL_Rect usable{0, 0, 540, 1000};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    const auto [width, height] = chooseSize(usable.w, usable.h);
     std::unique_ptr<DesktopPlatform> p(new DesktopPlatform());
     p->window_ = SDL_CreateWindow("Pellumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                  height, SDL_WINDOW_SHOWN);
+                                  height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!p->window_) {
         if (error)
             *error = std::string("cannot open a window (") + SDL_GetError() +
@@ -110,10 +114,10 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(int width, int height,
     if (driver && std::string(driver) == "software") {
         // Drawing straight into the window's surface lets a frame send the
         // display only the part that changed.
-        if (SDL_Surface* surface = SDL_GetWindowSurface(p->window_)) {
-            p->sdlRenderer_ = SDL_CreateSoftwareRenderer(surface);
-            p->drawsIntoWindowSurface_ = p->sdlRenderer_ != nullptr;
-        }
+        // SDL's own software renderer for the window draws into that surface
+        // and takes the new one when the window is resized.
+        p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
+        p->drawsIntoWindowSurface_ = p->sdlRenderer_ != nullptr;
     }
     if (!p->sdlRenderer_)
         p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1,
@@ -124,6 +128,8 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(int width, int height,
         if (error) *error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
+    // A window the player can make no smaller than a small phone.
+    SDL_SetWindowMinimumSize(p->window_, 240, 320);
     p->renderer_ = std::make_unique<Renderer>(p->sdlRenderer_);
     p->audio_ = std::make_unique<MixerAudio>();
     SDL_StartTextInput();
@@ -194,7 +200,11 @@ bool DesktopPlatform::HandleEvent(engine::Engine& engine, const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_EXPOSED:
+                    renderer_->Invalidate();
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    // Resized or maximised: everything is laid out again.
+                    engine.ResizeScreen(e.window.data1, e.window.data2);
                     renderer_->Invalidate();
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -222,6 +232,12 @@ bool DesktopPlatform::HandleEvent(engine::Engine& engine, const SDL_Event& e) {
         default:
             return false;
     }
+}
+
+std::pair<int, int> DesktopPlatform::WindowSize() const {
+    int w = 0, h = 0;
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+    return {w, h};
 }
 
 void DesktopPlatform::Present() {

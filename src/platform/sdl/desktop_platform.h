@@ -4,9 +4,11 @@
 #include <SDL_mixer.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -47,8 +49,19 @@ class DesktopSystemServices : public engine::ChosenSystemFacts {
 
 class DesktopPlatform : private LoopWindow {
   public:
-    // Nothing and a reason when there is no display or no window.
-    static std::unique_ptr<DesktopPlatform> Create(int width, int height, std::string* error);
+    // The window's size, chosen from the area the display leaves to windows.
+    using SizeChooser = std::function<std::pair<int, int>(int usableWidth, int usableHeight)>;
+    // Nothing and a reason when there is no display or no window. The
+    // window is resizable; the engine follows its size.
+    static std::unique_ptr<DesktopPlatform> Create(const SizeChooser& chooseSize,
+                                                   std::string* error);
+    // A window that opens at the given size, whatever the display.
+    static std::unique_ptr<DesktopPlatform> Create(int width, int height, std::string* error) {
+        return Create([width, height](int, int) { return std::pair<int, int>(width, height); },
+                      error);
+    }
+    // The window's size now, in pixels.
+    std::pair<int, int> WindowSize() const;
     ~DesktopPlatform();
 
     Renderer& renderer() { return *renderer_; }

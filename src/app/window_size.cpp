@@ -1,0 +1,67 @@
+#include "app/window_size.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "common/atomic_file.h"
+
+namespace pellumo {
+namespace {
+
+constexpr const char* kFileName = "window-size";
+// The title bar and frame the window manager adds around the window.
+constexpr int kDecoration = 40;
+// Smaller than this, nothing on the board can be told apart.
+constexpr int kMinWidth = 200, kMinHeight = 200;
+constexpr int kMaxSide = 8192;
+
+bool ParseSide(std::string_view text, int* out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+WindowSize PhoneShapedFit(int usableWidth, int usableHeight) {
+    int h = std::max(kMinHeight, usableHeight - kDecoration);
+    int w = h * 9 / 16;
+    if (w > usableWidth && usableWidth >= kMinWidth) {
+        w = usableWidth;
+        h = w * 16 / 9;
+    }
+    return {std::max(w, kMinWidth), std::max(h, kMinHeight)};
+}
+
+WindowSize ChooseWindowSize(int usableWidth, int usableHeight,
+                            const std::optional<WindowSize>& requested,
+                            const std::optional<WindowSize>& remembered) {
+    if (requested) return *requested;
+    if (remembered)
+        return {std::clamp(remembered->width, kMinWidth, std::max(kMinWidth, usableWidth)),
+                std::clamp(remembered->height, kMinHeight,
+                           std::max(kMinHeight, usableHeight - kDecoration))};
+    return PhoneShapedFit(usableWidth, usableHeight);
+}
+
+std::optional<WindowSize> ReadWindowSize(const std::filesystem::path& dataDir) {
+    std::ifstream in(dataDir / kFileName);
+    std::string line;
+    if (!in || !std::getline(in, line)) return std::nullopt;
+    const size_t x = line.find('x');
+    WindowSize s;
+    if (x == std::string::npos || !ParseSide(std::string_view(line).substr(0, x), &s.width) ||
+        !ParseSide(std::string_view(line).substr(x + 1), &s.height) || s.width < kMinWidth ||
+        s.height < kMinHeight || s.width > kMaxSide || s.height > kMaxSide)
+        return std::nullopt;
+    return s;
+}
+
+bool WriteWindowSize(const std::filesystem::path& dataDir, WindowSize size, std::string* error) {
+    return common::WriteFileAtomic(
+        dataDir / kFileName, std::to_string(size.width) + "x" + std::to_string(size.height) + "\n",
+        error);
+}
+
+}  // namespace pellumo

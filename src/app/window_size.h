@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pellumo {
+
+struct WindowSize {
+    int width = 0, height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+
+// The largest window of a phone's shape (9 by 16) that fits an area of the
+// display, with room left for the window's title bar.
+WindowSize PhoneShapedFit(int usableWidth, int usableHeight);
+
+// The size to open the window at: the one asked for on the command line;
+// else the one the player left it at, made to fit today's display; else the
+// phone-shaped fit.
+WindowSize ChooseWindowSize(int usableWidth, int usableHeight,
+                            const std::optional<WindowSize>& requested,
+                            const std::optional<WindowSize>& remembered);
+
+// "window-size" in the data folder: one line, WIDTHxHEIGHT. A missing or
+// damaged file is no remembered size.
+std::optional<WindowSize> ReadWindowSize(const std::filesystem::path& dataDir);
+bool WriteWindowSize(const std::filesystem::path& dataDir, WindowSize size, std::string* error);
+
+}  // namespace pellumo

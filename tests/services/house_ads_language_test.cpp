@@ -1,0 +1,36 @@
+// The house advertisements speak the player's language, as every other
+// text of the game does.
+#include <gtest/gtest.h>
+
+#include "services/house_ads.h"
+#include "ui/localization.h"
+
+namespace {
+
+using pellumo::services::HouseCreativeAt;
+
+class HouseAdTexts : public ::testing::Test {
+  protected:
+    void TearDown() override { pellumo::SetCurrentLanguage(pellumo::Localization{}); }
+};
+
+TEST_F(HouseAdTexts, ComeFromTheLanguageFiles) {
+    struct Case {
+        const char* language;
+        const char* firstHeadline;
+    };
+    for (const Case c : {Case{"en", "Try the daily challenge!"}, Case{"zh-CHS", "试试每日挑战！"},
+                         Case{"zh-CHT", "試試每日挑戰！"}}) {
+        SCOPED_TRACE(c.language);
+        pellumo::SetLocalLanguage(PELLUMO_LANG_DIR, c.language);
+        EXPECT_EQ(HouseCreativeAt(0).headline, c.firstHeadline);
+        // Every promotion has its own texts in every language.
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_FALSE(HouseCreativeAt(k).headline.empty());
+            EXPECT_NE(HouseCreativeAt(k).body, HouseCreativeAt(k + 1).body);
+        }
+        EXPECT_EQ(HouseCreativeAt(4).headline, HouseCreativeAt(0).headline);
+    }
+}
+
+}  // namespace
