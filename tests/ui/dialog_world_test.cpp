@@ -259,7 +259,7 @@ TEST(Dialog, ThousandsOfDialogsLeaveAFewWindowsBehind) {
     w.Frame();
     w.engine.input.Release(x, y);
     w.Frame();
-    EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 0);
+    EXPECT_EQ(w.DialogsOpen(), 0);
 }
 
 }  // namespace
