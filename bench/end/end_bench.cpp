@@ -91,10 +91,10 @@ int RunAt(const char* program, int width, int height, float dpi, int games) {
         driver.Execute("wait 1");
         // For comparison: the board in play, 106 tiles and the current one circled.
         for (int f = 0; f < 60; ++f) frame(&play, false);
-        for (int i = 0; i < 200 && pellumo::MyDeze::_GameStage == pellumo::_PlayingGame; ++i)
+        for (int i = 0; i < 200 && driver.game()->_GameStage == pellumo::_PlayingGame; ++i)
             driver.Execute("next");
-        pellumo::MyDeze* g = pellumo::MyDeze::instance;
-        if (pellumo::MyDeze::_GameStage != pellumo::_FinishedGame || !g->bDisplayingZhongzi) {
+        pellumo::MyDeze* g = driver.game();
+        if (g->_GameStage != pellumo::_FinishedGame || !g->bDisplayingZhongzi) {
             std::fprintf(stderr, "end_bench: game %d did not finish\n", game + 1);
             return 1;
         }

@@ -31,67 +31,6 @@ namespace {
 
 using Item = Renderer::Item;
 
-// FNV-1a over whole words: this runs over every vertex of the interface
-// each frame, so it must be cheap.
-uint64_t Fnv(uint64_t h, const void* data, size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        h = (h ^ word) * 1099511628211ull;
-    }
-    for (; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
-SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b);
-
-// Each interface window's drawing, summed up: what it draws and where.
-std::vector<Renderer::ListPrint> InterfaceFingerprint(const ImDrawData* data) {
-    std::vector<Renderer::ListPrint> out;
-    if (!data) return out;
-    for (int n = 0; n < data->CmdListsCount; ++n) {
-        const ImDrawList* list = data->CmdLists[n];
-        uint64_t h = 1469598103934665603ull;
-        h = Fnv(h, list->VtxBuffer.Data, list->VtxBuffer.Size * sizeof(ImDrawVert));
-        h = Fnv(h, list->IdxBuffer.Data, list->IdxBuffer.Size * sizeof(ImDrawIdx));
-        SDL_FRect area{0, 0, 0, 0};
-        for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            h = Fnv(h, &cmd.ClipRect, sizeof(cmd.ClipRect));
-            h = Fnv(h, &cmd.TextureId, sizeof(cmd.TextureId));
-            h = Fnv(h, &cmd.ElemCount, sizeof(cmd.ElemCount));
-            area = Union(area, {cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z - cmd.ClipRect.x,
-                                cmd.ClipRect.w - cmd.ClipRect.y});
-        }
-        // The clip rects can be the whole screen; the vertices say where
-        // the window really draws.
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (const ImDrawVert& v : list->VtxBuffer) {
-            x0 = std::min(x0, v.pos.x), y0 = std::min(y0, v.pos.y);
-            x1 = std::max(x1, v.pos.x), y1 = std::max(y1, v.pos.y);
-        }
-        if (x1 >= x0 && area.w > 0) {
-            float ax0 = std::max(x0 - 1, area.x), ay0 = std::max(y0 - 1, area.y);
-            float ax1 = std::min(x1 + 1, area.x + area.w), ay1 = std::min(y1 + 1, area.y + area.h);
-            area = ax1 > ax0 && ay1 > ay0 ? SDL_FRect{ax0, ay0, ax1 - ax0, ay1 - ay0}
-                                          : SDL_FRect{0, 0, 0, 0};
-        } else {
-            area = {0, 0, 0, 0};
-        }
-        out.push_back({h, area});
-    }
-    return out;
-}
-
-SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b) {
-    if (a.w <= 0 || a.h <= 0) return b;
-    if (b.w <= 0 || b.h <= 0) return a;
-    float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    float x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 // Layers add up down the tree, so raising a tile raises its face and base.
 void Collect(const engine::Node& node, engine::Vec3 parentPos, float parentScale, int parentLayer,
              std::vector<Item>& out) {
@@ -180,23 +119,36 @@ TTF_Font* Renderer::FontOfSize(int pixels) {
 }
 
 bool Renderer::DrawFrame(engine::Engine& engine) {
+    engine.MakeInterfaceCurrent();
     UploadFontAtlas();
     std::vector<Item> items;
     Collect(engine.world, {}, 1.f, 0, items);
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return a.layer < b.layer; });
     std::vector<Drawn> now = Describe(engine, items);
-    std::vector<ListPrint> interface = InterfaceFingerprint(ImGui::GetDrawData());
+    const ImDrawData* data = ImGui::GetDrawData();
     const int W = engine.camera.screenWidth, H = engine.camera.screenHeight;
 
     // Most frames of this game change a tile or two (a pulse, a flying
-    // tile): redraw only around what changed, the rest of the picture stays.
-    bool whole = !keepsPicture_ || invalid_ || interface.size() != previousInterface_.size();
+    // tile, the clock's digits): redraw only around each thing that
+    // changed, the rest of the picture stays.
+    const int lists = data ? data->CmdListsCount : 0;
+    bool whole = !keepsPicture_ || invalid_ || lists != static_cast<int>(interface_.size()) ||
+                 W != drawnWidth_ || H != drawnHeight_;
     invalid_ = false;
-    SDL_FRect dirty{0, 0, 0, 0};
-    for (size_t i = 0; !whole && i < interface.size(); ++i)
-        if (interface[i].hash != previousInterface_[i].hash)
-            dirty = Union(dirty, Union(interface[i].area, previousInterface_[i].area));
+    drawnWidth_ = W, drawnHeight_ = H;
+    std::vector<SDL_FRect> dirty;
+    std::vector<InterfaceShape> shapes(lists);
+    for (int n = 0; n < lists; ++n) {
+        const uint64_t hash = InterfaceShape::HashOf(*data->CmdLists[n]);
+        if (!whole && interface_[n].hash == hash) {
+            shapes[n] = std::move(interface_[n]);
+            continue;
+        }
+        shapes[n] = InterfaceShape::Of(*data->CmdLists[n], hash);
+        if (!whole)
+            for (const SDL_FRect& r : ChangedAreas(interface_[n], shapes[n])) dirty.push_back(r);
+    }
     if (!whole) {
         std::unordered_map<const engine::Node*, const Drawn*> before;
         for (const Drawn& d : previous_) before[d.node] = &d;
@@ -204,7 +156,7 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
             auto it = before.find(d.node);
             if (it == before.end()) {
                 if (d.kind == engine::NodeKind::Text) whole = true;
-                dirty = Union(dirty, d.bounds);  // appeared
+                dirty.push_back(d.bounds);  // appeared
                 continue;
             }
             const Drawn& old = *it->second;
@@ -212,40 +164,37 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
             if (d == old) continue;
             if (d.kind == engine::NodeKind::Text || old.kind == engine::NodeKind::Text)
                 whole = true;
-            dirty = Union(dirty, Union(d.bounds, old.bounds));
+            dirty.push_back(old.bounds);
+            dirty.push_back(d.bounds);
         }
         for (const auto& [node, old] : before) {  // gone or hidden
             if (old->kind == engine::NodeKind::Text) whole = true;
-            dirty = Union(dirty, old->bounds);
+            dirty.push_back(old->bounds);
         }
     }
     previous_ = std::move(now);
-    previousInterface_ = std::move(interface);
-    SDL_Rect clip{0, 0, W, H};
-    if (!whole) {
-        if (dirty.w <= 0 || dirty.h <= 0) {
-            lastDrawnArea = 0;
-            return false;
-        }
-        int x0 = std::max(0, static_cast<int>(std::floor(dirty.x)) - 2);
-        int y0 = std::max(0, static_cast<int>(std::floor(dirty.y)) - 2);
-        int x1 = std::min(W, static_cast<int>(std::ceil(dirty.x + dirty.w)) + 2);
-        int y1 = std::min(H, static_cast<int>(std::ceil(dirty.y + dirty.h)) + 2);
-        clip = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-    }
-    lastDrawnArea = clip.w * clip.h;
-    lastDrawn = clip;
+    interface_ = std::move(shapes);
+    std::vector<SDL_Rect> boxes = whole ? std::vector<SDL_Rect>{{0, 0, W, H}} : Boxes(dirty, W, H);
+    lastDrawnArea = 0;
+    for (const SDL_Rect& b : boxes) lastDrawnArea += b.w * b.h;
+    lastDrawnBoxes = boxes;
+    if (boxes.empty()) return false;
     // Scaled copies are made before the clip is set: making one switches the
     // render target.
     for (const Drawn& d : previous_)
         if (d.kind == engine::NodeKind::Sprite && d.bounds.w > 0)
             ScaledSprite(d.sprite, static_cast<int>(std::lround(d.bounds.w)),
                          static_cast<int>(std::lround(d.bounds.h)), engine.FrameCount());
-    SDL_RenderSetClipRect(renderer_, &clip);
-    SDL_SetRenderDrawColor(renderer_, 0x1d, 0x5c, 0x45, 255);
-    SDL_RenderFillRect(renderer_, &clip);
-    DrawWorld(engine, items);
-    DrawInterface(ImGui::GetDrawData(), &clip);
+    for (const SDL_Rect& box : boxes) {
+        SDL_RenderSetClipRect(renderer_, &box);
+        // The felt is opaque: no blending, which costs the software
+        // renderer several times a plain fill.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0x1d, 0x5c, 0x45, 255);
+        SDL_RenderFillRect(renderer_, &box);
+        DrawWorld(engine, items, box);
+        DrawInterface(data, box);
+    }
     SDL_RenderSetClipRect(renderer_, nullptr);
     // Drop texts and sizes unused for a while so changing labels and
     // pulsing tiles do not pile up.
@@ -318,9 +267,9 @@ std::vector<Renderer::Drawn> Renderer::Describe(engine::Engine& engine,
         } else if (n.kind == engine::NodeKind::Text) {
             d.contentHash = std::hash<std::string>()(n.text);
         } else if (n.kind == engine::NodeKind::Polyline) {
-            uint64_t h = Fnv(1469598103934665603ull, n.points.data(),
-                             n.points.size() * sizeof(engine::Vec2));
-            d.contentHash = static_cast<size_t>(Fnv(h, &n.lineWidth, sizeof(float)));
+            uint64_t h =
+                HashBytes(kHashStart, n.points.data(), n.points.size() * sizeof(engine::Vec2));
+            d.contentHash = static_cast<size_t>(HashBytes(h, &n.lineWidth, sizeof(float)));
             float minx = 1e9f, miny = 1e9f, maxx = -1e9f, maxy = -1e9f;
             for (const auto& p : n.points) {
                 minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
@@ -337,8 +286,17 @@ std::vector<Renderer::Drawn> Renderer::Describe(engine::Engine& engine,
     return out;
 }
 
-void Renderer::DrawWorld(engine::Engine& engine, const std::vector<Item>& items) {
-    for (const Item& it : items) DrawNode(engine, *it.node, it.pos, it.scale);
+void Renderer::DrawWorld(engine::Engine& engine, const std::vector<Item>& items,
+                         const SDL_Rect& box) {
+    // A pixel around each: sprites land on whole pixels.
+    const SDL_FRect area{static_cast<float>(box.x) - 1, static_cast<float>(box.y) - 1,
+                         static_cast<float>(box.w) + 2, static_cast<float>(box.h) + 2};
+    for (size_t i = 0; i < items.size(); ++i) {
+        const SDL_FRect& b = previous_[i].bounds;
+        // Texts have no bounds here: the clip keeps them in the box.
+        if (b.w > 0 && b.h > 0 && !Overlap(b, area)) continue;
+        DrawNode(engine, *items[i].node, items[i].pos, items[i].scale);
+    }
 }
 
 void Renderer::DrawNode(engine::Engine& engine, const engine::Node& node, engine::Vec3 pos,
@@ -369,6 +327,8 @@ void Renderer::DrawNode(engine::Engine& engine, const engine::Node& node, engine
         case engine::NodeKind::Rect: {
             float w = node.size.x * scale * ppu, h = node.size.y * scale * ppu;
             SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
+            SDL_SetRenderDrawBlendMode(renderer_,
+                                       t.a >= 1.f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(renderer_, ToByte(t.r), ToByte(t.g), ToByte(t.b), ToByte(t.a));
             SDL_RenderFillRectF(renderer_, &dst);
             break;
@@ -443,6 +403,7 @@ void Renderer::DrawPolyline(engine::Engine& engine, const engine::Node& node, en
                            {{a.x - nx, a.y - ny}, color, {0, 0}}};
         verts.insert(verts.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
     }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     if (!verts.empty())
         SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()),
                            nullptr, 0);
@@ -463,42 +424,145 @@ void Renderer::UploadFontAtlas() {
     io.Fonts->SetTexID(static_cast<ImTextureID>(fontAtlas_));
 }
 
-void Renderer::DrawInterface(ImDrawData* data, const SDL_Rect* limit) {
-    if (!data || data->CmdListsCount == 0) return;
-    for (int n = 0; n < data->CmdListsCount; ++n) {
+void Renderer::DrawInterface(const ImDrawData* data, const SDL_Rect& box) {
+    if (!data) return;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    const SDL_FRect area{static_cast<float>(box.x), static_cast<float>(box.y),
+                         static_cast<float>(box.w), static_cast<float>(box.h)};
+    for (int n = 0; n < data->CmdListsCount && n < static_cast<int>(interface_.size()); ++n) {
         const ImDrawList* list = data->CmdLists[n];
+        const InterfaceShape& shape = interface_[n];
+        if (!Overlap(shape.area, area)) continue;
         const ImDrawVert* vtx = list->VtxBuffer.Data;
         const ImDrawIdx* idx = list->IdxBuffer.Data;
-        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+        size_t r = 0;
+        for (int c = 0; c < list->CmdBuffer.Size; ++c) {
+            const ImDrawCmd& cmd = list->CmdBuffer[c];
             if (cmd.UserCallback) {
                 cmd.UserCallback(list, &cmd);
                 continue;
             }
+            while (r < shape.runs.size() && shape.runs[r].cmd < c) ++r;
             SDL_Rect clip{static_cast<int>(cmd.ClipRect.x), static_cast<int>(cmd.ClipRect.y),
                           static_cast<int>(cmd.ClipRect.z - cmd.ClipRect.x),
                           static_cast<int>(cmd.ClipRect.w - cmd.ClipRect.y)};
-            if (limit && !SDL_IntersectRect(&clip, limit, &clip)) continue;
-            if (clip.w <= 0 || clip.h <= 0) continue;
+            if (!SDL_IntersectRect(&clip, &box, &clip)) continue;
             SDL_RenderSetClipRect(renderer_, &clip);
-            // Hand SDL only the vertices this command uses: it copies every
-            // vertex it is given, and a window's list holds thousands.
-            const ImDrawIdx* first = idx + cmd.IdxOffset;
-            const ImDrawIdx* last = first + cmd.ElemCount;
-            if (first == last) continue;
-            const auto [lo, hi] = std::minmax_element(first, last);
-            const int base = *lo;
-            rebased_.clear();
-            for (const ImDrawIdx* i = first; i != last; ++i) rebased_.push_back(*i - base);
-            const ImDrawVert* v = vtx + cmd.VtxOffset + base;
-            // ImDrawVert's packed colour is RGBA in memory, as SDL_Color.
             // Commands recorded before the atlas was uploaded still mean the font.
             auto* texture = cmd.TextureId ? static_cast<SDL_Texture*>(cmd.TextureId) : fontAtlas_;
-            SDL_RenderGeometryRaw(renderer_, texture, &v->pos.x, sizeof(ImDrawVert),
-                                  reinterpret_cast<const SDL_Color*>(&v->col), sizeof(ImDrawVert),
-                                  &v->uv.x, sizeof(ImDrawVert), *hi - base + 1, rebased_.data(),
-                                  static_cast<int>(rebased_.size()), sizeof(int));
+            // Only the runs that reach into the box, handed over in as few
+            // calls as keep each run apart from the others.
+            int last = -1;
+            for (; r < shape.runs.size() && shape.runs[r].cmd == c; ++r) {
+                const InterfaceShape::Run& run = shape.runs[r];
+                if (!Overlap(run.bounds, area)) continue;
+                if (last >= 0 && last + 1 != static_cast<int>(r) &&
+                    ShareAnEdge(
+                        shape.tris[shape.runs[last].firstTri + shape.runs[last].triCount - 1],
+                        shape.tris[run.firstTri]))
+                    DrawTriangles(texture, vtx + cmd.VtxOffset);
+                for (unsigned i = 0; i < 3u * run.triCount; ++i)
+                    indices_.push_back(idx[run.idxOffset + i]);
+                last = static_cast<int>(r);
+            }
+            DrawTriangles(texture, vtx + cmd.VtxOffset);
         }
     }
+}
+
+void Renderer::DrawTriangles(SDL_Texture* texture, const ImDrawVert* vtx) {
+    if (indices_.empty()) return;
+    // Hand SDL only the vertices used: it copies every vertex it is given,
+    // and a window's list holds thousands.
+    const auto [lo, hi] = std::minmax_element(indices_.begin(), indices_.end());
+    const int base = *lo, count = *hi - base + 1;
+    for (int& i : indices_) i -= base;
+    const ImDrawVert* v = vtx + base;
+    // ImDrawVert's packed colour is RGBA in memory, as SDL_Color.
+    SDL_RenderGeometryRaw(renderer_, texture, &v->pos.x, sizeof(ImDrawVert),
+                          reinterpret_cast<const SDL_Color*>(&v->col), sizeof(ImDrawVert), &v->uv.x,
+                          sizeof(ImDrawVert), count, indices_.data(),
+                          static_cast<int>(indices_.size()), sizeof(int));
+    indices_.clear();
+}
+
+namespace {
+
+long AreaOf(const SDL_Rect& r) {
+    return static_cast<long>(r.w) * r.h;
+}
+
+SDL_Rect OnScreen(const SDL_FRect& d, int W, int H, int pad) {
+    const int x0 = std::max(0, static_cast<int>(std::floor(d.x)) - pad);
+    const int y0 = std::max(0, static_cast<int>(std::floor(d.y)) - pad);
+    const int x1 = std::min(W, static_cast<int>(std::ceil(d.x + d.w)) + pad);
+    const int y1 = std::min(H, static_cast<int>(std::ceil(d.y + d.h)) + pad);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// Joins boxes whose union costs little more than the two apart: each box is
+// a pass over the world and the interface.
+bool Join(std::vector<SDL_Rect>& boxes) {
+    bool any = false;
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < boxes.size() && !joined; ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                SDL_Rect u, both;
+                SDL_UnionRect(&boxes[i], &boxes[j], &u);
+                const long overlap =
+                    SDL_IntersectRect(&boxes[i], &boxes[j], &both) ? AreaOf(both) : 0;
+                const long apart = AreaOf(boxes[i]) + AreaOf(boxes[j]) - overlap;
+                if (AreaOf(u) * 4 <= apart * 5 + 64 * 64) {
+                    boxes[i] = u;
+                    boxes.erase(boxes.begin() + static_cast<long>(j));
+                    joined = any = true;
+                    break;
+                }
+            }
+    }
+    return any;
+}
+
+}  // namespace
+
+std::vector<SDL_Rect> Renderer::Boxes(const std::vector<SDL_FRect>& dirty, int W, int H) const {
+    std::vector<SDL_Rect> boxes;
+    for (const SDL_FRect& d : dirty) {
+        if (d.w <= 0 || d.h <= 0) continue;
+        const SDL_Rect r = OnScreen(d, W, H, 2);
+        if (r.w > 0 && r.h > 0) boxes.push_back(r);
+    }
+    // A box takes in every interface run that samples a picture it reaches
+    // into: a glyph is a scaled copy, and a scaled copy cut by a clip samples
+    // differently from the whole.
+    for (int round = 0;; ++round) {
+        bool grown = false;
+        for (SDL_Rect& box : boxes)
+            for (bool again = true; again;) {
+                again = false;
+                const SDL_FRect area{static_cast<float>(box.x), static_cast<float>(box.y),
+                                     static_cast<float>(box.w), static_cast<float>(box.h)};
+                for (const InterfaceShape& shape : interface_) {
+                    if (!Overlap(shape.area, area)) continue;
+                    for (const InterfaceShape::Run& run : shape.runs) {
+                        if (!run.samples || !Overlap(run.bounds, area)) continue;
+                        SDL_Rect r = OnScreen(run.bounds, W, H, 1), u;
+                        SDL_UnionRect(&box, &r, &u);
+                        if (u.x == box.x && u.y == box.y && u.w == box.w && u.h == box.h) continue;
+                        box = u;
+                        again = grown = true;
+                    }
+                }
+            }
+        if (!Join(boxes) && !grown) break;
+        if (round == 8) return {{0, 0, W, H}};
+    }
+    long total = 0;
+    for (const SDL_Rect& b : boxes) total += AreaOf(b);
+    // Past most of the screen, one pass over all of it is cheaper.
+    if (total * 10 > static_cast<long>(W) * H * 7) return {{0, 0, W, H}};
+    return boxes;
 }
 
 }  // namespace pellumo::platform

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-
-struct ImDrawData;
+#include "platform/render/interface_shape.h"
 
 namespace pellumo::platform {
 
@@ -36,17 +35,13 @@ class Renderer {
     // The next frame is drawn whole (the window was exposed or resized).
     void Invalidate() {
         previous_.clear();
-        previousInterface_.clear();
+        interface_.clear();
         invalid_ = true;
     }
-    int lastDrawnArea = 0;           // pixels redrawn by the last frame, for benchmarks
-    SDL_Rect lastDrawn{0, 0, 0, 0};  // where
+    int lastDrawnArea = 0;                 // pixels redrawn by the last frame, for benchmarks
+    std::vector<SDL_Rect> lastDrawnBoxes;  // where
 
     struct Item;  // one drawable with its place this frame
-    struct ListPrint {
-        uint64_t hash;
-        SDL_FRect area;
-    };
 
   private:
     struct Drawn {
@@ -61,12 +56,16 @@ class Renderer {
         bool operator==(const Drawn&) const;
     };
     std::vector<Drawn> Describe(engine::Engine& engine, const std::vector<Item>& items) const;
-    void DrawWorld(engine::Engine& engine, const std::vector<Item>& items);
+    // Draws what reaches into `box` (the clip is set to it).
+    void DrawWorld(engine::Engine& engine, const std::vector<Item>& items, const SDL_Rect& box);
     void DrawNode(engine::Engine& engine, const engine::Node& node, engine::Vec3 pos, float scale);
     void DrawText(engine::Engine& engine, const engine::Node& node, engine::Vec3 pos, float scale);
     void DrawPolyline(engine::Engine& engine, const engine::Node& node, engine::Vec3 pos,
                       float scale);
-    void DrawInterface(ImDrawData* data, const SDL_Rect* limit);
+    void DrawInterface(const ImDrawData* data, const SDL_Rect& box);
+    void DrawTriangles(SDL_Texture* texture, const ImDrawVert* vtx);  // of indices_
+    // Where to redraw for what changed: few boxes, none cutting an interface run.
+    std::vector<SDL_Rect> Boxes(const std::vector<SDL_FRect>& dirty, int W, int H) const;
     void UploadFontAtlas();
     TTF_Font* FontOfSize(int pixels);
 
@@ -90,9 +89,10 @@ class Renderer {
     // between frames (the software one) may redraw just a part of it.
     bool keepsPicture_ = false;
     std::vector<Drawn> previous_;
-    std::vector<ListPrint> previousInterface_;
+    std::vector<InterfaceShape> interface_;  // each window's, as last drawn
     bool invalid_ = true;
-    std::vector<int> rebased_;  // one interface command's indices
+    int drawnWidth_ = 0, drawnHeight_ = 0;  // the screen's size when last drawn
+    std::vector<int> indices_;              // of the interface triangles in one call
 };
 
 }  // namespace pellumo::platform

@@ -246,8 +246,9 @@ void DesktopPlatform::Present() {
         return;
     }
     SDL_RenderFlush(sdlRenderer_);
-    const SDL_Rect& r = renderer_->lastDrawn;
-    if (r.w > 0 && r.h > 0) SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+    const auto& boxes = renderer_->lastDrawnBoxes;
+    if (!boxes.empty())
+        SDL_UpdateWindowSurfaceRects(window_, boxes.data(), static_cast<int>(boxes.size()));
 }
 
 double DesktopPlatform::Now() {

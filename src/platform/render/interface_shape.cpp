@@ -1,0 +1,161 @@
+#include "platform/render/interface_shape.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pellumo::platform {
+namespace {}  // namespace
+
+uint64_t HashBytes(uint64_t h, const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    for (; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+namespace {
+
+bool SameTri(const InterfaceShape::Tri& a, const InterfaceShape::Tri& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SamePos(const ImVec2& a, const ImVec2& b) {
+    return a.x == b.x && a.y == b.y;
+}
+bool SameUv(const ImVec2& a, const ImVec2& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+SDL_FRect BoundsOf(const InterfaceShape::Tri& t) {
+    float x0 = t.v[0].pos.x, y0 = t.v[0].pos.y, x1 = x0, y1 = y0;
+    for (const ImDrawVert& v : t.v) {
+        x0 = std::min(x0, v.pos.x), y0 = std::min(y0, v.pos.y);
+        x1 = std::max(x1, v.pos.x), y1 = std::max(y1, v.pos.y);
+    }
+    // A pixel past each side: edges round outwards.
+    x0 = std::max(x0 - 1, t.clip.x), y0 = std::max(y0 - 1, t.clip.y);
+    x1 = std::min(x1 + 1, t.clip.z), y1 = std::min(y1 + 1, t.clip.w);
+    return x1 > x0 && y1 > y0 ? SDL_FRect{x0, y0, x1 - x0, y1 - y0} : SDL_FRect{0, 0, 0, 0};
+}
+
+}  // namespace
+
+SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    float x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Overlap(const SDL_FRect& a, const SDL_FRect& b) {
+    return a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0 && a.x < b.x + b.w && b.x < a.x + a.w &&
+           a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+bool ShareAnEdge(const InterfaceShape::Tri& a, const InterfaceShape::Tri& b) {
+    int shared = 0;
+    for (const ImDrawVert& u : a.v)
+        for (const ImDrawVert& w : b.v)
+            if (SamePos(u.pos, w.pos)) {
+                ++shared;
+                break;
+            }
+    return shared >= 2;
+}
+
+uint64_t InterfaceShape::HashOf(const ImDrawList& list) {
+    uint64_t h = kHashStart;
+    h = HashBytes(h, list.VtxBuffer.Data, list.VtxBuffer.Size * sizeof(ImDrawVert));
+    h = HashBytes(h, list.IdxBuffer.Data, list.IdxBuffer.Size * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        h = HashBytes(h, &cmd.ClipRect, sizeof(cmd.ClipRect));
+        h = HashBytes(h, &cmd.TextureId, sizeof(cmd.TextureId));
+        h = HashBytes(h, &cmd.VtxOffset, sizeof(cmd.VtxOffset));
+        h = HashBytes(h, &cmd.IdxOffset, sizeof(cmd.IdxOffset));
+        h = HashBytes(h, &cmd.ElemCount, sizeof(cmd.ElemCount));
+    }
+    return h;
+}
+
+InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash) {
+    InterfaceShape s;
+    s.hash = hash;
+    const ImDrawVert* vtx = list.VtxBuffer.Data;
+    const ImDrawIdx* idx = list.IdxBuffer.Data;
+    for (int c = 0; c < list.CmdBuffer.Size; ++c) {
+        const ImDrawCmd& cmd = list.CmdBuffer[c];
+        if (cmd.UserCallback) continue;
+        for (unsigned e = 0; e + 3 <= cmd.ElemCount; e += 3) {
+            Tri t;
+            for (int k = 0; k < 3; ++k) t.v[k] = vtx[cmd.VtxOffset + idx[cmd.IdxOffset + e + k]];
+            t.clip = cmd.ClipRect;
+            t.texture = cmd.TextureId;
+            const int i = static_cast<int>(s.tris.size());
+            const SDL_FRect b = BoundsOf(t);
+            if (e == 0 || !ShareAnEdge(s.tris.back(), t))
+                s.runs.push_back({c, cmd.IdxOffset + e, i, 0, {0, 0, 0, 0}, false});
+            Run& run = s.runs.back();
+            ++run.triCount;
+            run.samples =
+                run.samples || !SameUv(t.v[0].uv, t.v[1].uv) || !SameUv(t.v[0].uv, t.v[2].uv);
+            run.bounds = Union(run.bounds, b);
+            s.area = Union(s.area, b);
+            s.tris.push_back(t);
+            s.runOfTri.push_back(static_cast<int>(s.runs.size()) - 1);
+        }
+    }
+    return s;
+}
+
+std::vector<SDL_FRect> ChangedAreas(const InterfaceShape& before, const InterfaceShape& now) {
+    const size_t nb = before.tris.size(), nn = now.tris.size();
+    size_t head = 0;
+    while (head < nb && head < nn && SameTri(before.tris[head], now.tris[head])) ++head;
+    size_t tail = 0;
+    while (tail < nb - head && tail < nn - head &&
+           SameTri(before.tris[nb - 1 - tail], now.tris[nn - 1 - tail]))
+        ++tail;
+    std::vector<SDL_FRect> out;
+    // The runs of each side that hold a changed triangle, in one box per
+    // stretch of changed triangles, so that a changed label at one end and a
+    // changed colour at the other make two boxes, not one.
+    auto add = [&out](const InterfaceShape& s, size_t from, size_t to) {
+        int lastRun = -1;
+        SDL_FRect box{0, 0, 0, 0};
+        for (size_t i = from; i < to; ++i) {
+            const int r = s.runOfTri[i];
+            if (r == lastRun) continue;
+            box = Union(box, s.runs[r].bounds);
+            lastRun = r;
+        }
+        if (box.w > 0) out.push_back(box);
+    };
+    if (nb - head - tail == nn - head - tail) {
+        // The same count: compare one by one.
+        size_t i = head;
+        const size_t end = nb - tail;
+        while (i < end) {
+            if (SameTri(before.tris[i], now.tris[i])) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < end && !SameTri(before.tris[j], now.tris[j])) ++j;
+            add(before, i, j);
+            add(now, i, j);
+            i = j;
+        }
+    } else {
+        add(before, head, nb - tail);
+        add(now, head, nn - tail);
+    }
+    return out;
+}
+
+}  // namespace pellumo::platform

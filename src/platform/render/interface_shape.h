@@ -1,0 +1,60 @@
+#pragma once
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace pellumo::platform {
+
+// One interface window's triangles in drawing order, cut into runs that SDL's
+// software renderer draws independently of each other: it joins two
+// neighbouring triangles into one rectangle only when they share an edge,
+// so a cut between triangles that share fewer than two corners changes
+// nothing it draws. A frame can then redraw just the runs that changed, and
+// draw just the runs that reach into a part of the screen.
+struct InterfaceShape {
+    // Compared bytewise: no padding the compiler may leave unset.
+    struct Tri {
+        ImDrawVert v[3];
+        ImVec4 clip;
+        uint32_t unused = 0;
+        ImTextureID texture;
+    };
+    static_assert(sizeof(Tri) == 3 * sizeof(ImDrawVert) + sizeof(ImVec4) + 4 + sizeof(ImTextureID));
+    struct Run {
+        int cmd;             // the command it belongs to
+        unsigned idxOffset;  // its first index in the list's index buffer
+        int firstTri, triCount;
+        SDL_FRect bounds;  // on screen, inside the command's clip
+        // It samples a picture (a glyph, an image) rather than one colour:
+        // SDL draws such a quad as a scaled copy, which a clip through it
+        // changes.
+        bool samples;
+    };
+    uint64_t hash = 0;  // of everything the window draws
+    std::vector<Tri> tris;
+    std::vector<Run> runs;
+    std::vector<int> runOfTri;
+    SDL_FRect area{0, 0, 0, 0};  // where the window draws at all
+
+    static uint64_t HashOf(const ImDrawList& list);
+    static InterfaceShape Of(const ImDrawList& list, uint64_t hash);
+};
+
+// Where a window's picture may differ between two frames: the runs, in
+// either frame, that hold a triangle the other frame does not draw the same.
+std::vector<SDL_FRect> ChangedAreas(const InterfaceShape& before, const InterfaceShape& now);
+
+// FNV-1a over whole words: cheap enough for every vertex every frame.
+uint64_t HashBytes(uint64_t h, const void* data, size_t size);
+constexpr uint64_t kHashStart = 1469598103934665603ull;
+
+// Whether two triangles have at least two corners in common.
+bool ShareAnEdge(const InterfaceShape::Tri& a, const InterfaceShape::Tri& b);
+
+SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b);
+bool Overlap(const SDL_FRect& a, const SDL_FRect& b);
+
+}  // namespace pellumo::platform
