@@ -12,10 +12,10 @@ ServicesConfig LoadServicesConfig(const std::filesystem::path& dataDir,
     common::Config file;
     const auto result = file.LoadFile(dataDir / kConfigFileName);
     if (!result.ok() && result.status != common::ConfigStatus::kNotFound)
-        engine::Log("configuration ignored: " + result.message);
+        engine::LogWarning("configuration ignored: " + result.message);
     std::string problems;
     ServicesConfig config = ResolveServicesConfig(file, overrides, &problems);
-    if (!problems.empty()) engine::Log(std::string(kConfigFileName) + ": " + problems);
+    if (!problems.empty()) engine::LogWarning(std::string(kConfigFileName) + ": " + problems);
     return config;
 }
 
