@@ -27,25 +27,24 @@ int main() {
     // Advertisements would cover the board between games; the game is measured.
     pellumo::services::ServicesConfig config;
     config.ads = pellumo::services::AdsMode::None;
-    pellumo::services::UseServicesConfig(config);
-    pellumo::testing::GameWorld w;
+    pellumo::testing::GameWorld w({}, config);
     constexpr int kGames = 20;
     double total = 0, best = 1e9;
     int frames = 0;
     for (int game = 0; game < kGames; ++game) {
         const int before = w.engine.FrameCount();
         const auto t0 = Clock::now();
-        MyDeze::instance->onClickNew();
+        w.Game().onClickNew();
         w.Advance(0.5);
-        MyDeze::instance->onClickStart();
+        w.Game().onClickStart();
         w.Advance(0.6);
         int removals = 0;
-        while (MyDeze::_GameStage == pellumo::_PlayingGame && removals < 200) {
+        while (w.Game()._GameStage == pellumo::_PlayingGame && removals < 200) {
             w.PlayOneStep();
             ++removals;
         }
         const double ms = Ms(Clock::now() - t0);
-        if (removals != 106 || MyDeze::instance->iCurrStepNumber != 106) {
+        if (removals != 106 || w.Game().iCurrStepNumber != 106) {
             std::fprintf(stderr, "game %d ended after %d removals\n", game, removals);
             return 1;
         }
@@ -55,7 +54,7 @@ int main() {
         // Let the end-of-game display run out, then close the score message
         // so that the next game is not behind a dialog.
         w.Advance(11);
-        auto* shell = pellumo::MainCameraController::instance;
+        auto* shell = &w.Shell();
         for (const auto* d : shell->OpenDialogs()) shell->PressDialogButton(d->id, 0);
         w.Advance(0.2);
         w.audio.TakePlayed();
@@ -65,14 +64,14 @@ int main() {
         "whole game, 106 removals through %d frames: %.2f ms mean, %.2f ms best (%d games)\n",
         frames, total / kGames, best, kGames);
 
-    MyDeze::instance->onClickNew();
+    w.Game().onClickNew();
     w.Advance(0.5);
-    MyDeze::instance->onClickStart();
+    w.Game().onClickStart();
     w.Advance(0.6);
     constexpr int kCounts = 20000;
     int sink = 0;
     const auto t0 = Clock::now();
-    for (int i = 0; i < kCounts; ++i) sink += MyDeze::instance->GetCountOfSeekMatchableQizi();
+    for (int i = 0; i < kCounts; ++i) sink += w.Game().GetCountOfSeekMatchableQizi();
     const double us = Ms(Clock::now() - t0) * 1000.0 / kCounts;
     std::printf("removable-pairs count on a fresh 106-tile board: %.2f us (%d pairs)\n", us,
                 sink / kCounts);

@@ -45,23 +45,17 @@ double Quantile(std::vector<double> v, double q) {
     return v[std::min(k, v.size() - 1)];
 }
 
-int ActiveTiles() {
+int ActiveTiles(const pellumo::GameContext& game) {
     int n = 0;
-    if (pellumo::Qipan::instance)
-        for (const auto& q : pellumo::Qipan::instance->arrayQizi) n += q->bActive ? 1 : 0;
+    if (game.board)
+        for (const auto& q : game.board->arrayQizi) n += q->bActive ? 1 : 0;
     return n;
 }
 
 // The tile a player clearing the current kind would tap next.
-int NextCell() {
-    pellumo::MyDeze* g = pellumo::MyDeze::instance;
-    pellumo::Qipan* board = pellumo::Qipan::instance;
-    if (!g || !board || !g->qiziKenbo) return 0;
-    for (const auto& q : board->arrayQizi)
-        if (q.get() != g->qiziKenbo && q->bActive && q->bOrderVisible && q->iPosition > 0 &&
-            g->CanRemoveTwoQizi(q.get(), g->qiziKenbo))
-            return q->iPosition;
-    return g->qiziKenbo->iPosition;
+int NextCell(const pellumo::GameContext& game) {
+    const pellumo::CCQizi* next = game.game ? game.game->GetNextQiziToTap() : nullptr;
+    return next ? next->iPosition : 0;
 }
 
 enum class Phase { Launch, Dealing, Pulse, Play, Display, Pause, Demo, Done };
@@ -137,13 +131,13 @@ int main(int argc, char** argv) {
     };
     platform->loop().afterFrame = [&](const pellumo::platform::FrameLoop::FrameReport& r) {
         const auto now = Clock::now();
-        auto* g = pellumo::MyDeze::instance;
+        auto* g = host->context.game;
         switch (phase) {
             case Phase::Launch:
                 firstPaintMs = Seconds(launched, now) * 1000;
                 enter(Phase::Dealing);
                 engine.scheduler.After(&owner, 1.0, [&] {
-                    if (pellumo::Toolbar::instance) pellumo::Toolbar::instance->Press("Start");
+                    if (host->context.toolbar) host->context.toolbar->Press("Start");
                 });
                 // The deal and the reveal are over after 6 s: the tile pulses.
                 engine.scheduler.After(&owner, 7.0, [&] {
@@ -171,9 +165,9 @@ int main(int argc, char** argv) {
                 auto& in = engine.input;
                 if (pressed) {
                     in.Release(in.pointer.x, in.pointer.y);
-                } else if (const int cell = NextCell()) {
-                    const auto c = engine.camera.WorldToScreen(
-                        pellumo::Qipan::instance->GetPositionFromiPos(cell));
+                } else if (const int cell = NextCell(host->context)) {
+                    const auto c =
+                        engine.camera.WorldToScreen(host->context.board->GetPositionFromiPos(cell));
                     in.Press(c.x, c.y);
                 }
                 pressed = !pressed;
@@ -187,16 +181,16 @@ int main(int argc, char** argv) {
                 displaySeconds = Seconds(displayStart, now);
                 enter(Phase::Pause);
                 engine.scheduler.After(&owner, 2.0, [&] {
-                    if (pellumo::Toolbar::instance) pellumo::Toolbar::instance->Press("New");
+                    if (host->context.toolbar) host->context.toolbar->Press("New");
                 });
                 engine.scheduler.After(&owner, 4.0, [&] {
-                    if (pellumo::MyDeze::instance) pellumo::MyDeze::instance->CheckToDemo();
-                    tiles = ActiveTiles();
+                    if (host->context.game) host->context.game->CheckToDemo();
+                    tiles = ActiveTiles(host->context);
                     enter(Phase::Demo);
                 });
                 break;
             case Phase::Demo: {
-                const int n = ActiveTiles();
+                const int n = ActiveTiles(host->context);
                 if (n < tiles) removalTimes.push_back(Seconds(launched, now));
                 tiles = n;
                 if (removalTimes.size() >= 10 || Seconds(phaseStart, now) > 40) {

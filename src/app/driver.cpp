@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "board/qipan.h"
+#include "services/app_services.h"
+#include "ui/main_camera_controller.h"
 
 namespace pellumo {
 namespace {
@@ -162,8 +164,9 @@ void Driver::AddStateWriter(std::function<void(nlohmann::json&)> writer) {
 }
 
 engine::Vec2 Driver::CellCentre(int cell) const {
-    if (!Qipan::instance) return {};
-    return host_->engine.camera.WorldToScreen(Qipan::instance->GetPositionFromiPos(cell));
+    const Qipan* board = host_->context.board;
+    if (!board) return {};
+    return host_->engine.camera.WorldToScreen(board->GetPositionFromiPos(cell));
 }
 
 std::optional<nlohmann::json> Driver::Execute(const std::string& line) {
@@ -185,6 +188,16 @@ int Driver::Run(std::istream& in, std::ostream& out) {
         out.flush();
     }
     return hadError ? 1 : 0;
+}
+
+int Driver::DialogsOpen() {
+    const MainCameraController* shell = host_->context.dialogs;
+    return shell ? shell->iTotalNumOfDialogShowing : 0;
+}
+
+bool Driver::InternetConnected() {
+    const services::AppServices* s = host_->context.services;
+    return s && s->IsInternetConnected();
 }
 
 }  // namespace pellumo

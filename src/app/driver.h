@@ -39,6 +39,11 @@ public:
     platform::HeadlessPlatform& platform;
     GameHost& host() { return *host_; }
     engine::Engine& engine() { return host_->engine; }
+    GameContext& context() { return host_->context; }
+    MyDeze* game() { return host_->context.game; }
+    Qipan* board() { return host_->context.board; }
+    int DialogsOpen();
+    bool InternetConnected();
     // Ends the game as the system would and builds it again on the same data.
     bool Restart(std::string* error);
 

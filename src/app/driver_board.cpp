@@ -5,9 +5,9 @@
 namespace pellumo {
 
 void RegisterBoardCommands(Driver& driver) {
-    driver.AddStateWriter([](nlohmann::json& j) {
+    driver.AddStateWriter([&driver](nlohmann::json& j) {
         auto tiles = nlohmann::json::array();
-        if (Qipan* q = Qipan::instance) {
+        if (Qipan* q = driver.board()) {
             for (const auto& t : q->arrayQizi) {
                 tiles.push_back({{"index", t->iArrayIndex},
                                  {"cell", t->iPosition},
@@ -21,8 +21,8 @@ void RegisterBoardCommands(Driver& driver) {
         j["tiles"] = std::move(tiles);
         // Where the board, the banner and the toolbar are on the screen, in
         // pixels, to check the layout of any screen size.
-        if (Qipan* q = Qipan::instance) {
-            const auto& cam = engine::Engine::instance->camera;
+        if (Qipan* q = driver.board()) {
+            const auto& cam = driver.engine().camera;
             const float u = cam.UnitsPerPixel();
             const float cw = q->qizi_cx * q->fScaleQizi / u, ch = q->qizi_cy * q->fScaleQizi / u;
             const engine::Vec2 first = cam.WorldToScreen(q->GetPositionFromiPos(1));

@@ -4,8 +4,8 @@
 namespace pellumo {
 
 void RegisterDemoCommands(Driver& driver) {
-    driver.AddStateWriter([](nlohmann::json& j) {
-        if (MyDeze* g = MyDeze::instance) {
+    driver.AddStateWriter([&driver](nlohmann::json& j) {
+        if (MyDeze* g = driver.game()) {
             j["demo"] = g->bDemo;
             j["demoStarted"] = g->bDemoStarted;
         }
@@ -13,8 +13,8 @@ void RegisterDemoCommands(Driver& driver) {
     // What the Demo entry of the menu does: start a demo, or stop the running one.
     driver.Register("demo", [&driver](const Driver::Args& a) {
         if (!a.empty()) return nlohmann::json{{"error", "demo takes no arguments"}};
-        if (!MyDeze::instance) return nlohmann::json{{"error", "there is no game"}};
-        MyDeze::instance->CheckToDemo();
+        if (!driver.game()) return nlohmann::json{{"error", "there is no game"}};
+        driver.game()->CheckToDemo();
         driver.platform.Frame(driver.engine());
         return nlohmann::json{{"ok", true}};
     });

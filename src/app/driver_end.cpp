@@ -8,8 +8,8 @@ namespace pellumo {
 
 void RegisterEndCommands(Driver& driver) {
     // Enough of the end-of-game display to follow its timeline from a script.
-    driver.AddStateWriter([](nlohmann::json& j) {
-        MyDeze* g = MyDeze::instance;
+    driver.AddStateWriter([&driver](nlohmann::json& j) {
+        MyDeze* g = driver.game();
         if (!g) return;
         const bool certificate = g->boardScore && g->boardScore->shown;
         auto count = [](const auto& tiles, auto pred) {

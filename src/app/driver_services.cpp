@@ -10,12 +10,12 @@ namespace pellumo {
 
 void RegisterServicesCommands(Driver& driver) {
     driver.AddStateWriter([&driver](nlohmann::json& j) {
-        j["internet"] = App::IsInternetConnected();
-        if (auto* s = services::AppServices::instance) {
+        j["internet"] = driver.InternetConnected();
+        if (auto* s = driver.context().services) {
             j["installer"] = s->InstallerPackageName();
             j["store"] = services::GetStoreName(s->InstallerPackageName());
         }
-        if (auto* ads = services::AdController::instance) {
+        if (auto* ads = driver.context().ads) {
             j["ad"] = {{"banner", ads->bannerLoaded},
                        {"interstitialHeld", ads->interstitialAd != nullptr},
                        {"showing", ads->service && ads->service->IsShowingFullScreenAd()},
@@ -27,7 +27,7 @@ void RegisterServicesCommands(Driver& driver) {
     // `ad close`: the player's close button on a full-screen advertisement.
     // `ad break`: the End break as the game controller takes it.
     driver.Register("ad", [&driver](const Driver::Args& a) -> nlohmann::json {
-        auto* ads = services::AdController::instance;
+        auto* ads = driver.context().ads;
         if (a.size() != 1 || (a[0] != "close" && a[0] != "break"))
             return {{"error", "ad needs close or break"}};
         if (!ads || !ads->service) return {{"error", "no advertising controller"}};
@@ -35,9 +35,11 @@ void RegisterServicesCommands(Driver& driver) {
             if (!ads->service->CloseFullScreenAd())
                 return {{"error", "no advertisement is showing"}};
         } else {
-            auto* g = MyDeze::instance;
-            if (!services::CanShowExtraAdNow()) return {{"ok", true}, {"shown", false}};
-            services::PlayExtraAdAfterEnd(g, g ? &g->bIsAboutToPlayExtraAd : nullptr);
+            auto* g = driver.game();
+            if (!services::CanShowExtraAdNow(driver.context().ads))
+                return {{"ok", true}, {"shown", false}};
+            services::PlayExtraAdAfterEnd(driver.context().ads, g,
+                                          g ? &g->bIsAboutToPlayExtraAd : nullptr);
         }
         driver.platform.Frame(driver.engine());
         return {{"ok", true}};
@@ -45,7 +47,7 @@ void RegisterServicesCommands(Driver& driver) {
     // `link help|home|rate|share`: the outward actions, as the More menu
     // and the toolbar reach them.
     driver.Register("link", [&driver](const Driver::Args& a) -> nlohmann::json {
-        auto* s = services::AppServices::instance;
+        auto* s = driver.context().services;
         if (!s) return {{"error", "no app services"}};
         if (a.size() != 1) return {{"error", "link needs help, home, rate or share"}};
         if (a[0] == "help")

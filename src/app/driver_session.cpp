@@ -12,25 +12,18 @@ nlohmann::json Error(const std::string& why) {
     return {{"error", why}};
 }
 
-// The cell a player clearing the current kind taps next: another live tile
-// of that kind, else the current tile itself; 0 when there is none.
-int NextCellToTap() {
-    MyDeze* g = MyDeze::instance;
-    Qipan* board = Qipan::instance;
-    if (!g || !board || !g->qiziKenbo) return 0;
-    for (const auto& q : board->arrayQizi)
-        if (q.get() != g->qiziKenbo && q->bActive && q->bOrderVisible && q->iPosition > 0 &&
-            g->CanRemoveTwoQizi(q.get(), g->qiziKenbo))
-            return q->iPosition;
-    return g->qiziKenbo->iPosition;
+// The cell a player clearing the current kind taps next; 0 when there is none.
+int NextCellToTap(const MyDeze* g) {
+    const CCQizi* next = g ? g->GetNextQiziToTap() : nullptr;
+    return next ? next->iPosition : 0;
 }
 
 }  // namespace
 
 void RegisterSessionCommands(Driver& driver) {
-    driver.AddStateWriter([](nlohmann::json& j) {
-        MyDeze* g = MyDeze::instance;
-        j["stage"] = MyDeze::_GameStage;
+    driver.AddStateWriter([&driver](nlohmann::json& j) {
+        MyDeze* g = driver.game();
+        j["stage"] = g ? g->_GameStage : int{_PreparingNewGame};
         if (!g) return;
         j["current"] = g->qiziKenbo ? g->qiziKenbo->iArrayIndex : -1;
         j["steps"] = g->iCurrStepNumber;
@@ -44,9 +37,9 @@ void RegisterSessionCommands(Driver& driver) {
     });
     driver.Register("button", [&driver](const Driver::Args& a) {
         if (a.size() != 1) return Error("button needs a name (New, Start, End, Undo, Hint)");
-        if (!Toolbar::instance) return Error("there is no toolbar");
+        if (!driver.context().toolbar) return Error("there is no toolbar");
         std::string why;
-        if (!Toolbar::instance->Press(a[0], &why)) return Error(why);
+        if (!driver.context().toolbar->Press(a[0], &why)) return Error(why);
         driver.platform.Frame(driver.engine());
         return nlohmann::json{{"ok", true}};
     });
@@ -55,7 +48,7 @@ void RegisterSessionCommands(Driver& driver) {
     // the shuffle.
     driver.Register("next", [&driver](const Driver::Args& a) {
         if (!a.empty()) return Error("next takes no arguments");
-        const int cell = NextCellToTap();
+        const int cell = NextCellToTap(driver.game());
         if (cell == 0) return Error("there is no current tile");
         engine::Vec2 c = driver.CellCentre(cell);
         driver.engine().input.Press(c.x, c.y);

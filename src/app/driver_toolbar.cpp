@@ -19,7 +19,7 @@ nlohmann::json Error(const std::string& why) {
 
 void RegisterToolbarCommands(Driver& driver) {
     driver.AddStateWriter([&driver](nlohmann::json& j) {
-        if (Toolbar* bar = Toolbar::instance) {
+        if (Toolbar* bar = driver.context().toolbar) {
             auto buttons = nlohmann::json::object();
             for (const auto& b : bar->buttons) buttons[b.name] = bar->IsEnabled(b);
             j["toolbar"] = buttons;
@@ -27,12 +27,12 @@ void RegisterToolbarCommands(Driver& driver) {
             j["timePanel"] = bar->panelTime.shown;
             j["soundMark"] = bar->toggleSound;
         }
-        if (MyDeze* g = MyDeze::instance) j["coins"] = g->iCoinsTotal;
-        j["sound"] = Qipan::GetSwitchValue(_iSwitchSound, 1);
-        j["volume"] = Qipan::GetSwitchValue(_iSwitchSoundVolumn, 50);
+        if (MyDeze* g = driver.game()) j["coins"] = g->iCoinsTotal;
+        j["sound"] = Qipan::GetSwitchValue(driver.engine().preferences, _iSwitchSound, 1);
+        j["volume"] = Qipan::GetSwitchValue(driver.engine().preferences, _iSwitchSoundVolumn, 50);
         if (driver.engine().audio) j["sourceVolume"] = driver.engine().audio->SourceVolume();
         j["scene"] = driver.engine().ActiveScene();
-        if (auto* o = OptionSceneController::instance) {
+        if (auto* o = driver.engine().Find<OptionSceneController>()) {
             auto toggle = [](bool shown, bool on) {
                 return nlohmann::json{{"shown", shown}, {"on", on}};
             };
@@ -53,7 +53,7 @@ void RegisterToolbarCommands(Driver& driver) {
             std::from_chars(a[0].data(), a[0].data() + a[0].size(), v).ec != std::errc() ||
             !std::isfinite(v) || v < 0 || v > 1)
             return Error("slider needs a value from 0 to 1");
-        auto* o = OptionSceneController::instance;
+        auto* o = driver.engine().Find<OptionSceneController>();
         if (!o || !o->started) return Error("the option scene is not open");
         o->MoveSlider(v);
         driver.platform.Frame(driver.engine());
@@ -62,7 +62,7 @@ void RegisterToolbarCommands(Driver& driver) {
     driver.Register("toggle", [&driver](const Driver::Args& a) {
         if (a.size() != 1)
             return Error("toggle needs a name (GooglePlay, BrioScoreCenter, CoinConfirmation)");
-        auto* o = OptionSceneController::instance;
+        auto* o = driver.engine().Find<OptionSceneController>();
         if (!o || !o->started) return Error("the option scene is not open");
         std::string why;
         if (!o->FlipToggle(a[0], &why)) return Error(why);
@@ -73,10 +73,10 @@ void RegisterToolbarCommands(Driver& driver) {
     driver.Register("back", [&driver](const Driver::Args& a) {
         if (!a.empty()) return Error("back takes no arguments");
         const std::string& top = driver.engine().ActiveScene();
-        if (top == "OptionScene" && OptionSceneController::instance)
-            OptionSceneController::instance->OnClickBack();
-        else if (top == "StoreScene" && StoreSceneController::instance)
-            StoreSceneController::instance->OnClickBack();
+        if (top == "OptionScene" && driver.engine().Find<OptionSceneController>())
+            driver.engine().Find<OptionSceneController>()->OnClickBack();
+        else if (top == "StoreScene" && driver.engine().Find<StoreSceneController>())
+            driver.engine().Find<StoreSceneController>()->OnClickBack();
         else
             return Error("no scene with a Back button is open");
         driver.platform.Frame(driver.engine());
@@ -87,7 +87,7 @@ void RegisterToolbarCommands(Driver& driver) {
     driver.Register("scene", [&driver](const Driver::Args& a) {
         if (a.size() > 1) return Error("scene takes at most a name (Option, Store)");
         if (a.size() == 1) {
-            MyDeze* g = MyDeze::instance;
+            MyDeze* g = driver.game();
             if (!g) return Error("there is no game");
             if (a[0] == "Option")
                 g->onClickOption();
@@ -113,17 +113,17 @@ void RegisterToolbarCommands(Driver& driver) {
             const engine::Vec2 c = driver.CellCentre(cell);
             return nlohmann::json{{"x", c.x}, {"y", c.y}};
         }
-        if (!Toolbar::instance) return Error("there is no toolbar");
-        const engine::Rect r = Toolbar::instance->ButtonRect(a[1]);
+        if (!driver.context().toolbar) return Error("there is no toolbar");
+        const engine::Rect r = driver.context().toolbar->ButtonRect(a[1]);
         if (r.w <= 0) return Error("no button named " + a[1]);
         return nlohmann::json{{"x", r.x + r.w / 2}, {"y", r.y + r.h / 2}, {"w", r.w}, {"h", r.h}};
     });
     // The coin line of the time panel: the coin centre.
     driver.Register("coins", [&driver](const Driver::Args& a) {
         if (!a.empty()) return Error("coins takes no arguments");
-        if (!Toolbar::instance) return Error("there is no toolbar");
+        if (!driver.context().toolbar) return Error("there is no toolbar");
         std::string why;
-        if (!Toolbar::instance->PressCoins(&why)) return Error(why);
+        if (!driver.context().toolbar->PressCoins(&why)) return Error(why);
         driver.platform.Frame(driver.engine());
         return nlohmann::json{{"ok", true}};
     });

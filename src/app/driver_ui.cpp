@@ -12,9 +12,9 @@ nlohmann::json Error(const std::string& why) {
 }  // namespace
 
 void RegisterUiCommands(Driver& driver) {
-    driver.Register("dialog", [](const Driver::Args&) {
+    driver.Register("dialog", [&driver](const Driver::Args&) {
         auto list = nlohmann::json::array();
-        if (auto* shell = MainCameraController::instance)
+        if (auto* shell = driver.context().dialogs)
             for (const DialogController* d : shell->OpenDialogs()) {
                 auto buttons = nlohmann::json::array();
                 for (size_t k = 0; k < d->arrayDialogMessages.size(); ++k) {
@@ -37,8 +37,7 @@ void RegisterUiCommands(Driver& driver) {
                       {{"x", d->panel.x}, {"y", d->panel.y}, {"w", d->panel.w}, {"h", d->panel.h}}},
                      {"buttons", buttons}});
             }
-        return nlohmann::json{{"dialogs", list},
-                              {"open", MainCameraController::iTotalNumOfDialogShowing}};
+        return nlohmann::json{{"dialogs", list}, {"open", driver.DialogsOpen()}};
     });
     // choose N: button N (0 is cancel) of the top dialog; choose N ID: of
     // the open dialog with that id, as `dialog` lists them.
@@ -51,7 +50,7 @@ void RegisterUiCommands(Driver& driver) {
         int n = -1, id = -1;
         if (a.empty() || a.size() > 2 || !number(a[0], &n) || (a.size() == 2 && !number(a[1], &id)))
             return Error("choose needs a button number (0 is cancel) and may name a dialog id");
-        auto* shell = MainCameraController::instance;
+        auto* shell = driver.context().dialogs;
         auto open = shell ? shell->OpenDialogs() : std::vector<const DialogController*>{};
         if (open.empty()) return Error("no dialog is open");
         if (id < 0) id = open.back()->id;
@@ -61,8 +60,8 @@ void RegisterUiCommands(Driver& driver) {
         return nlohmann::json{{"ok", true}};
     });
     // The strip at the top: what is on screen, for how long, and what waits.
-    driver.AddStateWriter([](nlohmann::json& j) {
-        auto* shell = MainCameraController::instance;
+    driver.AddStateWriter([&driver](nlohmann::json& j) {
+        auto* shell = driver.context().dialogs;
         if (!shell) return;
         nlohmann::json q;
         q["showing"] = shell->bDisplayingMessage ? nlohmann::json(shell->strDisplayingMessage)
@@ -72,10 +71,10 @@ void RegisterUiCommands(Driver& driver) {
         q["waiting"] =
             std::vector<std::string>(shell->arrayMessage.begin(), shell->arrayMessage.end());
         j["messageQueue"] = q;
-        j["dialogsOpen"] = MainCameraController::iTotalNumOfDialogShowing;
+        j["dialogsOpen"] = driver.DialogsOpen();
     });
-    driver.Register("messages", [](const Driver::Args&) {
-        auto* shell = MainCameraController::instance;
+    driver.Register("messages", [&driver](const Driver::Args&) {
+        auto* shell = driver.context().dialogs;
         return nlohmann::json{
             {"messages", shell ? shell->TakeRequestedMessages() : std::vector<std::string>{}}};
     });

@@ -70,9 +70,9 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform:
     overrides.serverUrl = options.serverUrl;
     overrides.installer = options.store;
     if (options.ads) overrides.ads = services::ParseAdsMode(*options.ads);
-    services::UseServicesConfig(services::LoadServicesConfig(options.dataDir, overrides));
+    host->context.config = services::LoadServicesConfig(options.dataDir, overrides);
 
-    RegisterGameScenes(e);
+    RegisterGameScenes(host->context);
     e.LoadScene("MahjongScene");
     return host;
 }

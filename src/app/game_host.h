@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "engine/engine.h"
 #include "platform/render/renderer.h"
+#include "session/game_context.h"
 
 namespace pellumo {
 
@@ -20,6 +21,8 @@ public:
     ~GameHost();
 
     engine::Engine engine;
+    // The game on that engine: every controller of it, made with the scene.
+    GameContext context{engine};
     GameOptions options;
 
 private:

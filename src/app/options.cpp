@@ -12,7 +12,9 @@ std::string UsageText() {
            "  --headless          run without a window; commands from --script or stdin\n"
            "  --script FILE       driver commands, one a line (with --headless)\n"
            "  --seed N            repeatable shuffles and draws\n"
-           "  --size WxH          screen size in pixels (default 540x960)\n"
+           "  --size WxH          window or screen size in pixels (default: the window's\n"
+           "                      last size, else the largest phone shape that fits;\n"
+           "                      headless 540x960)\n"
            "  --dpi N             screen density (default 160)\n"
            "  --data-dir DIR      where saved games and settings live\n"
            "  --assets DIR        where the pictures, sounds and language files are\n"
@@ -23,6 +25,8 @@ std::string UsageText() {
            "  --server URL        the score server, its pages and health check\n"
            "  --renderer MODE     the window's drawing: auto (a graphics card where there is\n"
            "                      one), software or accelerated\n"
+           "  --verbose           every log line on the console too (they always go to\n"
+           "                      pellumo.log in the data folder)\n"
            "  --help              this text\n";
 }
 
@@ -41,6 +45,7 @@ std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, st
     common::CommandLine line;
     line.Flag("--headless", [&] { o.headless = true; })
         .Flag("--help", "-h", [&] { o.help = true; })
+        .Flag("--verbose", [&] { o.verbose = true; })
         .Value("--script", "--script needs a file",
                [&](const std::string& v) {
                    o.script = v;

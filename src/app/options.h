@@ -11,7 +11,8 @@ namespace pellumo {
 struct GameOptions {
     bool headless = false;
     bool help = false;
-    std::string script;  // empty: commands from standard input
+    bool verbose = false;  // every log line on the console, not only warnings and errors
+    std::string script;    // empty: commands from standard input
     std::optional<uint64_t> seed;
     int width = 540;
     int height = 960;

@@ -19,8 +19,8 @@ const std::string App::arrayMahjongName[5][9] = {
 };
 #undef PELLUMO_FACE
 
-double App::GetAbsoluteTimeInterval1970() {
-    return engine::Engine::instance ? engine::Engine::instance->WallTime() : 0.0;
+double App::GetAbsoluteTimeInterval1970(const engine::Engine& engine) {
+    return engine.WallTime();
 }
 
 }  // namespace pellumo

@@ -5,6 +5,9 @@
 #include "engine/math.h"
 
 namespace pellumo {
+namespace engine {
+class Engine;
+}
 
 // Constants of the application, fixed for the process, and its clock.
 class App {
@@ -22,12 +25,8 @@ public:
     // Face image names: 5 rows of 9, "" where a row has no picture.
     static const std::string arrayMahjongName[5][9];
 
-    // Seconds since 1970 UTC from the engine's clock, so tests can move time.
-    static double GetAbsoluteTimeInterval1970();
-
-    // Kept by the connectivity watcher.
-    static bool IsInternetConnected() { return bInternetConnected; }
-    static inline bool bInternetConnected = false;
+    // Seconds since 1970 UTC from the game's engine clock, so tests can move time.
+    static double GetAbsoluteTimeInterval1970(const engine::Engine& engine);
 };
 
 }  // namespace pellumo

@@ -20,17 +20,16 @@ const std::vector<std::string> kSounds = {
 
 }  // namespace
 
-Qipan* Qipan::instance = nullptr;
-
 // ---------------------------------------------------------------- circle
 
-DrawCircle::DrawCircle(engine::Vec3 center, float r) : radius(r), center_(center) {
-    ++liveCount;
+DrawCircle::DrawCircle(engine::Vec3 center, float r, std::shared_ptr<int> liveCount)
+    : radius(r), center_(center), liveCount_(std::move(liveCount)) {
+    if (liveCount_) ++*liveCount_;
 }
 
 DrawCircle::~DrawCircle() {
-    --liveCount;
-    if (line && engine::Engine::instance) engine::Engine::instance->world.RemoveChild(line);
+    if (liveCount_) --*liveCount_;
+    if (line && engine()) E().world.RemoveChild(line);
 }
 
 engine::Vec2 DrawCircle::Point(int k) const {
@@ -59,9 +58,9 @@ void DrawCircle::Update(float) {
 
 // ---------------------------------------------------------------- board
 
-Qipan::Qipan() {
-    keepAcrossScenes = true;
-    instance = this;
+Qipan::Qipan() { keepAcrossScenes = true; }
+
+void Qipan::Awake() {
     SetDeviceScreenScaler();
     XNUM = App::XNUM0;
     YNUM = App::YNUM0;
@@ -81,14 +80,13 @@ Qipan::Qipan() {
 }
 
 Qipan::~Qipan() {
-    if (engine::Engine::instance) E().world.RemoveChild(boardMain);
-    if (instance == this) instance = nullptr;
+    if (engine() && boardMain) E().world.RemoveChild(boardMain);
 }
 
 void Qipan::Update(float dt) {
     bool animating = false;
     for (auto& q : arrayQizi) animating |= q->Update(dt);
-    if (animating || DrawCircle::liveCount > 0) E().KeepAnimating();
+    if (animating || LiveCircles() > 0) E().KeepAnimating();
 }
 
 void Qipan::ZhunbeiKongPai() { ZhunbeiKongPaiForMahjong(); }
@@ -370,7 +368,7 @@ CCQizi* Qipan::GetTouchedVisibleQizi() const {
 
 void Qipan::DrawCircleQiziPosition(engine::Vec3 p) {
     auto* marker = E().Spawn<DrawCircle>(engine::Vec3{p.x, p.y, p.z - 10},
-                                         fScaleQizi * qizi_cy * 0.5f * 1.3f);
+                                         fScaleQizi * qizi_cy * 0.5f * 1.3f, liveCircles_);
     E().DestroyAfter(marker, 1.0);
 }
 
@@ -384,14 +382,20 @@ void Qipan::DrawCircleQiziIndexWithDelay(int index, float delay) {
 
 // ---------------------------------------------------------------- settings
 
-int Qipan::GetSwitchValue(int iTag, int iDefault) {
-    auto* prefs = engine::Engine::instance ? E().preferences : nullptr;
+int Qipan::GetSwitchValue(const engine::Preferences* prefs, int iTag, int iDefault) {
     return prefs ? prefs->GetInt("key" + std::to_string(iTag), iDefault) : iDefault;
 }
 
-void Qipan::SetSwitchValue(int iTag, int i) {
-    auto* prefs = engine::Engine::instance ? E().preferences : nullptr;
+void Qipan::SetSwitchValue(engine::Preferences* prefs, int iTag, int i) {
     if (prefs) prefs->SetInt("key" + std::to_string(iTag), i);
+}
+
+int Qipan::GetSwitchValue(int iTag, int iDefault) const {
+    return GetSwitchValue(engine() ? E().preferences : nullptr, iTag, iDefault);
+}
+
+void Qipan::SetSwitchValue(int iTag, int i) {
+    SetSwitchValue(engine() ? E().preferences : nullptr, iTag, i);
 }
 
 const std::vector<std::string>& Qipan::SoundNames() { return kSounds; }

@@ -9,6 +9,7 @@
 #include "board/ccqizi.h"
 #include "engine/behaviour.h"
 #include "engine/node.h"
+#include "engine/preferences.h"
 
 namespace pellumo {
 
@@ -29,8 +30,9 @@ enum Switch_Key {
 
 // The circle drawn around a tile: a closed outline of `segments` pieces.
 class DrawCircle : public engine::Behaviour {
-public:
-    DrawCircle(engine::Vec3 center, float radius);
+  public:
+    // `liveCount` counts the markers on screen; the board keeps it.
+    DrawCircle(engine::Vec3 center, float radius, std::shared_ptr<int> liveCount = nullptr);
     ~DrawCircle() override;
     void Start() override;
     void Update(float dt) override;
@@ -40,21 +42,21 @@ public:
     float displayDuration = 1.5f;
     int currentSegment = 0;
     engine::Node* line = nullptr;
-    static inline int liveCount = 0;  // markers on screen now
 
-private:
+  private:
     engine::Vec2 Point(int k) const;
     engine::Vec3 center_;
+    // Shared, as a marker may outlive the board at shutdown.
+    std::shared_ptr<int> liveCount_;
 };
 
 // The board: the tiles, the index maps, the layout on screen, the settings
 // and the sounds. One per game scene; it survives the menu scenes.
 class Qipan : public engine::Behaviour {
-public:
-    static Qipan* instance;
-
+  public:
     Qipan();
     ~Qipan() override;
+    void Awake() override;
     void Update(float dt) override;
 
     // --- the board model -----------------------------------------------------
@@ -109,7 +111,8 @@ public:
     static constexpr float QIZI_HEIGHT = -50.f;
     static constexpr float fCanvaResolutionWidth = 640.f;
     static constexpr float fCanvaResolutionHeight = 1134.f;
-    static inline float iPhoneScale = 1.f;
+    float iPhoneScale = 1.f;
+
     float qizi_cx = 1.f, qizi_cy = 1.3f, qizi_cz = 0.1f;
     float fScaleQizi = 1.f;
     int NTopRows = 0;
@@ -141,20 +144,25 @@ public:
     void DrawCircleQiziPosition(engine::Vec3 p);
     void DrawCircleQiziIndex(int index);
     void DrawCircleQiziIndexWithDelay(int index, float delay);
+    int LiveCircles() const { return *liveCircles_; }  // circle markers on screen now
 
     // --- settings and sound --------------------------------------------------
-    static int GetSwitchValue(int iTag, int iDefault);
-    static void SetSwitchValue(int iTag, int i);
+    // Need no board: the settings are the engine's.
+    static int GetSwitchValue(const engine::Preferences* prefs, int iTag, int iDefault);
+    static void SetSwitchValue(engine::Preferences* prefs, int iTag, int i);
+    int GetSwitchValue(int iTag, int iDefault) const;
+    void SetSwitchValue(int iTag, int i);
     void PlaySound(const std::string& strName);
     static const std::vector<std::string>& SoundNames();
 
-private:
+  private:
     engine::Node* templateTile_ = nullptr;
+    std::shared_ptr<int> liveCircles_ = std::make_shared<int>(0);
 };
 
 // Plays through the board when there is one: controllers may outlive it.
-inline void Sound(const char* name) {
-    if (Qipan::instance) Qipan::instance->PlaySound(name);
+inline void Sound(Qipan* board, const char* name) {
+    if (board) board->PlaySound(name);
 }
 
 }  // namespace pellumo

@@ -10,8 +10,6 @@
 
 namespace pellumo::engine {
 
-Engine* Engine::instance = nullptr;
-
 namespace {
 
 // ImGui stops reporting the windows under a press that began outside them,
@@ -29,13 +27,16 @@ bool PointerOverAnyWindow(ImVec2 p) {
 }  // namespace
 
 Behaviour::~Behaviour() {
-    if (Engine::instance) Engine::instance->scheduler.Cancel(this);
-    if (Engine::instance && Engine::instance->http) Engine::instance->http->Cancel(this);
+    if (!engine_) return;
+    engine_->scheduler.Cancel(this);
+    if (engine_->http) engine_->http->Cancel(this);
 }
 
 Engine::Engine() {
-    instance = this;
-    ImGui::CreateContext();
+    // Every engine has its own interface context, made current whenever the
+    // engine works with it.
+    imgui_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(imgui_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
@@ -49,8 +50,11 @@ Engine::Engine() {
 
 Engine::~Engine() {
     Shutdown();
-    ImGui::DestroyContext();
-    if (instance == this) instance = nullptr;
+    ImGui::DestroyContext(imgui_);
+}
+
+void Engine::MakeInterfaceCurrent() const {
+    ImGui::SetCurrentContext(imgui_);
 }
 
 void Engine::Shutdown() {
@@ -87,8 +91,11 @@ const std::string& Engine::ActiveScene() const {
 }
 
 void Engine::Adopt(std::unique_ptr<Behaviour> obj) {
+    obj->engine_ = this;
     if (obj->scene.empty()) obj->scene = loading_.empty() ? ActiveScene() : loading_;
+    Behaviour* b = obj.get();
     objects_.push_back(std::move(obj));
+    b->Awake();
 }
 
 void Engine::Destroy(Behaviour* obj) {
@@ -142,6 +149,7 @@ void Engine::Frame(double elapsed) {
     time_ += elapsed;
     ++frameCount_;
     animating_ = false;
+    MakeInterfaceCurrent();
     if (!pending_.empty()) ApplySceneChanges();
 
     ImGuiIO& io = ImGui::GetIO();
@@ -224,6 +232,7 @@ std::optional<double> Engine::NextWakeIn() const {
 
 bool Engine::SetInterfaceFont(const FontFile& font, float pixelSize,
                               const std::string& characters) {
+    MakeInterfaceCurrent();
     ImGuiIO& io = ImGui::GetIO();
     ImFontGlyphRangesBuilder builder;
     builder.AddRanges(io.Fonts->GetGlyphRangesDefault());
@@ -238,6 +247,7 @@ bool Engine::SetInterfaceFont(const FontFile& font, float pixelSize,
 }
 
 bool Engine::BuildInterfaceFont(const FontFile& font, float pixelSize) {
+    MakeInterfaceCurrent();
     ImGuiIO& io = ImGui::GetIO();
     ImFontConfig config;
     config.FontNo = font.index;

@@ -28,8 +28,6 @@ namespace pellumo::engine {
 // them. The platform pushes time and input in; nothing here reads a clock.
 class Engine {
   public:
-    static Engine* instance;
-
     Engine();
     ~Engine();
     // Destroys every object and drawable while the facilities still exist.
@@ -114,6 +112,8 @@ class Engine {
     // The font of the interface, with the glyphs of `characters` (UTF-8).
     bool SetInterfaceFont(const FontFile& font, float pixelSize, const std::string& characters);
     std::optional<FontFile> interfaceFont;
+    // Makes this engine's interface context the one Dear ImGui draws with.
+    void MakeInterfaceCurrent() const;
 
     // --- the screen -------------------------------------------------------------
     // The window took a new size: the camera, the interface font and every
@@ -138,17 +138,9 @@ class Engine {
     std::vector<std::unique_ptr<Behaviour>> objects_;
     std::vector<Behaviour*> dying_;
     std::vector<ImWchar> glyphRanges_;
+    ImGuiContext* imgui_ = nullptr;
     float fontPixelsPerScreenPixel_ = 0;  // the interface font follows the screen's height
     bool BuildInterfaceFont(const FontFile& font, float pixelSize);
 };
 
 }  // namespace pellumo::engine
-
-namespace pellumo {
-
-// The running engine, for game code; valid while one exists.
-inline engine::Engine& E() {
-    return *engine::Engine::instance;
-}
-
-}  // namespace pellumo

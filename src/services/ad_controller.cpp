@@ -32,12 +32,11 @@ AdUnitTable DefaultAdUnitTable() {
     return t;
 }
 
-AdController* AdController::instance = nullptr;
-
-AdController::AdController(std::unique_ptr<AdService> s, AdUnitTable u)
-    : service(std::move(s)), units(std::move(u)) {
-    instance = this;
-    completedGames = [] { return online::GetTotalWinCountToReport(); };
+AdController::AdController(std::unique_ptr<AdService> s, AdUnitTable u, MainCameraController* shell)
+    : service(std::move(s)), units(std::move(u)), shell_(shell) {
+    completedGames = [this] {
+        return online::GetTotalWinCountToReport(engine() ? E().preferences : nullptr);
+    };
 }
 
 AdController::~AdController() {
@@ -46,7 +45,6 @@ AdController::~AdController() {
     interstitialAd.reset();
     rewardedAd.reset();
     service.reset();
-    if (instance == this) instance = nullptr;
 }
 
 void AdController::PrintStatus(const std::string& message) const {
@@ -66,7 +64,7 @@ AdRequest AdController::CreateAdRequest() const {
 }
 
 void AdController::Start() {
-    timeLastInterPlayed = App::GetAbsoluteTimeInterval1970();
+    timeLastInterPlayed = App::GetAbsoluteTimeInterval1970(E());
     if (!service) return;
     GetAdMobUnitId(1);
     service->SetRequestConfiguration(
@@ -82,7 +80,7 @@ void AdController::Start() {
     PrintStatus("admob start step 7.");
     service->SetiOSAppPauseOnBackground(true);
     PrintStatus("admob start step 8.");
-    timeLastInterPlayed = App::GetAbsoluteTimeInterval1970();
+    timeLastInterPlayed = App::GetAbsoluteTimeInterval1970(E());
     PrintStatus("admob start step 9.");
 }
 
@@ -181,7 +179,7 @@ void AdController::ShowInterstitialAd() {
 
 bool AdController::CanPlayInterAd_Do() const {
     const int completed = completedGames ? completedGames() : 0;
-    return IsInterAdIntervalOver(App::GetAbsoluteTimeInterval1970() - timeLastInterPlayed,
+    return IsInterAdIntervalOver(App::GetAbsoluteTimeInterval1970(E()) - timeLastInterPlayed,
                                  completed);
 }
 
@@ -194,10 +192,8 @@ void AdController::PlayExtraAd() {
         RequestAndLoadInterstitialAd();
         return;
     }
-    if (MainCameraController::instance)
-        MainCameraController::instance->ShowInstantMessage(Localize("Ad time. Please wait ..."));
-    if (engine::Engine::instance)
-        engine::Engine::instance->scheduler.After(this, 3.0, [this] { ShowInterstitialAd(); });
+    if (shell_) shell_->ShowInstantMessage(Localize("Ad time. Please wait ..."));
+    E().scheduler.After(this, 3.0, [this] { ShowInterstitialAd(); });
 }
 
 void AdController::ShowRewardedAd() {
@@ -215,24 +211,25 @@ void AdController::ShowRewardedAd() {
 
 // ------------------------------------------------------------ the breaks
 
-bool CanShowExtraAdNow() {
-    return AdController::instance && AdController::instance->CanPlayExtraAdNow();
+bool CanShowExtraAdNow(const AdController* ads) {
+    return ads && ads->CanPlayExtraAdNow();
 }
 
-void PlayExtraAd() {
-    if (AdController::instance) AdController::instance->PlayExtraAd();
+void PlayExtraAd(AdController* ads) {
+    if (ads) ads->PlayExtraAd();
 }
 
 void SetExtraAdFlag(const engine::Behaviour* owner, bool* flag, double delay) {
-    if (!engine::Engine::instance || !flag) return;
-    engine::Engine::instance->scheduler.After(owner, delay, [flag] { *flag = false; });
+    if (!owner || !owner->engine() || !flag) return;
+    owner->E().scheduler.After(owner, delay, [flag] { *flag = false; });
 }
 
-void PlayExtraAdAfterEnd(const engine::Behaviour* owner, bool* bIsAboutToPlayExtraAd) {
-    if (!CanShowExtraAdNow()) return;
+void PlayExtraAdAfterEnd(AdController* ads, const engine::Behaviour* owner,
+                         bool* bIsAboutToPlayExtraAd) {
+    if (!CanShowExtraAdNow(ads)) return;
     if (bIsAboutToPlayExtraAd) *bIsAboutToPlayExtraAd = true;
     SetExtraAdFlag(owner, bIsAboutToPlayExtraAd, 5.0);
-    PlayExtraAd();
+    PlayExtraAd(ads);
 }
 
 }  // namespace pellumo::services

@@ -8,6 +8,10 @@
 #include "engine/behaviour.h"
 #include "services/ad_service.h"
 
+namespace pellumo {
+class MainCameraController;
+}
+
 namespace pellumo::services {
 
 // The interval rule of interstitials (`CanPlayInterAd_Do`): more than 60 s
@@ -43,9 +47,9 @@ struct AdEventHook {
 // banner for the scene's life and interstitials at the breaks of a game.
 class AdController : public engine::Behaviour {
   public:
-    static AdController* instance;
-
-    AdController(std::unique_ptr<AdService> service, AdUnitTable units = DefaultAdUnitTable());
+    // The shell shows the "Ad time" notice; none in tests of the controller alone.
+    AdController(std::unique_ptr<AdService> service, AdUnitTable units = DefaultAdUnitTable(),
+                 MainCameraController* shell = nullptr);
     ~AdController() override;
     void Start() override;
     void OnGui() override;
@@ -87,18 +91,22 @@ class AdController : public engine::Behaviour {
 
     // The one test device the request configuration names, beside "SIMULATOR".
     static constexpr const char* kTestDeviceId = "5E1D0C0FFEE0DDBA11CAFE0000000023";
+
+  private:
+    MainCameraController* shell_;
 };
 
 // The game controller's side of the breaks (`MyDeze`'s `CanShowExtraAdNow`,
 // `PlayExtraAd`, `SetExtraAdFlag`), for it to call at End, at a game over
 // and at a game lost by touching the current tile.
-bool CanShowExtraAdNow();
-void PlayExtraAd();
+bool CanShowExtraAdNow(const AdController* ads);
+void PlayExtraAd(AdController* ads);
 // Clears `*flag` after `delay` seconds, as a timed step of `owner`.
 void SetExtraAdFlag(const engine::Behaviour* owner, bool* flag, double delay);
 // The End break: with an advertisement to show, sets `*bIsAboutToPlayExtraAd`
 // for 5 s (which holds the toolbar and undo) and plays it; otherwise nothing
 // is shown and nothing is loaded.
-void PlayExtraAdAfterEnd(const engine::Behaviour* owner, bool* bIsAboutToPlayExtraAd);
+void PlayExtraAdAfterEnd(AdController* ads, const engine::Behaviour* owner,
+                         bool* bIsAboutToPlayExtraAd);
 
 }  // namespace pellumo::services

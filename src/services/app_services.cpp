@@ -11,53 +11,40 @@
 #include "ui/main_camera_controller.h"
 
 namespace pellumo::services {
-namespace {
-
-// Nothing when no engine runs (controllers are also used without one).
-engine::Engine* RunningEngine() {
-    return engine::Engine::instance;
+void AppServices::Click() const {
+    if (board_) board_->PlaySound("click2.wav");
 }
 
-void Click() {
-    if (Qipan::instance) Qipan::instance->PlaySound("click2.wav");
-}
-
-void OpenLink(const std::string& url) {
+void AppServices::OpenLink(const std::string& url) const {
     // An empty link (nothing configured, a store without a page) does
     // nothing, on every platform.
     if (url.empty() || !RunningEngine() || !RunningEngine()->system) return;
     RunningEngine()->system->OpenUrl(url);
 }
 
-}  // namespace
-
-AppServices* AppServices::instance = nullptr;
-
-AppServices::AppServices(ServicesConfig c) : config(std::move(c)) {
-    instance = this;
+AppServices::AppServices(ServicesConfig c, Qipan* board, MainCameraController* shell)
+    : config(std::move(c)), board_(board), shell_(shell) {
     startOnlineLogin = [] {
         if (online::IsScoreSentToGooglePlay()) online::StartupGooglePlayServiceDo();
         online::CheckUserLogin();
     };
 }
 
-AppServices::~AppServices() {
-    if (instance == this) instance = nullptr;
-}
+AppServices::~AppServices() = default;
 
 void AppServices::Start() {
-    App::bInternetConnected = false;
+    bInternetConnected = false;
     BeginCycle();
 }
 
 // ----------------------------------------------------------- connectivity
 
 void AppServices::BeginCycle() {
-    const bool wasConnected = App::bInternetConnected;
+    const bool wasConnected = bInternetConnected;
     auto* http = RunningEngine() ? RunningEngine()->http : nullptr;
     // Nothing to ask is the desktop's "no network at all": offline, quietly.
     if (config.checkUrl.empty() || !http) {
-        App::bInternetConnected = false;
+        bInternetConnected = false;
         EndCycle();
         return;
     }
@@ -65,7 +52,7 @@ void AppServices::BeginCycle() {
     http->Get(this, config.checkUrl, [this, wasConnected](const engine::HttpResponse& r) {
         const bool ok = r.error.empty() && r.status >= 200 && r.status < 300;
         if (ok) {
-            App::bInternetConnected = true;
+            bInternetConnected = true;
             lastError_.clear();
             if (wasConnected && !bLogginChecked) {
                 bLogginChecked = true;
@@ -77,14 +64,14 @@ void AppServices::BeginCycle() {
             std::string why = r.error.empty() ? "HTTP status " + std::to_string(r.status) : r.error;
             if (why != lastError_) engine::Log("connectivity check failed: " + why);
             lastError_ = std::move(why);
-            App::bInternetConnected = false;
+            bInternetConnected = false;
         }
         EndCycle();
     });
 }
 
 void AppServices::EndCycle() {
-    lastWait = App::bInternetConnected ? kWaitWhenConnected : kWaitWhenOffline;
+    lastWait = bInternetConnected ? kWaitWhenConnected : kWaitWhenOffline;
     if (RunningEngine()) RunningEngine()->scheduler.After(this, lastWait, [this] { BeginCycle(); });
 }
 
@@ -139,8 +126,8 @@ void AppServices::onClickHelp() {
 
 std::string AppServices::GetTwitterMessage(bool bNeedSharpCode, bool bTwitter) const {
     ShareFacts facts;
-    facts.completions = online::GetTotalWinCountToReport();
-    facts.bestScore = online::GetBestScorePast();
+    facts.completions = online::GetTotalWinCountToReport(Prefs());
+    facts.bestScore = online::GetBestScorePast(Prefs());
     facts.localize = LocalizedTemplate;
     facts.timeScoreText = timeScoreText;
     return services::GetTwitterMessage(facts, bNeedSharpCode, bTwitter);
@@ -157,8 +144,8 @@ void AppServices::onClickShare() {
             engine::LogError("Error encountered: sharing is not available");
             return;
         }
-        if (tellWhenShared && MainCameraController::instance)
-            MainCameraController::instance->ShowInstantMessage(
+        if (tellWhenShared && shell_)
+            shell_->ShowInstantMessage(
                 LocalizedTemplate("The share text is on the clipboard. Paste it anywhere."));
     });
 }

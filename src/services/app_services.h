@@ -4,8 +4,13 @@
 #include <functional>
 #include <string>
 
-#include "engine/behaviour.h"
+#include "engine/engine.h"
 #include "services/services_config.h"
+
+namespace pellumo {
+class Qipan;
+class MainCameraController;
+}  // namespace pellumo
 
 namespace pellumo::services {
 
@@ -15,9 +20,10 @@ namespace pellumo::services {
 // `onClickGotoHP`, `onClickReviewThisProduct`, `onClickShare`) delegate to.
 class AppServices : public engine::Behaviour {
   public:
-    static AppServices* instance;
-
-    explicit AppServices(ServicesConfig config);
+    // The board plays the clicks and the shell tells of a share; either may
+    // be missing in tests of the services alone.
+    explicit AppServices(ServicesConfig config, Qipan* board = nullptr,
+                         MainCameraController* shell = nullptr);
     ~AppServices() override;
     void Start() override;
     void OnApplicationFocus(bool hasFocus) override { isPaused = !hasFocus; }
@@ -28,6 +34,9 @@ class AppServices : public engine::Behaviour {
     bool bLogginChecked = false;
 
     // --- connectivity ------------------------------------------------------
+    // What the latest check found; offline until one succeeds.
+    bool bInternetConnected = false;
+    bool IsInternetConnected() const { return bInternetConnected; }
     static constexpr double kWaitWhenConnected = 10.0;
     static constexpr double kWaitWhenOffline = 1.0;
     // The one-time log-in; by default the score centre's and Play Games'.
@@ -56,6 +65,12 @@ class AppServices : public engine::Behaviour {
     void onClickShare();
 
   private:
+    engine::Engine* RunningEngine() const { return engine(); }
+    void Click() const;
+    void OpenLink(const std::string& url) const;
+    const engine::Preferences* Prefs() const { return engine() ? E().preferences : nullptr; }
+    Qipan* board_;
+    MainCameraController* shell_;
     void BeginCycle();
     void EndCycle();
     std::string lastError_;

@@ -12,14 +12,6 @@
 namespace pellumo::services {
 namespace {
 
-engine::Scheduler* Steps() {
-    return engine::Engine::instance ? &engine::Engine::instance->scheduler : nullptr;
-}
-
-double Now() {
-    return engine::Engine::instance ? engine::Engine::instance->Time() : 0.0;
-}
-
 // Our promotions: features of this game, nobody else's product. Their texts
 // come from the language files like every other text of the game.
 constexpr int kCreativeCount = 4;
@@ -114,11 +106,11 @@ class HouseBanner : public BannerView {
         service_->banners_.push_back(this);
     }
     ~HouseBanner() override {
-        if (auto* s = Steps()) s->Cancel(this);
+        if (auto* s = service_->Steps()) s->Cancel(this);
         std::erase(service_->banners_, this);
     }
     void LoadAd(const AdRequest&) override {
-        auto* steps = Steps();
+        auto* steps = service_->Steps();
         if (!steps) return;
         steps->After(this, service_->loadSeconds, [this] {
             switch (service_->mode) {
@@ -153,7 +145,7 @@ class HouseInterstitial : public InterstitialAd {
     HouseInterstitial(HouseAdService* service, int creative)
         : creative(creative), service_(service) {}
     ~HouseInterstitial() override {
-        if (auto* s = Steps()) s->Cancel(this);
+        if (auto* s = service_->Steps()) s->Cancel(this);
         if (service_->showing_ == this) service_->showing_ = nullptr;
     }
     bool CanShowAd() const override { return !used_ && !service_->showing_; }
@@ -166,8 +158,9 @@ class HouseInterstitial : public InterstitialAd {
         }
         used_ = true;
         service_->showing_ = this;
-        shownAt = Now();
-        if (auto* s = Steps()) s->After(this, service_->closeAfterSeconds, [this] { Close(); });
+        shownAt = service_->Now();
+        if (auto* s = service_->Steps())
+            s->After(this, service_->closeAfterSeconds, [this] { Close(); });
         if (events.onOpening) events.onOpening();
         if (events.onImpression) events.onImpression();
         // A house ad earns nothing, but says so like a paid one would.
@@ -178,7 +171,7 @@ class HouseInterstitial : public InterstitialAd {
     void Close() {
         if (service_->showing_ != this) return;
         service_->showing_ = nullptr;
-        if (auto* s = Steps()) s->Cancel(this);
+        if (auto* s = service_->Steps()) s->Cancel(this);
         auto closed = events.onClosed;
         if (closed) closed();
     }
@@ -197,7 +190,16 @@ class HouseInterstitial : public InterstitialAd {
 
 // ----------------------------------------------------------------- service
 
-HouseAdService::HouseAdService(AdsMode m, double seconds) : mode(m), loadSeconds(seconds) {}
+HouseAdService::HouseAdService(engine::Engine* engine, AdsMode m, double seconds)
+    : mode(m), loadSeconds(seconds), engine_(engine) {}
+
+engine::Scheduler* HouseAdService::Steps() const {
+    return engine_ ? &engine_->scheduler : nullptr;
+}
+
+double HouseAdService::Now() const {
+    return engine_ ? engine_->Time() : 0.0;
+}
 
 HouseAdService::~HouseAdService() {
     if (auto* s = Steps()) s->Cancel(this);
@@ -323,7 +325,7 @@ void HouseAdService::DrawInterstitial(HouseInterstitial& ad) {
         ImGui::End();
         ImGui::PopStyleColor();
         ImGui::PopStyleVar(2);
-        if (engine::Engine::instance) engine::Engine::instance->KeepAnimating();
+        if (engine_) engine_->KeepAnimating();
         if (clicked) {
             ad.Click();
             // The click handler could have closed it already.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "services/ad_service.h"
 #include "services/services_config.h"
 
@@ -20,7 +21,8 @@ class HouseInterstitial;
 // through fills, empty loads and failures.
 class HouseAdService : public AdService {
   public:
-    HouseAdService(AdsMode mode, double loadSeconds);
+    // Loads and closes run on the engine's clock and timed steps.
+    HouseAdService(engine::Engine* engine, AdsMode mode, double loadSeconds);
     ~HouseAdService() override;
 
     void SetRequestConfiguration(const RequestConfiguration& configuration) override;
@@ -45,6 +47,9 @@ class HouseAdService : public AdService {
   private:
     friend class HouseBanner;
     friend class HouseInterstitial;
+    engine::Scheduler* Steps() const;
+    double Now() const;
+    engine::Engine* engine_;
     void DrawBanner(const HouseBanner& banner);
     void DrawInterstitial(HouseInterstitial& ad);
 

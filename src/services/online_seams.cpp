@@ -18,12 +18,12 @@ void StartupGooglePlayServiceDo() {
 
 void CheckUserLogin() {}
 
-int32_t GetTotalWinCountToReport() {
-    return std::max(0, Qipan::GetSwitchValue(1068, 0));
+int32_t GetTotalWinCountToReport(const engine::Preferences* prefs) {
+    return std::max(0, Qipan::GetSwitchValue(prefs, 1068, 0));
 }
 
-int32_t GetBestScorePast() {
-    return std::max(0, Qipan::GetSwitchValue(1067, 0));
+int32_t GetBestScorePast(const engine::Preferences* prefs) {
+    return std::max(0, Qipan::GetSwitchValue(prefs, 1067, 0));
 }
 
 namespace {
@@ -38,9 +38,7 @@ size_t CharacterCount(const std::string& s) {
 
 }  // namespace
 
-std::string GetUserName() {
-    auto* eng = engine::Engine::instance;
-    const engine::Preferences* prefs = eng ? eng->preferences : nullptr;
+std::string GetUserName(const engine::Preferences* prefs) {
     if (!prefs) return "-";
     const std::string registered = prefs->GetString("username", "");
     if (CharacterCount(registered) > 1) return registered;

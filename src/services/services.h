@@ -7,19 +7,29 @@
 #include "engine/engine.h"
 #include "services/services_config.h"
 
-namespace pellumo::services {
+namespace pellumo {
+class Qipan;
+class MainCameraController;
+}  // namespace pellumo
 
-// The configuration the next game scene's services start with; the host
-// sets it once it has read pellumo.conf and the command line.
-void UseServicesConfig(ServicesConfig config);
-const ServicesConfig& CurrentServicesConfig();
+namespace pellumo::services {
 
 // Reads pellumo.conf from `dataDir` (a missing file is no error) and
 // applies the overrides; problems go to the log, never stop the game.
 ServicesConfig LoadServicesConfig(const std::filesystem::path& dataDir,
                                   const ServicesOverrides& overrides);
 
-// Creates the game scene's `App` component and `AdController`.
-void SpawnServices(engine::Engine& engine, std::function<std::string(int32_t)> timeScoreText);
+class AppServices;
+class AdController;
+struct SpawnedServices {
+    AppServices* app = nullptr;
+    AdController* ads = nullptr;
+};
+
+// Creates the game scene's `App` component and `AdController` on `config`,
+// beside the board and the shell they serve.
+SpawnedServices SpawnServices(engine::Engine& engine, const ServicesConfig& config, Qipan* board,
+                              MainCameraController* shell,
+                              std::function<std::string(int32_t)> timeScoreText);
 
 }  // namespace pellumo::services

@@ -48,8 +48,6 @@ std::string DisplayPhase(bool displaying, bool certificateShown, int stroke) {
 
 namespace {
 
-
-
 constexpr double kEntryStep = 0.2;
 constexpr double kAfterLastEntry = 1.0;
 constexpr float kFlightSeconds = 2.f;
@@ -64,10 +62,13 @@ constexpr int kFillStroke = 4, kRedStroke = 5;
 // call does not know about. One lives as long as the engine.
 class ZhongziTiles : public engine::Behaviour {
   public:
-    ZhongziTiles() { keepAcrossScenes = true; }
+    explicit ZhongziTiles(MyDeze* game) : game_(game) { keepAcrossScenes = true; }
     void Update(float dt) override {
-        if (MyDeze::instance) MyDeze::instance->UpdateZhongziTiles(dt);
+        if (game_) game_->UpdateZhongziTiles(dt);
     }
+
+  private:
+    MyDeze* game_;
 };
 
 // A tile of the display: the board's tile object with the given face, on
@@ -80,7 +81,7 @@ std::unique_ptr<CCQizi> MakeDisplayTile(Qipan& board, engine::Node* parent, int 
     q->gameObjectQizi = tile;
     q->qiziBaseSprite = tile->AddChild(engine::NodeKind::Sprite);
     q->qiziFaceSprite = tile->AddChild(engine::NodeKind::Sprite);
-    q->qiziFaceSprite->sprite = E().sheet.Find(face);
+    q->qiziFaceSprite->sprite = board.E().sheet.Find(face);
     q->setPosition(board.GetPositionFromiPos(iPos));
     q->fScale = board.fScaleQizi;
     q->SetScale(board.fScaleQizi);
@@ -162,14 +163,14 @@ engine::Node* AddLine(engine::Node* parent, const char* name, float height, bool
 // ---------------------------------------------------------------- the display
 
 void MyDeze::DisplayZhongziFixed12x12() {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (!board) return;
     bDisplayingZhongzi = true;
     for (auto& q : board->arrayQizi) board->RemoveQizi(q.get());
     SetZhongZiInfoFixed12x12();
     if (!boardZhongzi) boardZhongzi = NewGroup(board->boardMain, "boardZhongzi");
     if (!boardFa) boardFa = NewGroup(board->boardMain, "boardFa");
-    if (!E().Find<ZhongziTiles>()) E().Spawn<ZhongziTiles>();
+    if (!E().Find<ZhongziTiles>()) E().Spawn<ZhongziTiles>(this);
     iCurrBiHuaIndex = 0;
     iCurrCiBiPositionIndex = -1;
     fZhongziStepInterval = static_cast<float>(kEntryStep);
@@ -185,7 +186,7 @@ void MyDeze::AfterFromDue(double dt, std::function<void()> fn) {
 }
 
 void MyDeze::DisplayZhongziCallBackFixed12x12(float dt) {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (!board) return;
     int e = iCurrCiBiPositionIndex + 1;
     if (e >= zhongzi.iMeibiCardCount[iCurrBiHuaIndex]) {
@@ -244,7 +245,7 @@ bool MyDeze::IsSamePosQiziInArrayQiziZhongzi(int iPos) const {
 
 void MyDeze::RemoveArrayZhongzi(float dt) {
     auto remove = [this] {
-        Qipan* board = Qipan::instance;
+        Qipan* board = Board();
         for (auto& q : arrayQiziZhongzi) {
             if (board) board->RemoveQizi(q.get());
             if (boardZhongzi) boardZhongzi->RemoveChild(q->gameObjectQizi);
@@ -258,7 +259,7 @@ void MyDeze::RemoveArrayZhongzi(float dt) {
 }
 
 void MyDeze::RangZidanFeiFixed12x12(std::vector<std::unique_ptr<CCQizi>>& array) {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (!board) return;
     Sound("rangzidanfei.wav");
     const int draws = session::FlyOffDrawCount(XNUM, YNUM);
@@ -291,12 +292,12 @@ void MyDeze::ShowGameOver() {
     Sound("end.wav");
     if (bDemo) return;
     AddLocalHighScore();
-    services::PlayExtraAd();
-    if (MainCameraController::instance) MainCameraController::instance->_ShowMessage(text);
+    services::PlayExtraAd(ctx_.ads);
+    if (Shell()) Shell()->_ShowMessage(text);
 }
 
 void MyDeze::ShowCertification(bool bShow) {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (!bShow) {
         if (boardScore) boardScore->shown = false;
         return;
@@ -351,17 +352,16 @@ void MyDeze::ShowCertification(bool bShow) {
 
     text_iCert1Title->text =
         bDemo ? Format("Certificate ({0})", NSLocalizedString("Demo")) : std::string("Certificate");
-    text_iCert6Time->text =
-        session::LocalDateTimeText(App::GetAbsoluteTimeInterval1970()).substr(0, 10);
-    text_iCert2UserName->text = services::online::GetUserName();
+    text_iCert6Time->text = session::LocalDateTimeText(Now()).substr(0, 10);
+    text_iCert2UserName->text = services::online::GetUserName(Prefs());
     text_iCert4LastScore->text = GetTimeScore(iPuzzleScore);
     // A best time of 0 stands for none, and is not a time to show.
-    const int32_t best = services::online::GetBestScorePast();
+    const int32_t best = services::online::GetBestScorePast(Prefs());
     text_iCert3BestScore->text =
         Format("{0}: {1}", NSLocalizedString("Best"), best > 0 ? GetTimeScore(best) : "-");
     text_iCert5Completion->text =
         Format("{0}: {1}", NSLocalizedString("Completion"),
-               std::to_string(services::online::GetTotalWinCountToReport()));
+               std::to_string(services::online::GetTotalWinCountToReport(Prefs())));
     text_iCert7App->text = NSLocalizedString("Pellumo");
 
     const struct {
@@ -383,9 +383,7 @@ void MyDeze::AnnounceEndNoticeResult(bool bHaveMore) {
     if (bHaveMore) return;
     bEndNoticeAnnounced = true;
     Sound("ding_dong.wav");
-    if (MainCameraController::instance)
-        MainCameraController::instance->ShowDialog("Good job!", NSLocalizedString("No more moves"),
-                                                   "OK");
+    if (Shell()) Shell()->ShowDialog("Good job!", NSLocalizedString("No more moves"), "OK");
 }
 
 }  // namespace pellumo

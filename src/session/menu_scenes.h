@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/engine.h"
+#include "session/game_context.h"
 
 namespace pellumo {
 
 // Registers "OptionScene" and "StoreScene", the scenes the toolbar and the
 // coin centre load over the game.
-void RegisterMenuScenes(engine::Engine& engine);
+void RegisterMenuScenes(GameContext& context);
 
 }  // namespace pellumo

@@ -14,12 +14,15 @@
 #include "rules/one_move.h"
 #include "rules/reachability.h"
 #include "rules/step_table.h"
+#include "session/game_context.h"
 #include "session/zhongzi.h"
 
 namespace pellumo {
 
 class Toolbar;
 struct ToolbarButton;
+class Qipan;
+class MainCameraController;
 
 enum GameStage {
     _PreparingNewGame = 0,
@@ -45,9 +48,9 @@ enum GameStage {
 //   session/mydeze_saved_game.cpp  saved game, deal text, local high scores
 class MyDeze : public engine::Behaviour {
   public:
-    static MyDeze* instance;
-
-    MyDeze();
+    // The game it runs; the board, the dialogs and the services are the
+    // context's, and so is the registry of dialog commands it fills.
+    explicit MyDeze(GameContext& context);
     ~MyDeze() override;
     void Start() override;
     void Update(float dt) override;
@@ -58,7 +61,7 @@ class MyDeze : public engine::Behaviour {
     static std::string NSLocalizedString(const std::string& key);
 
     // ================================================================ session
-    static inline int _GameStage = _PreparingNewGame;
+    int _GameStage = _PreparingNewGame;
     int XNUM = 12, YNUM = 12, TNUM = 144;
     int TOTALHINT = 1, TOTALUNDO = 1;
     int This_Product_Index = 0;
@@ -110,7 +113,7 @@ class MyDeze : public engine::Behaviour {
     void ShowInstantWelcome();
 
     // ================================================================ timing
-    static inline float _time_factor = 1000.f;
+    static constexpr float _time_factor = 1000.f;
     double _tPuzzleStartTime = 0;
     int32_t iPuzzleScore = 0;
     std::string strDateFinished;
@@ -125,7 +128,7 @@ class MyDeze : public engine::Behaviour {
     float GetCompletion() const;
 
     // ================================================================ rules
-    static inline bool bWaitingForUserRemvoingAfterHint = false;
+    bool bWaitingForUserRemvoingAfterHint = false;
     CCQizi* qiziKenbo = nullptr;
     CCQizi* selectedQizi = nullptr;
     CCQizi* qiziMoveFrom = nullptr;
@@ -155,6 +158,11 @@ class MyDeze : public engine::Behaviour {
     void SelectNextQiziForKenbo();
     void ShowRuleForKenbo();
     int GetRemainingSameQiziCountFor(const CCQizi* qizi0) const;
+    // The tile a player clearing the current kind taps next: the first other
+    // live tile of that kind in list order, else the current tile itself;
+    // none without a current tile. The demo, the driver and the tests all
+    // play through this.
+    CCQizi* GetNextQiziToTap() const;
     void RecordStepQiziStatusAsStepNumber(int iStepNumber);
     void RecoverStepQiziStatusTo(int iStepNumber);
     bool CanEnableUndo() const;
@@ -221,12 +229,10 @@ class MyDeze : public engine::Behaviour {
     bool CanEnableStartButton() const;
     bool CanEnableEndButton() const;
     void SetButtonName();
-    // The action of a dialog command code (the shell dispatches here).
-    void DoDialogCommand(int iType);
 
     // ================================================================ saved game, high scores
     // Defined in session/mydeze_saved_game.cpp.
-    static inline int iGroupIndex = 0;
+    int iGroupIndex = 0;
     std::string GetSavedFileName() const;
     bool SaveGameToFile();
     // After every removal and undo, so that a crash or a kill in the
@@ -341,8 +347,8 @@ class MyDeze : public engine::Behaviour {
     // handlers load them when they are there.
     void onClickScore(int iForGooglePlay);
     void onClickLogin();
-    static std::string GetUserName();
-    static bool IsLoggedInAsRegisteredName();
+    std::string GetUserName() const;
+    bool IsLoggedInAsRegisteredName() const;
 
     void OnClickGameForHintUndo();
     void onClickCoinInfo();
@@ -358,8 +364,23 @@ class MyDeze : public engine::Behaviour {
     bool HaveEnoughCoinToUndo() const;
     bool HaveEnoughCoinToNewGameChallenge() const;
 
+    // The registry of dialog commands: every code's one action.
+    void RegisterDialogCommands();
+
+    GameContext& context() const { return ctx_; }
+
   private:
     void BuildToolbar();
+    Qipan* Board() const;
+    MainCameraController* Shell() const;
+    engine::Preferences* Prefs() const { return ctx_.preferences(); }
+    bool NoDialog() const;
+    // Plays through the board, which a controller may outlive.
+    void Sound(const char* name) const;
+    void ShowMessage(const std::string& text) const;
+    double Now() const { return ctx_.engine.WallTime(); }
+
+    GameContext& ctx_;
 };
 
 }  // namespace pellumo

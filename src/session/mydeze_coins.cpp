@@ -14,14 +14,6 @@
 #include "ui/main_camera_controller.h"
 
 namespace pellumo {
-namespace {
-
-MainCameraController* Shell() {
-    return MainCameraController::instance;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- prices and limits
 
 int MyDeze::GetCoinNumberNeed(int /*iType*/) const {
@@ -196,7 +188,7 @@ void MyDeze::onClickRewardVideo() {
 
 void MyDeze::onClickRewardVideo_ShowNow() {
     engine::Log("Starting rewarded ad");
-    if (auto* ads = services::AdController::instance) ads->ShowRewardedAd();
+    if (auto* ads = ctx_.ads) ads->ShowRewardedAd();
     engine::Log("Ending rewarded ad");
 }
 

@@ -12,8 +12,8 @@
 namespace pellumo {
 namespace {
 
-void InstantMessage(const std::string& text) {
-    if (MainCameraController::instance) MainCameraController::instance->ShowInstantMessage(text);
+void InstantMessage(MainCameraController* shell, const std::string& text) {
+    if (shell) shell->ShowInstantMessage(text);
 }
 
 constexpr double kRevealStep = 0.05;
@@ -78,10 +78,10 @@ void MyDeze::StartDemoGame() {
     HideOptionButton();
     if (IsPlayingRealGame()) {
         Sound("bloop5.wav");
-        InstantMessage(NSLocalizedString("Please finish the current game first."));
+        InstantMessage(Shell(), NSLocalizedString("Please finish the current game first."));
         return;
     }
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (!board) return;
     // The end-of-game display runs its own timed steps over the board.
     if (bDisplayingZhongzi) {
@@ -92,7 +92,7 @@ void MyDeze::StartDemoGame() {
     ++iDemoRun;
     bDemoStarted = bDemo = true;
     _GameStage = _PlayingGame;
-    InstantMessage(NSLocalizedString("Demo will start"));
+    InstantMessage(Shell(), NSLocalizedString("Demo will start"));
     // The board is cleared as New clears it: a won game's character and
     // certificate go, and the demo counts its own steps.
     ClearLastGame();
@@ -109,7 +109,7 @@ void MyDeze::StopDemo() {
     // A reveal still running would begin play on a stopped demo.
     E().scheduler.CancelStep(revealStep);
     revealStep = 0;
-    InstantMessage(NSLocalizedString("_AUTO_CANCEL"));
+    InstantMessage(Shell(), NSLocalizedString("_AUTO_CANCEL"));
 }
 
 std::string MyDeze::GetDemoName(bool bDemoStarted0) {
@@ -122,11 +122,8 @@ void MyDeze::StartAutoMovingQiziForKenbo() {
 }
 
 CCQizi* MyDeze::GetOneSameQiziForKenbo() const {
-    if (!qiziKenbo || !Qipan::instance) return nullptr;
-    for (const auto& q : Qipan::instance->arrayQizi)
-        if (q.get() != qiziKenbo && q->IsShown() && q->bOrderVisible && q->SameKind(*qiziKenbo))
-            return q.get();
-    return nullptr;
+    CCQizi* next = GetNextQiziToTap();
+    return next == qiziKenbo ? nullptr : next;
 }
 
 void MyDeze::BackSpriteKenbo(int iRun) {
@@ -134,13 +131,13 @@ void MyDeze::BackSpriteKenbo(int iRun) {
     const int n = GetRemainingSameQiziCountFor(qiziKenbo);
     if (n == 0) return;
     Sound("click2.wav");
-    CCQizi* tile = n == 1 ? qiziKenbo : GetOneSameQiziForKenbo();
+    CCQizi* tile = GetNextQiziToTap();
     if (tile) {
         SelectQiziByIndex(tile->iArrayIndex, true, false);
         tile->SetToSelectedColor(true);
         const int index = tile->iArrayIndex;
         E().scheduler.After(this, kRemovalDelay, [this, iRun, index] {
-            CCQizi* gone = Qipan::instance ? Qipan::instance->QiziAt(index) : nullptr;
+            CCQizi* gone = Board() ? Board()->QiziAt(index) : nullptr;
             // The removal's own sound is the "winpoint.wav" of this step.
             if (DemoStillRunning(iRun) && gone && gone->bActive) RemoveTwoQizi(nullptr, gone);
         });

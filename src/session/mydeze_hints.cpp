@@ -6,7 +6,7 @@
 namespace pellumo {
 
 void MyDeze::SelectAllRemainingSameQizi() {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (!qiziKenbo || !board) return;
     int k = 0;
     for (const auto& q : board->arrayQizi) {
@@ -22,17 +22,16 @@ void MyDeze::SelectAllRemainingSameQizi() {
 void MyDeze::onHint(int, bool bFinishGame) {
     if (!IsPlayingRealGame()) return;
     SelectAllRemainingSameQizi();
-    if (Qipan::instance) Qipan::instance->PlaySound("end.wav");
+    if (Board()) Board()->PlaySound("end.wav");
     ShowOhMyGod(0);
     bWaitingForUserRemvoingAfterHint = true;
     if (bFinishGame) FinishGame(true);
 }
 
 int MyDeze::GetCountOfSeekMatchableQizi() {
-    if (!Qipan::instance) return 0;
-    for (auto& q : Qipan::instance->arrayQizi) q->bMatched = false;
-    return rules::CountRemovablePairs(MakeBoardView(),
-                                      static_cast<int>(Qipan::instance->arrayQizi.size()));
+    if (!Board()) return 0;
+    for (auto& q : Board()->arrayQizi) q->bMatched = false;
+    return rules::CountRemovablePairs(MakeBoardView(), static_cast<int>(Board()->arrayQizi.size()));
 }
 
 bool MyDeze::SeekMatchableQizi(bool, bool, bool) {
@@ -47,9 +46,9 @@ bool MyDeze::CanHintOne() const {
 }
 
 int MyDeze::GetRemaingQiziCount() const {
-    if (!Qipan::instance) return 0;
+    if (!Board()) return 0;
     int n = 0;
-    for (const auto& q : Qipan::instance->arrayQizi)
+    for (const auto& q : Board()->arrayQizi)
         if (q->bActive && q->iPosition != -1) ++n;
     return n;
 }

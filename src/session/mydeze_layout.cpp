@@ -20,7 +20,7 @@ void PlaceOnCell(const Qipan& board, CCQizi& q, float depthOffset) {
 }  // namespace
 
 void MyDeze::OnScreenResized() {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (!board) return;
     if (panelToolbar) panelToolbar->FitScreen();
     board->SetQiziScale();

@@ -9,29 +9,29 @@
 
 namespace pellumo {
 
-void RegisterMenuScenes(engine::Engine& engine) {
-    engine.RegisterScene("OptionScene", [](engine::Engine& e) {
+void RegisterMenuScenes(GameContext& context) {
+    context.engine.RegisterScene("OptionScene", [&context](engine::Engine& e) {
         OptionSceneController::Hooks hooks;
-        hooks.storeName = [] {
-            auto* s = services::AppServices::instance;
+        hooks.storeName = [&context] {
+            auto* s = context.services;
             return s ? s->GetStoreName() : std::string("No Store");
         };
-        hooks.userName = [] {
-            std::string name = services::online::GetUserName();
+        hooks.userName = [&context] {
+            std::string name = services::online::GetUserName(context.preferences());
             return name == "-" ? std::string() : name;
         };
         hooks.startGooglePlaySignIn = [] { services::online::StartupGooglePlayServiceDo(); };
         // `LoadOnlineBestScores` arrives with the score-centre client; until
         // then the best scores stay those kept in the settings.
         hooks.loadOnlineBestScores = [] {};
-        hooks.soundSwitchChanged = [] {
-            if (MyDeze::instance) MyDeze::instance->SetSoundButtonColor();
+        hooks.soundSwitchChanged = [&context] {
+            if (context.game) context.game->SetSoundButtonColor();
         };
         e.Spawn<OptionSceneController>(std::move(hooks));
     });
-    engine.RegisterScene("StoreScene", [](engine::Engine& e) {
+    context.engine.RegisterScene("StoreScene", [&context](engine::Engine& e) {
         e.Spawn<StoreSceneController>(
-            [] { return MyDeze::instance ? MyDeze::instance->iCoinsTotal : 0; });
+            [&context] { return context.game ? context.game->iCoinsTotal : 0; });
     });
 }
 

@@ -10,15 +10,15 @@ namespace pellumo {
 
 rules::BoardView MyDeze::MakeBoardView() const {
     rules::BoardView v;
-    if (!Qipan::instance) return v;
-    for (const auto& q : Qipan::instance->arrayQizi)
+    if (!Board()) return v;
+    for (const auto& q : Board()->arrayQizi)
         if (q->bActive && q->iPosition >= 1 && q->iPosition <= TNUM)
             v.Place(q->iArrayIndex, q->iPosition, rules::KindKey(q->iColor, q->iOrder));
     return v;
 }
 
 float MyDeze::PitchFor(int iDirection) const {
-    const Qipan* q = Qipan::instance;
+    const Qipan* q = Board();
     if (!q) return 0;
     if (iDirection == _iMovingToLeft || iDirection == _iMovingToRight)
         return q->qizi_cx * q->fScaleQizi + q->GetIntervalCX();
@@ -55,16 +55,15 @@ void MyDeze::SetMovableDistanceForDirection(const CCQizi* qizi, int iDirection) 
 }
 
 CCQizi* MyDeze::GetLastQiziAtDirection(CCQizi* qizi, int iDirection) const {
-    if (!qizi || !Qipan::instance || qizi->iPosition < 1) return qizi;
+    if (!qizi || !Board() || qizi->iPosition < 1) return qizi;
     int cell = rules::FrontOfRun(MakeBoardView(), qizi->iPosition, iDirection);
-    CCQizi* front = Qipan::instance->GetQiziFromPos(cell);
+    CCQizi* front = Board()->GetQiziFromPos(cell);
     return front ? front : qizi;
 }
 
 CCQizi* MyDeze::GetNextQiziAtDirectionByiPosition(int iPos0, int iDirection) const {
-    if (!Qipan::instance || iPos0 < 1 || iPos0 > TNUM) return nullptr;
-    return Qipan::instance->GetQiziFromPos(
-        rules::NextTileBeyond(MakeBoardView(), iPos0, iDirection));
+    if (!Board() || iPos0 < 1 || iPos0 > TNUM) return nullptr;
+    return Board()->GetQiziFromPos(rules::NextTileBeyond(MakeBoardView(), iPos0, iDirection));
 }
 
 CCQizi* MyDeze::GetNextQiziAtDirection(const CCQizi* qizi, int iDirection) const {

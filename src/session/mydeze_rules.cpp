@@ -20,7 +20,7 @@ class MyFireBomb : public engine::Behaviour {
   public:
     MyFireBomb(engine::Vec3 at, float size) : at_(at), size_(size) {}
     ~MyFireBomb() override {
-        if (root_ && engine::Engine::instance) E().world.RemoveChild(root_);
+        if (root_ && engine()) E().world.RemoveChild(root_);
     }
     void Start() override {
         root_ = E().world.AddChild();
@@ -62,11 +62,21 @@ class MyFireBomb : public engine::Behaviour {
 }  // namespace
 
 int MyDeze::GetRemainingSameQiziCountFor(const CCQizi* qizi0) const {
-    if (!qizi0 || !Qipan::instance) return 0;
+    if (!qizi0 || !Board()) return 0;
     int n = 0;
-    for (const auto& q : Qipan::instance->arrayQizi)
+    for (const auto& q : Board()->arrayQizi)
         if (q->bActive && q->bOrderVisible && CanRemoveTwoQizi(q.get(), qizi0)) ++n;
     return n;
+}
+
+CCQizi* MyDeze::GetNextQiziToTap() const {
+    if (!qiziKenbo || !Board()) return nullptr;
+    // Removed tiles are hidden, so a shown tile is a live one.
+    for (const auto& q : Board()->arrayQizi)
+        if (q.get() != qiziKenbo && q->IsShown() && q->bOrderVisible && q->iPosition > 0 &&
+            q->SameKind(*qiziKenbo))
+            return q.get();
+    return qiziKenbo;
 }
 
 bool MyDeze::GetOneTouchMoveForNormalGame() {
@@ -110,20 +120,20 @@ bool MyDeze::GetOneTouchMoveForNormalGame_ByTouchedQizi(CCQizi* t) {
 }
 
 void MyDeze::DoMoveOnAMessage(const OneMove* move) {
-    if (!move || !Qipan::instance) return;
+    if (!move || !Board()) return;
     if (move->MessageType == _UnSelectQiziType) {
         SelectQiziByIndex(move->iFromArrayIndex, false, false);
         Sound("switch3.wav");
     } else if (move->MessageType == _RemoveQiziType) {
-        qiziMoveFrom = Qipan::instance->QiziAt(move->iFromArrayIndex);
-        qiziMoveTo = Qipan::instance->QiziAt(move->iToArrayIndex);
+        qiziMoveFrom = Board()->QiziAt(move->iFromArrayIndex);
+        qiziMoveTo = Board()->QiziAt(move->iToArrayIndex);
         RemoveTwoQizi(qiziMoveFrom, qiziMoveTo);
     }
 }
 
 void MyDeze::SelectQiziByIndex(int iArrayIndex, bool bSelect, bool) {
-    if (_GameStage != _PlayingGame || !Qipan::instance) return;
-    CCQizi* q = Qipan::instance->QiziAt(iArrayIndex);
+    if (_GameStage != _PlayingGame || !Board()) return;
+    CCQizi* q = Board()->QiziAt(iArrayIndex);
     if (!q) return;
     if (bSelect) {
         if (selectedQizi && selectedQizi != q)
@@ -138,19 +148,19 @@ void MyDeze::SelectQiziByIndex(int iArrayIndex, bool bSelect, bool) {
 }
 
 void MyDeze::RemoveTwoQizi(CCQizi* qizi1, CCQizi* qizi2) {
-    if (_GameStage != _PlayingGame || !Qipan::instance) return;
+    if (_GameStage != _PlayingGame || !Board()) return;
     CCQizi* gone = qizi2 ? qizi2 : qizi1;
     if (!gone) return;
     bQozUndoed = false;
     ++iCurrStepNumber;
     RecordStepQiziStatusAsStepNumber(iCurrStepNumber);
     if (bWaitingForUserRemvoingAfterHint) {
-        Qipan::instance->ResetAllQiziHinted();
+        Board()->ResetAllQiziHinted();
         bWaitingForUserRemvoingAfterHint = false;
     }
     const engine::Vec3 at = gone->GetPosition();
     if (selectedQizi == gone) selectedQizi = nullptr;
-    Qipan::instance->RemoveQizi(gone);
+    Board()->RemoveQizi(gone);
     Explosion(at);
     FixMovingQizi();
     Sound("winpoint.wav");
@@ -160,7 +170,7 @@ void MyDeze::RemoveTwoQizi(CCQizi* qizi1, CCQizi* qizi2) {
 }
 
 void MyDeze::Explosion(engine::Vec3 p) {
-    const Qipan* q = Qipan::instance;
+    const Qipan* q = Board();
     const float size = q ? q->qizi_cy * q->fScaleQizi * 1.2f : 1.f;
     auto* bomb = E().Spawn<MyFireBomb>(engine::Vec3{p.x, p.y, p.z - 5}, size);
     E().DestroyAfter(bomb, 5.0);
@@ -168,28 +178,26 @@ void MyDeze::Explosion(engine::Vec3 p) {
 
 void MyDeze::SelectNextQiziForKenbo() {
     qiziKenbo = nullptr;
-    if (!Qipan::instance) return;
+    if (!Board()) return;
     std::vector<CCQizi*> eligible;
-    for (const auto& q : Qipan::instance->arrayQizi)
+    for (const auto& q : Board()->arrayQizi)
         if (q->iPosition > 0 && q->bActive && q->bOrderVisible) eligible.push_back(q.get());
     if (eligible.empty()) return;
     qiziKenbo = eligible[E().random.Range(0, static_cast<int>(eligible.size()) - 1)];
     SelectQiziByIndex(qiziKenbo->iArrayIndex, true, false);
-    Qipan::instance->DrawCircleQiziPosition(qiziKenbo->GetPosition());
+    Board()->DrawCircleQiziPosition(qiziKenbo->GetPosition());
 }
 
 void MyDeze::ShowRuleForKenbo() {
     if (_GameStage != _PlayingGame || iCurrStepNumber != 0) return;
-    if (qiziKenbo && Qipan::instance)
-        Qipan::instance->DrawCircleQiziPosition(qiziKenbo->GetPosition());
-    if (MainCameraController::instance)
-        MainCameraController::instance->_ShowMessage(
-            NSLocalizedString("Remove the same first and then remove this one"));
+    if (qiziKenbo && Board()) Board()->DrawCircleQiziPosition(qiziKenbo->GetPosition());
+    if (Shell())
+        Shell()->_ShowMessage(NSLocalizedString("Remove the same first and then remove this one"));
 }
 
 void MyDeze::RecordStepQiziStatusAsStepNumber(int k) {
-    if (!Qipan::instance) return;
-    const auto& tiles = Qipan::instance->arrayQizi;
+    if (!Board()) return;
+    const auto& tiles = Board()->arrayQizi;
     const int n = static_cast<int>(tiles.size());
     if (n < 1 || n > TNUM || n != iStepQiziStatus.Columns()) return;
     auto row = iStepQiziStatus.MutableRow(k);
@@ -198,7 +206,7 @@ void MyDeze::RecordStepQiziStatusAsStepNumber(int k) {
 }
 
 void MyDeze::RecoverStepQiziStatusTo(int k) {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     auto row = iStepQiziStatus.Row(k);
     if (!board || row.empty()) return;
     for (auto& q : board->arrayQizi) {
@@ -250,8 +258,8 @@ void MyDeze::Undo() {
 }
 
 void MyDeze::ShowUndoMessage() {
-    if (!MainCameraController::instance) return;
-    MainCameraController::instance->ShowInstantMessage(
+    if (!Shell()) return;
+    Shell()->ShowInstantMessage(
         Format("{0}: {1}/{2}", NSLocalizedString("Undo"), TOTALUNDO - iGameUndo, TOTALUNDO));
 }
 

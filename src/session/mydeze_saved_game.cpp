@@ -25,15 +25,6 @@
 namespace pellumo {
 namespace {
 
-// Nothing when no engine runs (controllers are also used without one).
-engine::Engine* RunningEngine() {
-    return engine::Engine::instance;
-}
-
-void ShowMessage(const std::string& text) {
-    if (MainCameraController::instance) MainCameraController::instance->_ShowMessage(text);
-}
-
 // The start time of the last game that was over while its saved game could not
 // be removed (a read-only folder): that file must not be resumed again.
 constexpr char kFinishedGameKey[] = "finishedGameStart";
@@ -55,9 +46,9 @@ std::string CannotSaveText(int errorCode) {
 
 // A world without a data folder (most tests) has no saved game at all,
 // rather than one in whatever folder the process happens to run in.
-std::optional<SavedGameFile> TheFile() {
-    if (!RunningEngine() || RunningEngine()->dataDir.empty()) return std::nullopt;
-    return SavedGameFile(RunningEngine()->dataDir);
+std::optional<SavedGameFile> FileIn(const std::filesystem::path& dataDir) {
+    if (dataDir.empty()) return std::nullopt;
+    return SavedGameFile(dataDir);
 }
 
 // A record needs the whole tile list; anything else is a board we cannot
@@ -70,12 +61,12 @@ bool BoardIsWhole(const Qipan* board) {
 }  // namespace
 
 std::string MyDeze::GetSavedFileName() const {
-    auto file = TheFile();
+    auto file = FileIn(ctx_.engine.dataDir);
     return file ? file->path().string() : std::string();
 }
 
 std::string MyDeze::GetGameString_Body_Normal() const {
-    const Qipan* board = Qipan::instance;
+    const Qipan* board = Board();
     if (!BoardIsWhole(board)) return {};
     GameRecord r;
     r.gameStage = _GameStage;
@@ -102,13 +93,13 @@ std::string MyDeze::GetGameString_Body_Normal() const {
 }
 
 bool MyDeze::WriteSavedGame() {
-    auto file = TheFile();
+    auto file = FileIn(ctx_.engine.dataDir);
     const std::string record = GetGameString_Body_Normal();
     if (!file || record.empty()) return false;
     std::string error;
     int code = 0;
     if (file->Save(record, &error, &code)) return true;
-    engine::Log("saved game not written: " + error);
+    engine::LogWarning("saved game not written: " + error);
     // Once a run: the player should know the game is not kept, not be told at every tap.
     if (!bToldCannotSave) {
         bToldCannotSave = true;
@@ -132,33 +123,32 @@ void MyDeze::SaveGameAfterStep() {
 }
 
 void MyDeze::ForgetSavedGame() {
-    auto file = TheFile();
+    auto file = FileIn(ctx_.engine.dataDir);
     if (!file) return;
     std::string error;
     if (file->Remove(&error)) return;
-    engine::Log("saved game of a finished game not removed: " + error);
+    engine::LogWarning("saved game of a finished game not removed: " + error);
     // Whatever game the file holds is over now; remember it, or it would be
     // resumed at every start for as long as the file cannot be removed.
     std::string record;
     if (file->Read(&record) != SavedGameStatus::Ok) return;
     const auto parsed = ParseGameRecord(record, iStepQiziStatus.Rows(), nullptr);
-    if (parsed && RunningEngine()->preferences)
-        RunningEngine()->preferences->SetString(kFinishedGameKey,
-                                                FormatRecordDecimal(parsed->puzzleStartTime));
+    if (parsed && Prefs())
+        Prefs()->SetString(kFinishedGameKey, FormatRecordDecimal(parsed->puzzleStartTime));
 }
 
 std::optional<std::string> MyDeze::GetSavedGameString() const {
-    auto file = TheFile();
+    auto file = FileIn(ctx_.engine.dataDir);
     if (!file) return std::nullopt;
     std::string record, why;
     const SavedGameStatus status = file->Read(&record, &why);
     if (status == SavedGameStatus::Ok) return record;
-    if (status != SavedGameStatus::Missing) engine::Log("saved game not read: " + why);
+    if (status != SavedGameStatus::Missing) engine::LogWarning("saved game not read: " + why);
     return std::nullopt;
 }
 
 bool MyDeze::HasSavedGameFile() const {
-    auto file = TheFile();
+    auto file = FileIn(ctx_.engine.dataDir);
     return file && file->Read(nullptr) != SavedGameStatus::Missing;
 }
 
@@ -175,7 +165,7 @@ bool MyDeze::LoadGameFromFileName(const std::string&) {
         ShowMessage(NSLocalizedString("Please finish the current game first."));
         return false;
     }
-    auto file = TheFile();
+    auto file = FileIn(ctx_.engine.dataDir);
     if (!file) return false;
     bTobrinGameSaved = false;
     std::string record, why;
@@ -183,7 +173,7 @@ bool MyDeze::LoadGameFromFileName(const std::string&) {
     if (status == SavedGameStatus::Missing) return false;
     if (status == SavedGameStatus::Ok) {
         const auto parsed = ParseGameRecord(record, iStepQiziStatus.Rows(), &why);
-        const auto* prefs = RunningEngine()->preferences;
+        const auto* prefs = Prefs();
         if (parsed && prefs &&
             prefs->GetString(kFinishedGameKey, "") ==
                 FormatRecordDecimal(parsed->puzzleStartTime)) {
@@ -207,12 +197,12 @@ bool MyDeze::LoadGameFromFileName(const std::string&) {
 }
 
 bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (strGame.empty() || !BoardIsWhole(board)) return false;
     std::string why;
     const std::optional<GameRecord> parsed = ParseGameRecord(strGame, iStepQiziStatus.Rows(), &why);
     if (!parsed) {
-        engine::Log("saved game not applied: " + why);
+        engine::LogWarning("saved game not applied: " + why);
         return false;
     }
     const GameRecord& r = *parsed;
@@ -253,7 +243,7 @@ bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
 }
 
 std::string MyDeze::GetGameStringToEncoded() const {
-    const Qipan* board = Qipan::instance;
+    const Qipan* board = Board();
     if (!BoardIsWhole(board)) return {};
     TileRow dealt{};
     for (int k = 0; k < kRecordTiles; ++k) dealt[k] = board->GetNaturalIndexFromRandomPosition(k);
@@ -280,11 +270,13 @@ void MyDeze::OnApplicationPause(bool paused) {
 }
 
 void MyDeze::UsePersistentFiles() {
-    HighScores::SetDataFolder(RunningEngine() ? RunningEngine()->dataDir : std::filesystem::path());
-    HighScoreRecord::SetClock(&App::GetAbsoluteTimeInterval1970);
+    HighScores::SetDataFolder(ctx_.engine.dataDir);
+    HighScoreRecord::SetClock([&e = ctx_.engine] { return e.WallTime(); });
     // Leaving through the exit question is the third way a game in play goes away.
-    if (MainCameraController::instance)
-        MainCameraController::instance->onExitGame = [this] { SaveGameToFile(); };
+    if (Shell())
+        Shell()->onExitGame = [&ctx = ctx_] {
+            if (ctx.game) ctx.game->SaveGameToFile();
+        };
 }
 
 void MyDeze::AddLocalHighScore() {

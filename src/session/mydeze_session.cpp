@@ -22,21 +22,37 @@ constexpr double kRevealStep = 0.05;
 
 }  // namespace
 
-MyDeze* MyDeze::instance = nullptr;
-
-MyDeze::MyDeze() {
+MyDeze::MyDeze(GameContext& context) : ctx_(context) {
     keepAcrossScenes = true;
-    instance = this;
     This_Product_Index = App::This_Product_Index;
-    // One stage for the process; a new controller starts a new run of it.
-    _GameStage = _PreparingNewGame;
-    bWaitingForUserRemvoingAfterHint = false;
 }
 
 MyDeze::~MyDeze() {
-    if (instance == this) instance = nullptr;
-    if (MainCameraController::instance) MainCameraController::instance->onDialogCommand = nullptr;
-    if (MainCameraController::instance) MainCameraController::instance->onExitGame = nullptr;
+    // The shell and the other controllers may be gone already (they go in
+    // the order they were made); what they call back reaches this
+    // controller only through the context, which outlives them all.
+    if (ctx_.game == this) ctx_.game = nullptr;
+    ctx_.commands = ui::DialogCommandRegistry();
+}
+
+Qipan* MyDeze::Board() const {
+    return ctx_.board;
+}
+
+MainCameraController* MyDeze::Shell() const {
+    return ctx_.dialogs;
+}
+
+bool MyDeze::NoDialog() const {
+    return !ctx_.dialogs || ctx_.dialogs->iTotalNumOfDialogShowing <= 0;
+}
+
+void MyDeze::Sound(const char* name) const {
+    pellumo::Sound(ctx_.board, name);
+}
+
+void MyDeze::ShowMessage(const std::string& text) const {
+    if (Shell()) Shell()->_ShowMessage(text);
 }
 
 std::string MyDeze::NSLocalizedString(const std::string& key) {
@@ -53,19 +69,16 @@ void MyDeze::Start() {
     if (!E().assetsDir.empty()) {
         auto choice = SetLocalLanguage(E().assetsDir / "lang",
                                        E().system ? E().system->SystemLanguage() : "en");
-        for (const auto& p : choice.problems) engine::Log(p.ToString());
+        for (const auto& p : choice.problems) engine::LogWarning(p.ToString());
     }
     const std::string model = E().system ? E().system->DeviceModel() : "";
     biPad = model.find("iPad") != std::string::npos ? 1 : 0;
     zhongzi = session::SetZhongZiInfoFixed12x12();
-    if (Qipan* board = Qipan::instance) {
+    if (Qipan* board = Board()) {
         board->SetQiziScale();
         if (board->arrayQizi.empty()) board->ZhunbeiKongPai();
     }
-    if (MainCameraController::instance)
-        MainCameraController::instance->onDialogCommand = [this](int code) {
-            DoDialogCommand(code);
-        };
+    RegisterDialogCommands();
     onClickNew_Do(std::nullopt);
     UsePersistentFiles();
     if (HasSavedGameFile()) LoadGameFromFileName(GetSavedFileName());
@@ -73,12 +86,12 @@ void MyDeze::Start() {
     E().scheduler.Every(this, 1.0, [this] { ShowCurrentTime(); });
     SetButtonName();
     ShowInstantWelcome();
-    if (MainCameraController::instance) MainCameraController::instance->GetGuestUserName();
+    if (Shell()) Shell()->GetGuestUserName();
 }
 
 void MyDeze::ShowInstantWelcome() {
-    if (MainCameraController::instance)
-        MainCameraController::instance->ShowInstantMessage(
+    if (Shell())
+        Shell()->ShowInstantMessage(
             Format(NSLocalizedString("Welcome to %@"), NSLocalizedString("Pellumo")));
 }
 
@@ -100,7 +113,7 @@ void MyDeze::onClickNew() {
 }
 
 void MyDeze::onClickNew_Do(const std::optional<std::string>& strGame) {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (!board) return;
     if (IsPlayingRealGame()) ForgetSavedGame();  // the player leaves the game in play
     strGameChallenge = strGame;
@@ -132,7 +145,7 @@ void MyDeze::ClearLastGame() {
     bGameTotallyCompleted = false;
     RemoveArrayZhongzi(0);
     ShowCertification(false);
-    if (Qipan::instance) Qipan::instance->ResetAllQiziActive();
+    if (Board()) Board()->ResetAllQiziActive();
     // Nothing of the last game may stay current, recorded or counted.
     qiziKenbo = selectedQizi = nullptr;
     ResetArrayOfMovingQizi();
@@ -140,7 +153,7 @@ void MyDeze::ClearLastGame() {
 }
 
 void MyDeze::ResetQiziFace() {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (!board) return;
     for (auto& q : board->arrayQizi) {
         q->iPosition = board->GetRandomPositionIndexFromNatualIndex(q->iArrayIndex) + 1;
@@ -168,7 +181,7 @@ void MyDeze::FanQiziCallBack(float dt) {
 }
 
 void MyDeze::SetQiziStartFaceForiPos(int iPos, bool bVisible) {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     CCQizi* q = board ? board->GetQiziFromPos(iPos) : nullptr;
     if (!q) return;
     q->iCXMove = q->iCYMove = 0;
@@ -185,7 +198,7 @@ void MyDeze::SetQiziStartFaceForiPos(int iPos, bool bVisible) {
 // ---------------------------------------------------------------- Start
 
 void MyDeze::onClickStart() {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (!board) return;
     Sound("click2.wav");
     // Only a fresh deal is started, once: a second press would shuffle the
@@ -210,7 +223,7 @@ void MyDeze::onClickStart() {
 
 void MyDeze::FanchengMingpaiCallback(float dt) {
     revealStep = 0;
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (!board) return;
     const int r = iFanQiziIndex;
     for (int cell = r * XNUM + 1; cell <= r * XNUM + YNUM; ++cell)
@@ -227,7 +240,7 @@ void MyDeze::FanchengMingpaiCallback(float dt) {
 
 void MyDeze::BeginPlay() {
     _GameStage = _PlayingGame;
-    _tPuzzleStartTime = App::GetAbsoluteTimeInterval1970();
+    _tPuzzleStartTime = Now();
     NoticeEnd();
     if (!bTobrinGameSaved) RemoveSomeQiziForKenbo();
     if (bDemoStarted) StartAutoMovingQiziForKenbo();
@@ -238,7 +251,7 @@ void MyDeze::SetZhongZiInfoFixed12x12() {
 }
 
 void MyDeze::RemoveSomeQiziForKenbo() {
-    Qipan* board = Qipan::instance;
+    Qipan* board = Board();
     if (!board) return;
     SetZhongZiInfoFixed12x12();
     std::vector<CCQizi*> hole;
@@ -262,13 +275,12 @@ void MyDeze::RemoveSomeQiziForKenbo() {
 
 void MyDeze::onClickEnd() {
     Sound("click2.wav");
-    if (!MayEnd() || !MainCameraController::instance) return;
-    MainCameraController::instance->ShowDialog(
-        "Do you want to end the game?", "", "Cancel",
-        {structDialogMessage("End", "", IsPlayingOrDemo(), iVanta_EndDo),
-         structDialogMessage("How many removable", "",
-                             iRemaingNotice > 0 && _GameStage == _PlayingGame,
-                             iVanta_NotUseCoinByAskRemainingPairs)});
+    if (!MayEnd() || !Shell()) return;
+    Shell()->ShowDialog("Do you want to end the game?", "", "Cancel",
+                        {structDialogMessage("End", "", IsPlayingOrDemo(), iVanta_EndDo),
+                         structDialogMessage("How many removable", "",
+                                             iRemaingNotice > 0 && _GameStage == _PlayingGame,
+                                             iVanta_NotUseCoinByAskRemainingPairs)});
 }
 
 void MyDeze::onClickEndDo() {
@@ -281,7 +293,7 @@ void MyDeze::onClickEndDo() {
         onHint(iNetRoleRedBlack, true);
     }
     HideOptionButton();
-    services::PlayExtraAdAfterEnd(this, &bIsAboutToPlayExtraAd);
+    services::PlayExtraAdAfterEnd(ctx_.ads, this, &bIsAboutToPlayExtraAd);
 }
 
 // ---------------------------------------------------------------- challenge
@@ -293,8 +305,8 @@ void MyDeze::onChallengeDelivered(const std::string& encodedDeal, int32_t averag
         return;
     }
     onClickNew_Do(*text);
-    if (MainCameraController::instance)
-        MainCameraController::instance->ShowDialog(
+    if (Shell())
+        Shell()->ShowDialog(
             "Challege Game",
             Format(NSLocalizedString("Challenging game is ready. Its average score is: {0}"),
                    GetTimeScore(averageScore)),

@@ -27,8 +27,7 @@ std::string MyDeze::GetTimeScore(int32_t iScore) {
 
 std::string MyDeze::GetCurrentTimeString() const {
     if (_GameStage == _PlayingGame)
-        return GetTimeScore(session::ElapsedMilliseconds(
-            _tPuzzleStartTime, App::GetAbsoluteTimeInterval1970(), _time_factor));
+        return GetTimeScore(session::ElapsedMilliseconds(_tPuzzleStartTime, Now(), _time_factor));
     if (_GameStage == _FinishedGame) return GetTimeScore(iPuzzleScore);
     return GetTimeScore(0);
 }
@@ -50,16 +49,15 @@ void MyDeze::FinishGame(bool bPressEndButton) {
         Sound("wingame.wav");
     _GameStage = _FinishedGame;
     if (!bDemo) ForgetSavedGame();
-    iPuzzleScore = session::ElapsedMilliseconds(_tPuzzleStartTime,
-                                                App::GetAbsoluteTimeInterval1970(), _time_factor);
-    strDateFinished = session::LocalDateTimeText(App::GetAbsoluteTimeInterval1970());
+    iPuzzleScore = session::ElapsedMilliseconds(_tPuzzleStartTime, Now(), _time_factor);
+    strDateFinished = session::LocalDateTimeText(Now());
     if (bDemo) ++iCoinsTotal;
     ShowCurrentTime();
     FinishGame_Pattern2_majiang(bPressEndButton);
 }
 
 void MyDeze::FinishGame_Pattern2_majiang(bool bPressEndButton) {
-    auto* shell = MainCameraController::instance;
+    auto* shell = Shell();
     if (bPressEndButton) {
         if (!bDemo && shell) shell->ShowInstantMessage(NSLocalizedString("Please try again!"));
         Sound("Qoz_End_Have_Pair.wav");
@@ -79,7 +77,7 @@ void MyDeze::ShowOhMyGod(float) {
                                     NSLocalizedString("Completion"), TwoDecimals(p))
                            : Format("{0}\n\n{1}\nCompletion: {2}%", NSLocalizedString("Game Over"),
                                     NSLocalizedString("What a pity"), TwoDecimals(p));
-    if (MainCameraController::instance) MainCameraController::instance->_ShowMessage(text);
+    if (Shell()) Shell()->_ShowMessage(text);
 }
 
 void MyDeze::NoticeEnd() {

@@ -20,18 +20,9 @@
 namespace pellumo {
 namespace {
 
-bool NoDialog() {
-    return MainCameraController::iTotalNumOfDialogShowing <= 0;
-}
-
-MainCameraController* Shell() {
-    return MainCameraController::instance;
-}
-
 // What the makers' home page is called on the More menu: its address
 // without the scheme.
-std::string WebAddressText() {
-    auto* s = services::AppServices::instance;
+std::string WebAddressText(const services::AppServices* s) {
     std::string url = s ? s->config.webUrl : std::string();
     for (const char* scheme : {"https://", "http://"})
         if (url.rfind(scheme, 0) == 0) url = url.substr(std::string(scheme).size());
@@ -88,32 +79,19 @@ void MyDeze::EnableButtons(float delay) {
 // ---------------------------------------------------------------- the toolbar
 
 void MyDeze::BuildToolbar() {
-    panelToolbar = Toolbar::instance;
-    // Rewards of advertisements are credited here. The shell and the
-    // advertising controller may outlive this controller, so their hooks
-    // look it up when they run.
-    if (auto* ads = services::AdController::instance)
-        ads->creditReward = [](double amount, const std::string& type) {
-            if (MyDeze::instance) MyDeze::instance->ShowRewardedMessage(type, amount);
+    panelToolbar = ctx_.toolbar;
+    // Rewards of advertisements are credited here. The advertising
+    // controller may outlive this controller, so its hook looks the game up
+    // in the context when it runs.
+    if (auto* ads = ctx_.ads)
+        ads->creditReward = [&ctx = ctx_](double amount, const std::string& type) {
+            if (ctx.game) ctx.game->ShowRewardedMessage(type, amount);
         };
-    if (auto* shell = Shell()) {
-        // The pages and sharing are the app services'; the panels they leave
-        // open are ours to close.
-        auto ours = [](void (MyDeze::*handler)()) {
-            return [handler] {
-                if (MyDeze::instance) (MyDeze::instance->*handler)();
-            };
-        };
-        shell->commandActions[iVanta_Help] = ours(&MyDeze::onClickHelp);
-        shell->commandActions[iVanta_GoToHP] = ours(&MyDeze::onClickGotoHP);
-        shell->commandActions[iVanta_Review_This_Product] = ours(&MyDeze::onClickReviewThisProduct);
-        shell->commandActions[iVanta_Share] = ours(&MyDeze::onClickShare);
-    }
     // The volume chosen in the option scene holds from the first sound on,
     // not only once the slider is moved again.
     if (E().audio)
         E().audio->SetSourceVolume(
-            static_cast<float>(Qipan::GetSwitchValue(_iSwitchSoundVolumn, 50)) / 100.f);
+            static_cast<float>(Qipan::GetSwitchValue(Prefs(), _iSwitchSoundVolumn, 50)) / 100.f);
     if (!panelToolbar) return;
     using I = ToolbarIcon;
     // The loop's last refresh colours them; a press is weighed against the
@@ -131,12 +109,12 @@ void MyDeze::BuildToolbar() {
     };
     // Buttons outside the enabling loop still wait while a dialog is open:
     // the dialog holds the player's answer.
-    auto plain = [](std::string name, I icon, std::function<void()> onClick) {
+    auto plain = [this](std::string name, I icon, std::function<void()> onClick) {
         ToolbarButton b;
         b.name = std::move(name);
         b.label = b.name;
         b.icon = icon;
-        b.enabled = [] { return NoDialog(); };
+        b.enabled = [this] { return NoDialog(); };
         b.onClick = std::move(onClick);
         return b;
     };
@@ -223,7 +201,7 @@ void MyDeze::onClickMore() {
          structDialogMessage("Help", "", true, iVanta_Help),
          structDialogMessage(demo, "", true, iVanta_Demo),
          structDialogMessage("Review_this_product", "", true, iVanta_Review_This_Product),
-         structDialogMessage(WebAddressText(), "", true, iVanta_GoToHP)});
+         structDialogMessage(WebAddressText(ctx_.services), "", true, iVanta_GoToHP)});
 }
 
 void MyDeze::onClickGame() {
@@ -240,8 +218,8 @@ void MyDeze::OnClickShowInfo() {
 
 std::string MyDeze::GetInfoString() const {
     return Format(NSLocalizedString("History_Score"),
-                  GetTimeScore(services::online::GetBestScorePast()),
-                  services::online::GetTotalWinCountToReport(), GetCurrentTimeString());
+                  GetTimeScore(services::online::GetBestScorePast(Prefs())),
+                  services::online::GetTotalWinCountToReport(Prefs()), GetCurrentTimeString());
 }
 
 void MyDeze::OnClickInfo() {
@@ -263,7 +241,8 @@ void MyDeze::onClickStore() {
 }
 
 void MyDeze::onSound() {
-    Qipan::SetSwitchValue(_iSwitchSound, 1 - Qipan::GetSwitchValue(_iSwitchSound, 1));
+    Qipan::SetSwitchValue(Prefs(), _iSwitchSound,
+                          1 - Qipan::GetSwitchValue(Prefs(), _iSwitchSound, 1));
     Sound("switch3.wav");
     SetSoundButtonColor();
     HideOptionButton();
@@ -272,7 +251,7 @@ void MyDeze::onSound() {
 void MyDeze::SetSoundButtonColor() {
     if (!panelToolbar) return;
     if (ToolbarButton* b = panelToolbar->Find("Sound")) b->pressedTint = {0, 0, 1, 1};
-    panelToolbar->toggleSound = Qipan::GetSwitchValue(_iSwitchSound, 1) == 1;
+    panelToolbar->toggleSound = Qipan::GetSwitchValue(Prefs(), _iSwitchSound, 1) == 1;
 }
 
 void MyDeze::onClickTime() {
@@ -289,39 +268,38 @@ void MyDeze::ShowPanelString() {
     const std::string now = GetCurrentTimeString();
     p.txtUserName = GetUserName();
     p.txtScoreTime = NSLocalizedString(IsPlayingOrDemo() ? "Time" : "Score") + ": " + now;
-    p.txtScoreBestTime =
-        NSLocalizedString("Best Score") + ": " + GetTimeScore(services::online::GetBestScorePast());
+    p.txtScoreBestTime = NSLocalizedString("Best Score") + ": " +
+                         GetTimeScore(services::online::GetBestScorePast(Prefs()));
     p.txtScoreWins = NSLocalizedString("Completion") + ": " +
-                     std::to_string(services::online::GetTotalWinCountToReport());
-    p.txtScoreDate = _GameStage == _FinishedGame
-                         ? strDateFinished
-                         : session::LocalDateTimeText(App::GetAbsoluteTimeInterval1970());
+                     std::to_string(services::online::GetTotalWinCountToReport(Prefs()));
+    p.txtScoreDate =
+        _GameStage == _FinishedGame ? strDateFinished : session::LocalDateTimeText(Now());
     p.txtCoins = GetTotalCoinNumberString();
 }
 
 void MyDeze::onClickHelp() {
     // The app services play the click and open the page.
-    if (auto* s = services::AppServices::instance) s->onClickHelp();
+    if (auto* s = ctx_.services) s->onClickHelp();
     HideOptionButton();
 }
 
 void MyDeze::onClickGotoHP() {
-    if (auto* s = services::AppServices::instance) s->onClickGotoHP();
+    if (auto* s = ctx_.services) s->onClickGotoHP();
     HideOptionButton();
 }
 
 void MyDeze::onClickReviewThisProduct() {
-    if (auto* s = services::AppServices::instance) s->onClickReviewThisProduct();
+    if (auto* s = ctx_.services) s->onClickReviewThisProduct();
 }
 
 void MyDeze::onClickShare() {
-    if (auto* s = services::AppServices::instance) s->onClickShare();
+    if (auto* s = ctx_.services) s->onClickShare();
     HideOptionButton();
 }
 
 void MyDeze::onClickScore(int iForGooglePlay) {
     Sound("click2.wav");
-    Qipan::SetSwitchValue(_iSwitch_Google_Play_Score, iForGooglePlay);
+    Qipan::SetSwitchValue(Prefs(), _iSwitch_Google_Play_Score, iForGooglePlay);
     // Until the score scene is part of the build the engine only logs that
     // it has no such scene.
     E().LoadScene("ScoreScene");
@@ -338,102 +316,65 @@ void MyDeze::onClickLogin() {
     HideOptionButton();
 }
 
-std::string MyDeze::GetUserName() {
-    return services::online::GetUserName();
+std::string MyDeze::GetUserName() const {
+    return services::online::GetUserName(Prefs());
 }
 
-bool MyDeze::IsLoggedInAsRegisteredName() {
+bool MyDeze::IsLoggedInAsRegisteredName() const {
     return E().preferences && E().preferences->GetString("username", "").size() > 1;
 }
 
 // ---------------------------------------------------------------- commands
 
-void MyDeze::DoDialogCommand(int iType) {
-    switch (iType) {
-        case iVanta_Info:
-            OnClickInfo();
-            break;
-        case iVanta_Time:
-            ShowPanelString();
-            break;
-        case iVanta_Demo:
-            CheckToDemo();
-            break;
-        case iVanta_Option:
-            onClickOption();
-            break;
-        case iVanta_Store:
-        case iVanta_GetCoinByBuy:
-            onClickStore();
-            break;
-        case iVanta_Sound:
-            onSound();
-            break;
-        case iVanta_Score_Brio_Center:
-            onClickScore(0);
-            break;
-        case iVanta_Score_Game_Center:
-            onClickScore(1);
-            break;
-        case iVanta_Share:
-            onClickShare();
-            break;
-        case iVanta_Login:
-            onClickLogin();
-            break;
-        case iVanta_Login_GooglePlay:
-            services::online::StartupGooglePlayServiceDo();
-            break;
-        case iVanta_Help:
-            onClickHelp();
-            break;
-        case iVanta_EndDo:
-            onClickEndDo();
-            break;
-        case iVanta_NewDo:
-            onClickNew_Do(std::nullopt);
-            break;
-        case iVanta_NewChallenge:
-        case iVanta_UseCoinByAskRemainingPairs:
-        case iVanta_UseCoinByAskOnePairHint:
-        case iVanta_UseCoinByAskAllHint:
-        case iVanta_UseCoinByUndo:
-        case iVanta_NotUseCoinByAskRemainingPairs:
-        case iVanta_NotUseCoinByUndo:
-        case iVanta_NotUseCoinByAskAllHint:
-            onClickUseHint(iType);
-            break;
-        case iVanta_GetCoinByViewCoinAds:
-            onClickRewardVideo();
-            break;
-        case iVanta_CoinCenter:
-            onClickCoinInfo();
-            break;
-        case iVanta_ViewRewardAds:
-            onClickRewardVideo_ShowNow();
-            break;
-        case iVanta_Review_This_Product:
-            onClickReviewThisProduct();
-            break;
-        case iVanta_GoToHP:
-            onClickGotoHP();
-            break;
-        case iVanta_ChangeBackground:
-            if (Qipan::instance) Qipan::instance->OnClickChangeBackgroundColor();
-            break;
-        case iVanta_ChangeTextColor:
-            if (Qipan::instance) Qipan::instance->OnClickChangeTextColor();
-            break;
-        case iVanta_Cancel:
-        case iVanta_GetCoinByWinGame:
-        case iVanta_UseCoinByAskOfflinePlay:
-        case iVanta_Escape:
-            break;
-        default:
-            // The leaderboards come with the Play Games client.
-            engine::Log(engine::Cat("dialog command ", iType, " has no action yet"));
-            break;
-    }
+void MyDeze::RegisterDialogCommands() {
+    ui::DialogCommandRegistry& r = ctx_.commands;
+    auto on = [this, &r](int code, std::function<void()> action) {
+        if (!r.Register(code, std::move(action)))
+            engine::LogError(engine::Cat("dialog command ", code, " has a second action"));
+    };
+    // The shell's own: leaving through the exit question.
+    if (MainCameraController* shell = Shell())
+        on(iVanta_AskExitGame, [shell] { shell->ExitGameAndroid(); });
+    // The pages and sharing are the app services'; the panels they leave
+    // open are ours to close.
+    on(iVanta_Help, [this] { onClickHelp(); });
+    on(iVanta_GoToHP, [this] { onClickGotoHP(); });
+    on(iVanta_Review_This_Product, [this] { onClickReviewThisProduct(); });
+    on(iVanta_Share, [this] { onClickShare(); });
+    // The game controller's.
+    on(iVanta_Info, [this] { OnClickInfo(); });
+    on(iVanta_Time, [this] { ShowPanelString(); });
+    on(iVanta_Demo, [this] { CheckToDemo(); });
+    on(iVanta_Option, [this] { onClickOption(); });
+    on(iVanta_Store, [this] { onClickStore(); });
+    on(iVanta_GetCoinByBuy, [this] { onClickStore(); });
+    on(iVanta_Sound, [this] { onSound(); });
+    on(iVanta_Score_Brio_Center, [this] { onClickScore(0); });
+    on(iVanta_Score_Game_Center, [this] { onClickScore(1); });
+    on(iVanta_Login, [this] { onClickLogin(); });
+    on(iVanta_Login_GooglePlay, [] { services::online::StartupGooglePlayServiceDo(); });
+    on(iVanta_EndDo, [this] { onClickEndDo(); });
+    on(iVanta_NewDo, [this] { onClickNew_Do(std::nullopt); });
+    for (int code :
+         {iVanta_NewChallenge, iVanta_UseCoinByAskRemainingPairs, iVanta_UseCoinByAskOnePairHint,
+          iVanta_UseCoinByAskAllHint, iVanta_UseCoinByUndo, iVanta_NotUseCoinByAskRemainingPairs,
+          iVanta_NotUseCoinByUndo, iVanta_NotUseCoinByAskAllHint})
+        on(code, [this, code] { onClickUseHint(code); });
+    on(iVanta_GetCoinByViewCoinAds, [this] { onClickRewardVideo(); });
+    on(iVanta_CoinCenter, [this] { onClickCoinInfo(); });
+    on(iVanta_ViewRewardAds, [this] { onClickRewardVideo_ShowNow(); });
+    on(iVanta_ChangeBackground, [this] {
+        if (Board()) Board()->OnClickChangeBackgroundColor();
+    });
+    on(iVanta_ChangeTextColor, [this] {
+        if (Board()) Board()->OnClickChangeTextColor();
+    });
+    // The leaderboards come with the Play Games client.
+    on(iVanta_ShowLeaderboard, [] {
+        engine::Log(
+            engine::Cat("dialog command ", int{iVanta_ShowLeaderboard}, " has no action yet"));
+    });
+    if (MainCameraController* shell = Shell()) shell->commands = &r;
 }
 
 }  // namespace pellumo

@@ -10,7 +10,7 @@ namespace pellumo {
 namespace {}  // namespace
 
 void MyDeze::Update(float) {
-    if (!bSceneActive || MainCameraController::iTotalNumOfDialogShowing > 0) return;
+    if (!bSceneActive || !NoDialog()) return;
     const auto& in = E().input;
     // Reaching an interface element ends a press there, as a release would.
     if (in.overInterface) {
@@ -38,13 +38,13 @@ engine::Vec3 MyDeze::toWorld(engine::Vec2 v) const {
 }
 
 CCQizi* MyDeze::GetTouchedVisibleQizi() const {
-    return Qipan::instance ? Qipan::instance->GetTouchedVisibleQizi() : nullptr;
+    return Board() ? Board()->GetTouchedVisibleQizi() : nullptr;
 }
 
 void MyDeze::ccTouchBegan() {
     if (bDemoStarted || bDisplayingZhongzi) return;
     if (bTobrinGameSaved) {
-        if (Qipan::instance) Qipan::instance->PlaySound("bloop5.wav");
+        if (Board()) Board()->PlaySound("bloop5.wav");
         return;
     }
     bMouseDown = true;
@@ -68,7 +68,7 @@ void MyDeze::ccTouchMoved() {
 }
 
 void MyDeze::SetArrayOfMovingQizi(CCQizi* qizi, int iDirection) {
-    if (!qizi || !Qipan::instance) return;
+    if (!qizi || !Board()) return;
     if (!arrayQiziMoving.empty() && arrayQiziMoving.front() == qizi &&
         iCurrMovingDirection == iDirection)
         return;
@@ -82,7 +82,7 @@ void MyDeze::SetArrayOfMovingQizi(CCQizi* qizi, int iDirection) {
     const int dx = iDirection == _iMovingToLeft ? -1 : iDirection == _iMovingToRight ? 1 : 0;
     const int dy = iDirection == _iMovingToUp ? -1 : iDirection == _iMovingToDown ? 1 : 0;
     for (x += dx, y += dy; view.Occupied(x, y); x += dx, y += dy)
-        arrayQiziMoving.push_back(Qipan::instance->QiziAt(view.TileAt(x, y)));
+        arrayQiziMoving.push_back(Board()->QiziAt(view.TileAt(x, y)));
 }
 
 void MyDeze::ProcessTouchEnd() {
@@ -91,7 +91,7 @@ void MyDeze::ProcessTouchEnd() {
         DoMoveOnAMessage(&moveOneTouched);
         return;
     }
-    if (Qipan::instance) Qipan::instance->PlaySound("bloop5.wav");
+    if (Board()) Board()->PlaySound("bloop5.wav");
 }
 
 bool MyDeze::FinishMovingQiziArray() {
@@ -108,7 +108,7 @@ bool MyDeze::FinishMovingQiziArray() {
 }
 
 CCQizi* MyDeze::GetMatchedMovingQizi() const {
-    const Qipan* board = Qipan::instance;
+    const Qipan* board = Board();
     if (!board || arrayQiziMoving.empty() || !arrayQiziMoving.front()) return nullptr;
     const CCQizi* p = arrayQiziMoving.front();
     const bool horizontal =
@@ -136,7 +136,7 @@ CCQizi* MyDeze::GetMatchedMovingQizi() const {
 }
 
 void MyDeze::MoveBackMovingQizi() {
-    if (Qipan::instance) Qipan::instance->PlaySound("bloop5.wav");
+    if (Board()) Board()->PlaySound("bloop5.wav");
     ResetArrayOfMovingQizi();
 }
 
@@ -146,8 +146,8 @@ void MyDeze::FixMovingQizi() {
 
 void MyDeze::ResetArrayOfMovingQizi() {
     for (CCQizi* q : arrayQiziMoving) {
-        if (!q || !Qipan::instance || q->iPosition < 1) continue;
-        engine::Vec3 at = Qipan::instance->GetPositionFromiPos(q->iPosition);
+        if (!q || !Board() || q->iPosition < 1) continue;
+        engine::Vec3 at = Board()->GetPositionFromiPos(q->iPosition);
         at.z = q->GetPosition().z;
         q->setPosition(at);
         q->iCXMove = q->iCYMove = 0;

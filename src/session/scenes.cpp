@@ -11,17 +11,21 @@
 
 namespace pellumo {
 
-void RegisterGameScenes(engine::Engine& engine) {
+void RegisterGameScenes(GameContext& context) {
     // The board, the shell and the toolbar exist before the controller
     // starts, which deals the first game on them.
-    engine.RegisterScene("MahjongScene", [](engine::Engine& e) {
-        e.Spawn<Qipan>();
-        ConfigureShell(e, *e.Spawn<MainCameraController>(), services::CurrentServicesConfig());
-        e.Spawn<Toolbar>();
-        e.Spawn<MyDeze>();
-        services::SpawnServices(e, session::TimeScoreText);
+    context.engine.RegisterScene("MahjongScene", [&context](engine::Engine& e) {
+        context.board = e.Spawn<Qipan>();
+        context.dialogs = e.Spawn<MainCameraController>(context.board);
+        context.toolbar = e.Spawn<Toolbar>(context.board);
+        context.game = e.Spawn<MyDeze>(context);
+        const services::SpawnedServices spawned = services::SpawnServices(
+            e, context.config, context.board, context.dialogs, session::TimeScoreText);
+        context.services = spawned.app;
+        context.ads = spawned.ads;
+        ConfigureShell(context);
     });
-    RegisterMenuScenes(engine);
+    RegisterMenuScenes(context);
 }
 
 }  // namespace pellumo

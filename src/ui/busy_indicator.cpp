@@ -3,13 +3,9 @@
 #include "engine/engine.h"
 
 namespace pellumo::ui {
-namespace {
-
-engine::SystemServices* System() {
-    return engine::Engine::instance ? engine::Engine::instance->system : nullptr;
+engine::SystemServices* ActivityIndicator::System() const {
+    return engine() ? E().system : nullptr;
 }
-
-}  // namespace
 
 void ActivityIndicator::Start() {
     // The desktop's indicator has one look; a platform with several picks

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/behaviour.h"
+#include "engine/system_services.h"
 
 namespace pellumo::ui {
 
@@ -21,6 +22,7 @@ class ActivityIndicator : public engine::Behaviour {
     bool IsShown() const { return shown_; }
 
   private:
+    engine::SystemServices* System() const;
     bool shown_ = false;
 };
 

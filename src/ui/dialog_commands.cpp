@@ -52,4 +52,23 @@ const DialogCommand* DialogCommandFor(int code) {
     return &kCommands[static_cast<size_t>(code)];
 }
 
+bool DialogCommandRegistry::Register(int code, Action action) {
+    const DialogCommand* command = DialogCommandFor(code);
+    if (!command || command->owner == CommandOwner::None || !action || Has(code)) return false;
+    actions_[static_cast<size_t>(code)] = std::move(action);
+    return true;
+}
+
+bool DialogCommandRegistry::Run(int code) const {
+    if (!Has(code)) return false;
+    // A copy: the action may replace the registry's contents.
+    Action action = actions_[static_cast<size_t>(code)];
+    action();
+    return true;
+}
+
+bool DialogCommandRegistry::Has(int code) const {
+    return DialogCommandFor(code) && static_cast<bool>(actions_[static_cast<size_t>(code)]);
+}
+
 }  // namespace pellumo::ui

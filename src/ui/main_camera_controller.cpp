@@ -18,27 +18,23 @@
 namespace pellumo {
 namespace {
 
-void Click() {
-    if (Qipan::instance) Qipan::instance->PlaySound("click2.wav");
-}
-
 ImVec4 ToImGui(const engine::Color& c) {
     return {c.r, c.g, c.b, c.a};
 }
 
 }  // namespace
 
-MainCameraController* MainCameraController::instance = nullptr;
-
-MainCameraController::MainCameraController() {
+MainCameraController::MainCameraController(Qipan* board) : board_(board) {
     keepAcrossScenes = true;
-    instance = this;
-    iTotalNumOfDialogShowing = 0;
-    commandActions[iVanta_AskExitGame] = [this] { ExitGameAndroid(); };
 }
 
 MainCameraController::~MainCameraController() {
-    if (instance == this) instance = nullptr;
+    // A guest-name answer must not arrive at a shell that is gone.
+    if (engine() && E().http) E().http->Cancel(this);
+}
+
+void MainCameraController::Click() {
+    if (board_) board_->PlaySound("click2.wav");
 }
 
 void MainCameraController::Start() {
@@ -51,6 +47,9 @@ void MainCameraController::ShowDialog(const std::string& strTitle, const std::st
                                       const std::vector<structDialogMessage>& arrayMessages) {
     auto d = std::make_unique<DialogController>();
     d->id = nextId_++;
+    while (std::any_of(dialogs_.begin(), dialogs_.end(),
+                       [&](const auto& other) { return other->slot == d->slot; }))
+        ++d->slot;
     d->txtDialogTitle = strTitle.empty() ? std::string() : Localize(strTitle);
     d->txtDialogMessage = strMessage;
     d->txtButtonCancel = Localize(strCancel);
@@ -95,14 +94,7 @@ void MainCameraController::ExitGameAndroid() {
 void MainCameraController::RunCommand(int iType) {
     const ui::DialogCommand* command = ui::DialogCommandFor(iType);
     if (!command || command->owner == ui::CommandOwner::None) return;
-    if (auto it = commandActions.find(iType); it != commandActions.end()) {
-        if (it->second) it->second();
-        return;
-    }
-    if (command->owner == ui::CommandOwner::Controller && onDialogCommand) {
-        onDialogCommand(iType);
-        return;
-    }
+    if (commands && commands->Run(iType)) return;
     engine::Log(std::string("dialog command ") + std::string(command->name) +
                 " has no action in this build");
 }
@@ -167,7 +159,7 @@ std::string MainCameraController::GetGuestUserName() {
 }
 
 void MainCameraController::CreateGuestUserName() {
-    if (bCreatingGuestName || !App::IsInternetConnected()) return;
+    if (bCreatingGuestName || !(isInternetConnected && isInternetConnected())) return;
     bCreatingGuestName = true;
     ++guestRequestsSent;
     auto answered = [this](const ui::GuestNameReply& reply) {
@@ -233,7 +225,7 @@ void MainCameraController::Update(float dt) {
         else if (t > fDISP_TIME - fDisp_TIME_first)
             off = (fDISP_TIME - t) * fDISP_HEIGHT / fDisp_TIME_first - fDISP_HEIGHT;
         float top = 0;
-        if (Qipan::instance) top = Qipan::instance->GetBannerHeight() / E().camera.UnitsPerPixel();
+        if (board_) top = board_->GetBannerHeight() / E().camera.UnitsPerPixel();
         const auto& c = E().camera;
         if (c.safeArea.h < c.screenHeight) top += c.screenHeight - c.safeArea.h;
         fDisplayTop = off + top;
@@ -382,7 +374,7 @@ void MainCameraController::DrawDialog(DialogController& d) {
     // behind and takes the touches that would reach it or the toolbar, and
     // the panel is drawn in its middle. Being one window, a press inside it
     // never moves the focus to another, which would drop the press.
-    const std::string name = "##dialog" + std::to_string(d.id);
+    const std::string name = "##dialog" + std::to_string(d.slot);
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(sw, sh));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));

@@ -10,9 +10,12 @@
 
 #include "engine/behaviour.h"
 #include "engine/math.h"
+#include "ui/dialog_commands.h"
 #include "ui/guest_name.h"
 
 namespace pellumo {
+
+class Qipan;
 
 // The command codes a dialog button carries. The numbers are part of what
 // the dialogs of every build agree on; keep each member where it is.
@@ -73,6 +76,10 @@ struct structDialogMessage {
 struct DialogController {
     static constexpr int iButtonNum = 10;
     int id = 0;
+    // The lowest number no other dialog on screen has: its interface window's
+    // name. The interface library keeps every window name it has seen for the
+    // life of the program, so names are reused rather than one made per dialog.
+    int slot = 0;
     std::string txtDialogTitle;                            // localised
     std::string txtDialogMessage;                          // as the caller gave it
     std::string txtButtonCancel;                           // localised
@@ -96,10 +103,9 @@ struct DialogController {
 // messages at the top of the board, the back key and the guest name.
 class MainCameraController : public engine::Behaviour {
   public:
-    static MainCameraController* instance;
-    static inline int iTotalNumOfDialogShowing = 0;
-
-    MainCameraController();
+    // The board plays the clicks and sets the banner band the messages
+    // slide under; it may be missing (the shell alone in tests).
+    explicit MainCameraController(Qipan* board = nullptr);
     ~MainCameraController() override;
     void Start() override;
     void Update(float dt) override;
@@ -116,13 +122,14 @@ class MainCameraController : public engine::Behaviour {
     void AskToExitGame();
     void ExitGameAndroid();
 
+    // Open dialogs, counted as the player sees them: a closing one no longer counts.
+    int iTotalNumOfDialogShowing = 0;
+
     // --- command codes --------------------------------------------------------
-    // Actions by command code, installed by whoever owns them (the wiring of
-    // the game scene installs the app services' pages and sharing). A code
-    // with an action here runs it; any other code the game controller owns
-    // goes to `onDialogCommand`.
-    std::map<int, std::function<void()>> commandActions;
-    std::function<void(int)> onDialogCommand;
+    // The one registry of command actions, owned by the session, which
+    // installs every action (the shell's own exit included). Nothing when
+    // the shell runs alone.
+    ui::DialogCommandRegistry* commands = nullptr;
     // What to do before quitting through the exit question (save the game).
     std::function<void()> onExitGame;
 
@@ -168,6 +175,8 @@ class MainCameraController : public engine::Behaviour {
     std::string strAppNameNoBlank = "Pellumo";
     // `MyScoreCenter.CheckUserLogin`, run once a guest name is stored.
     std::function<void()> onGuestNameStored;
+    // The connectivity watcher's answer (the app services keep it).
+    std::function<bool()> isInternetConnected;
     // Where the request goes: the services set the account server up, tests
     // may put their own. Without one, asking fails as a lost request does.
     std::unique_ptr<ui::GuestNameSource> guestNames;
@@ -180,6 +189,9 @@ class MainCameraController : public engine::Behaviour {
     void DrawDialog(DialogController& d);
     void DrawMessage();
 
+    void Click();
+
+    Qipan* board_;
     std::vector<std::unique_ptr<DialogController>> dialogs_;
     std::vector<std::string> requested_;
     int nextId_ = 1;

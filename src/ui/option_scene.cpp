@@ -14,7 +14,6 @@
 namespace pellumo {
 namespace {
 
-
 // An on/off switch: a pill with a knob, the whole row pressable. True when
 // it was pressed.
 bool Switch(const char* id, const std::string& label, bool on) {
@@ -46,23 +45,20 @@ bool Switch(const char* id, const std::string& label, bool on) {
 
 }  // namespace
 
-OptionSceneController* OptionSceneController::instance = nullptr;
+OptionSceneController::OptionSceneController(Hooks hooks) : hooks_(std::move(hooks)) {}
 
-OptionSceneController::OptionSceneController(Hooks hooks) : hooks_(std::move(hooks)) {
-    instance = this;
-}
-
-OptionSceneController::~OptionSceneController() {
-    if (instance == this) instance = nullptr;
-}
+OptionSceneController::~OptionSceneController() = default;
 
 void OptionSceneController::Start() {
     toggleSubmitScoreToGooglePlayShown = false;
     toggleCoinConfirmationShown = false;
-    sliderSound = static_cast<float>(Qipan::GetSwitchValue(_iSwitchSoundVolumn, 50)) / 100.f;
-    toggleSubmitScoreToBrioScoreCenter = Qipan::GetSwitchValue(_iSwitch_SubmitToBrioCener, 1) == 1;
+    sliderSound =
+        static_cast<float>(Qipan::GetSwitchValue(E().preferences, _iSwitchSoundVolumn, 50)) / 100.f;
+    toggleSubmitScoreToBrioScoreCenter =
+        Qipan::GetSwitchValue(E().preferences, _iSwitch_SubmitToBrioCener, 1) == 1;
     RefreshUserName();
-    toggleSubmitScoreToGooglePlay = Qipan::GetSwitchValue(_iSwitch_SubmitToGooglePlay, 0) == 1;
+    toggleSubmitScoreToGooglePlay =
+        Qipan::GetSwitchValue(E().preferences, _iSwitch_SubmitToGooglePlay, 0) == 1;
     const std::string store = hooks_.storeName ? hooks_.storeName() : std::string();
     if (store != "Google Play") toggleSubmitScoreToBrioScoreCenterShown = false;
 }
@@ -75,28 +71,28 @@ void OptionSceneController::OnSoundValueChanged(float value) {
     value = std::clamp(value, 0.f, 1.f);
     sliderSound = value;
     if (E().audio) E().audio->SetSourceVolume(value);
-    Qipan::SetSwitchValue(_iSwitchSound, value > 0 ? 1 : 0);
-    Qipan::SetSwitchValue(_iSwitchSoundVolumn, static_cast<int>(value * 100));
+    Qipan::SetSwitchValue(E().preferences, _iSwitchSound, value > 0 ? 1 : 0);
+    Qipan::SetSwitchValue(E().preferences, _iSwitchSoundVolumn, static_cast<int>(value * 100));
     if (hooks_.soundSwitchChanged) hooks_.soundSwitchChanged();
 }
 
 void OptionSceneController::onToggleCoinConfirmation(bool isOn) {
     toggleCoinConfirmation = isOn;
-    Qipan::SetSwitchValue(_iSwitchCoinConfirmation, isOn ? 1 : 0);
+    Qipan::SetSwitchValue(E().preferences, _iSwitchCoinConfirmation, isOn ? 1 : 0);
 }
 
 void OptionSceneController::onToggleToGooglePlay(bool isOn) {
     toggleSubmitScoreToGooglePlay = isOn;
-    Qipan::SetSwitchValue(_iSwitch_SubmitToGooglePlay, isOn ? 1 : 0);
-    Qipan::SetSwitchValue(_iSwitch_SubmitToBrioCener, isOn ? 0 : 1);
+    Qipan::SetSwitchValue(E().preferences, _iSwitch_SubmitToGooglePlay, isOn ? 1 : 0);
+    Qipan::SetSwitchValue(E().preferences, _iSwitch_SubmitToBrioCener, isOn ? 0 : 1);
     toggleSubmitScoreToBrioScoreCenter = !isOn;
     RefreshUserName();
 }
 
 void OptionSceneController::onToggleToBrioScoreCener(bool isOn) {
     toggleSubmitScoreToBrioScoreCenter = isOn;
-    Qipan::SetSwitchValue(_iSwitch_SubmitToBrioCener, isOn ? 1 : 0);
-    Qipan::SetSwitchValue(_iSwitch_SubmitToGooglePlay, isOn ? 0 : 1);
+    Qipan::SetSwitchValue(E().preferences, _iSwitch_SubmitToBrioCener, isOn ? 1 : 0);
+    Qipan::SetSwitchValue(E().preferences, _iSwitch_SubmitToGooglePlay, isOn ? 0 : 1);
     toggleSubmitScoreToGooglePlay = !isOn;
     RefreshUserName();
 }

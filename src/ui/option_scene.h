@@ -12,8 +12,6 @@ namespace pellumo {
 // the interface library stays below them.
 class OptionSceneController : public engine::Behaviour {
   public:
-    static OptionSceneController* instance;
-
     struct Hooks {
         std::function<std::string()> storeName;  // the install store
         std::function<std::string()> userName;   // empty when there is none

@@ -15,16 +15,15 @@ constexpr int kColours = 10;
 
 }  // namespace
 
+// The interface's display is the screen the engine set for this frame.
 float SceneScale() {
-    const auto& c = engine::Engine::instance->camera;
-    return ReferenceCanvasScale(static_cast<float>(c.screenWidth),
-                                static_cast<float>(c.screenHeight));
+    const ImVec2 d = ImGui::GetIO().DisplaySize;
+    return ReferenceCanvasScale(d.x, d.y);
 }
 
 void BeginSceneFrame(const char* id, const std::string& title) {
-    const auto& c = engine::Engine::instance->camera;
     const float s = SceneScale();
-    const float w = static_cast<float>(c.screenWidth), h = static_cast<float>(c.screenHeight);
+    const float w = ImGui::GetIO().DisplaySize.x, h = ImGui::GetIO().DisplaySize.y;
     // The game stays drawn below; a dark veil over it and the card on top.
     ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(w, h), ToU32(palette::kDim));
     const float cw = std::min(w - 32 * s, 580 * s);

@@ -9,18 +9,12 @@
 
 namespace pellumo {
 
-StoreSceneController* StoreSceneController::instance = nullptr;
+StoreSceneController::StoreSceneController(std::function<int()> coins) : coins_(std::move(coins)) {}
 
-StoreSceneController::StoreSceneController(std::function<int()> coins) : coins_(std::move(coins)) {
-    instance = this;
-}
-
-StoreSceneController::~StoreSceneController() {
-    if (instance == this) instance = nullptr;
-}
+StoreSceneController::~StoreSceneController() = default;
 
 void StoreSceneController::OnClickBack() {
-    engine::Engine::instance->UnloadScene("StoreScene");
+    E().UnloadScene("StoreScene");
 }
 
 void StoreSceneController::OnGui() {

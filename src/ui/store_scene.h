@@ -11,8 +11,6 @@ namespace pellumo {
 // is sold.
 class StoreSceneController : public engine::Behaviour {
   public:
-    static StoreSceneController* instance;
-
     explicit StoreSceneController(std::function<int()> coins);
     ~StoreSceneController() override;
     void OnGui() override;

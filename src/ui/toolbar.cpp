@@ -135,20 +135,20 @@ void DrawIcon(ImDrawList* dl, ToolbarIcon icon, ImVec2 c, float s, ImU32 col, Im
 
 }  // namespace
 
-Toolbar* Toolbar::instance = nullptr;
-
-Toolbar::Toolbar() {
+Toolbar::Toolbar(Qipan* board) : board_(board) {
     keepAcrossScenes = true;
-    instance = this;
     // The board measures its room when the game controller starts, after
     // this; two rows of buttons need more than the board's default band.
+}
+
+void Toolbar::Awake() {
     FitScreen();
 }
 
 void Toolbar::FitScreen() {
     const auto& c = E().camera;
-    if (Qipan::instance)
-        Qipan::instance->panelToolbarHeight =
+    if (board_)
+        board_->panelToolbarHeight =
             Landscape(c.screenWidth, c.screenHeight) ? kPanelHeight * 0.5f : kPanelHeight;
 }
 
@@ -182,13 +182,11 @@ engine::Rect Toolbar::ButtonRect(const std::string& name) const {
     return {};
 }
 
-Toolbar::~Toolbar() {
-    if (instance == this) instance = nullptr;
-}
+Toolbar::~Toolbar() = default;
 
 float Toolbar::HeightPixels() const {
-    if (!Qipan::instance) return 140.f;
-    return Qipan::instance->GetToolBarHeight() / E().camera.UnitsPerPixel();
+    if (!board_) return 140.f;
+    return board_->GetToolBarHeight() / E().camera.UnitsPerPixel();
 }
 
 ToolbarButton* Toolbar::Find(const std::string& name) {

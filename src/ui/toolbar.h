@@ -9,6 +9,8 @@
 
 namespace pellumo {
 
+class Qipan;
+
 // The pictures the toolbar draws on its buttons, made of shapes so that they
 // look the same on every screen and need no image files.
 enum class ToolbarIcon {
@@ -63,12 +65,14 @@ struct TimePanel {
 // Time button.
 class Toolbar : public engine::Behaviour {
   public:
-    static Toolbar* instance;
     // The toolbar's panel height in reference-canvas units: two rows of
     // buttons. The board leaves this much room below itself.
     static constexpr float kPanelHeight = 230.f;
 
-    Toolbar();
+    // The board measures the room the toolbar leaves it; none in tests of
+    // the toolbar alone.
+    explicit Toolbar(Qipan* board = nullptr);
+    void Awake() override;
     ~Toolbar() override;
     void OnGui() override;
 
@@ -103,6 +107,7 @@ class Toolbar : public engine::Behaviour {
     }
 
   private:
+    Qipan* board_;
     struct Layout {
         float top, width, height;
         int perRow;

@@ -19,7 +19,7 @@ TEST_F(LayoutTest, PhoneExampleIsLimitedByTheWidth) {
     cam.SetScreen(1080, 1920, 420);
     cam.orthographicSize = 5;
     Qipan* q = world.engine.Spawn<Qipan>();
-    EXPECT_FLOAT_EQ(Qipan::iPhoneScale, 2.625f);
+    EXPECT_FLOAT_EQ(q->iPhoneScale, 2.625f);
     // A toolbar panel that comes to exactly one world unit.
     q->panelToolbarHeight = 1920.f / (5 * 2.625f * 1.2f) - 1.f;
     EXPECT_NEAR(q->GetToolBarHeight(), 1.0f, 1e-5);

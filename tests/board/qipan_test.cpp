@@ -12,7 +12,7 @@ using pellumo::Qipan;
 namespace {
 
 class QipanTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         board = world.engine.Spawn<Qipan>();
         board->SetQiziScale();
@@ -103,31 +103,35 @@ TEST_F(QipanTest, BaseImageAndFaceColourCycleAndPersist) {
     }
     EXPECT_EQ(bases, (std::vector<int>{2, 0, 1}));
     EXPECT_EQ(board->arrayQizi[0]->qiziBaseSprite->sprite, 45);
-    Qipan::SetSwitchValue(pellumo::_iSwitchTextColorIndex, 7);
+    Qipan::SetSwitchValue(world.engine.preferences, pellumo::_iSwitchTextColorIndex, 7);
     board->OnClickChangeTextColor();
     EXPECT_EQ(board->GetCurrentTextColorIndex(), 0);
     EXPECT_EQ(world.preferences.GetInt("key1073", -1), 0);
 }
 
 TEST_F(QipanTest, SoundSwitchDefaultsOnAndSilencesEverything) {
-    EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitchSound, 1), 1);
+    EXPECT_EQ(Qipan::GetSwitchValue(world.engine.preferences, pellumo::_iSwitchSound, 1), 1);
     EXPECT_FALSE(world.preferences.HasKey("key999"));
     board->PlaySound("winpoint.wav");
     board->PlaySound("no-such.wav");
     EXPECT_EQ(world.audio.TakePlayed(), (std::vector<std::string>{"winpoint.wav", "click2.wav"}));
-    Qipan::SetSwitchValue(pellumo::_iSwitchSound, 0);
+    Qipan::SetSwitchValue(world.engine.preferences, pellumo::_iSwitchSound, 0);
     board->PlaySound("switch3.wav");
     EXPECT_TRUE(world.audio.TakePlayed().empty());
     // Callers pass their own default: 1070 reads differently for two readers.
-    EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitch_SubmitToGooglePlay, 0), 0);
-    EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitch_SubmitToGooglePlay, 1), 1);
+    EXPECT_EQ(
+        Qipan::GetSwitchValue(world.engine.preferences, pellumo::_iSwitch_SubmitToGooglePlay, 0),
+        0);
+    EXPECT_EQ(
+        Qipan::GetSwitchValue(world.engine.preferences, pellumo::_iSwitch_SubmitToGooglePlay, 1),
+        1);
 }
 
 TEST_F(QipanTest, CircleMarkerIsSizedFromTheTileAndGoneAfterASecond) {
     board->fScaleQizi = 0.2f / 1.3f;  // drawn tile height 0.2
     board->DrawCircleQiziPosition({1, 2, -50});
     world.Frame();
-    ASSERT_EQ(pellumo::DrawCircle::liveCount, 1);
+    ASSERT_EQ(board->LiveCircles(), 1);
     auto* marker = world.engine.Find<pellumo::DrawCircle>();
     ASSERT_NE(marker, nullptr);
     EXPECT_NEAR(marker->radius, 0.13f, 1e-5);
@@ -135,15 +139,15 @@ TEST_F(QipanTest, CircleMarkerIsSizedFromTheTileAndGoneAfterASecond) {
     EXPECT_EQ(marker->line->points.front().x, marker->line->points.back().x);
     EXPECT_FLOAT_EQ(marker->line->localPosition.z, -60.f);
     world.Advance(0.95);
-    EXPECT_EQ(pellumo::DrawCircle::liveCount, 1);
+    EXPECT_EQ(board->LiveCircles(), 1);
     world.Advance(0.1);
-    EXPECT_EQ(pellumo::DrawCircle::liveCount, 0);
+    EXPECT_EQ(board->LiveCircles(), 0);
 }
 
 TEST_F(QipanTest, DelayedCircleAppearsAfterItsDelay) {
     board->DrawCircleQiziIndexWithDelay(3, 1.0f);
     world.Advance(0.9);
-    EXPECT_EQ(pellumo::DrawCircle::liveCount, 0);
+    EXPECT_EQ(board->LiveCircles(), 0);
     world.Advance(0.2);
-    EXPECT_EQ(pellumo::DrawCircle::liveCount, 1);
+    EXPECT_EQ(board->LiveCircles(), 1);
 }

@@ -61,7 +61,7 @@ TEST_F(DemoTest, DealIsTheFixedTableAndTheHoleIsMade) {
     EXPECT_EQ(w.Board().QiziAt(0)->iPosition, 138);
     // Only the first row is revealed at once; the rest wait face down.
     for (const auto& q : w.Board().arrayQizi) EXPECT_EQ(q->IsFaceUp(), q->iPosition <= 12);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
     EXPECT_TRUE(g().bDemo && g().bDemoStarted);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Demo will start"});
     RunReveal();
@@ -77,7 +77,7 @@ TEST_F(DemoTest, RefusedWhileARealGameIsInPlay) {
     EXPECT_TRUE(w.Played("bloop5.wav"));
     EXPECT_EQ(Messages(), std::vector<std::string>{"Please finish the current game first."});
     EXPECT_FALSE(g().bDemo || g().bDemoStarted);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
     EXPECT_EQ(g().iCurrStepNumber, 1);
     EXPECT_EQ(w.LiveCount(), 105);
 }
@@ -117,14 +117,14 @@ TEST_F(DemoTest, StoppingCancelsTheRemovalAlreadyScheduled) {
     AdvanceTo(begin + 0.1);
     Messages();
     g().CheckToDemo();
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
     EXPECT_FALSE(g().bDemoStarted);
     EXPECT_TRUE(g().bDemo);
     EXPECT_EQ(Messages(), std::vector<std::string>{"_AUTO_CANCEL"});
     w.Advance(5);
     EXPECT_EQ(g().iCurrStepNumber, 0);
     EXPECT_EQ(w.LiveCount(), 106);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
 }
 
 TEST_F(DemoTest, StoppedDuringTheRevealItNeverBeginsPlay) {
@@ -132,7 +132,7 @@ TEST_F(DemoTest, StoppedDuringTheRevealItNeverBeginsPlay) {
     w.Advance(0.2);
     g().CheckToDemo();
     w.Advance(5);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
     EXPECT_EQ(w.LiveCount(), 144);
     EXPECT_EQ(g().iCurrStepNumber, 0);
 }
@@ -154,7 +154,7 @@ TEST_F(DemoTest, EndConfirmedDuringADemoStopsIt) {
     AdvanceTo(begin + 3);
     g().onClickEndDo();
     const int steps = g().iCurrStepNumber;
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
     EXPECT_FALSE(g().bDemoStarted);
     w.Advance(5);
     EXPECT_EQ(g().iCurrStepNumber, steps);
@@ -186,10 +186,10 @@ TEST(DemoToTheEnd, FinishesAfter210SecondsWithACoinAndNoRecord) {
         w.engine.SendPause(true);
         EXPECT_FALSE(g.bTobrinGameSaved);
         advanceTo(begin + 210.5);
-        EXPECT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
+        EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
         EXPECT_EQ(w.LiveCount(), 1);
         advanceTo(begin + 210.7);
-        EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+        EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
         EXPECT_EQ(w.LiveCount(), 0);
         EXPECT_EQ(g.iCurrStepNumber, 106);
         EXPECT_EQ(g.iCoinsTotal, coins + 1);

@@ -60,7 +60,7 @@ class EndOfGameTest : public ::testing::Test {
     // Plays a real game to its last tile; returns the moment it finished.
     double WinGame() {
         w->StartPlaying();
-        for (int i = 0; i < 106 && MyDeze::_GameStage == pellumo::_PlayingGame; ++i)
+        for (int i = 0; i < 106 && w->Game()._GameStage == pellumo::_PlayingGame; ++i)
             w->PlayOneStep();
         EXPECT_TRUE(g().bGameTotallyCompleted);
         return w->engine.Time();
@@ -360,7 +360,7 @@ TEST_F(EndOfGameTest, UserNameOfTheScoreCentre) {
     for (const auto& c : cases) {
         w->preferences.SetString("username", c.username);
         w->preferences.SetString("guestusername", c.guest);
-        EXPECT_EQ(pellumo::services::online::GetUserName(), c.name)
+        EXPECT_EQ(pellumo::services::online::GetUserName(&w->preferences), c.name)
             << "'" << c.username << "' '" << c.guest << "'";
     }
 }
@@ -382,7 +382,7 @@ TEST_F(EndOfGameTest, DemoGetsItsCertificateButNoScoreMessageNorRecord) {
     g().bDemo = g().bDemoStarted = true;
     const int coins = g().iCoinsTotal;
     g().RemoveTwoQizi(nullptr, g().qiziKenbo);
-    ASSERT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+    ASSERT_EQ(w->Game()._GameStage, pellumo::_FinishedGame);
     const double t0 = w->engine.Time();
     w->audio.TakePlayed();
     AdvanceTo(t0 + 10.7);
@@ -413,7 +413,7 @@ TEST_F(EndOfGameTest, EndingEarlyGivesTheCompletionAndTryAgainButNoDisplay) {
         w->audio.TakePlayed();
         w->Shell().TakeRequestedMessages();
         g().onClickEndDo();
-        EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+        EXPECT_EQ(w->Game()._GameStage, pellumo::_FinishedGame);
         EXPECT_EQ(DialogMessages(), c.dialogs);
         EXPECT_EQ(w->Shell().TakeRequestedMessages(),
                   std::vector<std::string>{"Please try again!"});

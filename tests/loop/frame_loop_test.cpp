@@ -54,7 +54,7 @@ class FrameLoopTest : public ::testing::Test {
     // Plays a whole game; the display begins.
     void Win() {
         w.StartPlaying();
-        for (int i = 0; i < 106 && MyDeze::_GameStage == pellumo::_PlayingGame; ++i)
+        for (int i = 0; i < 106 && g()._GameStage == pellumo::_PlayingGame; ++i)
             w.PlayOneStep();
         ASSERT_TRUE(g().bDisplayingZhongzi);
     }

@@ -17,10 +17,6 @@ using pellumo::MyDeze;
 using pellumo::Toolbar;
 using pellumo::testing::GameWorld;
 
-Toolbar& Bar() {
-    return *Toolbar::instance;
-}
-
 pellumo::engine::Vec2 CentreOf(const pellumo::engine::Rect& r) {
     return {r.x + r.w / 2, r.y + r.h / 2};
 }
@@ -32,18 +28,18 @@ TEST(PressesWeighTheGame, ASecondStartNeverDealsAgain) {
         SCOPED_TRACE(second);
         GameWorld w;
         w.Advance(1.0);
-        ASSERT_TRUE(Bar().Press("Start"));
+        ASSERT_TRUE(w.Bar().Press("Start"));
         w.Advance(second);
         std::vector<int> cells;
         for (const auto& q : w.Board().arrayQizi) cells.push_back(q->iPosition);
         const double started = w.Game()._tPuzzleStartTime;
-        EXPECT_FALSE(Bar().Press("Start"));
+        EXPECT_FALSE(w.Bar().Press("Start"));
         // The handler itself refuses too, as a dialog command or a stale
         // press would reach it.
         w.Game().onClickStart();
         w.Advance(1.0);
         EXPECT_EQ(w.LiveCount(), 106);
-        EXPECT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
+        EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
         if (second > 0.55) {
             EXPECT_EQ(w.Game()._tPuzzleStartTime, started);
         }
@@ -63,7 +59,7 @@ TEST(PressesWeighTheGame, NewEndAndStartKeepToTheirStages) {
     // New in play, Start in play: only the click.
     w.Game().onClickNew();
     w.Game().onClickStart();
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
     EXPECT_EQ(w.Game().iCurrStepNumber, 1);
     EXPECT_EQ(w.audio.TakePlayed(), (std::vector<std::string>{"click2.wav", "click2.wav"}));
 
@@ -71,7 +67,7 @@ TEST(PressesWeighTheGame, NewEndAndStartKeepToTheirStages) {
     w.Game().onClickEnd();
     ASSERT_EQ(w.Dialogs().size(), 1u);
     w.Game().onClickEndDo();
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
     const auto score = w.Game().iPuzzleScore;
     w.Advance(12);
     w.Game().onClickEndDo();
@@ -89,7 +85,7 @@ TEST(PressesWeighTheGame, StartDuringADemoKeepsTheDemoDeal) {
     w.Advance(0.5);
     w.Game().CheckToDemo();
     w.Advance(0.2);
-    EXPECT_FALSE(Bar().Press("Start"));
+    EXPECT_FALSE(w.Bar().Press("Start"));
     w.Game().onClickStart();
     w.Advance(0.7);
     // Natural index 110 is dealt on cell 1 by the demo deal.
@@ -101,16 +97,16 @@ TEST(RefusedPresses, ARefusedUndoStillClicks) {
     GameWorld w;
     w.StartPlaying();
     // No step yet, then every allowance spent: each press clicks, once.
-    EXPECT_TRUE(Bar().Press("Undo"));
+    EXPECT_TRUE(w.Bar().Press("Undo"));
     EXPECT_EQ(w.audio.TakePlayed(), std::vector<std::string>{"click2.wav"});
     for (int k = 0; k < w.Game().TOTALUNDO; ++k) {
         w.PlayOneStep();
-        ASSERT_TRUE(Bar().Press("Undo"));
+        ASSERT_TRUE(w.Bar().Press("Undo"));
     }
     w.PlayOneStep();
     w.audio.TakePlayed();
     w.Shell().TakeRequestedMessages();
-    EXPECT_TRUE(Bar().Press("Undo"));
+    EXPECT_TRUE(w.Bar().Press("Undo"));
     EXPECT_EQ(w.audio.TakePlayed(), std::vector<std::string>{"click2.wav"});
     EXPECT_EQ(w.Shell().TakeRequestedMessages(),
               std::vector<std::string>{"You can use this feature only 2 time in one game."});
@@ -119,7 +115,7 @@ TEST(RefusedPresses, ARefusedUndoStillClicks) {
 TEST(PressesOnTheBoard, APressThatReachesTheToolbarEndsThere) {
     GameWorld w;
     w.StartPlaying();
-    const auto button = CentreOf(Bar().ButtonRect("Undo"));
+    const auto button = CentreOf(w.Bar().ButtonRect("Undo"));
     for (const auto& q : w.Board().arrayQizi) {
         if (!q->bActive || q.get() == w.Game().qiziKenbo) continue;
         const auto from = w.ScreenOf(q->iPosition);
@@ -185,7 +181,7 @@ TEST(BackKey, LeavesTheMenuScenesAndAsksOnlyOverTheGame) {
 TEST(Demo, StartedOverAWonGameClearsTheBoardAsNewDoes) {
     GameWorld w;
     w.StartPlaying();
-    while (MyDeze::_GameStage == pellumo::_PlayingGame) w.PlayOneStep();
+    while (w.Game()._GameStage == pellumo::_PlayingGame) w.PlayOneStep();
     w.Advance(11);
     for (const auto* d : w.Dialogs()) w.Shell().PressDialogButton(d->id, 0);
     w.Advance(0.2);
@@ -231,7 +227,7 @@ TEST(Resize, TheGameIsLaidOutAgainForTheNewScreen) {
                   landscape ? Toolbar::kPanelHeight / 2 : Toolbar::kPanelHeight);
         // Every tile stands on its cell as the new screen places it, at the
         // new scale, inside the screen and above the toolbar.
-        const float toolbarTop = size.h - Bar().HeightPixels();
+        const float toolbarTop = size.h - w.Bar().HeightPixels();
         for (const auto& q : w.Board().arrayQizi) {
             if (!q->bActive) continue;
             const auto at = w.Board().GetPositionFromiPos(q->iPosition);
@@ -251,7 +247,7 @@ TEST(Resize, TheGameIsLaidOutAgainForTheNewScreen) {
 TEST(Resize, TheCertificateFollowsTheBoard) {
     GameWorld w;
     w.StartPlaying();
-    while (MyDeze::_GameStage == pellumo::_PlayingGame) w.PlayOneStep();
+    while (w.Game()._GameStage == pellumo::_PlayingGame) w.PlayOneStep();
     w.Advance(11);
     ASSERT_TRUE(w.Game().boardScore && w.Game().boardScore->shown);
     const std::string date = w.Game().text_iCert6Time->text;

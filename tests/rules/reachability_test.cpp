@@ -23,7 +23,9 @@ BoardView Board(std::initializer_list<std::array<int, 3>> tiles) {
 }
 
 TEST(KindTest, KindIsColourAndOrderOnly) {
-    pellumo::MyDeze game;
+    pellumo::engine::Engine engine;
+    pellumo::GameContext context(engine);
+    pellumo::MyDeze game(context);
     pellumo::CCQizi a, b, c, d;
     a.iColor = b.iColor = 4;
     a.iOrder = b.iOrder = 8;

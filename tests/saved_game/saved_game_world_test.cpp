@@ -59,7 +59,7 @@ struct Snapshot {
 
 Snapshot Take(const GameWorld& w) {
     Snapshot s;
-    s.stage = MyDeze::_GameStage;
+    s.stage = w.Game()._GameStage;
     s.steps = w.Game().iCurrStepNumber;
     s.current = w.Game().qiziKenbo ? w.Game().qiziKenbo->iArrayIndex : -1;
     s.coins = w.Game().iCoinsTotal;
@@ -109,7 +109,7 @@ class SavedGameTest : public ::testing::Test {
     }
     void PlayToTheEnd() {
         for (int i = 0;
-             i < 106 && MyDeze::_GameStage == pellumo::_PlayingGame && w->Game().qiziKenbo; ++i) {
+             i < 106 && w->Game()._GameStage == pellumo::_PlayingGame && w->Game().qiziKenbo; ++i) {
             w->PlayOneStep();
             w->Frame();
         }
@@ -180,7 +180,7 @@ TEST_F(SavedGameTest, GameKilledInTheBackgroundResumesWhereItWas) {
         }
     // Play goes on: the resumed game can be played to its end.
     PlayToTheEnd();
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(second.Game()._GameStage, pellumo::_FinishedGame);
     EXPECT_EQ(second.Game().iCurrStepNumber, 106);
     EXPECT_FALSE(fs::exists(File().path()));
 }
@@ -242,7 +242,7 @@ TEST_F(SavedGameTest, EveryStepAndUndoIsSavedAndAnEndedGameLeavesNoFile) {
     for (const Case& c : ends) {
         SCOPED_TRACE(c.name);
         GameWorld& w = Launch();
-        if (MyDeze::_GameStage != pellumo::_PlayingGame) w.StartPlaying();
+        if (w.Game()._GameStage != pellumo::_PlayingGame) w.StartPlaying();
         w.PlayOneStep();
         ASSERT_TRUE(FileRecord());
         c.end(w);
@@ -323,7 +323,7 @@ TEST_F(SavedGameTest, RecordThatCannotBeAppliedFailsAndLeavesTheNewDeal) {
         ASSERT_TRUE(File().Save(c.record, nullptr));
         GameWorld& g = Launch();
         EXPECT_EQ(DialogMessages(), std::vector<std::string>{"Import has failed!"});
-        EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+        EXPECT_EQ(g.Game()._GameStage, pellumo::_ChangingLayout);
         EXPECT_EQ(g.LiveCount(), 144);
         EXPECT_FALSE(fs::exists(File().path()));
 
@@ -332,7 +332,7 @@ TEST_F(SavedGameTest, RecordThatCannotBeAppliedFailsAndLeavesTheNewDeal) {
         EXPECT_FALSE(g.Game().LoadGameFromFileName(g.Game().GetSavedFileName()));
         EXPECT_TRUE(g.Played("bloop5.wav"));
         EXPECT_FALSE(fs::exists(File().path()));
-        EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+        EXPECT_EQ(g.Game()._GameStage, pellumo::_ChangingLayout);
     }
 }
 
@@ -396,7 +396,7 @@ TEST_F(SavedGameTest, DamagedOrImpossibleSavedGameIsRefusedAndKeptAside) {
         ASSERT_TRUE(pellumo::common::WriteFileAtomic(File().path(), c.bytes, nullptr));
         GameWorld& g = Launch();
         EXPECT_EQ(DialogMessages(), std::vector<std::string>{"Import has failed!"});
-        EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+        EXPECT_EQ(g.Game()._GameStage, pellumo::_ChangingLayout);
         EXPECT_EQ(g.LiveCount(), 144);
         EXPECT_FALSE(fs::exists(File().path()));
         fs::path aside = File().path();
@@ -546,7 +546,7 @@ TEST_F(SavedGameTest, GamesNotWonByThePlayerEnterNoHighScore) {
         Launch().StartPlaying();
         c.finish(*this);
         w->Frame();
-        EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+        EXPECT_EQ(w->Game()._GameStage, pellumo::_FinishedGame);
         EXPECT_FALSE(fs::exists(folder / pellumo::kHighScoreFileName));
     }
 }
@@ -665,7 +665,7 @@ TEST_F(KeepingTest, AGameThatIsOverDoesNotComeBackWhenItsFileCannotBeRemoved) {
     Fail(FileCall::Remove, pellumo::kSavedGameFileName, EROFS);
     Fail(FileCall::Rename, pellumo::kSavedGameFileName, EROFS);
     GameWorld& second = Launch();
-    ASSERT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
+    ASSERT_EQ(second.Game()._GameStage, pellumo::_PlayingGame);
     second.PlayOneStep();
     EXPECT_EQ(DialogMessages(),
               std::vector<std::string>{
@@ -673,12 +673,12 @@ TEST_F(KeepingTest, AGameThatIsOverDoesNotComeBackWhenItsFileCannotBeRemoved) {
     second.Shell().PressDialogButton(second.Dialogs().back()->id, 0);
     second.Advance(0.5);
     PlayToTheEnd();
-    ASSERT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+    ASSERT_EQ(second.Game()._GameStage, pellumo::_FinishedGame);
     second.Advance(11);
     ASSERT_TRUE(FileRecord());
 
     GameWorld& third = Launch();
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(third.Game()._GameStage, pellumo::_ChangingLayout);
     EXPECT_EQ(third.LiveCount(), 144);
     EXPECT_TRUE(third.Dialogs().empty());
 }
@@ -703,7 +703,7 @@ TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
         if (child == 0) {
             ::close(report[0]);
             GameWorld& g = Launch();
-            if (MyDeze::_GameStage != pellumo::_PlayingGame) g.StartPlaying();
+            if (g.Game()._GameStage != pellumo::_PlayingGame) g.StartPlaying();
             for (;;) {
                 // The step about to be made, then the same once made and saved.
                 const int next = g.Game().iCurrStepNumber + 1;
@@ -711,7 +711,7 @@ TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
                 g.PlayOneStep();
                 const int made = g.Game().iCurrStepNumber;
                 if (::write(report[1], &made, sizeof made) != sizeof made) ::_exit(1);
-                if (MyDeze::_GameStage != pellumo::_PlayingGame) ::_exit(0);
+                if (g.Game()._GameStage != pellumo::_PlayingGame) ::_exit(0);
             }
         }
         ::close(report[1]);

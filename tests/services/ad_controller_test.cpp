@@ -37,13 +37,13 @@ class AdWorld : public ::testing::Test {
   protected:
     void Build(AdsMode mode, int completed = 0) {
         shell = w.engine.Spawn<MainCameraController>();
-        auto service = std::make_unique<HouseAdService>(mode, 0.5);
+        auto service = std::make_unique<HouseAdService>(&w.engine, mode, 0.5);
         house = service.get();
         house->bannerBand = [](float* top, float* height) {
             *top = 0;
             *height = 90;
         };
-        ads = w.engine.Spawn<AdController>(std::move(service));
+        ads = w.engine.Spawn<AdController>(std::move(service), DefaultAdUnitTable(), shell);
         ads->completedGames = [this] { return completed_; };
         completed_ = completed;
         owner = w.engine.Spawn<engine::Behaviour>();
@@ -124,8 +124,8 @@ TEST_P(AdBreak, ShowsOnlyAfterTheInterval) {
     ASSERT_NE(ads->interstitialAd, nullptr);
     shell->TakeRequestedMessages();
     const int loadsBefore = Count("Requesting Interstitial ad.");
-    EXPECT_EQ(CanShowExtraAdNow(), c.shows);
-    PlayExtraAd();
+    EXPECT_EQ(CanShowExtraAdNow(ads), c.shows);
+    PlayExtraAd(ads);
     EXPECT_EQ(MessageShown(kAdTime), c.shows);
     if (!c.shows) {
         // The held one is discarded and a fresh one loads.
@@ -156,7 +156,7 @@ TEST_F(AdWorld, EndBreakHoldsTheToolbarFiveSecondsAndTheAdCloses) {
     Build(AdsMode::House);
     AdvanceToSinceStart(91);
     bool aboutToPlay = false;
-    PlayExtraAdAfterEnd(owner, &aboutToPlay);
+    PlayExtraAdAfterEnd(ads, owner, &aboutToPlay);
     EXPECT_TRUE(aboutToPlay);
     EXPECT_TRUE(MessageShown(kAdTime));
     w.Advance(3.1);
@@ -192,7 +192,7 @@ TEST_F(AdWorld, EndBreakWithoutAnAdShowsNothingAndLoadsNothing) {
         AdvanceToSinceStart(c.at);
         const int loads = Count("Requesting Interstitial ad.");
         bool aboutToPlay = false;
-        PlayExtraAdAfterEnd(owner, &aboutToPlay);
+        PlayExtraAdAfterEnd(ads, owner, &aboutToPlay);
         EXPECT_FALSE(aboutToPlay);  // the toolbar stays enabled
         EXPECT_FALSE(MessageShown(kAdTime));
         EXPECT_EQ(Count("Requesting Interstitial ad."), loads);
@@ -258,10 +258,9 @@ TEST_F(AdWorld, NoRewardedAdvertisementInThisProduct) {
 
 TEST(AdBreakWithoutController, IsNeverPossible) {
     testing::TestWorld w;
-    EXPECT_EQ(AdController::instance, nullptr);
-    EXPECT_FALSE(CanShowExtraAdNow());
+    EXPECT_FALSE(CanShowExtraAdNow(nullptr));
     bool flag = false;
-    PlayExtraAdAfterEnd(nullptr, &flag);
+    PlayExtraAdAfterEnd(nullptr, nullptr, &flag);
     EXPECT_FALSE(flag);
 }
 

@@ -15,7 +15,7 @@ class Links : public ::testing::Test {
   protected:
     AppServices* Spawn(ServicesConfig c) {
         shell = w.engine.Spawn<MainCameraController>();
-        auto* s = w.engine.Spawn<AppServices>(std::move(c));
+        auto* s = w.engine.Spawn<AppServices>(std::move(c), nullptr, shell);
         s->timeScoreText = [](int32_t ms) { return std::to_string(ms / 1000) + " s"; };
         w.Frame();
         return s;

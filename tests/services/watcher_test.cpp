@@ -86,10 +86,10 @@ class Watcher : public ::testing::Test {
 
 TEST_F(Watcher, SucceedingChecksRepeatEvery10SecondsAndLogInOnceAtTheSecond) {
     Spawn(Url("/health"));
-    EXPECT_FALSE(App::IsInternetConnected());
+    EXPECT_FALSE(watcher->IsInternetConnected());
     EXPECT_EQ(watcher->checksSent, 1);
     AwaitAnswer();
-    EXPECT_TRUE(App::IsInternetConnected());
+    EXPECT_TRUE(watcher->IsInternetConnected());
     EXPECT_EQ(watcher->lastWait, 10.0);
     EXPECT_EQ(logins, 0);
     ExpectNextCheckAfter(10);
@@ -107,7 +107,7 @@ TEST_F(Watcher, FailingChecksRepeatEverySecondAndTheFlagFollows) {
     healthy = false;
     Spawn(Url("/health"));
     AwaitAnswer();
-    EXPECT_FALSE(App::IsInternetConnected());
+    EXPECT_FALSE(watcher->IsInternetConnected());
     EXPECT_EQ(watcher->lastWait, 1.0);
     ExpectNextCheckAfter(1);
     AwaitAnswer();
@@ -121,13 +121,13 @@ TEST_F(Watcher, FailingChecksRepeatEverySecondAndTheFlagFollows) {
     healthy = true;
     ExpectNextCheckAfter(1);
     AwaitAnswer();
-    EXPECT_TRUE(App::IsInternetConnected());
+    EXPECT_TRUE(watcher->IsInternetConnected());
     EXPECT_EQ(logins, 0);
     // Down between two successes: the count starts again.
     healthy = false;
     ExpectNextCheckAfter(10);
     AwaitAnswer();
-    EXPECT_FALSE(App::IsInternetConnected());
+    EXPECT_FALSE(watcher->IsInternetConnected());
     healthy = true;
     ExpectNextCheckAfter(1);
     AwaitAnswer();
@@ -154,7 +154,7 @@ TEST_F(Watcher, NobodyListeningReadsAsOffline) {
     }
     Spawn("http://127.0.0.1:" + std::to_string(freePort) + "/health");
     AwaitAnswer();
-    EXPECT_FALSE(App::IsInternetConnected());
+    EXPECT_FALSE(watcher->IsInternetConnected());
     EXPECT_EQ(watcher->lastWait, 1.0);
     ExpectNextCheckAfter(1);
 }
@@ -165,7 +165,7 @@ TEST_F(Watcher, NothingConfiguredStaysOfflineQuietly) {
     EXPECT_EQ(watcher->checksSent, 0);
     w.Advance(5);
     EXPECT_EQ(watcher->checksSent, 0);
-    EXPECT_FALSE(App::IsInternetConnected());
+    EXPECT_FALSE(watcher->IsInternetConnected());
     EXPECT_EQ(watcher->lastWait, 1.0);
     EXPECT_EQ(w.logLines.size(), linesBefore);
 }

@@ -58,7 +58,7 @@ TEST_F(PlayTest, EarlyTapOnTheCurrentTileShowsTheRuleBeforeTheFirstStep) {
     w.Tap(g().qiziKenbo);
     EXPECT_EQ(g().iCurrStepNumber, 0);
     EXPECT_TRUE(g().qiziKenbo->bActive);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
     ASSERT_EQ(w.Dialogs().size(), 1u);
     EXPECT_EQ(w.Dialogs().front()->txtDialogMessage,
               "Remove the same first and then remove this one");
@@ -75,7 +75,7 @@ TEST_F(PlayTest, EarlyTapOnTheCurrentTileAfterAStepEndsTheGame) {
     w.audio.TakePlayed();
     w.Shell().TakeRequestedMessages();
     w.Tap(g().qiziKenbo);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
     EXPECT_EQ(g().iCurrStepNumber, 1);
     EXPECT_TRUE(g().bHintFoundPairs);
     EXPECT_TRUE(w.Played("end.wav"));
@@ -193,15 +193,15 @@ TEST_F(PlayTest, HintDisplayCirclesTheOthersOneAfterAnother) {
     const auto others = w.OthersOfCurrentKind();
     ASSERT_FALSE(others.empty());
     w.Advance(1.1);  // the current tile's circle is gone
-    ASSERT_EQ(pellumo::DrawCircle::liveCount, 0);
+    ASSERT_EQ(w.Board().LiveCircles(), 0);
     g().onClickUseHint(pellumo::iVanta_NotUseCoinByAskAllHint);
     EXPECT_EQ(g().iGameHints, 1);
     for (CCQizi* q : others) EXPECT_EQ(q->qiziBaseSprite->tint, pellumo::board::kSelectedTint);
     EXPECT_FALSE(others.front()->bSelected);
     w.Advance(0.45);
-    EXPECT_EQ(pellumo::DrawCircle::liveCount, 0);
+    EXPECT_EQ(w.Board().LiveCircles(), 0);
     w.Advance(0.1);
-    EXPECT_EQ(pellumo::DrawCircle::liveCount, 1);
+    EXPECT_EQ(w.Board().LiveCircles(), 1);
     w.Advance(0.5 * static_cast<double>(others.size()));
     // The next removal clears the marks.
     w.Tap(others.front());
@@ -230,12 +230,12 @@ TEST_F(PlayTest, RemovablePairsCountUsesTheReachabilityRule) {
 }
 
 TEST_F(PlayTest, WholeGameEndsWonWithAScore) {
-    for (int i = 0; i < 106 && MyDeze::_GameStage == pellumo::_PlayingGame; ++i) {
+    for (int i = 0; i < 106 && w.Game()._GameStage == pellumo::_PlayingGame; ++i) {
         w.PlayOneStep();
         w.Frame();
     }
     EXPECT_EQ(g().iCurrStepNumber, 106);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
     EXPECT_TRUE(g().bGameTotallyCompleted);
     EXPECT_EQ(g().qiziKenbo, nullptr);
     EXPECT_GT(g().iPuzzleScore, 0);

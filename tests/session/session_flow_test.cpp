@@ -19,7 +19,7 @@ int FaceUpCount(GameWorld& w) {
 
 TEST(SessionFlow, NewDealsSortedAndResetsTheAllowances) {
     GameWorld w;
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
     auto* first = w.Board().GetQiziFromPos(1);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->iArrayIndex, 0);
@@ -62,7 +62,7 @@ TEST(SessionFlow, DealingWaveOpensOneAntiDiagonalPerStep) {
     w.Frame();  // step 25 ends the wave
     EXPECT_EQ(w.Game().iFanQiziIndex, 0);
     EXPECT_EQ(FaceUpCount(w), 144);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
 }
 
 TEST(SessionFlow, StartRevealsRowsCutsTheHoleAndDrawsTheCurrentTile) {
@@ -71,9 +71,9 @@ TEST(SessionFlow, StartRevealsRowsCutsTheHoleAndDrawsTheCurrentTile) {
     w.Game().onClickStart();
     EXPECT_EQ(w.Game().iFanQiziIndex, 1);  // the first row at once
     w.Advance(0.5);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
     w.Advance(0.1);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
     EXPECT_EQ(w.LiveCount(), 106);
     const auto pattern =
         pellumo::session::PatternCells(pellumo::session::SetZhongZiInfoFixed12x12());
@@ -83,7 +83,7 @@ TEST(SessionFlow, StartRevealsRowsCutsTheHoleAndDrawsTheCurrentTile) {
     EXPECT_TRUE(w.Game().qiziKenbo->bActive);
     EXPECT_TRUE(w.Game().qiziKenbo->bSelected);
     EXPECT_EQ(w.Game().iCurrStepNumber, 0);
-    EXPECT_GT(pellumo::DrawCircle::liveCount, 0);
+    EXPECT_GT(w.Board().LiveCircles(), 0);
     EXPECT_TRUE(w.Played("fanfare.wav"));
     EXPECT_TRUE(w.Played("rangzidanfei.wav"));
 }
@@ -95,7 +95,7 @@ TEST(SessionFlow, StartDuringTheDealingWaveStopsTheWave) {
     ASSERT_GT(w.Game().iFanQiziIndex, 0);  // the wave still runs
     w.Game().onClickStart();
     w.Advance(1.0);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
     EXPECT_EQ(w.LiveCount(), 106);
     for (const auto& q : w.Board().arrayQizi)
         if (q->bActive) {
@@ -117,15 +117,15 @@ TEST(SessionFlow, SecondNewRestartsTheWave) {
     EXPECT_EQ(d->arrayDialogMessages[1].iMessageIndex,
               pellumo::iVanta_NotUseCoinByAskRemainingPairs);
     EXPECT_TRUE(w.Shell().PressDialogButton(d->id, 1));
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
-    EXPECT_EQ(pellumo::MainCameraController::iTotalNumOfDialogShowing, 0);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.DialogsOpen(), 0);
     // Ended with no step: no completion notice, only the closing message.
     EXPECT_EQ(w.Shell().TakeRequestedMessages(), std::vector<std::string>{"Please try again!"});
     EXPECT_TRUE(w.Played("Qoz_End_Have_Pair.wav"));
     w.Advance(0.2);
     w.Game().onClickNew();
     EXPECT_EQ(w.Game().iFanQiziIndex, 1);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
     EXPECT_EQ(w.LiveCount(), 144);
     EXPECT_EQ(w.Game().qiziKenbo, nullptr);
 }
@@ -133,7 +133,7 @@ TEST(SessionFlow, SecondNewRestartsTheWave) {
 TEST(SessionFlow, EndConfirmedOutsidePlayChangesNothing) {
     GameWorld w;
     w.Game().onClickEndDo();
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
     EXPECT_TRUE(w.Dialogs().empty());
 }
 
@@ -141,14 +141,14 @@ TEST(SessionFlow, LeavingTheSceneHidesTheToolbarAndIgnoresTouches) {
     GameWorld w;
     w.StartPlaying();
     w.Game().OnActiveSceneChanged("OptionScene");
-    EXPECT_FALSE(pellumo::Toolbar::instance->shown);
+    EXPECT_FALSE(w.Bar().shown);
     const auto others = w.OthersOfCurrentKind();
     ASSERT_FALSE(others.empty());
     w.Tap(others.front());
     EXPECT_EQ(w.Game().iCurrStepNumber, 0);
     EXPECT_FALSE(w.Played("bloop5.wav"));
     w.Game().OnActiveSceneChanged("MahjongScene");
-    EXPECT_TRUE(pellumo::Toolbar::instance->shown);
+    EXPECT_TRUE(w.Bar().shown);
     w.Tap(others.front());
     EXPECT_EQ(w.Game().iCurrStepNumber, 1);
 }
@@ -171,7 +171,7 @@ TEST(SessionFlow, ChallengeDealIsDealtAtStartAndAnnounced) {
 
 TEST(SessionFlow, ToolbarButtonsFollowTheStage) {
     GameWorld w;
-    auto& bar = *pellumo::Toolbar::instance;
+    auto& bar = w.Bar();
     auto enabled = [&](const std::string& name) {
         for (const auto& b : bar.buttons)
             if (b.name == name) return bar.IsEnabled(b);

@@ -45,18 +45,18 @@ TEST(Clock, ShowsZeroThenCountsThenHoldsTheScore) {
     GameWorld w;
     EXPECT_EQ(w.Game().GetCurrentTimeString(), "0:00");
     w.StartPlaying();
-    ASSERT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
+    ASSERT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
     w.Advance(62);
     EXPECT_EQ(w.Game().GetCurrentTimeString(), "1:02");
     // The label follows once a second, so it is at most a second behind.
     w.Advance(1);
-    const std::string label = pellumo::Toolbar::instance->clockText;
+    const std::string label = w.Bar().clockText;
     EXPECT_TRUE(label == "1:02" || label == "1:03") << label;
     w.Game().FinishGame(true);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
     // Play began when the reveal ended, 0.45 s into StartPlaying's second.
     EXPECT_NEAR(w.Game().iPuzzleScore, 63450, 50);
-    EXPECT_EQ(pellumo::Toolbar::instance->clockText, "1:03");
+    EXPECT_EQ(w.Bar().clockText, "1:03");
     const std::string held = w.Game().GetCurrentTimeString();
     w.Advance(5);
     EXPECT_EQ(w.Game().GetCurrentTimeString(), held);
@@ -81,7 +81,7 @@ TEST(FinishGame, WonAndEndedGamesDifferInSoundAndMessage) {
         w.Game().bDemoStarted = c.demo;
         w.Advance(2);
         w.Game().FinishGame(c.pressEnd);
-        EXPECT_EQ(MyDeze::_GameStage, pellumo::_FinishedGame);
+        EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
         EXPECT_FALSE(w.Game().bDemoStarted);
         if (c.pressEnd) {
             EXPECT_TRUE(w.Game().bHintFoundPairs);

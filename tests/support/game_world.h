@@ -24,10 +24,11 @@ class GameWorld : public TestWorld {
     // A data folder, when given, is the game's from its first frame on, as
     // the saved game and the high scores are read at scene start; the
     // preferences are kept there too, as the real game keeps them.
-    explicit GameWorld(std::filesystem::path dataDir = {}) {
+    explicit GameWorld(std::filesystem::path dataDir = {}, services::ServicesConfig config = {}) {
         if (!dataDir.empty()) preferences = engine::Preferences(dataDir / "preferences.json");
         engine.dataDir = std::move(dataDir);
-        RegisterGameScenes(engine);
+        context.config = std::move(config);
+        RegisterGameScenes(context);
         engine.LoadScene("MahjongScene");
         Frame();  // loads the scene
         Frame();  // starts the controllers: the first New
@@ -35,9 +36,17 @@ class GameWorld : public TestWorld {
         Shell().TakeRequestedMessages();
     }
 
-    MyDeze& Game() const { return *MyDeze::instance; }
-    Qipan& Board() const { return *Qipan::instance; }
-    MainCameraController& Shell() const { return *MainCameraController::instance; }
+    // The controllers go while the context they reach is still there.
+    ~GameWorld() { engine.Shutdown(); }
+
+    // This world's game: every controller of it, made with the scene.
+    GameContext context{engine};
+
+    MyDeze& Game() const { return *context.game; }
+    Qipan& Board() const { return *context.board; }
+    MainCameraController& Shell() const { return *context.dialogs; }
+    Toolbar& Bar() const { return *context.toolbar; }
+    int DialogsOpen() const { return Shell().iTotalNumOfDialogShowing; }
 
     // The dealing wave done, Start pressed and the reveal finished.
     void StartPlaying() {
@@ -88,8 +97,7 @@ class GameWorld : public TestWorld {
     }
     // One move as a player clearing the current kind makes it.
     void PlayOneStep() {
-        auto others = OthersOfCurrentKind();
-        Tap(others.empty() ? Game().qiziKenbo : others.front());
+        if (const CCQizi* next = Game().GetNextQiziToTap()) Tap(next);
     }
     int LiveCount() const {
         return static_cast<int>(std::count_if(Board().arrayQizi.begin(), Board().arrayQizi.end(),

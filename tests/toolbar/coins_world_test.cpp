@@ -77,7 +77,7 @@ TEST(Assists, OutsidePlayEveryAssistShowsTheLimit) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "stage " << stage << ", code " << c.code);
             GameWorld w;
-            MyDeze::_GameStage = stage;
+            w.Game()._GameStage = stage;
             w.Game().onClickUseHint(c.code);
             EXPECT_EQ(w.Shell().TakeRequestedMessages(), std::vector<std::string>{c.refusal});
             EXPECT_TRUE(w.Dialogs().empty());
@@ -135,7 +135,7 @@ TEST(HintMenu, FirstEntryFollowsTheHintsLeft) {
         GameWorld w;
         w.StartPlaying();
         for (int k = 0; k < c.used; ++k) w.Game().onClickAllHints();
-        ASSERT_TRUE(Toolbar::instance->Press("Hint"));
+        ASSERT_TRUE(w.Bar().Press("Hint"));
         const auto dialogs = w.Dialogs();
         ASSERT_EQ(dialogs.size(), 1u);
         const auto& d = *dialogs.front();
@@ -173,7 +173,7 @@ TEST(Rewards, OnlyWholeCoinsAreCredited) {
 
 TEST(Rewards, TheAdvertisingControllerCreditsTheGame) {
     GameWorld w;
-    auto* ads = pellumo::services::AdController::instance;
+    auto* ads = w.context.ads;
     ASSERT_NE(ads, nullptr);
     ASSERT_TRUE(ads->creditReward);
     ads->creditReward(2.7, "Reward Type");
@@ -184,8 +184,8 @@ TEST(Rewards, TheAdvertisingControllerCreditsTheGame) {
 TEST(CoinCenter, EntriesAndWhereTheyLead) {
     GameWorld w;
     w.Game().iCoinsTotal = 4;
-    ASSERT_TRUE(Toolbar::instance->Press("Time"));
-    ASSERT_TRUE(Toolbar::instance->PressCoins());
+    ASSERT_TRUE(w.Bar().Press("Time"));
+    ASSERT_TRUE(w.Bar().PressCoins());
     auto dialogs = w.Dialogs();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs.front()->txtDialogTitle, "Coin Center");
@@ -215,8 +215,8 @@ TEST(CoinCenter, EntriesAndWhereTheyLead) {
     w.Shell().PressDialogButton(w.Dialogs().front()->id, 1);
     w.Frame();
     EXPECT_EQ(w.engine.ActiveScene(), "StoreScene");
-    ASSERT_NE(pellumo::StoreSceneController::instance, nullptr);
-    pellumo::StoreSceneController::instance->OnClickBack();
+    ASSERT_NE(w.engine.Find<pellumo::StoreSceneController>(), nullptr);
+    w.engine.Find<pellumo::StoreSceneController>()->OnClickBack();
     w.Frame();
     EXPECT_EQ(w.engine.ActiveScene(), "MahjongScene");
     EXPECT_EQ(w.Game().iCoinsTotal, 4);

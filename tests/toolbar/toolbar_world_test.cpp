@@ -21,18 +21,18 @@ using pellumo::testing::GameWorld;
 
 const std::vector<std::string> kManaged = {"Info", "New", "Start", "End", "Demo", "Option"};
 
-std::map<std::string, bool> Managed() {
+std::map<std::string, bool> Managed(GameWorld& w) {
     std::map<std::string, bool> out;
     for (const auto& name : kManaged) {
-        const auto* b = Toolbar::instance->Find(name);
-        out[name] = b && Toolbar::instance->IsEnabled(*b);
+        const auto* b = w.Bar().Find(name);
+        out[name] = b && w.Bar().IsEnabled(*b);
     }
     return out;
 }
 
-bool Enabled(const std::string& name) {
-    const auto* b = Toolbar::instance->Find(name);
-    return b && Toolbar::instance->IsEnabled(*b);
+bool Enabled(GameWorld& w, const std::string& name) {
+    const auto* b = w.Bar().Find(name);
+    return b && w.Bar().IsEnabled(*b);
 }
 
 std::map<std::string, bool> Only(std::initializer_list<const char*> on) {
@@ -88,14 +88,14 @@ TEST(ToolbarEnabling, EachRuleOfTheSixButtons) {
         SCOPED_TRACE(c.what);
         GameWorld w;
         MyDeze& g = w.Game();
-        MyDeze::_GameStage = c.stage;
+        w.Game()._GameStage = c.stage;
         g.bIsAboutToPlayExtraAd = c.adPending;
         g.bDemo = c.demo;
         g.bDemoStarted = c.demoStarted;
         g.bDisplayingZhongzi = c.endDisplay;
         if (c.dialog) w.Shell().ShowDialog("", "a question", "Cancel");
         w.Advance(0.51);
-        EXPECT_EQ(Managed(), c.expected);
+        EXPECT_EQ(Managed(w), c.expected);
     }
 }
 
@@ -103,16 +103,16 @@ TEST(ToolbarEnabling, DialogsHoldTheButtonsWithinOneRound) {
     GameWorld w;
     w.StartPlaying();
     w.Advance(0.5);
-    ASSERT_TRUE(Enabled("End"));
+    ASSERT_TRUE(Enabled(w, "End"));
     w.Game().onClickEnd();  // opens the end question
     w.Advance(0.5);
     for (const char* name : {"New", "Start", "End", "Info", "Option", "Undo", "Hint", "More"})
-        EXPECT_FALSE(Enabled(name)) << name;
-    EXPECT_TRUE(Enabled("Demo")) << "dialogs do not hold the demonstration";
+        EXPECT_FALSE(Enabled(w, name)) << name;
+    EXPECT_TRUE(Enabled(w, "Demo")) << "dialogs do not hold the demonstration";
     w.Shell().PressDialogButton(w.Dialogs().front()->id, 0);
     w.Advance(0.5);
     for (const char* name : {"End", "Info", "Option", "Undo", "Hint", "More"})
-        EXPECT_TRUE(Enabled(name)) << name;
+        EXPECT_TRUE(Enabled(w, name)) << name;
 }
 
 TEST(ToolbarEnabling, APendingAdvertisementHoldsUndoToo) {
@@ -120,19 +120,19 @@ TEST(ToolbarEnabling, APendingAdvertisementHoldsUndoToo) {
     w.StartPlaying();
     w.Game().bIsAboutToPlayExtraAd = true;
     w.Advance(0.5);
-    EXPECT_FALSE(Enabled("Undo"));
-    EXPECT_TRUE(Enabled("Hint"));
+    EXPECT_FALSE(Enabled(w, "Undo"));
+    EXPECT_TRUE(Enabled(w, "Hint"));
     w.Game().bIsAboutToPlayExtraAd = false;
     w.Advance(0.5);
-    EXPECT_TRUE(Enabled("Undo"));
-    EXPECT_TRUE(Enabled("End"));
+    EXPECT_TRUE(Enabled(w, "Undo"));
+    EXPECT_TRUE(Enabled(w, "End"));
 }
 
 TEST(ToolbarEnabling, DisabledLabelsTurnGrey) {
     GameWorld w;
     w.Advance(0.5);
-    const auto* start = Toolbar::instance->Find("Start");
-    const auto* end = Toolbar::instance->Find("End");
+    const auto* start = w.Bar().Find("Start");
+    const auto* end = w.Bar().Find("End");
     EXPECT_FLOAT_EQ(start->labelColor.r, 1.f);
     EXPECT_FLOAT_EQ(end->labelColor.r, 0.5f);
     EXPECT_FLOAT_EQ(end->labelColor.a, 1.f);
@@ -151,15 +151,16 @@ TEST(SoundSwitch, FlipsTheStoredSwitchAndIsHeardOnlyWhenOn) {
          {Case{"never stored", -1, 0, false}, Case{"on", 1, 0, false}, Case{"off", 0, 1, true}}) {
         SCOPED_TRACE(c.what);
         GameWorld w;
-        if (c.stored >= 0) Qipan::SetSwitchValue(pellumo::_iSwitchSound, c.stored);
+        if (c.stored >= 0)
+            Qipan::SetSwitchValue(w.engine.preferences, pellumo::_iSwitchSound, c.stored);
         w.Game().onClickTime();
         w.audio.TakePlayed();
-        ASSERT_TRUE(Toolbar::instance->Press("Sound"));
-        EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitchSound, -1), c.after);
+        ASSERT_TRUE(w.Bar().Press("Sound"));
+        EXPECT_EQ(Qipan::GetSwitchValue(w.engine.preferences, pellumo::_iSwitchSound, -1), c.after);
         EXPECT_EQ(w.Played("switch3.wav"), c.heard);
-        EXPECT_EQ(Toolbar::instance->toggleSound, c.after == 1);
-        EXPECT_FALSE(Toolbar::instance->panelTime.shown) << "Sound hides the panels";
-        const auto& tint = Toolbar::instance->Find("Sound")->pressedTint;
+        EXPECT_EQ(w.Bar().toggleSound, c.after == 1);
+        EXPECT_FALSE(w.Bar().panelTime.shown) << "Sound hides the panels";
+        const auto& tint = w.Bar().Find("Sound")->pressedTint;
         EXPECT_EQ((std::vector<float>{tint.r, tint.g, tint.b, tint.a}),
                   (std::vector<float>{0, 0, 1, 1}));
     }
@@ -168,10 +169,10 @@ TEST(SoundSwitch, FlipsTheStoredSwitchAndIsHeardOnlyWhenOn) {
 // ---------------------------------------------------------------- option scene
 
 OptionSceneController& OpenOptions(GameWorld& w) {
-    EXPECT_TRUE(Toolbar::instance->Press("Option"));
+    EXPECT_TRUE(w.Bar().Press("Option"));
     w.Frame();
     EXPECT_EQ(w.engine.ActiveScene(), "OptionScene");
-    return *OptionSceneController::instance;
+    return *w.engine.Find<pellumo::OptionSceneController>();
 }
 
 TEST(OptionScene, VolumeSliderSetsTheSourceAndTheSoundSwitch) {
@@ -184,13 +185,14 @@ TEST(OptionScene, VolumeSliderSetsTheSourceAndTheSoundSwitch) {
                          Case{0.737f, 1, 73}, Case{1.f, 1, 100}}) {
         SCOPED_TRACE(c.value);
         GameWorld w;
-        Qipan::SetSwitchValue(pellumo::_iSwitchSound, 1 - c.sound);
+        Qipan::SetSwitchValue(w.engine.preferences, pellumo::_iSwitchSound, 1 - c.sound);
         OptionSceneController& o = OpenOptions(w);
         o.MoveSlider(c.value);
         EXPECT_FLOAT_EQ(w.audio.SourceVolume(), c.value);
-        EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitchSound, -1), c.sound);
-        EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitchSoundVolumn, -1), c.volume);
-        EXPECT_EQ(Toolbar::instance->toggleSound, c.sound == 1) << "the toolbar's mark follows";
+        EXPECT_EQ(Qipan::GetSwitchValue(w.engine.preferences, pellumo::_iSwitchSound, -1), c.sound);
+        EXPECT_EQ(Qipan::GetSwitchValue(w.engine.preferences, pellumo::_iSwitchSoundVolumn, -1),
+                  c.volume);
+        EXPECT_EQ(w.Bar().toggleSound, c.sound == 1) << "the toolbar's mark follows";
     }
 }
 
@@ -202,7 +204,8 @@ TEST(OptionScene, SliderStartsAtTheStoredVolume) {
     for (const Case c : {Case{-1, 0.5f}, Case{0, 0.f}, Case{80, 0.8f}}) {
         SCOPED_TRACE(c.stored);
         GameWorld w;
-        if (c.stored >= 0) Qipan::SetSwitchValue(pellumo::_iSwitchSoundVolumn, c.stored);
+        if (c.stored >= 0)
+            Qipan::SetSwitchValue(w.engine.preferences, pellumo::_iSwitchSoundVolumn, c.stored);
         EXPECT_FLOAT_EQ(OpenOptions(w).sliderSound, c.slider);
     }
 }
@@ -248,8 +251,12 @@ TEST(OptionScene, TheTwoScoreTogglesStayOpposite) {
         GameWorld w;
         OptionSceneController& o = OpenOptions(w);
         (o.*c.flip)(c.isOn);
-        EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitch_SubmitToGooglePlay, -1), c.googlePlay);
-        EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitch_SubmitToBrioCener, -1), c.brio);
+        EXPECT_EQ(
+            Qipan::GetSwitchValue(w.engine.preferences, pellumo::_iSwitch_SubmitToGooglePlay, -1),
+            c.googlePlay);
+        EXPECT_EQ(
+            Qipan::GetSwitchValue(w.engine.preferences, pellumo::_iSwitch_SubmitToBrioCener, -1),
+            c.brio);
         EXPECT_EQ(o.toggleSubmitScoreToGooglePlay, c.googlePlay == 1);
         EXPECT_EQ(o.toggleSubmitScoreToBrioScoreCenter, c.brio == 1);
     }
@@ -259,7 +266,9 @@ TEST(OptionScene, CoinConfirmationIsStored) {
     for (const bool on : {true, false}) {
         GameWorld w;
         OpenOptions(w).onToggleCoinConfirmation(on);
-        EXPECT_EQ(Qipan::GetSwitchValue(pellumo::_iSwitchCoinConfirmation, -1), on ? 1 : 0);
+        EXPECT_EQ(
+            Qipan::GetSwitchValue(w.engine.preferences, pellumo::_iSwitchCoinConfirmation, -1),
+            on ? 1 : 0);
     }
 }
 
@@ -268,13 +277,13 @@ TEST(OptionScene, BackReturnsToTheGameWithItsToolbar) {
     w.StartPlaying();
     const int steps = w.Game().iCurrStepNumber;
     OptionSceneController& o = OpenOptions(w);
-    EXPECT_FALSE(Toolbar::instance->shown);
+    EXPECT_FALSE(w.Bar().shown);
     o.OnClickBack();
     w.Frame();
     EXPECT_EQ(w.engine.ActiveScene(), "MahjongScene");
-    EXPECT_EQ(OptionSceneController::instance, nullptr);
-    EXPECT_TRUE(Toolbar::instance->shown);
-    EXPECT_EQ(MyDeze::_GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.engine.Find<pellumo::OptionSceneController>(), nullptr);
+    EXPECT_TRUE(w.Bar().shown);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
     EXPECT_EQ(w.Game().iCurrStepNumber, steps);
 }
 
@@ -321,10 +330,10 @@ TEST(Menus, PageEntriesHideTheTimePanel) {
         SCOPED_TRACE(entry);
         GameWorld w;
         w.Game().onClickTime();
-        ASSERT_TRUE(Toolbar::instance->panelTime.shown);
+        ASSERT_TRUE(w.Bar().panelTime.shown);
         w.Game().onClickMore();
         w.Shell().PressDialogButton(w.Dialogs().front()->id, entry);
-        EXPECT_EQ(Toolbar::instance->panelTime.shown, entry == 6)
+        EXPECT_EQ(w.Bar().panelTime.shown, entry == 6)
             << "only the rating page leaves the panels as they are";
     }
 }
@@ -332,30 +341,30 @@ TEST(Menus, PageEntriesHideTheTimePanel) {
 TEST(Menus, TimeFoldsThePanelOutAndInAndFillsIt) {
     GameWorld w;
     w.StartPlaying();
-    EXPECT_FALSE(Toolbar::instance->panelTime.shown);
+    EXPECT_FALSE(w.Bar().panelTime.shown);
     w.audio.TakePlayed();
-    ASSERT_TRUE(Toolbar::instance->Press("Time"));
+    ASSERT_TRUE(w.Bar().Press("Time"));
     EXPECT_TRUE(w.Played("switch3.wav"));
-    EXPECT_TRUE(Toolbar::instance->panelTime.shown);
+    EXPECT_TRUE(w.Bar().panelTime.shown);
     w.Advance(2.0);
-    const auto& p = Toolbar::instance->panelTime;
+    const auto& p = w.Bar().panelTime;
     // Refreshed with the clock, once a second.
-    EXPECT_EQ(p.txtScoreTime, "Time: " + Toolbar::instance->clockText);
+    EXPECT_EQ(p.txtScoreTime, "Time: " + w.Bar().clockText);
     const std::string before = p.txtScoreTime;
     w.Advance(1.0);
     EXPECT_NE(p.txtScoreTime, before);
-    EXPECT_EQ(p.txtScoreTime, "Time: " + Toolbar::instance->clockText);
+    EXPECT_EQ(p.txtScoreTime, "Time: " + w.Bar().clockText);
     EXPECT_EQ(p.txtScoreBestTime, "Best Score: 0:00");
     EXPECT_EQ(p.txtScoreWins, "Completion: 0");
     EXPECT_EQ(p.txtUserName, "-");
     EXPECT_EQ(p.txtCoins, "Your total number of coins: 0");
-    ASSERT_TRUE(Toolbar::instance->Press("Time"));
-    EXPECT_FALSE(Toolbar::instance->panelTime.shown);
+    ASSERT_TRUE(w.Bar().Press("Time"));
+    EXPECT_FALSE(w.Bar().panelTime.shown);
 }
 
 TEST(Menus, GameMenuAndStatisticsNotice) {
     GameWorld w;
-    ASSERT_TRUE(Toolbar::instance->Press("Info"));
+    ASSERT_TRUE(w.Bar().Press("Info"));
     ASSERT_EQ(w.Dialogs().size(), 1u);
     EXPECT_EQ(Codes(w.Dialogs().front()), (std::vector<int>{1, 7}));
     w.Shell().PressDialogButton(w.Dialogs().front()->id, 1);

@@ -2,6 +2,8 @@
 // dialog shows, which presses it takes, where each press goes, and the
 // open-dialog count the rest of the game reads.
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <initializer_list>
 #include <string>
@@ -31,7 +33,7 @@ TEST(Dialog, ShowsAtMostTenButtons) {
         // Buttons past the last shown one, and 11 and 12 above all, cannot be
         // reached.
         for (int k = c.shown + 1; k <= 12; ++k) EXPECT_FALSE(w.shell->PressDialogButton(d.id, k));
-        EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 1);
+        EXPECT_EQ(w.DialogsOpen(), 1);
         if (c.shown > 0) {
             EXPECT_TRUE(w.shell->PressDialogButton(d.id, c.shown));
             EXPECT_EQ(w.commands, std::vector<int>{c.shown});
@@ -39,7 +41,7 @@ TEST(Dialog, ShowsAtMostTenButtons) {
             EXPECT_TRUE(w.shell->PressDialogButton(d.id, 0));
             EXPECT_TRUE(w.commands.empty());
         }
-        EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 0);
+        EXPECT_EQ(w.DialogsOpen(), 0);
     }
 }
 
@@ -81,17 +83,19 @@ TEST(Dialog, DisabledButtonsCannotBePressed) {
     const int id = w.Top().id;
     EXPECT_FALSE(w.shell->PressDialogButton(id, 1));
     EXPECT_TRUE(w.commands.empty());
-    EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 1);
+    EXPECT_EQ(w.DialogsOpen(), 1);
     EXPECT_TRUE(w.shell->PressDialogButton(id, 2));
     EXPECT_EQ(w.commands, std::vector<int>{iVanta_NotUseCoinByAskRemainingPairs});
 }
 
 TEST(Dialog, ButtonThatOpensAnotherDialogLeavesTheCountAtOne) {
     ShellWorld w;
-    w.shell->onDialogCommand = [&w](int) { w.shell->_ShowMessage("12 pairs removable"); };
+    ui::DialogCommandRegistry registry;
+    registry.Register(iVanta_Info, [&w] { w.shell->_ShowMessage("12 pairs removable"); });
+    w.shell->commands = &registry;
     w.shell->ShowDialog("", "", "Cancel", {structDialogMessage("Info", "", true, iVanta_Info)});
     ASSERT_TRUE(w.shell->PressDialogButton(w.Top().id, 1));
-    EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 1);
+    EXPECT_EQ(w.DialogsOpen(), 1);
     w.Advance(0.5);
     ASSERT_EQ(w.Open().size(), 1u);
     EXPECT_EQ(w.Top().txtDialogMessage, "12 pairs removable");
@@ -104,11 +108,11 @@ TEST(Dialog, TwoDialogsEachDispatchTheirOwnList) {
     w.shell->ShowDialog("A", "", "Cancel", {structDialogMessage("a", "", true, iVanta_Info)});
     w.shell->ShowDialog("B", "", "Cancel", {structDialogMessage("b", "", true, iVanta_Demo)});
     const int a = w.Open()[0]->id, b = w.Open()[1]->id;
-    EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 2);
+    EXPECT_EQ(w.DialogsOpen(), 2);
     EXPECT_TRUE(w.shell->PressDialogButton(b, 1));
     EXPECT_TRUE(w.shell->PressDialogButton(a, 1));
     EXPECT_EQ(w.commands, (std::vector<int>{iVanta_Demo, iVanta_Info}));
-    EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 0);
+    EXPECT_EQ(w.DialogsOpen(), 0);
 }
 
 TEST(Dialog, OneBackKeyCancelsEveryOpenDialogAndAsksNothing) {
@@ -116,7 +120,7 @@ TEST(Dialog, OneBackKeyCancelsEveryOpenDialogAndAsksNothing) {
     w.shell->ShowDialog("A", "", "Cancel", ShellWorld::Records(1));
     w.shell->ShowDialog("B", "", "Cancel", ShellWorld::Records(1));
     w.PressBack();
-    EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 0);
+    EXPECT_EQ(w.DialogsOpen(), 0);
     EXPECT_TRUE(w.Open().empty());
     EXPECT_TRUE(w.commands.empty());  // cancelled, code 0
     w.Advance(0.5);
@@ -131,7 +135,7 @@ TEST(Dialog, ASecondPressOnAClosingDialogDoesNothing) {
     EXPECT_FALSE(w.shell->PressDialogButton(id, 2));
     EXPECT_FALSE(w.shell->PressDialogButton(id, 0));
     EXPECT_EQ(w.commands, std::vector<int>{1});
-    EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 0);
+    EXPECT_EQ(w.DialogsOpen(), 0);
 }
 
 TEST(Dialog, PressPlaysTheClickOnlyWithABoard) {
@@ -163,7 +167,7 @@ TEST(Dialog, ZoomsInThenOutAndIsGone) {
     w.Frame();
     w.Frame();
     EXPECT_EQ(w.shell->DialogsOnScreen(), 0u);
-    EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 0);
+    EXPECT_EQ(w.DialogsOpen(), 0);
 }
 
 TEST(Dialog, CodesWithoutAnActionOnlyClose) {
@@ -175,7 +179,7 @@ TEST(Dialog, CodesWithoutAnActionOnlyClose) {
         w.shell->ShowDialog("", "", "Cancel", {structDialogMessage("x", "", true, code)});
         EXPECT_TRUE(w.shell->PressDialogButton(w.Top().id, 1));
         EXPECT_TRUE(w.commands.empty());
-        EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 0);
+        EXPECT_EQ(w.DialogsOpen(), 0);
         EXPECT_FALSE(w.engine.QuitRequested());
     }
 }
@@ -187,32 +191,15 @@ TEST(Dialog, EveryCodeReachesItsOwner) {
         ASSERT_EQ(command->code, code);
         SCOPED_TRACE(std::string(command->name));
         ShellWorld w;
-        std::vector<int> installed;
-        for (int c : {iVanta_Share, iVanta_Help, iVanta_Review_This_Product, iVanta_GoToHP})
-            w.shell->commandActions[c] = [&installed, c] { installed.push_back(c); };
-        bool exited = false;
-        w.shell->onExitGame = [&exited] { exited = true; };
         w.shell->ShowDialog("", "", "Cancel", {structDialogMessage("x", "", true, code)});
         ASSERT_TRUE(w.shell->PressDialogButton(w.Top().id, 1));
-        const bool toController = !w.commands.empty();
-        const bool toServices = !installed.empty();
-        switch (command->owner) {
-            case ui::CommandOwner::None:
-                EXPECT_FALSE(toController || toServices || exited);
-                break;
-            case ui::CommandOwner::Controller:
-                EXPECT_EQ(w.commands, std::vector<int>{code});
-                EXPECT_FALSE(toServices || exited);
-                break;
-            case ui::CommandOwner::Services:
-                EXPECT_EQ(installed, std::vector<int>{code});
-                EXPECT_FALSE(toController || exited);
-                break;
-            case ui::CommandOwner::Shell:
-                EXPECT_TRUE(exited);
-                EXPECT_TRUE(w.engine.QuitRequested());
-                EXPECT_FALSE(toController || toServices);
-                break;
+        // One route: the registry's action runs once, and a code without an
+        // owner has none to run.
+        if (command->owner == ui::CommandOwner::None) {
+            EXPECT_FALSE(w.registry.Has(code));
+            EXPECT_TRUE(w.commands.empty());
+        } else {
+            EXPECT_EQ(w.commands, std::vector<int>{code});
         }
     }
     EXPECT_EQ(ui::DialogCommandFor(-1), nullptr);
@@ -235,7 +222,7 @@ TEST(Dialog, APointerPressReachesTheTopDialog) {
         EXPECT_TRUE(w.engine.input.overInterface);
         w.engine.input.Release(x, y);
         w.Frame();
-        EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, left);
+        EXPECT_EQ(w.DialogsOpen(), left);
         w.Advance(0.3);
     }
     // Outside the panel the veil takes the press and nothing happens.
@@ -246,7 +233,33 @@ TEST(Dialog, APointerPressReachesTheTopDialog) {
     EXPECT_TRUE(w.engine.input.overInterface);
     w.engine.input.Release(x, 10);
     w.Frame();
-    EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 1);
+    EXPECT_EQ(w.DialogsOpen(), 1);
+}
+
+// The interface library keeps every window it has seen for the life of the
+// program: a window name of their own for each dialog would grow it by one
+// window per dialog, game after game.
+TEST(Dialog, ThousandsOfDialogsLeaveAFewWindowsBehind) {
+    ShellWorld w;
+    w.Advance(0.1);
+    const int before = ImGui::GetCurrentContext()->Windows.Size;
+    const float x = w.engine.camera.screenWidth * 0.5f, y = w.engine.camera.screenHeight * 0.47f;
+    for (int k = 0; k < 1000; ++k) {
+        w.shell->ShowDialog("", "m", "OK");
+        if (k % 3 == 0) w.shell->ShowDialog("", "on top", "OK");
+        w.Advance(0.2);
+        while (!w.Open().empty()) ASSERT_TRUE(w.shell->PressDialogButton(w.Top().id, 0));
+        w.Advance(0.4);
+    }
+    EXPECT_LE(ImGui::GetCurrentContext()->Windows.Size, before + 2);
+    // A reused window still takes its dialog's press.
+    w.shell->ShowDialog("", "", "OK");
+    w.Advance(0.3);
+    w.engine.input.Press(x, y);
+    w.Frame();
+    w.engine.input.Release(x, y);
+    w.Frame();
+    EXPECT_EQ(w.DialogsOpen(), 0);
 }
 
 }  // namespace

@@ -48,10 +48,9 @@ class GuestNameFromServer : public ::testing::Test {
             "http://127.0.0.1:" + std::to_string(server_->port()) + std::string(services::kGuestNamePath);
         w_.shell->onGuestNameStored = [this] { ++checks_; };
         w_.shell->guestNames = std::make_unique<services::AccountServerGuestNames>(w_.engine);
-        App::bInternetConnected = true;
+        w_.connected = true;
     }
     void TearDown() override {
-        App::bInternetConnected = false;
         // The client goes first: a server stopping with its keep-alive
         // connection still open waits for it.
         w_.engine.http = nullptr;

@@ -15,8 +15,14 @@ class ShellWorld : public TestWorld {
     ShellWorld() {
         shell = engine.Spawn<MainCameraController>();
         Frame();
-        shell->onDialogCommand = [this](int code) { commands.push_back(code); };
+        // Every code that has an owner records itself, as the game's
+        // registry would run its action.
+        for (int code = 0; code <= ui::kLastDialogCommand; ++code)
+            registry.Register(code, [this, code] { commands.push_back(code); });
+        shell->commands = &registry;
+        shell->isInternetConnected = [this] { return connected; };
     }
+    int DialogsOpen() const { return shell->iTotalNumOfDialogShowing; }
     std::vector<const DialogController*> Open() const { return shell->OpenDialogs(); }
     const DialogController& Top() const { return *Open().back(); }
     void PressBack() {
@@ -32,7 +38,9 @@ class ShellWorld : public TestWorld {
     }
 
     MainCameraController* shell = nullptr;
+    ui::DialogCommandRegistry registry;
     std::vector<int> commands;
+    bool connected = false;  // what the connectivity watcher would say
 };
 
 }  // namespace pellumo::testing

@@ -157,10 +157,10 @@ TEST_F(ExitQuestion, OnlyWithoutADialog) {
         if (before == 0) {
             ASSERT_EQ(open.size(), 1u);
             EXPECT_TRUE(IsExitQuestion(*open[0]));
-            EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 1);
+            EXPECT_EQ(w.DialogsOpen(), 1);
         } else {
             EXPECT_TRUE(open.empty());
-            EXPECT_EQ(MainCameraController::iTotalNumOfDialogShowing, 0);
+            EXPECT_EQ(w.DialogsOpen(), 0);
         }
         EXPECT_FALSE(w.engine.QuitRequested());
     }
@@ -237,10 +237,9 @@ class GuestName : public ::testing::Test {
         w.shell->securePassword = "  s&cret#1 ";
         w.shell->onGuestNameStored = [this] { ++checks; };
         w.shell->guestNames = std::make_unique<services::AccountServerGuestNames>(w.engine);
-        App::bInternetConnected = true;
+        w.connected = true;
     }
     void TearDown() override {
-        App::bInternetConnected = false;
         w.engine.http = nullptr;
     }
     ShellWorld w;
@@ -264,7 +263,7 @@ TEST_F(GuestName, AStoredNameIsUsedOnlyWhenItLooksLikeOne) {
         w.shell->bCreatingGuestName = false;
         w.preferences.DeleteKey("guestusername");
         if (c.stored) w.preferences.SetString("guestusername", c.stored);
-        App::bInternetConnected = c.connected;
+        w.connected = c.connected;
         EXPECT_EQ(w.shell->GetGuestUserName(), c.returned);
         EXPECT_EQ(http.requests.size(), c.asks ? 1u : 0u);
     }

@@ -119,6 +119,7 @@ TTF_Font* Renderer::FontOfSize(int pixels) {
 }
 
 bool Renderer::DrawFrame(engine::Engine& engine) {
+    engine.MakeInterfaceCurrent();
     UploadFontAtlas();
     std::vector<Item> items;
     Collect(engine.world, {}, 1.f, 0, items);

@@ -22,8 +22,8 @@ double SystemWallSeconds() {
 MixerAudio::MixerAudio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
         Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        engine::Log(std::string("audio: no sound device (") + Mix_GetError() +
-                    "); playing silently");
+        engine::LogWarning(std::string("audio: no sound device (") + Mix_GetError() +
+                           "); playing silently");
         return;
     }
     Mix_AllocateChannels(16);
@@ -39,7 +39,7 @@ bool MixerAudio::LoadClip(const std::string& name, const std::string& path) {
     if (!open_) return true;
     Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
     if (!chunk) {
-        engine::Log("audio: cannot load " + path + ": " + Mix_GetError());
+        engine::LogWarning("audio: cannot load " + path + ": " + Mix_GetError());
         return false;
     }
     if (auto it = clips_.find(name); it != clips_.end()) Mix_FreeChunk(it->second);
@@ -64,7 +64,7 @@ void MixerAudio::SetSourceVolume(float volume) {
 
 void DesktopSystemServices::OpenUrl(const std::string& url) {
     if (url.empty()) return;
-    if (SDL_OpenURL(url.c_str()) != 0) engine::Log("cannot open link " + url);
+    if (SDL_OpenURL(url.c_str()) != 0) engine::LogWarning("cannot open link " + url);
 }
 
 bool DesktopSystemServices::ShareText(const std::string&, const std::string& text) {

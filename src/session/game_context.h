@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/engine.h"
+#include "services/services_config.h"
+#include "ui/dialog_commands.h"
+
+namespace pellumo {
+
+class Qipan;
+class MainCameraController;
+class Toolbar;
+class MyDeze;
+namespace services {
+class AppServices;
+class AdController;
+}  // namespace services
+
+// Everything one game is made of, built by the application and handed to
+// each controller as it is made: the engine (clock, input, settings,
+// randomness, files), the board, the dialogs, the toolbar, the services,
+// the advertising and the game controller. Nothing of a game lives in a
+// process-wide variable, so two games can run side by side in one process.
+//
+// The score centre comes with its client; until then its operations are the
+// offline seams in services/online_seams.h.
+struct GameContext {
+    explicit GameContext(engine::Engine& e) : engine(e) {}
+    GameContext(const GameContext&) = delete;
+    GameContext& operator=(const GameContext&) = delete;
+
+    engine::Engine& engine;
+    // pellumo.conf and the command line: servers, store, advertisements.
+    services::ServicesConfig config;
+    // Every dialog command's one action; the game controller fills it.
+    ui::DialogCommandRegistry commands;
+
+    // Made with the game scene, in this order, and kept across the menus.
+    Qipan* board = nullptr;
+    MainCameraController* dialogs = nullptr;
+    Toolbar* toolbar = nullptr;
+    MyDeze* game = nullptr;
+    services::AppServices* services = nullptr;
+    services::AdController* ads = nullptr;
+
+    engine::Preferences* preferences() const { return engine.preferences; }
+};
+
+}  // namespace pellumo
