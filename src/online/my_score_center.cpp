@@ -34,6 +34,14 @@ void LogReply(const std::string& body) {
     }
 }
 
+// Names are UTF-8: one Chinese character is one character.
+size_t CharacterCount(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 }  // namespace
 
 MyScoreCenter::MyScoreCenter(ScoreCenterConfig config, Qipan* board, MainCameraController* shell)
@@ -57,7 +65,7 @@ engine::Preferences* MyScoreCenter::Prefs() const {
 
 void MyScoreCenter::Start() {
     strTime.assign(std::begin(kTimeWords), std::end(kTimeWords));
-    userName = Prefs() ? Prefs()->GetString("username", "") : std::string();
+    userName = Prefs() ? Prefs()->GetString(kPrefUserName, "") : std::string();
     // Results won while no server took them wait in the preferences, so a
     // game closed before it could report them still sends them.
     if (auto* p = Prefs()) {
@@ -70,34 +78,34 @@ void MyScoreCenter::Start() {
 
 // ------------------------------------------------------------ who the player is
 
-std::string MyScoreCenter::GetUserName() {
-    userName = Prefs() ? Prefs()->GetString("username", "") : std::string();
-    if (services::CharacterCount(userName) > 1) return userName;
+std::string MyScoreCenter::GetUserName() const {
+    userName = Prefs() ? Prefs()->GetString(kPrefUserName, "") : std::string();
+    if (CharacterCount(userName) > 1) return userName;
     // The shell hands out the stored guest name, or starts asking for one.
     std::string guest = shell_ ? shell_->GetGuestUserName()
-                               : (Prefs() ? Prefs()->GetString("guestusername", "") : "");
+                               : (Prefs() ? Prefs()->GetString(kPrefGuestUserName, "") : "");
     if (ui::LooksLikeGuestName(guest)) return guest;
     return "-";
 }
 
 bool MyScoreCenter::IsLoggedInAsRegisteredName() const {
-    return services::HasRegisteredName(Prefs());
+    return Prefs() && CharacterCount(Prefs()->GetString(kPrefUserName, "")) > 1;
 }
 
-bool MyScoreCenter::IsLoggedInToBrioCenter() {
-    return services::CharacterCount(GetUserName()) > 1;
+bool MyScoreCenter::IsLoggedInToBrioCenter() const {
+    return CharacterCount(GetUserName()) > 1;
 }
 
 bool MyScoreCenter::IsLoggedInToGooglePlay() const {
     return isGooglePlayAuthenticated && isGooglePlayAuthenticated();
 }
 
-bool MyScoreCenter::IsLoggedIn() {
+bool MyScoreCenter::IsLoggedIn() const {
     return IsScoreSentToGooglePlay() || IsLoggedInToBrioCenter();
 }
 
 void MyScoreCenter::Logout() {
-    if (auto* p = Prefs()) p->SetString("username", "");
+    if (auto* p = Prefs()) p->SetString(kPrefUserName, "");
     userName.clear();
 }
 
@@ -367,7 +375,7 @@ int32_t MyScoreCenter::GetEmojiMedalIndex(int32_t iScore) {
 
 // ------------------------------------------------------------------ plumbing
 
-Signer MyScoreCenter::SignerFor(int kind) {
+Signer MyScoreCenter::SignerFor(int kind) const {
     return Signer{GetVantaTable(kind), GetUserName(), _Vanta_privateKey, config_.appName};
 }
 

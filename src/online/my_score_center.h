@@ -65,7 +65,7 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     int64_t iUnreportedCompletion = 0;
     int64_t iBestTimePast = 0;
     int64_t iWinCountPast = 0;
-    std::string userName;
+    mutable std::string userName;
     bool bShownWelcomeMessage = false;
     // The scene's busy indicator while it exists; the scene clears it.
     ui::ActivityIndicator* myActivityIndicator = nullptr;
@@ -83,11 +83,11 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     std::function<void(int)> onTableLoaded;
 
     // --- who the player is ---------------------------------------------------------
-    std::string GetUserName() override;
+    std::string GetUserName() const override;
     bool IsLoggedInAsRegisteredName() const;
-    bool IsLoggedInToBrioCenter();
+    bool IsLoggedInToBrioCenter() const;
     bool IsLoggedInToGooglePlay() const;
-    bool IsLoggedIn();
+    bool IsLoggedIn() const;
     void Logout();
     bool IsScoreSentToGooglePlay() const override;
     void StartupGooglePlayServiceDo() override;
@@ -142,7 +142,7 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     void ShowBusy(bool shown);
     void Message(const std::string& key);
     engine::Preferences* Prefs() const;
-    Signer SignerFor(int kind);
+    Signer SignerFor(int kind) const;
 
     ScoreCenterConfig config_;
     Qipan* board_;
@@ -151,6 +151,22 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     int pagesInFlight_ = 0;
     int readyAnswers_ = 0;
     std::array<unsigned, 3> generation_{};  // resets of each table so far
+};
+
+// The seams of the game context, answered by the client: the context owns
+// this, the engine owns the client, and the client outlives every caller.
+class ScoreCenterSeams final : public services::OnlineSeams {
+  public:
+    explicit ScoreCenterSeams(MyScoreCenter& centre) : c_(centre) {}
+    bool IsScoreSentToGooglePlay() const override { return c_.IsScoreSentToGooglePlay(); }
+    void StartupGooglePlayServiceDo() override { c_.StartupGooglePlayServiceDo(); }
+    void CheckUserLogin() override { c_.CheckUserLogin(); }
+    int32_t GetTotalWinCountToReport() const override { return c_.GetTotalWinCountToReport(); }
+    int32_t GetBestScorePast() const override { return c_.GetBestScorePast(); }
+    std::string GetUserName() const override { return c_.GetUserName(); }
+
+  private:
+    MyScoreCenter& c_;
 };
 
 }  // namespace pellumo::online

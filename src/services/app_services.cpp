@@ -25,19 +25,13 @@ void AppServices::OpenLink(const std::string& url) const {
 AppServices::AppServices(ServicesConfig c, Qipan* board, MainCameraController* shell)
     : config(std::move(c)), board_(board), shell_(shell) {
     startOnlineLogin = [this] {
-        OnlineSeams& online = Online();
-        if (online.IsScoreSentToGooglePlay()) online.StartupGooglePlayServiceDo();
-        online.CheckUserLogin();
+        if (!online) return;
+        if (online->IsScoreSentToGooglePlay()) online->StartupGooglePlayServiceDo();
+        online->CheckUserLogin();
     };
 }
 
 AppServices::~AppServices() = default;
-
-OnlineSeams& AppServices::Online() const {
-    if (online) return *online;
-    offline_ = OfflineSeams(Prefs());
-    return offline_;
-}
 
 void AppServices::Start() {
     bInternetConnected = false;
@@ -133,8 +127,8 @@ void AppServices::onClickHelp() {
 
 std::string AppServices::GetTwitterMessage(bool bNeedSharpCode, bool bTwitter) const {
     ShareFacts facts;
-    facts.completions = Online().GetTotalWinCountToReport();
-    facts.bestScore = Online().GetBestScorePast();
+    facts.completions = online ? online->GetTotalWinCountToReport() : 0;
+    facts.bestScore = online ? online->GetBestScorePast() : 0;
     facts.localize = LocalizedTemplate;
     facts.timeScoreText = timeScoreText;
     return services::GetTwitterMessage(facts, bNeedSharpCode, bTwitter);

@@ -40,10 +40,11 @@ class AppServices : public engine::Behaviour {
     bool IsInternetConnected() const { return bInternetConnected; }
     static constexpr double kWaitWhenConnected = 10.0;
     static constexpr double kWaitWhenOffline = 1.0;
+    // The score centre and Play Games, which the game sets up; nothing in
+    // tests of the services alone.
+    OnlineSeams* online = nullptr;
     // The one-time log-in; by default the score centre's and Play Games'.
     std::function<void()> startOnlineLogin;
-    // The score-centre client; without one, the offline stand-in answers.
-    OnlineSeams* online = nullptr;
     int checksSent = 0;   // for the driver and tests
     double lastWait = 0;  // the wait chosen after the latest cycle
 
@@ -72,10 +73,8 @@ class AppServices : public engine::Behaviour {
     void Click() const;
     void OpenLink(const std::string& url) const;
     const engine::Preferences* Prefs() const { return engine() ? E().preferences : nullptr; }
-    OnlineSeams& Online() const;
     Qipan* board_;
     MainCameraController* shell_;
-    mutable OfflineSeams offline_{nullptr};
     void BeginCycle();
     void EndCycle();
     std::string lastError_;

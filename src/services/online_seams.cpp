@@ -7,19 +7,9 @@
 #include "ui/guest_name.h"
 
 namespace pellumo::services {
+namespace {
 
-void OfflineSeams::StartupGooglePlayServiceDo() {
-    engine::Log("Authentication failed");
-}
-
-int32_t OfflineSeams::GetTotalWinCountToReport() const {
-    return std::max(0, Qipan::GetSwitchValue(prefs_, 1068, 0));
-}
-
-int32_t OfflineSeams::GetBestScorePast() const {
-    return std::max(0, Qipan::GetSwitchValue(prefs_, 1067, 0));
-}
-
+// Names are UTF-8; a name of one Chinese character is still one character.
 size_t CharacterCount(const std::string& s) {
     size_t n = 0;
     for (unsigned char c : s)
@@ -27,15 +17,26 @@ size_t CharacterCount(const std::string& s) {
     return n;
 }
 
-bool HasRegisteredName(const engine::Preferences* prefs) {
-    return prefs && CharacterCount(prefs->GetString("username", "")) > 1;
+}  // namespace
+
+void SignedOutOnline::StartupGooglePlayServiceDo() {
+    engine::Log("Authentication failed");
 }
 
-std::string StoredUserName(const engine::Preferences* prefs) {
+int32_t SignedOutOnline::GetTotalWinCountToReport() const {
+    return std::max(0, Qipan::GetSwitchValue(engine_.preferences, _iSwitch_iCompletion, 0));
+}
+
+int32_t SignedOutOnline::GetBestScorePast() const {
+    return std::max(0, Qipan::GetSwitchValue(engine_.preferences, _iSwitch_iBestTimePas, 0));
+}
+
+std::string SignedOutOnline::GetUserName() const {
+    const engine::Preferences* prefs = engine_.preferences;
     if (!prefs) return "-";
-    const std::string registered = prefs->GetString("username", "");
+    const std::string registered = prefs->GetString(kPrefUserName, "");
     if (CharacterCount(registered) > 1) return registered;
-    const std::string guest = prefs->GetString("guestusername", "");
+    const std::string guest = prefs->GetString(kPrefGuestUserName, "");
     if (ui::LooksLikeGuestName(guest)) return guest;
     return "-";
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/engine.h"
+#include "services/online_seams.h"
 #include "services/services_config.h"
 #include "ui/dialog_commands.h"
 
@@ -14,7 +17,6 @@ namespace online {
 class MyScoreCenter;
 }
 namespace services {
-class OnlineSeams;
 class AppServices;
 class AdController;
 }  // namespace services
@@ -24,8 +26,14 @@ class AdController;
 // randomness, files), the board, the dialogs, the toolbar, the services,
 // the advertising and the game controller. Nothing of a game lives in a
 // process-wide variable, so two games can run side by side in one process.
+//
+// The score centre and Play Games are reached through `online`: a player
+// signed in nowhere until the game scene makes the score-centre client. A
+// test may put its own there before the game scene loads, which hands it to
+// the services.
 struct GameContext {
-    explicit GameContext(engine::Engine& e) : engine(e) {}
+    explicit GameContext(engine::Engine& e)
+        : engine(e), online(std::make_unique<services::SignedOutOnline>(e)) {}
     GameContext(const GameContext&) = delete;
     GameContext& operator=(const GameContext&) = delete;
 
@@ -34,6 +42,7 @@ struct GameContext {
     services::ServicesConfig config;
     // Every dialog command's one action; the game controller fills it.
     ui::DialogCommandRegistry commands;
+    std::unique_ptr<services::OnlineSeams> online;
 
     // Made with the game scene, in this order, and kept across the menus.
     Qipan* board = nullptr;
@@ -42,9 +51,9 @@ struct GameContext {
     MyDeze* game = nullptr;
     services::AppServices* services = nullptr;
     services::AdController* ads = nullptr;
-    // The score-centre client, and the seams the services call it through.
+    // The score-centre client, made with the game scene; `online` answers
+    // through it then.
     online::MyScoreCenter* scoreCenter = nullptr;
-    services::OnlineSeams* online = nullptr;
 
     engine::Preferences* preferences() const { return engine.preferences; }
 };

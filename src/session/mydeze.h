@@ -14,7 +14,6 @@
 #include "rules/one_move.h"
 #include "rules/reachability.h"
 #include "rules/step_table.h"
-#include "services/online_seams.h"
 #include "session/game_context.h"
 #include "session/zhongzi.h"
 
@@ -381,9 +380,7 @@ class MyDeze : public engine::Behaviour {
     Qipan* Board() const;
     MainCameraController* Shell() const;
     engine::Preferences* Prefs() const { return ctx_.preferences(); }
-    // The score-centre client's seams; the offline stand-in without one.
-    services::OnlineSeams& Online() const;
-    mutable services::OfflineSeams offlineSeams_{nullptr};
+
     bool NoDialog() const;
     // Plays through the board, which a controller may outlive.
     void Sound(const char* name) const;

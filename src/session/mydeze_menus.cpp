@@ -2,6 +2,7 @@
 // clients they report to.
 #include "online/my_score_center.h"
 #include "services/app_services.h"
+#include "services/online_seams.h"
 #include "session/menu_scenes.h"
 #include "session/mydeze.h"
 #include "ui/option_scene.h"
@@ -17,13 +18,10 @@ void RegisterMenuScenes(GameContext& context) {
             return s ? s->GetStoreName() : std::string("No Store");
         };
         hooks.userName = [&context] {
-            if (!context.online) return std::string();
             std::string name = context.online->GetUserName();
             return name == "-" ? std::string() : name;
         };
-        hooks.startGooglePlaySignIn = [&context] {
-            if (context.online) context.online->StartupGooglePlayServiceDo();
-        };
+        hooks.startGooglePlaySignIn = [&context] { context.online->StartupGooglePlayServiceDo(); };
         hooks.loadOnlineBestScores = [&context] {
             if (context.scoreCenter) context.scoreCenter->LoadOnlineBestScores();
         };

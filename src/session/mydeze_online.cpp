@@ -9,12 +9,6 @@
 
 namespace pellumo {
 
-services::OnlineSeams& MyDeze::Online() const {
-    if (ctx_.online) return *ctx_.online;
-    offlineSeams_ = services::OfflineSeams(Prefs());
-    return offlineSeams_;
-}
-
 void MyDeze::ReportToLeaderBoard() {
     if (bDemo) return;
     const int32_t score = iPuzzleScore;

@@ -2,8 +2,6 @@
 
 #include "board/qipan.h"
 #include "online/my_score_center.h"
-#include "services/ad_controller.h"
-#include "services/app_services.h"
 #include "services/product.h"
 #include "services/services.h"
 #include "session/menu_scenes.h"
@@ -29,16 +27,15 @@ void RegisterGameScenes(GameContext& context) {
         centre.appName = services::GetThisAppNameNoBlank();
         context.scoreCenter =
             e.Spawn<online::MyScoreCenter>(std::move(centre), context.board, context.dialogs);
-        context.online = context.scoreCenter;
+        // The client answers the seams, unless a test put its own there.
+        if (dynamic_cast<services::SignedOutOnline*>(context.online.get()))
+            context.online = std::make_unique<online::ScoreCenterSeams>(*context.scoreCenter);
         context.game = e.Spawn<MyDeze>(context);
-        const services::SpawnedServices spawned = services::SpawnServices(
-            e, context.config, context.board, context.dialogs, session::TimeScoreText);
+        const services::SpawnedServices spawned =
+            services::SpawnServices(e, context.config, context.board, context.dialogs,
+                                    *context.online, session::TimeScoreText);
         context.services = spawned.app;
         context.ads = spawned.ads;
-        spawned.app->online = context.online;
-        spawned.ads->completedGames = [&context] {
-            return context.online ? context.online->GetTotalWinCountToReport() : 0;
-        };
         context.scoreCenter->showLoginNotice = [&context](bool force) {
             if (context.game) context.game->ShowLoginGameCenterMessage(force);
         };

@@ -17,13 +17,8 @@ void ConfigureShell(GameContext& context) {
     shell.guestNames = std::make_unique<services::AccountServerGuestNames>(context.engine);
     shell.securePassword = config.guestSecret;
     shell.strAppNameNoBlank = services::GetThisAppNameNoBlank();
-    services::OnlineSeams* online = context.online;
-    shell.onGuestNameStored = [online] {
-        if (online) online->CheckUserLogin();
-    };
-    shell.isScoreSentToGooglePlay = [online] {
-        return online && online->IsScoreSentToGooglePlay();
-    };
+    shell.onGuestNameStored = [&context] { context.online->CheckUserLogin(); };
+    shell.isScoreSentToGooglePlay = [&context] { return context.online->IsScoreSentToGooglePlay(); };
     services::AppServices* app = context.services;
     shell.isInternetConnected = [app] { return app && app->IsInternetConnected(); };
     shell.gameCenterWording = [](std::string text) {
