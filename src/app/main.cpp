@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -12,6 +13,8 @@
 #include "app/game_host.h"
 #include "app/options.h"
 #include "app/window_size.h"
+#include "engine/log.h"
+#include "platform/desktop/log_file.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/desktop_platform.h"
 
@@ -22,6 +25,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
+
+// Each of the two log files (the current one and the one before).
+constexpr std::uintmax_t kLogFileBytes = 256 * 1024;
 
 double RealWallSeconds() {
     using namespace std::chrono;
@@ -86,7 +92,9 @@ int RunWindow(pellumo::GameOptions options, std::chrono::steady_clock::time_poin
                 pellumo::ChooseWindowSize(usableWidth, usableHeight, requested, remembered);
             return std::pair<int, int>(s.width, s.height);
         },
-        &error);
+        &error,
+        pellumo::platform::ParseRendererChoice(options.renderer)
+            .value_or(pellumo::platform::RendererChoice::Automatic));
     if (!platform) {
         std::fprintf(stderr, "pellumo: %s\n", error.c_str());
         return 1;
@@ -130,5 +138,13 @@ int main(int argc, char** argv) {
                      "pellumo: cannot find the game's pictures and sounds (use --assets DIR)\n");
         return 1;
     }
-    return options->headless ? RunHeadless(*options) : RunWindow(*options, launched);
+    // The log lines go to a small file in the data folder; the console gets
+    // warnings and errors, and the rest only when asked for.
+    std::error_code ec;
+    std::filesystem::create_directories(options->dataDir, ec);
+    pellumo::platform::LogFile logFile(options->dataDir / "pellumo.log", kLogFileBytes);
+    pellumo::engine::SetLogSink(pellumo::platform::FileAndConsoleSink(logFile, options->verbose));
+    const int status = options->headless ? RunHeadless(*options) : RunWindow(*options, launched);
+    pellumo::engine::SetLogSink(nullptr);
+    return status;
 }

@@ -12,7 +12,9 @@ std::string UsageText() {
            "  --headless          run without a window; commands from --script or stdin\n"
            "  --script FILE       driver commands, one a line (with --headless)\n"
            "  --seed N            repeatable shuffles and draws\n"
-           "  --size WxH          screen size in pixels (default 540x960)\n"
+           "  --size WxH          window or screen size in pixels (default: the window's\n"
+           "                      last size, else the largest phone shape that fits;\n"
+           "                      headless 540x960)\n"
            "  --dpi N             screen density (default 160)\n"
            "  --data-dir DIR      where saved games and settings live\n"
            "  --assets DIR        where the pictures, sounds and language files are\n"
@@ -21,6 +23,10 @@ std::string UsageText() {
            "  --ads MODE          house, none or fail: what advertisement loads bring\n"
            "  --store PACKAGE     installer package to pretend (\"\" for none)\n"
            "  --server URL        the score server, its pages and health check\n"
+           "  --renderer MODE     the window's drawing: auto (a graphics card where there is\n"
+           "                      one), software or accelerated\n"
+           "  --verbose           every log line on the console too (they always go to\n"
+           "                      pellumo.log in the data folder)\n"
            "  --help              this text\n";
 }
 
@@ -39,6 +45,7 @@ std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, st
     common::CommandLine line;
     line.Flag("--headless", [&] { o.headless = true; })
         .Flag("--help", "-h", [&] { o.help = true; })
+        .Flag("--verbose", [&] { o.verbose = true; })
         .Value("--script", "--script needs a file",
                [&](const std::string& v) {
                    o.script = v;
@@ -108,6 +115,12 @@ std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, st
                    o.serverUrl = v;
                    const bool web = v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0;
                    return web ? "" : "--server needs an http:// or https:// address";
+               })
+        .Value("--renderer", "--renderer needs auto, software or accelerated",
+               [&](const std::string& v) {
+                   o.renderer = v;
+                   const bool known = v == "auto" || v == "software" || v == "accelerated";
+                   return known ? "" : "--renderer needs auto, software or accelerated";
                });
     auto fail = [error](const std::string& why) -> std::optional<GameOptions> {
         if (error) *error = why;

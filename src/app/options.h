@@ -11,7 +11,8 @@ namespace pellumo {
 struct GameOptions {
     bool headless = false;
     bool help = false;
-    std::string script;  // empty: commands from standard input
+    bool verbose = false;  // every log line on the console, not only warnings and errors
+    std::string script;    // empty: commands from standard input
     std::optional<uint64_t> seed;
     int width = 540;
     int height = 960;
@@ -26,6 +27,7 @@ struct GameOptions {
     std::optional<std::string> ads;
     std::optional<std::string> store;
     std::optional<std::string> serverUrl;
+    std::string renderer = "auto";  // the window's: auto, software or accelerated
 };
 
 // Nothing and a one-line reason for a flag it does not know or a bad value.

@@ -6,8 +6,8 @@ namespace pellumo::engine {
 namespace {
 
 void StderrSink(LogLevel level, std::string_view line) {
-    std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "",
-                 static_cast<int>(line.size()), line.data());
+    const std::string text = WithLevel(level, line);
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 LogSink& Sink() {
@@ -19,6 +19,17 @@ LogSink& Sink() {
 
 void Log(std::string_view line) {
     if (Sink()) Sink()(LogLevel::Info, line);
+}
+
+std::string WithLevel(LogLevel level, std::string_view line) {
+    const char* prefix = level == LogLevel::Error     ? "error: "
+                         : level == LogLevel::Warning ? "warning: "
+                                                      : "";
+    return prefix + std::string(line);
+}
+
+void LogWarning(std::string_view line) {
+    if (Sink()) Sink()(LogLevel::Warning, line);
 }
 
 void LogError(std::string_view line) {

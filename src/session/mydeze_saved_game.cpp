@@ -83,7 +83,7 @@ bool MyDeze::WriteSavedGame() {
     std::string error;
     int code = 0;
     if (file->Save(record, &error, &code)) return true;
-    engine::Log("saved game not written: " + error);
+    engine::LogWarning("saved game not written: " + error);
     // Once a run: the player should know the game is not kept, not be told at every tap.
     if (!bToldCannotSave) {
         bToldCannotSave = true;
@@ -111,7 +111,7 @@ void MyDeze::ForgetSavedGame() {
     if (!file) return;
     std::string error;
     if (file->Remove(&error)) return;
-    engine::Log("saved game of a finished game not removed: " + error);
+    engine::LogWarning("saved game of a finished game not removed: " + error);
     // Whatever game the file holds is over now; remember it, or it would be
     // resumed at every start for as long as the file cannot be removed.
     std::string record;
@@ -127,7 +127,7 @@ std::optional<std::string> MyDeze::GetSavedGameString() const {
     std::string record, why;
     const SavedGameStatus status = file->Read(&record, &why);
     if (status == SavedGameStatus::Ok) return record;
-    if (status != SavedGameStatus::Missing) engine::Log("saved game not read: " + why);
+    if (status != SavedGameStatus::Missing) engine::LogWarning("saved game not read: " + why);
     return std::nullopt;
 }
 
@@ -186,7 +186,7 @@ bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
     std::string why;
     const std::optional<GameRecord> parsed = ParseGameRecord(strGame, iStepQiziStatus.Rows(), &why);
     if (!parsed) {
-        engine::Log("saved game not applied: " + why);
+        engine::LogWarning("saved game not applied: " + why);
         return false;
     }
     const GameRecord& r = *parsed;

@@ -69,7 +69,7 @@ void MyDeze::Start() {
     if (!E().assetsDir.empty()) {
         auto choice = SetLocalLanguage(E().assetsDir / "lang",
                                        E().system ? E().system->SystemLanguage() : "en");
-        for (const auto& p : choice.problems) engine::Log(p.ToString());
+        for (const auto& p : choice.problems) engine::LogWarning(p.ToString());
     }
     const std::string model = E().system ? E().system->DeviceModel() : "";
     biPad = model.find("iPad") != std::string::npos ? 1 : 0;

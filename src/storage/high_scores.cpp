@@ -162,7 +162,7 @@ void HighScores::Load() {
     savedGames.clear();
     if (!bytes && failure == common::ReadFailure::Unreadable) {
         FileUntouchable() = true;
-        engine::Log("high scores: " + why + "; the file is left as it is");
+        engine::LogWarning("high scores: " + why + "; the file is left as it is");
         return;
     }
     std::optional<std::vector<HighScoreRecord>> records;
@@ -172,13 +172,13 @@ void HighScores::Load() {
         std::optional<std::filesystem::path> aside = common::MoveAside(FileName(), &error);
         if (!aside) {
             FileUntouchable() = true;
-            engine::Log("high scores: " + FileName().string() + " is damaged (" + why + ") and " +
-                        error + "; the file is left as it is");
+            engine::LogWarning("high scores: " + FileName().string() + " is damaged (" + why +
+                               ") and " + error + "; the file is left as it is");
             return;
         }
         KeptAside() = aside;
-        engine::Log("high scores: " + FileName().string() + " is damaged (" + why + "); kept as " +
-                    aside->filename().string() + ", starting an empty list");
+        engine::LogWarning("high scores: " + FileName().string() + " is damaged (" + why +
+                           "); kept as " + aside->filename().string() + ", starting an empty list");
         return;
     }
     savedGames = std::move(*records);
@@ -193,7 +193,8 @@ bool HighScores::Save() {
     Load();
     if (DataFolder().empty()) return false;
     if (FileUntouchable()) {
-        engine::Log("high scores: the new record is not written over a file that was not read");
+        engine::LogWarning(
+            "high scores: the new record is not written over a file that was not read");
         return false;
     }
     if (savedGames.size() >= static_cast<std::size_t>(iTotalCount)) {
@@ -206,7 +207,7 @@ bool HighScores::Save() {
     common::RemoveStaleTemporaries(FileName());
     std::string error;
     if (!common::WriteFileAtomic(FileName(), EncodeHighScoreFile(savedGames), &error)) {
-        engine::Log("high scores: " + error);
+        engine::LogWarning("high scores: " + error);
         return false;
     }
     return true;

@@ -23,8 +23,10 @@ std::string InterfaceGlyphs(const Localization& table) {
 
 std::string InterfaceGlyphsFor(const std::filesystem::path& languageFolder,
                                std::string_view systemLanguage) {
-    auto load = LoadLanguage(languageFolder, LanguageForSystem(systemLanguage));
-    return load ? InterfaceGlyphs(*load.table) : Base();
+    // The very table the game will show, fallback included.
+    Localization table;
+    LoadLocalLanguage(languageFolder, systemLanguage, &table);
+    return InterfaceGlyphs(table);
 }
 
 }  // namespace pellumo::ui

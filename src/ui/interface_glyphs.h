@@ -17,9 +17,10 @@ inline constexpr std::string_view kCodeSymbols = "▶…–—·×“”‘’";
 // kCodeSymbols: what the interface font atlas is built with.
 std::string InterfaceGlyphs(const Localization& table);
 
-// The same for the language the system language selects, read from the
-// language folder; printable ASCII and the symbols alone when the file
-// cannot be read (the game then shows English keys).
+// The same for the language the game will show for the system language
+// (English when that language's file is damaged), read from the language
+// folder; printable ASCII and the symbols alone when no file can be read
+// (the game then shows the keys).
 std::string InterfaceGlyphsFor(const std::filesystem::path& languageFolder,
                                std::string_view systemLanguage);
 

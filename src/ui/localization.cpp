@@ -384,8 +384,8 @@ LocalizationLoad LoadLanguage(const std::filesystem::path& folder, Language lang
     return Localization::Load(folder / LanguageFileName(language));
 }
 
-LanguageChoice SetLocalLanguage(const std::filesystem::path& folder,
-                                std::string_view systemLanguage) {
+LanguageChoice LoadLocalLanguage(const std::filesystem::path& folder,
+                                 std::string_view systemLanguage, Localization* table) {
     LanguageChoice choice;
     choice.requested = LanguageForSystem(systemLanguage);
     choice.language = choice.requested;
@@ -396,7 +396,15 @@ LanguageChoice SetLocalLanguage(const std::filesystem::path& folder,
         load = LoadLanguage(folder, Language::English);
     }
     if (!load) choice.problems.push_back(load.error);
-    SetCurrentLanguage(load ? std::move(*load.table) : Localization{});
+    *table = load ? std::move(*load.table) : Localization{};
+    return choice;
+}
+
+LanguageChoice SetLocalLanguage(const std::filesystem::path& folder,
+                                std::string_view systemLanguage) {
+    Localization table;
+    LanguageChoice choice = LoadLocalLanguage(folder, systemLanguage, &table);
+    SetCurrentLanguage(std::move(table));
     return choice;
 }
 

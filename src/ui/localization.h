@@ -146,9 +146,13 @@ struct LanguageChoice {
     std::vector<LocalizationError> problems;  // files that could not be read, for the log
 };
 
-// Chooses the language for `systemLanguage`, loads it from `folder` and makes it the current one.
-// A damaged or missing file falls back to English, and a damaged English to no table at all, in
-// which case every key shows as itself: the game stays playable whatever happened to its files.
+// Chooses the language for `systemLanguage` and loads it from `folder`. A damaged or missing file
+// falls back to English, and a damaged English to no table at all, in which case every key shows
+// as itself: the game stays playable whatever happened to its files.
+LanguageChoice LoadLocalLanguage(const std::filesystem::path& folder,
+                                 std::string_view systemLanguage, Localization* table);
+
+// LoadLocalLanguage, and the table it gives made the current one.
 LanguageChoice SetLocalLanguage(const std::filesystem::path& folder,
                                 std::string_view systemLanguage);
 

@@ -1,11 +1,14 @@
 // The pure pieces around the interface: the guest-name request, the
 // reference canvas, the button dressing and the glyphs of the font.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
-#include "ui/button_dressing.h"
 #include "services/guest_names.h"
+#include "ui/button_dressing.h"
 #include "ui/guest_name.h"
 #include "ui/interface_glyphs.h"
 #include "ui/localization.h"
@@ -139,6 +142,23 @@ TEST(InterfaceGlyphs, HoldTheChosenLanguageAndTheCodesSymbols) {
     const std::string none = InterfaceGlyphsFor("no-such-folder", "ChineseSimplified");
     for (char ch = 0x20; ch < 0x7F; ++ch) EXPECT_NE(none.find(ch), std::string::npos) << ch;
     EXPECT_NE(none.find("▶"), std::string::npos);
+}
+
+// A damaged Chinese file shows English, so the font must hold English's characters.
+TEST(InterfaceGlyphs, FollowTheFallbackToEnglish) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("pellumo-glyphs-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    {
+        std::ofstream english(folder / "en.tsv");
+        english << "Yes\tYes, café\n";
+        std::ofstream damaged(folder / "zh-CHS.tsv");
+        damaged << "a line without a tab\n";
+    }
+    const std::string glyphs = InterfaceGlyphsFor(folder, "ChineseSimplified");
+    EXPECT_NE(glyphs.find("é"), std::string::npos);
+    fs::remove_all(folder);
 }
 
 }  // namespace

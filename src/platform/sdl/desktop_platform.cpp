@@ -22,8 +22,8 @@ double SystemWallSeconds() {
 MixerAudio::MixerAudio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
         Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        engine::Log(std::string("audio: no sound device (") + Mix_GetError() +
-                    "); playing silently");
+        engine::LogWarning(std::string("audio: no sound device (") + Mix_GetError() +
+                           "); playing silently");
         return;
     }
     Mix_AllocateChannels(16);
@@ -39,7 +39,7 @@ bool MixerAudio::LoadClip(const std::string& name, const std::string& path) {
     if (!open_) return true;
     Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
     if (!chunk) {
-        engine::Log("audio: cannot load " + path + ": " + Mix_GetError());
+        engine::LogWarning("audio: cannot load " + path + ": " + Mix_GetError());
         return false;
     }
     if (auto it = clips_.find(name); it != clips_.end()) Mix_FreeChunk(it->second);
@@ -64,7 +64,7 @@ void MixerAudio::SetSourceVolume(float volume) {
 
 void DesktopSystemServices::OpenUrl(const std::string& url) {
     if (url.empty()) return;
-    if (SDL_OpenURL(url.c_str()) != 0) engine::Log("cannot open link " + url);
+    if (SDL_OpenURL(url.c_str()) != 0) engine::LogWarning("cannot open link " + url);
 }
 
 bool DesktopSystemServices::ShareText(const std::string&, const std::string& text) {
@@ -78,11 +78,11 @@ bool DesktopSystemServices::ShareText(const std::string&, const std::string& tex
 // ---------------------------------------------------------------- window
 
 std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const SizeChooser& chooseSize,
-                                                         std::string* error) {
-    // A 2D board of a few hundred sprites draws quickly in software, and it
-    // spares loading a GL stack (about 90 MB, and slower to start, where the
-    // display has no GPU). SDL_RENDER_DRIVER in the environment still wins.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+                                                         std::string* error,
+                                                         RendererChoice rendererChoice) {
+    // The software renderer's picture goes to the display as it is, not
+    // through a GL texture: that would load a GL stack (about 90 MB) where
+    // the display has no graphics card.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error)
@@ -110,24 +110,14 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const SizeChooser& choo
                      "); run with --headless to play without a window";
         return nullptr;
     }
-    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (driver && std::string(driver) == "software") {
-        // Drawing straight into the window's surface lets a frame send the
-        // display only the part that changed.
-        // SDL's own software renderer for the window draws into that surface
-        // and takes the new one when the window is resized.
-        p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
-        p->drawsIntoWindowSurface_ = p->sdlRenderer_ != nullptr;
-    }
-    if (!p->sdlRenderer_)
-        p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1,
-                                             SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!p->sdlRenderer_)
-        p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
+    WindowRenderer made = CreateWindowRenderer(p->window_, rendererChoice);
+    p->sdlRenderer_ = made.renderer;
+    p->drawsIntoWindowSurface_ = made.drawsIntoWindowSurface;
     if (!p->sdlRenderer_) {
         if (error) *error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
+    engine::Log("drawing with the " + made.description);
     // A window the player can make no smaller than a small phone.
     SDL_SetWindowMinimumSize(p->window_, 240, 320);
     p->renderer_ = std::make_unique<Renderer>(p->sdlRenderer_);
