@@ -24,9 +24,10 @@ void AppServices::OpenLink(const std::string& url) const {
 
 AppServices::AppServices(ServicesConfig c, Qipan* board, MainCameraController* shell)
     : config(std::move(c)), board_(board), shell_(shell) {
-    startOnlineLogin = [] {
-        if (online::IsScoreSentToGooglePlay()) online::StartupGooglePlayServiceDo();
-        online::CheckUserLogin();
+    startOnlineLogin = [this] {
+        if (!online) return;
+        if (online->IsScoreSentToGooglePlay()) online->StartupGooglePlayServiceDo();
+        online->CheckUserLogin();
     };
 }
 
@@ -133,8 +134,8 @@ void AppServices::onClickHelp() {
 
 std::string AppServices::GetTwitterMessage(bool bNeedSharpCode, bool bTwitter) const {
     ShareFacts facts;
-    facts.completions = online::GetTotalWinCountToReport(Prefs());
-    facts.bestScore = online::GetBestScorePast(Prefs());
+    facts.completions = online ? online->GetTotalWinCountToReport() : 0;
+    facts.bestScore = online ? online->GetBestScorePast() : 0;
     facts.localize = LocalizedTemplate;
     facts.timeScoreText = timeScoreText;
     return services::GetTwitterMessage(facts, bNeedSharpCode, bTwitter);

@@ -225,8 +225,8 @@ void MyDeze::OnClickShowInfo() {
 
 std::string MyDeze::GetInfoString() const {
     return Format(NSLocalizedString("History_Score"),
-                  GetTimeScore(services::online::GetBestScorePast(Prefs())),
-                  services::online::GetTotalWinCountToReport(Prefs()), GetCurrentTimeString());
+                  GetTimeScore(ctx_.online->GetBestScorePast()),
+                  ctx_.online->GetTotalWinCountToReport(), GetCurrentTimeString());
 }
 
 void MyDeze::OnClickInfo() {
@@ -277,9 +277,9 @@ bool MyDeze::ShowPanelString() {
     p.txtUserName = GetUserName();
     p.txtScoreTime = NSLocalizedString(IsPlayingOrDemo() ? "Time" : "Score") + ": " + now;
     p.txtScoreBestTime = NSLocalizedString("Best Score") + ": " +
-                         GetTimeScore(services::online::GetBestScorePast(Prefs()));
+                         GetTimeScore(ctx_.online->GetBestScorePast());
     p.txtScoreWins = NSLocalizedString("Completion") + ": " +
-                     std::to_string(services::online::GetTotalWinCountToReport(Prefs()));
+                     std::to_string(ctx_.online->GetTotalWinCountToReport());
     p.txtScoreDate =
         _GameStage == _FinishedGame ? strDateFinished : session::LocalDateTimeText(Now());
     p.txtCoins = GetTotalCoinNumberString();
@@ -320,7 +320,7 @@ void MyDeze::onClickScore(int iForGooglePlay) {
 void MyDeze::onClickLogin() {
     Sound("click2.wav");
     if (IsLoggedInAsRegisteredName()) {
-        if (E().preferences) E().preferences->DeleteKey("username");
+        if (E().preferences) E().preferences->DeleteKey(kPrefUserName);
     } else {
         E().LoadScene("LoginScene");
     }
@@ -328,11 +328,11 @@ void MyDeze::onClickLogin() {
 }
 
 std::string MyDeze::GetUserName() const {
-    return services::online::GetUserName(Prefs());
+    return ctx_.online->GetUserName();
 }
 
 bool MyDeze::IsLoggedInAsRegisteredName() const {
-    return E().preferences && E().preferences->GetString("username", "").size() > 1;
+    return E().preferences && E().preferences->GetString(kPrefUserName, "").size() > 1;
 }
 
 // ---------------------------------------------------------------- commands
@@ -363,7 +363,7 @@ void MyDeze::RegisterDialogCommands() {
     on(iVanta_Score_Brio_Center, [this] { onClickScore(0); });
     on(iVanta_Score_Game_Center, [this] { onClickScore(1); });
     on(iVanta_Login, [this] { onClickLogin(); });
-    on(iVanta_Login_GooglePlay, [] { services::online::StartupGooglePlayServiceDo(); });
+    on(iVanta_Login_GooglePlay, [this] { ctx_.online->StartupGooglePlayServiceDo(); });
     on(iVanta_EndDo, [this] { onClickEndDo(); });
     on(iVanta_NewDo, [this] { onClickNew_Do(std::nullopt); });
     for (int code :

@@ -152,7 +152,7 @@ void MainCameraController::ShowScoreCenterIsReady(bool bGooglePlay) {
 
 std::string MainCameraController::GetGuestUserName() {
     const std::string stored =
-        E().preferences ? E().preferences->GetString("guestusername", "") : std::string();
+        E().preferences ? E().preferences->GetString(kPrefGuestUserName, "") : std::string();
     if (ui::LooksLikeGuestName(stored)) return stored;
     CreateGuestUserName();
     return {};
@@ -171,7 +171,7 @@ void MainCameraController::CreateGuestUserName() {
             case ui::GuestNameReply::Outcome::NotAName:
                 break;  // a refusal is dropped silently
             case ui::GuestNameReply::Outcome::Name:
-                if (E().preferences) E().preferences->SetString("guestusername", reply.name);
+                if (E().preferences) E().preferences->SetString(kPrefGuestUserName, reply.name);
                 if (onGuestNameStored) onGuestNameStored();
                 break;
         }
