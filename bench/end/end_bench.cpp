@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "platform/headless/headless_platform.h"
 #include "session/mydeze.h"
+#include "support/headless_game.h"
 
 namespace {
 
@@ -42,34 +43,10 @@ void Print(const char* what, const std::vector<double>& ms) {
 }
 
 int RunAt(const char* program, int width, int height, float dpi, int games) {
-    std::string error;
-    auto platform = pellumo::platform::HeadlessPlatform::Create(width, height, &error);
-    if (!platform) {
-        std::fprintf(stderr, "end_bench: %s\n", error.c_str());
-        return 1;
-    }
-    platform->wallTime = 1767225600.0;
-    platform->system().language = "en";
-
-    pellumo::GameOptions options;
-    options.headless = true;
-    options.seed = 1;
-    options.width = width, options.height = height, options.dpi = dpi;
-    options.assetsDir = pellumo::FindAssetsDir(program);
-    options.dataDir =
-        fs::temp_directory_path() / ("pellumo-end-bench-" + std::to_string(::getpid()));
-    if (options.assetsDir.empty()) {
-        std::fprintf(stderr, "end_bench: no assets next to the program; build pellumo_assets\n");
-        return 1;
-    }
-    auto* p = platform.get();
-    pellumo::Driver driver(*platform, [p, options](std::string* why) {
-        return pellumo::GameHost::Create(options, p->renderer(), p->audio(), p->system(), why);
-    });
-    if (!driver.Start(&error)) {
-        std::fprintf(stderr, "end_bench: %s\n", error.c_str());
-        return 1;
-    }
+    auto game = pellumo::bench::StartHeadlessGame("end_bench", program, width, height, dpi);
+    if (!game) return 1;
+    auto& platform = game->platform;
+    pellumo::Driver& driver = *game->driver;
 
     std::vector<double> play, display, logic, drawing, withMessage, certificate;
     auto frame = [&](std::vector<double>* total, bool split) {
@@ -121,8 +98,6 @@ int RunAt(const char* program, int width, int height, float dpi, int games) {
     Print("  of which the drawing", drawing);
     Print("certificate under the score message", withMessage);
     Print("certificate alone", certificate);
-    std::error_code ec;
-    fs::remove_all(options.dataDir, ec);
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // How long saving and resuming a game takes, on this machine's temporary folder:
 // save = build the record + atomic write with its flushes; load = read + verify the
 // envelope + parse the record. Aims: save under 20 ms, load under 10 ms.
+// Per step: the save the game makes after every removal and undo, through a
+// whole game of 106 steps, flushes included. Aim: under 2 ms at the median.
 
 #include <algorithm>
 #include <chrono>
@@ -68,6 +70,25 @@ int main() {
             "load median %7.3f ms  max %7.3f ms\n",
             steps, bytes, s.median, s.max, l.median, l.max);
     }
+    // As the game saves after each step: the record grows by one row each time.
+    constexpr int kGames = 5;
+    std::vector<pellumo::GameRecord> game;
+    for (int steps = 1; steps <= 106; ++steps) game.push_back(pellumo::testing::MakeRecord(steps));
+    std::vector<double> perStep;
+    for (int run = 0; run < kGames; ++run)
+        for (const pellumo::GameRecord& record : game) {
+            const auto start = Clock::now();
+            std::string error;
+            if (!file.Save(pellumo::FormatGameRecord(record), &error)) {
+                std::fprintf(stderr, "save failed: %s\n", error.c_str());
+                return 1;
+            }
+            perStep.push_back(Since(start));
+        }
+    std::sort(perStep.begin(), perStep.end());
+    std::printf(
+        "per step (%d games of 106 steps)  save median %7.3f ms  p90 %7.3f ms  max %7.3f ms\n",
+        kGames, perStep[perStep.size() / 2], perStep[perStep.size() * 9 / 10], perStep.back());
     if (!ok) std::fprintf(stderr, "a saved game did not load back\n");
     return ok ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // first picture, CPU while the current tile pulses, each frame's cost during
 // the end-of-game display and how long that display lasts, the spacing of
 // the demo's removals, and peak memory. Prints figures; decides nothing.
-//   window_bench WIDTHxHEIGHT [DPI [LAUNCH_NS]]
+//   window_bench WIDTHxHEIGHT [DPI [LAUNCH_NS [RENDERER]]]
 // LAUNCH_NS: when the program was started, nanoseconds since 1970 (as
 // `date +%s%N` gives), so that the first paint counts loading the program.
 #include <sys/resource.h>
@@ -76,7 +76,19 @@ int main(int argc, char** argv) {
                            std::chrono::nanoseconds(std::strtoll(argv[3], nullptr, 10));
         launched -= std::chrono::duration_cast<Clock::duration>(since);
     }
-    pellumo::engine::SetLogSink([](pellumo::engine::LogLevel, std::string_view) {});
+    auto renderer = pellumo::platform::RendererChoice::Automatic;
+    if (argc > 4) {
+        const auto choice = pellumo::platform::ParseRendererChoice(argv[4]);
+        if (!choice) {
+            std::fprintf(stderr, "window_bench: RENDERER is auto, software or accelerated\n");
+            return 2;
+        }
+        renderer = *choice;
+    }
+    std::string drawing;
+    pellumo::engine::SetLogSink([&drawing](pellumo::engine::LogLevel, std::string_view line) {
+        if (line.rfind("drawing with", 0) == 0) drawing = line;
+    });
 
     pellumo::GameOptions options;
     options.width = width, options.height = height, options.dpi = dpi;
@@ -92,7 +104,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    auto platform = pellumo::platform::DesktopPlatform::Create(width, height, &error);
+    auto platform = pellumo::platform::DesktopPlatform::Create(width, height, &error, renderer);
     if (!platform) {
         std::fprintf(stderr, "window_bench: %s\n", error.c_str());
         return 1;
@@ -200,6 +212,7 @@ int main(int argc, char** argv) {
         gaps.push_back(removalTimes[i] - removalTimes[i - 1]);
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
+    std::printf("window %dx%d: %s\n", width, height, drawing.c_str());
     std::printf("window %dx%d: first paint %.0f ms\n", width, height, firstPaintMs);
     std::printf("window %dx%d: CPU while the current tile pulses %.2f %% of a core (10 s)\n", width,
                 height, pulseCpu * 100);

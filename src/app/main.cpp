@@ -92,7 +92,9 @@ int RunWindow(pellumo::GameOptions options, std::chrono::steady_clock::time_poin
                 pellumo::ChooseWindowSize(usableWidth, usableHeight, requested, remembered);
             return std::pair<int, int>(s.width, s.height);
         },
-        &error);
+        &error,
+        pellumo::platform::ParseRendererChoice(options.renderer)
+            .value_or(pellumo::platform::RendererChoice::Automatic));
     if (!platform) {
         std::fprintf(stderr, "pellumo: %s\n", error.c_str());
         return 1;

@@ -23,6 +23,8 @@ std::string UsageText() {
            "  --ads MODE          house, none or fail: what advertisement loads bring\n"
            "  --store PACKAGE     installer package to pretend (\"\" for none)\n"
            "  --server URL        the score server, its pages and health check\n"
+           "  --renderer MODE     the window's drawing: auto (a graphics card where there is\n"
+           "                      one), software or accelerated\n"
            "  --verbose           every log line on the console too (they always go to\n"
            "                      pellumo.log in the data folder)\n"
            "  --help              this text\n";
@@ -113,6 +115,12 @@ std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, st
                    o.serverUrl = v;
                    const bool web = v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0;
                    return web ? "" : "--server needs an http:// or https:// address";
+               })
+        .Value("--renderer", "--renderer needs auto, software or accelerated",
+               [&](const std::string& v) {
+                   o.renderer = v;
+                   const bool known = v == "auto" || v == "software" || v == "accelerated";
+                   return known ? "" : "--renderer needs auto, software or accelerated";
                });
     auto fail = [error](const std::string& why) -> std::optional<GameOptions> {
         if (error) *error = why;

@@ -27,6 +27,7 @@ struct GameOptions {
     std::optional<std::string> ads;
     std::optional<std::string> store;
     std::optional<std::string> serverUrl;
+    std::string renderer = "auto";  // the window's: auto, software or accelerated
 };
 
 // Nothing and a one-line reason for a flag it does not know or a bad value.

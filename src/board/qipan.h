@@ -28,6 +28,10 @@ enum Switch_Key {
     _iSwitch_Acount_Activated = 1075,
 };
 
+// Settings kept under a name of their own.
+inline constexpr char kPrefUserName[] = "username";  // the registered player's name
+inline constexpr char kPrefGuestUserName[] = "guestusername";
+
 // The circle drawn around a tile: a closed outline of `segments` pieces.
 class DrawCircle : public engine::Behaviour {
   public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,7 +10,7 @@ namespace pellumo::engine {
 // One audio source: clips loaded by name, played once at a volume scale,
 // overlapping freely. The source volume scales everything.
 class Audio {
-public:
+  public:
     virtual ~Audio() = default;
     virtual bool LoadClip(const std::string& name, const std::string& path) = 0;
     virtual void PlayOnce(const std::string& name, float volumeScale) = 0;
@@ -20,20 +21,28 @@ public:
 // Plays nothing and remembers what it was asked to play: the headless
 // platform's audio, and the desktop's when there is no sound device.
 class RecordingAudio : public Audio {
-public:
+  public:
     bool LoadClip(const std::string& name, const std::string&) override {
         clips_.push_back(name);
         return true;
     }
-    void PlayOnce(const std::string& name, float) override { played_.push_back(name); }
+    void PlayOnce(const std::string& name, float) override {
+        // Only the newest names are kept: a run that never asks (a long
+        // headless run, a desktop without a sound device) must not grow.
+        if (played_.size() >= kKeptNames)
+            played_.erase(played_.begin(), played_.begin() + kKeptNames / 2);
+        played_.push_back(name);
+    }
     void SetSourceVolume(float volume) override { volume_ = volume; }
     float SourceVolume() const override { return volume_; }
 
-    // The names played since the last call.
+    static constexpr std::size_t kKeptNames = 1024;
+
+    // The names played since the last call (the newest kKeptNames at most).
     std::vector<std::string> TakePlayed() { return std::exchange(played_, {}); }
     const std::vector<std::string>& Played() const { return played_; }
 
-private:
+  private:
     std::vector<std::string> clips_;
     std::vector<std::string> played_;
     float volume_ = 1.f;

@@ -34,9 +34,7 @@ AdUnitTable DefaultAdUnitTable() {
 
 AdController::AdController(std::unique_ptr<AdService> s, AdUnitTable u, MainCameraController* shell)
     : service(std::move(s)), units(std::move(u)), shell_(shell) {
-    completedGames = [this] {
-        return online::GetTotalWinCountToReport(engine() ? E().preferences : nullptr);
-    };
+    completedGames = [this] { return online ? online->GetTotalWinCountToReport() : 0; };
 }
 
 AdController::~AdController() {

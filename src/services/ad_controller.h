@@ -14,6 +14,8 @@ class MainCameraController;
 
 namespace pellumo::services {
 
+class OnlineSeams;
+
 // The interval rule of interstitials (`CanPlayInterAd_Do`): more than 60 s
 // since the controller started for a player with more than 4 completed
 // games, more than 90 s for everyone else.
@@ -87,6 +89,8 @@ class AdController : public engine::Behaviour {
     // Hooks the scene wires: the completion count the interval rule reads,
     // and the game controller's `ShowRewardedMessage` (amount, type).
     std::function<int()> completedGames;
+    // Where the count of games won comes from; the game sets it up.
+    OnlineSeams* online = nullptr;
     std::function<void(double, const std::string&)> creditReward;
 
     // The one test device the request configuration names, beside "SIMULATOR".

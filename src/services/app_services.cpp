@@ -24,9 +24,10 @@ void AppServices::OpenLink(const std::string& url) const {
 
 AppServices::AppServices(ServicesConfig c, Qipan* board, MainCameraController* shell)
     : config(std::move(c)), board_(board), shell_(shell) {
-    startOnlineLogin = [] {
-        if (online::IsScoreSentToGooglePlay()) online::StartupGooglePlayServiceDo();
-        online::CheckUserLogin();
+    startOnlineLogin = [this] {
+        if (!online) return;
+        if (online->IsScoreSentToGooglePlay()) online->StartupGooglePlayServiceDo();
+        online->CheckUserLogin();
     };
 }
 
@@ -72,7 +73,14 @@ void AppServices::BeginCycle() {
 
 void AppServices::EndCycle() {
     lastWait = bInternetConnected ? kWaitWhenConnected : kWaitWhenOffline;
-    if (RunningEngine()) RunningEngine()->scheduler.After(this, lastWait, [this] { BeginCycle(); });
+    // The next check needs no frame of its own: an answer comes in the
+    // frames that poll for it, and without a server nothing changes at all.
+    if (RunningEngine())
+        RunningEngine()->scheduler.AfterQuietly(this, lastWait, [this] {
+            const bool was = bInternetConnected;
+            BeginCycle();
+            return bInternetConnected != was;
+        });
 }
 
 // ------------------------------------------------------- store and links
@@ -126,8 +134,8 @@ void AppServices::onClickHelp() {
 
 std::string AppServices::GetTwitterMessage(bool bNeedSharpCode, bool bTwitter) const {
     ShareFacts facts;
-    facts.completions = online::GetTotalWinCountToReport(Prefs());
-    facts.bestScore = online::GetBestScorePast(Prefs());
+    facts.completions = online ? online->GetTotalWinCountToReport() : 0;
+    facts.bestScore = online ? online->GetBestScorePast() : 0;
     facts.localize = LocalizedTemplate;
     facts.timeScoreText = timeScoreText;
     return services::GetTwitterMessage(facts, bNeedSharpCode, bTwitter);

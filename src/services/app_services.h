@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "services/online_seams.h"
 #include "services/services_config.h"
 
 namespace pellumo {
@@ -39,6 +40,9 @@ class AppServices : public engine::Behaviour {
     bool IsInternetConnected() const { return bInternetConnected; }
     static constexpr double kWaitWhenConnected = 10.0;
     static constexpr double kWaitWhenOffline = 1.0;
+    // The score centre and Play Games, which the game sets up; nothing in
+    // tests of the services alone.
+    OnlineSeams* online = nullptr;
     // The one-time log-in; by default the score centre's and Play Games'.
     std::function<void()> startOnlineLogin;
     int checksSent = 0;   // for the driver and tests

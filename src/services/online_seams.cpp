@@ -3,29 +3,10 @@
 #include <algorithm>
 
 #include "board/qipan.h"
-#include "engine/engine.h"
 #include "engine/log.h"
+#include "ui/guest_name.h"
 
-namespace pellumo::services::online {
-
-bool IsScoreSentToGooglePlay() {
-    return false;
-}
-
-void StartupGooglePlayServiceDo() {
-    engine::Log("Authentication failed");
-}
-
-void CheckUserLogin() {}
-
-int32_t GetTotalWinCountToReport(const engine::Preferences* prefs) {
-    return std::max(0, Qipan::GetSwitchValue(prefs, 1068, 0));
-}
-
-int32_t GetBestScorePast(const engine::Preferences* prefs) {
-    return std::max(0, Qipan::GetSwitchValue(prefs, 1067, 0));
-}
-
+namespace pellumo::services {
 namespace {
 
 // Names are UTF-8; a name of one Chinese character is still one character.
@@ -38,13 +19,26 @@ size_t CharacterCount(const std::string& s) {
 
 }  // namespace
 
-std::string GetUserName(const engine::Preferences* prefs) {
+void SignedOutOnline::StartupGooglePlayServiceDo() {
+    engine::Log("Authentication failed");
+}
+
+int32_t SignedOutOnline::GetTotalWinCountToReport() const {
+    return std::max(0, Qipan::GetSwitchValue(engine_.preferences, _iSwitch_iCompletion, 0));
+}
+
+int32_t SignedOutOnline::GetBestScorePast() const {
+    return std::max(0, Qipan::GetSwitchValue(engine_.preferences, _iSwitch_iBestTimePas, 0));
+}
+
+std::string SignedOutOnline::GetUserName() const {
+    const engine::Preferences* prefs = engine_.preferences;
     if (!prefs) return "-";
-    const std::string registered = prefs->GetString("username", "");
+    const std::string registered = prefs->GetString(kPrefUserName, "");
     if (CharacterCount(registered) > 1) return registered;
-    const std::string guest = prefs->GetString("guestusername", "");
-    if (CharacterCount(guest) > 5 && guest.find("guest") != std::string::npos) return guest;
+    const std::string guest = prefs->GetString(kPrefGuestUserName, "");
+    if (ui::LooksLikeGuestName(guest)) return guest;
     return "-";
 }
 
-}  // namespace pellumo::services::online
+}  // namespace pellumo::services

@@ -3,34 +3,49 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/preferences.h"
+#include "engine/engine.h"
 
-// The operations of the score-centre client (`MyScoreCenter`) and of the
-// Play Games client that app services and advertising call, in one place.
-// Until those clients exist, each does here what it does for a player who
-// is signed in nowhere; the online clients replace these bodies, and
-// nothing else here needs to change.
-namespace pellumo::services::online {
+namespace pellumo::services {
 
-// `MainCameraController.IsScoreSentToGooglePlay`: results go to Play Games
-// only while signed in there, which no one is yet.
-bool IsScoreSentToGooglePlay();
+// What app services, advertising and the game controller ask of the
+// score-centre client (`MyScoreCenter`) and of the Play Games client. The
+// online clients implement it; until they exist `SignedOutOnline` answers
+// for them, and a test may put its own in their place.
+class OnlineSeams {
+  public:
+    virtual ~OnlineSeams() = default;
+    // `MainCameraController.IsScoreSentToGooglePlay`: results go to Play
+    // Games rather than to the score centre.
+    virtual bool IsScoreSentToGooglePlay() const = 0;
+    // `MyDeze.StartupGooglePlayServiceDo`: the Play Games sign-in.
+    virtual void StartupGooglePlayServiceDo() = 0;
+    // `MyScoreCenter.CheckUserLogin`: the score centre's log-in and catch-up.
+    virtual void CheckUserLogin() = 0;
+    // `MyScoreCenter.GetTotalWinCountToReport` and `GetBestScorePast`.
+    virtual int32_t GetTotalWinCountToReport() const = 0;
+    virtual int32_t GetBestScorePast() const = 0;
+    // `MyScoreCenter.GetUserName`: the name the player goes by, or "-".
+    virtual std::string GetUserName() const = 0;
+};
 
-// `MyDeze.StartupGooglePlayServiceDo`: sign-in answers "failed" and logs so.
-void StartupGooglePlayServiceDo();
+// A player signed in nowhere, over the settings of `engine`: results go to
+// the score centre, the Play Games sign-in fails (and logs so), and the
+// counts are what the settings keep from earlier runs, as the client's
+// offline load reads them.
+class SignedOutOnline : public OnlineSeams {
+  public:
+    explicit SignedOutOnline(const engine::Engine& engine) : engine_(engine) {}
+    bool IsScoreSentToGooglePlay() const override { return false; }
+    void StartupGooglePlayServiceDo() override;
+    void CheckUserLogin() override {}
+    int32_t GetTotalWinCountToReport() const override;
+    int32_t GetBestScorePast() const override;
+    // The registered name ("username") when it is longer than one
+    // character, else the stored guest name when it looks like one, else "-".
+    std::string GetUserName() const override;
 
-// `MyScoreCenter.CheckUserLogin`: nothing to catch up without a sign-in.
-void CheckUserLogin();
+  private:
+    const engine::Engine& engine_;
+};
 
-// `MyScoreCenter.GetTotalWinCountToReport` and `GetBestScorePast`: what the
-// settings keep from earlier runs (1068 and 1067), as the client's offline
-// load reads them; nothing goes unreported yet.
-int32_t GetTotalWinCountToReport(const engine::Preferences* prefs);
-int32_t GetBestScorePast(const engine::Preferences* prefs);
-
-// `MyScoreCenter.GetUserName`: the registered name ("username") when it is
-// longer than one character, else the stored guest name ("guestusername")
-// when it looks like one, else "-".
-std::string GetUserName(const engine::Preferences* prefs);
-
-}  // namespace pellumo::services::online
+}  // namespace pellumo::services

@@ -20,10 +20,11 @@ ServicesConfig LoadServicesConfig(const std::filesystem::path& dataDir,
 }
 
 SpawnedServices SpawnServices(engine::Engine& e, const ServicesConfig& config, Qipan* board,
-                              MainCameraController* shell,
+                              MainCameraController* shell, OnlineSeams& online,
                               std::function<std::string(int32_t)> timeScoreText) {
     SpawnedServices out;
     out.app = e.Spawn<AppServices>(config, board, shell);
+    out.app->online = &online;
     out.app->timeScoreText = std::move(timeScoreText);
 
     auto service = std::make_unique<HouseAdService>(&e, config.ads, config.adLoadSeconds);
@@ -38,6 +39,7 @@ SpawnedServices SpawnServices(engine::Engine& e, const ServicesConfig& config, Q
     if (!config.adBannerUnit.empty()) units.thisProduct.ids[1] = config.adBannerUnit;
     if (!config.adInterstitialUnit.empty()) units.thisProduct.ids[2] = config.adInterstitialUnit;
     out.ads = e.Spawn<AdController>(std::move(service), std::move(units), shell);
+    out.ads->online = &online;
     return out;
 }
 

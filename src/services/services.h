@@ -20,6 +20,7 @@ ServicesConfig LoadServicesConfig(const std::filesystem::path& dataDir,
                                   const ServicesOverrides& overrides);
 
 class AppServices;
+class OnlineSeams;
 class AdController;
 struct SpawnedServices {
     AppServices* app = nullptr;
@@ -29,7 +30,7 @@ struct SpawnedServices {
 // Creates the game scene's `App` component and `AdController` on `config`,
 // beside the board and the shell they serve.
 SpawnedServices SpawnServices(engine::Engine& engine, const ServicesConfig& config, Qipan* board,
-                              MainCameraController* shell,
+                              MainCameraController* shell, OnlineSeams& online,
                               std::function<std::string(int32_t)> timeScoreText);
 
 }  // namespace pellumo::services

@@ -353,15 +353,15 @@ void MyDeze::ShowCertification(bool bShow) {
     text_iCert1Title->text =
         bDemo ? Format("Certificate ({0})", NSLocalizedString("Demo")) : std::string("Certificate");
     text_iCert6Time->text = session::LocalDateTimeText(Now()).substr(0, 10);
-    text_iCert2UserName->text = services::online::GetUserName(Prefs());
+    text_iCert2UserName->text = ctx_.online->GetUserName();
     text_iCert4LastScore->text = GetTimeScore(iPuzzleScore);
     // A best time of 0 stands for none, and is not a time to show.
-    const int32_t best = services::online::GetBestScorePast(Prefs());
+    const int32_t best = ctx_.online->GetBestScorePast();
     text_iCert3BestScore->text =
         Format("{0}: {1}", NSLocalizedString("Best"), best > 0 ? GetTimeScore(best) : "-");
     text_iCert5Completion->text =
         Format("{0}: {1}", NSLocalizedString("Completion"),
-               std::to_string(services::online::GetTotalWinCountToReport(Prefs())));
+               std::to_string(ctx_.online->GetTotalWinCountToReport()));
     text_iCert7App->text = NSLocalizedString("Pellumo");
 
     const struct {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/engine.h"
+#include "services/online_seams.h"
 #include "services/services_config.h"
 #include "ui/dialog_commands.h"
 
@@ -21,10 +24,12 @@ class AdController;
 // the advertising and the game controller. Nothing of a game lives in a
 // process-wide variable, so two games can run side by side in one process.
 //
-// The score centre comes with its client; until then its operations are the
-// offline seams in services/online_seams.h.
+// The score centre and Play Games are reached through `online`: a player
+// signed in nowhere until their clients exist. A test may put its own there
+// before the game scene loads, which hands it to the services.
 struct GameContext {
-    explicit GameContext(engine::Engine& e) : engine(e) {}
+    explicit GameContext(engine::Engine& e)
+        : engine(e), online(std::make_unique<services::SignedOutOnline>(e)) {}
     GameContext(const GameContext&) = delete;
     GameContext& operator=(const GameContext&) = delete;
 
@@ -33,6 +38,7 @@ struct GameContext {
     services::ServicesConfig config;
     // Every dialog command's one action; the game controller fills it.
     ui::DialogCommandRegistry commands;
+    std::unique_ptr<services::OnlineSeams> online;
 
     // Made with the game scene, in this order, and kept across the menus.
     Qipan* board = nullptr;

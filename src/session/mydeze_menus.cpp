@@ -17,10 +17,10 @@ void RegisterMenuScenes(GameContext& context) {
             return s ? s->GetStoreName() : std::string("No Store");
         };
         hooks.userName = [&context] {
-            std::string name = services::online::GetUserName(context.preferences());
+            std::string name = context.online->GetUserName();
             return name == "-" ? std::string() : name;
         };
-        hooks.startGooglePlaySignIn = [] { services::online::StartupGooglePlayServiceDo(); };
+        hooks.startGooglePlaySignIn = [&context] { context.online->StartupGooglePlayServiceDo(); };
         // `LoadOnlineBestScores` arrives with the score-centre client; until
         // then the best scores stay those kept in the settings.
         hooks.loadOnlineBestScores = [] {};

@@ -55,25 +55,32 @@ bool MyDeze::CanEnableDemoButton() const {
     return !bIsAboutToPlayExtraAd && !bDemo && !bDisplayingZhongzi;
 }
 
-void MyDeze::SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled) {
-    if (!button) return;
+bool MyDeze::SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled) {
+    if (!button) return false;
+    const bool wasEnabled = button->interactable;
+    const engine::Color wasColor = button->labelColor;
     button->interactable = bEnabled;
     if (button->hasLabel)
         button->labelColor = bEnabled ? App::colorButtonEnabled : App::colorButtonDisabled;
+    return button->interactable != wasEnabled || !(button->labelColor == wasColor);
 }
 
-void MyDeze::EnableButtons(float delay) {
+bool MyDeze::EnableButtons(float delay) {
     enableStep = 0;
+    bool changed = false;
     if (panelToolbar) {
         Toolbar& bar = *panelToolbar;
-        SetButtonEnableAndTextColor(bar.Find("Info"), CanEnableOptionButton());
-        SetButtonEnableAndTextColor(bar.Find("New"), CanEnableNewButton());
-        SetButtonEnableAndTextColor(bar.Find("Start"), CanEnableStartButton());
-        SetButtonEnableAndTextColor(bar.Find("End"), CanEnableEndButton());
-        SetButtonEnableAndTextColor(bar.Find("Demo"), CanEnableDemoButton());
-        SetButtonEnableAndTextColor(bar.Find("Option"), CanEnableOptionButton());
+        changed |= SetButtonEnableAndTextColor(bar.Find("Info"), CanEnableOptionButton());
+        changed |= SetButtonEnableAndTextColor(bar.Find("New"), CanEnableNewButton());
+        changed |= SetButtonEnableAndTextColor(bar.Find("Start"), CanEnableStartButton());
+        changed |= SetButtonEnableAndTextColor(bar.Find("End"), CanEnableEndButton());
+        changed |= SetButtonEnableAndTextColor(bar.Find("Demo"), CanEnableDemoButton());
+        changed |= SetButtonEnableAndTextColor(bar.Find("Option"), CanEnableOptionButton());
     }
-    enableStep = E().scheduler.After(this, delay, [this, delay] { EnableButtons(delay); });
+    // Twice a second, and without a frame while nothing changes.
+    enableStep =
+        E().scheduler.AfterQuietly(this, delay, [this, delay] { return EnableButtons(delay); });
+    return changed;
 }
 
 // ---------------------------------------------------------------- the toolbar
@@ -163,7 +170,7 @@ void MyDeze::BuildToolbar() {
     SetSoundButtonColor();
     ShowCurrentTime();
     // The open time panel follows the clock, once a second.
-    E().scheduler.Every(this, 1.0, [this] { ShowPanelString(); });
+    E().scheduler.EveryQuietly(this, 1.0, [this] { return ShowPanelString(); });
 }
 
 void MyDeze::SetButtonName() {
@@ -218,8 +225,8 @@ void MyDeze::OnClickShowInfo() {
 
 std::string MyDeze::GetInfoString() const {
     return Format(NSLocalizedString("History_Score"),
-                  GetTimeScore(services::online::GetBestScorePast(Prefs())),
-                  services::online::GetTotalWinCountToReport(Prefs()), GetCurrentTimeString());
+                  GetTimeScore(ctx_.online->GetBestScorePast()),
+                  ctx_.online->GetTotalWinCountToReport(), GetCurrentTimeString());
 }
 
 void MyDeze::OnClickInfo() {
@@ -262,19 +269,23 @@ void MyDeze::onClickTime() {
     ShowPanelString();
 }
 
-void MyDeze::ShowPanelString() {
-    if (!panelToolbar || !panelToolbar->panelTime.shown) return;
+bool MyDeze::ShowPanelString() {
+    if (!panelToolbar || !panelToolbar->panelTime.shown) return false;
     TimePanel& p = panelToolbar->panelTime;
+    const TimePanel before = p;
     const std::string now = GetCurrentTimeString();
     p.txtUserName = GetUserName();
     p.txtScoreTime = NSLocalizedString(IsPlayingOrDemo() ? "Time" : "Score") + ": " + now;
     p.txtScoreBestTime = NSLocalizedString("Best Score") + ": " +
-                         GetTimeScore(services::online::GetBestScorePast(Prefs()));
+                         GetTimeScore(ctx_.online->GetBestScorePast());
     p.txtScoreWins = NSLocalizedString("Completion") + ": " +
-                     std::to_string(services::online::GetTotalWinCountToReport(Prefs()));
+                     std::to_string(ctx_.online->GetTotalWinCountToReport());
     p.txtScoreDate =
         _GameStage == _FinishedGame ? strDateFinished : session::LocalDateTimeText(Now());
     p.txtCoins = GetTotalCoinNumberString();
+    return p.txtUserName != before.txtUserName || p.txtScoreTime != before.txtScoreTime ||
+           p.txtScoreBestTime != before.txtScoreBestTime || p.txtScoreWins != before.txtScoreWins ||
+           p.txtScoreDate != before.txtScoreDate || p.txtCoins != before.txtCoins;
 }
 
 void MyDeze::onClickHelp() {
@@ -309,7 +320,7 @@ void MyDeze::onClickScore(int iForGooglePlay) {
 void MyDeze::onClickLogin() {
     Sound("click2.wav");
     if (IsLoggedInAsRegisteredName()) {
-        if (E().preferences) E().preferences->DeleteKey("username");
+        if (E().preferences) E().preferences->DeleteKey(kPrefUserName);
     } else {
         E().LoadScene("LoginScene");
     }
@@ -317,11 +328,11 @@ void MyDeze::onClickLogin() {
 }
 
 std::string MyDeze::GetUserName() const {
-    return services::online::GetUserName(Prefs());
+    return ctx_.online->GetUserName();
 }
 
 bool MyDeze::IsLoggedInAsRegisteredName() const {
-    return E().preferences && E().preferences->GetString("username", "").size() > 1;
+    return E().preferences && E().preferences->GetString(kPrefUserName, "").size() > 1;
 }
 
 // ---------------------------------------------------------------- commands
@@ -352,7 +363,7 @@ void MyDeze::RegisterDialogCommands() {
     on(iVanta_Score_Brio_Center, [this] { onClickScore(0); });
     on(iVanta_Score_Game_Center, [this] { onClickScore(1); });
     on(iVanta_Login, [this] { onClickLogin(); });
-    on(iVanta_Login_GooglePlay, [] { services::online::StartupGooglePlayServiceDo(); });
+    on(iVanta_Login_GooglePlay, [this] { ctx_.online->StartupGooglePlayServiceDo(); });
     on(iVanta_EndDo, [this] { onClickEndDo(); });
     on(iVanta_NewDo, [this] { onClickNew_Do(std::nullopt); });
     for (int code :

@@ -20,7 +20,8 @@ void RegisterGameScenes(GameContext& context) {
         context.toolbar = e.Spawn<Toolbar>(context.board);
         context.game = e.Spawn<MyDeze>(context);
         const services::SpawnedServices spawned = services::SpawnServices(
-            e, context.config, context.board, context.dialogs, session::TimeScoreText);
+            e, context.config, context.board, context.dialogs, *context.online,
+            session::TimeScoreText);
         context.services = spawned.app;
         context.ads = spawned.ads;
         ConfigureShell(context);

@@ -17,8 +17,8 @@ void ConfigureShell(GameContext& context) {
     shell.guestNames = std::make_unique<services::AccountServerGuestNames>(context.engine);
     shell.securePassword = config.guestSecret;
     shell.strAppNameNoBlank = services::GetThisAppNameNoBlank();
-    shell.onGuestNameStored = [] { services::online::CheckUserLogin(); };
-    shell.isScoreSentToGooglePlay = [] { return services::online::IsScoreSentToGooglePlay(); };
+    shell.onGuestNameStored = [&context] { context.online->CheckUserLogin(); };
+    shell.isScoreSentToGooglePlay = [&context] { return context.online->IsScoreSentToGooglePlay(); };
     services::AppServices* app = context.services;
     shell.isInternetConnected = [app] { return app && app->IsInternetConnected(); };
     shell.gameCenterWording = [](std::string text) {

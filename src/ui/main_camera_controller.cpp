@@ -47,6 +47,9 @@ void MainCameraController::ShowDialog(const std::string& strTitle, const std::st
                                       const std::vector<structDialogMessage>& arrayMessages) {
     auto d = std::make_unique<DialogController>();
     d->id = nextId_++;
+    while (std::any_of(dialogs_.begin(), dialogs_.end(),
+                       [&](const auto& other) { return other->slot == d->slot; }))
+        ++d->slot;
     d->txtDialogTitle = strTitle.empty() ? std::string() : Localize(strTitle);
     d->txtDialogMessage = strMessage;
     d->txtButtonCancel = Localize(strCancel);
@@ -149,7 +152,7 @@ void MainCameraController::ShowScoreCenterIsReady(bool bGooglePlay) {
 
 std::string MainCameraController::GetGuestUserName() {
     const std::string stored =
-        E().preferences ? E().preferences->GetString("guestusername", "") : std::string();
+        E().preferences ? E().preferences->GetString(kPrefGuestUserName, "") : std::string();
     if (ui::LooksLikeGuestName(stored)) return stored;
     CreateGuestUserName();
     return {};
@@ -168,7 +171,7 @@ void MainCameraController::CreateGuestUserName() {
             case ui::GuestNameReply::Outcome::NotAName:
                 break;  // a refusal is dropped silently
             case ui::GuestNameReply::Outcome::Name:
-                if (E().preferences) E().preferences->SetString("guestusername", reply.name);
+                if (E().preferences) E().preferences->SetString(kPrefGuestUserName, reply.name);
                 if (onGuestNameStored) onGuestNameStored();
                 break;
         }
@@ -371,7 +374,7 @@ void MainCameraController::DrawDialog(DialogController& d) {
     // behind and takes the touches that would reach it or the toolbar, and
     // the panel is drawn in its middle. Being one window, a press inside it
     // never moves the focus to another, which would drop the press.
-    const std::string name = "##dialog" + std::to_string(d.id);
+    const std::string name = "##dialog" + std::to_string(d.slot);
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(sw, sh));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));

@@ -76,6 +76,10 @@ struct structDialogMessage {
 struct DialogController {
     static constexpr int iButtonNum = 10;
     int id = 0;
+    // The lowest number no other dialog on screen has: its interface window's
+    // name. The interface library keeps every window name it has seen for the
+    // life of the program, so names are reused rather than one made per dialog.
+    int slot = 0;
     std::string txtDialogTitle;                            // localised
     std::string txtDialogMessage;                          // as the caller gave it
     std::string txtButtonCancel;                           // localised

@@ -360,9 +360,30 @@ TEST_F(EndOfGameTest, UserNameOfTheScoreCentre) {
     for (const auto& c : cases) {
         w->preferences.SetString("username", c.username);
         w->preferences.SetString("guestusername", c.guest);
-        EXPECT_EQ(pellumo::services::online::GetUserName(&w->preferences), c.name)
+        EXPECT_EQ(pellumo::services::SignedOutOnline(w->engine).GetUserName(), c.name)
             << "'" << c.username << "' '" << c.guest << "'";
     }
+}
+
+// The certificate asks the score centre, whichever client stands there.
+TEST_F(EndOfGameTest, TheCertificateAsksTheOnlineClients) {
+    struct SignedIn : pellumo::services::OnlineSeams {
+        bool IsScoreSentToGooglePlay() const override { return false; }
+        void StartupGooglePlayServiceDo() override {}
+        void CheckUserLogin() override {}
+        int32_t GetTotalWinCountToReport() const override { return 41; }
+        int32_t GetBestScorePast() const override { return 61000; }
+        std::string GetUserName() const override { return "Mei"; }
+    };
+    w.reset();
+    w = std::make_unique<GameWorld>(folder, pellumo::services::ServicesConfig{},
+                                    std::make_unique<SignedIn>());
+    const double t0 = WinGame();
+    AdvanceTo(t0 + 10.7);
+    ASSERT_TRUE(CertificateShown());
+    EXPECT_EQ(g().text_iCert2UserName->text, "Mei");
+    EXPECT_EQ(g().text_iCert3BestScore->text, "Best: 1:01");
+    EXPECT_EQ(g().text_iCert5Completion->text, "Done: 41");
 }
 
 TEST_F(EndOfGameTest, TheGameOverScreenRecordsTheTimeOnce) {

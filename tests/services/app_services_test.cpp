@@ -16,11 +16,13 @@ class Links : public ::testing::Test {
     AppServices* Spawn(ServicesConfig c) {
         shell = w.engine.Spawn<MainCameraController>();
         auto* s = w.engine.Spawn<AppServices>(std::move(c), nullptr, shell);
+        s->online = &online;
         s->timeScoreText = [](int32_t ms) { return std::to_string(ms / 1000) + " s"; };
         w.Frame();
         return s;
     }
     testing::TestWorld w;
+    SignedOutOnline online{w.engine};
     MainCameraController* shell = nullptr;
 };
 

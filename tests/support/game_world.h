@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,13 @@ class GameWorld : public TestWorld {
     // A data folder, when given, is the game's from its first frame on, as
     // the saved game and the high scores are read at scene start; the
     // preferences are kept there too, as the real game keeps them.
-    explicit GameWorld(std::filesystem::path dataDir = {}, services::ServicesConfig config = {}) {
+    // `online`, when given, stands in for the score centre and Play Games.
+    explicit GameWorld(std::filesystem::path dataDir = {}, services::ServicesConfig config = {},
+                       std::unique_ptr<services::OnlineSeams> online = nullptr) {
         if (!dataDir.empty()) preferences = engine::Preferences(dataDir / "preferences.json");
         engine.dataDir = std::move(dataDir);
         context.config = std::move(config);
+        if (online) context.online = std::move(online);
         RegisterGameScenes(context);
         engine.LoadScene("MahjongScene");
         Frame();  // loads the scene

@@ -2,6 +2,8 @@
 // dialog shows, which presses it takes, where each press goes, and the
 // open-dialog count the rest of the game reads.
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <initializer_list>
 #include <string>
@@ -232,6 +234,32 @@ TEST(Dialog, APointerPressReachesTheTopDialog) {
     w.engine.input.Release(x, 10);
     w.Frame();
     EXPECT_EQ(w.DialogsOpen(), 1);
+}
+
+// The interface library keeps every window it has seen for the life of the
+// program: a window name of their own for each dialog would grow it by one
+// window per dialog, game after game.
+TEST(Dialog, ThousandsOfDialogsLeaveAFewWindowsBehind) {
+    ShellWorld w;
+    w.Advance(0.1);
+    const int before = ImGui::GetCurrentContext()->Windows.Size;
+    const float x = w.engine.camera.screenWidth * 0.5f, y = w.engine.camera.screenHeight * 0.47f;
+    for (int k = 0; k < 1000; ++k) {
+        w.shell->ShowDialog("", "m", "OK");
+        if (k % 3 == 0) w.shell->ShowDialog("", "on top", "OK");
+        w.Advance(0.2);
+        while (!w.Open().empty()) ASSERT_TRUE(w.shell->PressDialogButton(w.Top().id, 0));
+        w.Advance(0.4);
+    }
+    EXPECT_LE(ImGui::GetCurrentContext()->Windows.Size, before + 2);
+    // A reused window still takes its dialog's press.
+    w.shell->ShowDialog("", "", "OK");
+    w.Advance(0.3);
+    w.engine.input.Press(x, y);
+    w.Frame();
+    w.engine.input.Release(x, y);
+    w.Frame();
+    EXPECT_EQ(w.DialogsOpen(), 0);
 }
 
 }  // namespace

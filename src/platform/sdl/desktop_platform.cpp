@@ -78,11 +78,11 @@ bool DesktopSystemServices::ShareText(const std::string&, const std::string& tex
 // ---------------------------------------------------------------- window
 
 std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const SizeChooser& chooseSize,
-                                                         std::string* error) {
-    // A 2D board of a few hundred sprites draws quickly in software, and it
-    // spares loading a GL stack (about 90 MB, and slower to start, where the
-    // display has no GPU). SDL_RENDER_DRIVER in the environment still wins.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+                                                         std::string* error,
+                                                         RendererChoice rendererChoice) {
+    // The software renderer's picture goes to the display as it is, not
+    // through a GL texture: that would load a GL stack (about 90 MB) where
+    // the display has no graphics card.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error)
@@ -110,24 +110,14 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const SizeChooser& choo
                      "); run with --headless to play without a window";
         return nullptr;
     }
-    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (driver && std::string(driver) == "software") {
-        // Drawing straight into the window's surface lets a frame send the
-        // display only the part that changed.
-        // SDL's own software renderer for the window draws into that surface
-        // and takes the new one when the window is resized.
-        p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
-        p->drawsIntoWindowSurface_ = p->sdlRenderer_ != nullptr;
-    }
-    if (!p->sdlRenderer_)
-        p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1,
-                                             SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!p->sdlRenderer_)
-        p->sdlRenderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
+    WindowRenderer made = CreateWindowRenderer(p->window_, rendererChoice);
+    p->sdlRenderer_ = made.renderer;
+    p->drawsIntoWindowSurface_ = made.drawsIntoWindowSurface;
     if (!p->sdlRenderer_) {
         if (error) *error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
+    engine::Log("drawing with the " + made.description);
     // A window the player can make no smaller than a small phone.
     SDL_SetWindowMinimumSize(p->window_, 240, 320);
     p->renderer_ = std::make_unique<Renderer>(p->sdlRenderer_);

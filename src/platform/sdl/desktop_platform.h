@@ -15,6 +15,7 @@
 #include "engine/system_services.h"
 #include "platform/loop/frame_loop.h"
 #include "platform/render/renderer.h"
+#include "platform/sdl/renderer_choice.h"
 
 namespace pellumo::platform {
 
@@ -53,12 +54,15 @@ class DesktopPlatform : private LoopWindow {
     using SizeChooser = std::function<std::pair<int, int>(int usableWidth, int usableHeight)>;
     // Nothing and a reason when there is no display or no window. The
     // window is resizable; the engine follows its size.
-    static std::unique_ptr<DesktopPlatform> Create(const SizeChooser& chooseSize,
-                                                   std::string* error);
+    static std::unique_ptr<DesktopPlatform> Create(
+        const SizeChooser& chooseSize, std::string* error,
+        RendererChoice rendererChoice = RendererChoice::Automatic);
     // A window that opens at the given size, whatever the display.
-    static std::unique_ptr<DesktopPlatform> Create(int width, int height, std::string* error) {
+    static std::unique_ptr<DesktopPlatform> Create(
+        int width, int height, std::string* error,
+        RendererChoice rendererChoice = RendererChoice::Automatic) {
         return Create([width, height](int, int) { return std::pair<int, int>(width, height); },
-                      error);
+                      error, rendererChoice);
     }
     // The window's size now, in pixels.
     std::pair<int, int> WindowSize() const;
