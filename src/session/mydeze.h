@@ -12,6 +12,7 @@
 #include "engine/math.h"
 #include "engine/scheduler.h"
 #include "rules/one_move.h"
+#include "rules/play_state.h"
 #include "rules/reachability.h"
 #include "rules/step_table.h"
 #include "session/game_context.h"
@@ -60,14 +61,33 @@ class MyDeze : public engine::Behaviour {
 
     static std::string NSLocalizedString(const std::string& key);
 
+    // ================================================================ play
+    // The state of play as a value; the moves are the pure transitions of
+    // rules/play_state.h, which this controller applies (`ApplyPlay`). The
+    // fields below of the same meaning are names for parts of it.
+    // Its tiles, current and selected tile and stage follow the board and
+    // this controller, read again by `Play()` even in a const operation.
+    mutable rules::PlayState play;
+    // `play` with the tiles, the current and selected tile and the stage as
+    // the board and this controller have them now.
+    rules::PlayState& Play() const;
+    // Takes the new state and plays its effects on the board, the dialogs
+    // and the sounds, in order. `afterRemoval` runs after each removal's
+    // sparks (a tap's removal lets go of the dragged run there).
+    void ApplyPlay(rules::Transition t, const std::function<void()>& afterRemoval = nullptr);
+    void PlayEffect(const rules::Effect& effect);
+
     // ================================================================ session
     int _GameStage = _PreparingNewGame;
     int XNUM = 12, YNUM = 12, TNUM = 144;
     int TOTALHINT = 1, TOTALUNDO = 1;
     int This_Product_Index = 0;
-    int iGameHints = 0, iGameUndo = 0, iGameHintOne = 0, iRemaingNotice = 0;
-    int iCurrStepNumber = 0;
-    bool bQozUndoed = false;
+    int& iGameHints = play.left.hints;
+    int& iGameUndo = play.left.undo;
+    int& iGameHintOne = play.left.hintOne;
+    int& iRemaingNotice = play.left.remainingNotice;
+    int& iCurrStepNumber = play.step;
+    bool& bQozUndoed = play.undone;
     std::optional<std::string> strGameChallenge;
     bool bGameTotallyCompleted = false;
     bool bDemo = false, bDemoStarted = false;
@@ -120,7 +140,7 @@ class MyDeze : public engine::Behaviour {
     bool bHintFoundPairs = false;
     static std::string GetTimeScore(int32_t iScore);
     std::string GetCurrentTimeString() const;
-    void ShowCurrentTime();
+    bool ShowCurrentTime();  // true when the clock's text changed
     void FinishGame(bool bPressEndButton);
     void FinishGame_Pattern2_majiang(bool bPressEndButton);
     void ShowOhMyGod(float delay);
@@ -128,13 +148,13 @@ class MyDeze : public engine::Behaviour {
     float GetCompletion() const;
 
     // ================================================================ rules
-    bool bWaitingForUserRemvoingAfterHint = false;
+    bool& bWaitingForUserRemvoingAfterHint = play.waitingAfterHint;
     CCQizi* qiziKenbo = nullptr;
     CCQizi* selectedQizi = nullptr;
     CCQizi* qiziMoveFrom = nullptr;
     CCQizi* qiziMoveTo = nullptr;
     int iNetRoleRedBlack = 1;
-    rules::StepTable iStepQiziStatus;
+    rules::StepTable& iStepQiziStatus = play.steps;
     OneMove moveOneTouched;
     bool bIsAboutToPlayExtraAd = false;
 
@@ -163,8 +183,6 @@ class MyDeze : public engine::Behaviour {
     // none without a current tile. The demo, the driver and the tests all
     // play through this.
     CCQizi* GetNextQiziToTap() const;
-    void RecordStepQiziStatusAsStepNumber(int iStepNumber);
-    void RecoverStepQiziStatusTo(int iStepNumber);
     bool CanEnableUndo() const;
     void Undo();
     void ShowUndoMessage();
@@ -324,8 +342,8 @@ class MyDeze : public engine::Behaviour {
     // centre, rewards).
     static constexpr double kEnableButtonsDelay = 0.5;
     engine::Scheduler::StepId enableStep = 0;
-    void EnableButtons(float delay);
-    void SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled);
+    bool EnableButtons(float delay);  // true when a button changed
+    bool SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled);
     bool CanEnableOptionButton() const;
     bool CanEnableDemoButton() const;
     void onClickMore();
@@ -338,7 +356,7 @@ class MyDeze : public engine::Behaviour {
     void onSound();
     void SetSoundButtonColor();
     void onClickTime();
-    void ShowPanelString();
+    bool ShowPanelString();  // true when a text of the open panel changed
     void onClickHelp();
     void onClickGotoHP();
     void onClickReviewThisProduct();

@@ -6,26 +6,17 @@
 namespace pellumo {
 
 void MyDeze::SelectAllRemainingSameQizi() {
-    Qipan* board = Board();
-    if (!qiziKenbo || !board) return;
-    int k = 0;
-    for (const auto& q : board->arrayQizi) {
-        if (q->iPosition <= 0 || !q->bActive || q.get() == qiziKenbo ||
-            !CanRemoveTwoQizi(q.get(), qiziKenbo))
-            continue;
-        ++k;
-        board->DrawCircleQiziIndexWithDelay(q->iArrayIndex, 0.5f * static_cast<float>(k));
-        q->SetToSelectedColor(true);
-    }
+    if (!qiziKenbo || !Board()) return;
+    // The marks of the hint alone: the state of play stays as it is.
+    const rules::Transition hint = rules::Hint(Play(), false);
+    for (const rules::Effect& e : hint.effects)
+        if (e.kind == rules::EffectKind::Circle || e.kind == rules::EffectKind::HintTint)
+            PlayEffect(e);
 }
 
 void MyDeze::onHint(int, bool bFinishGame) {
     if (!IsPlayingRealGame()) return;
-    SelectAllRemainingSameQizi();
-    if (Board()) Board()->PlaySound("end.wav");
-    ShowOhMyGod(0);
-    bWaitingForUserRemvoingAfterHint = true;
-    if (bFinishGame) FinishGame(true);
+    ApplyPlay(rules::Hint(std::move(Play()), bFinishGame));
 }
 
 int MyDeze::GetCountOfSeekMatchableQizi() {

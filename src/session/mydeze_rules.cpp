@@ -86,16 +86,8 @@ bool MyDeze::GetOneTouchMoveForNormalGame() {
 
 bool MyDeze::GetOneTouchMoveForNormalGame_ByTouchedQizi(CCQizi* t) {
     rules::TapFacts f;
-    f.playing = _GameStage == _PlayingGame;
-    f.hasTile = t != nullptr;
-    if (t) {
-        f.isCurrent = t == qiziKenbo;
-        f.currentSameKindCount = GetRemainingSameQiziCountFor(qiziKenbo);
-        f.iCurrStepNumber = iCurrStepNumber;
-        f.isSelected = t->bSelected;
-        f.sameKindAsCurrent = CanRemoveTwoQizi(t, qiziKenbo);
-    }
-    switch (rules::JudgeTap(f)) {
+    switch (
+        rules::JudgeTap(rules::TapFactsFor(Play(), t ? t->iArrayIndex : -1, t && t->bSelected))) {
         case rules::TapOutcome::RemoveCurrent:
             return moveOneTouched.SetWith(_RemoveQiziType, iNetRoleRedBlack, t->iArrayIndex, -1, -1,
                                           false);
@@ -122,8 +114,7 @@ bool MyDeze::GetOneTouchMoveForNormalGame_ByTouchedQizi(CCQizi* t) {
 void MyDeze::DoMoveOnAMessage(const OneMove* move) {
     if (!move || !Board()) return;
     if (move->MessageType == _UnSelectQiziType) {
-        SelectQiziByIndex(move->iFromArrayIndex, false, false);
-        Sound("switch3.wav");
+        ApplyPlay(rules::Unselect(std::move(Play()), move->iFromArrayIndex));
     } else if (move->MessageType == _RemoveQiziType) {
         qiziMoveFrom = Board()->QiziAt(move->iFromArrayIndex);
         qiziMoveTo = Board()->QiziAt(move->iToArrayIndex);
@@ -151,21 +142,8 @@ void MyDeze::RemoveTwoQizi(CCQizi* qizi1, CCQizi* qizi2) {
     if (_GameStage != _PlayingGame || !Board()) return;
     CCQizi* gone = qizi2 ? qizi2 : qizi1;
     if (!gone) return;
-    bQozUndoed = false;
-    ++iCurrStepNumber;
-    RecordStepQiziStatusAsStepNumber(iCurrStepNumber);
-    if (bWaitingForUserRemvoingAfterHint) {
-        Board()->ResetAllQiziHinted();
-        bWaitingForUserRemvoingAfterHint = false;
-    }
-    const engine::Vec3 at = gone->GetPosition();
-    if (selectedQizi == gone) selectedQizi = nullptr;
-    Board()->RemoveQizi(gone);
-    Explosion(at);
-    FixMovingQizi();
-    Sound("winpoint.wav");
-    CheckIfIsGameFinished();
-    if (GetRemainingSameQiziCountFor(qiziKenbo) == 0) SelectNextQiziForKenbo();
+    ApplyPlay(rules::RemoveTile(std::move(Play()), gone->iArrayIndex, E().random),
+              [this] { FixMovingQizi(); });
     SaveGameAfterStep();
 }
 
@@ -177,84 +155,27 @@ void MyDeze::Explosion(engine::Vec3 p) {
 }
 
 void MyDeze::SelectNextQiziForKenbo() {
-    qiziKenbo = nullptr;
-    if (!Board()) return;
-    std::vector<CCQizi*> eligible;
-    for (const auto& q : Board()->arrayQizi)
-        if (q->iPosition > 0 && q->bActive && q->bOrderVisible) eligible.push_back(q.get());
-    if (eligible.empty()) return;
-    qiziKenbo = eligible[E().random.Range(0, static_cast<int>(eligible.size()) - 1)];
-    SelectQiziByIndex(qiziKenbo->iArrayIndex, true, false);
-    Board()->DrawCircleQiziPosition(qiziKenbo->GetPosition());
+    if (!Board()) {
+        qiziKenbo = nullptr;
+        return;
+    }
+    ApplyPlay(rules::DrawCurrent(std::move(Play()), E().random));
 }
 
 void MyDeze::ShowRuleForKenbo() {
-    if (_GameStage != _PlayingGame || iCurrStepNumber != 0) return;
-    if (qiziKenbo && Board()) Board()->DrawCircleQiziPosition(qiziKenbo->GetPosition());
-    if (Shell())
-        Shell()->_ShowMessage(NSLocalizedString("Remove the same first and then remove this one"));
-}
-
-void MyDeze::RecordStepQiziStatusAsStepNumber(int k) {
-    if (!Board()) return;
-    const auto& tiles = Board()->arrayQizi;
-    const int n = static_cast<int>(tiles.size());
-    if (n < 1 || n > TNUM || n != iStepQiziStatus.Columns()) return;
-    auto row = iStepQiziStatus.MutableRow(k);
-    if (row.empty()) return;
-    for (int j = 0; j < n; ++j) row[j] = tiles[j]->iPosition;
-}
-
-void MyDeze::RecoverStepQiziStatusTo(int k) {
-    Qipan* board = Board();
-    auto row = iStepQiziStatus.Row(k);
-    if (!board || row.empty()) return;
-    for (auto& q : board->arrayQizi) {
-        if (!q->bActive) continue;
-        q->bMatched = false;
-        q->SetToSelectedColor(false);
-        q->SetScale(board->fScaleQizi);
-        SelectQiziByIndex(q->iArrayIndex, false, false);
-    }
-    const int n =
-        std::min<int>(static_cast<int>(board->arrayQizi.size()), static_cast<int>(row.size()));
-    for (int j = 0; j < n; ++j) {
-        CCQizi* q = board->arrayQizi[j].get();
-        const int p = row[j];
-        if (p == q->iPosition) continue;
-        if (p > 0 && !q->bActive) {
-            q->Show(true);
-            q->bSelected = false;
-            q->bMatched = true;
-            q->bActive = true;
-            q->SetToSelectedColor(true);
-        }
-        q->iPosition = p;
-        q->setPosition(board->GetPositionFromiPos(p));
-    }
-    Sound("winpoint.wav");
-    selectedQizi = nullptr;
+    ApplyPlay(rules::ShowRule(std::move(Play())));
 }
 
 bool MyDeze::CanEnableUndo() const {
-    if (bIsAboutToPlayExtraAd || bDemoStarted || !IsPlayingRealGame() || iCurrStepNumber <= 0)
-        return false;
-    // Every step has its row, so the step to undo always has its record.
-    if (!iStepQiziStatus.HasRow(iCurrStepNumber)) return false;
-    return iGameUndo > 0 || (iGameUndo >= 0 && bQozUndoed);
+    if (bIsAboutToPlayExtraAd || bDemoStarted || !IsPlayingRealGame()) return false;
+    return rules::CanUndo(play);
 }
 
 void MyDeze::Undo() {
     Sound("click2.wav");
     if (!IsPlayingRealGame() || !CanEnableUndo()) return;
-    if (!bQozUndoed) {
-        bQozUndoed = true;
-        --iGameUndo;
-    }
-    RecoverStepQiziStatusTo(iCurrStepNumber);
-    --iCurrStepNumber;
+    ApplyPlay(rules::Undo(std::move(Play())));
     SaveGameAfterStep();
-    ShowUndoMessage();
 }
 
 void MyDeze::ShowUndoMessage() {

@@ -18,6 +18,7 @@
 #include "storage/deal_code.h"
 #include "storage/game_record.h"
 #include "storage/high_scores.h"
+#include "storage/play_record.h"
 #include "storage/saved_game_file.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
@@ -68,28 +69,11 @@ std::string MyDeze::GetSavedFileName() const {
 std::string MyDeze::GetGameString_Body_Normal() const {
     const Qipan* board = Board();
     if (!BoardIsWhole(board)) return {};
-    GameRecord r;
-    r.gameStage = _GameStage;
-    r.puzzleStartTime = _tPuzzleStartTime;
-    r.coinsTotal = iCoinsTotal;
-    r.remainingNotice = iRemaingNotice;
-    r.hintOne = iGameHintOne;
-    r.hints = iGameHints;
-    r.currentTile = qiziKenbo ? qiziKenbo->iArrayIndex : -1;
-    r.groupIndex = iGroupIndex;
-    for (int k = 1; k <= iCurrStepNumber; ++k) {
-        auto row = iStepQiziStatus.Row(k);
-        if (static_cast<int>(row.size()) != kRecordTiles) break;
-        TileRow copy{};
-        std::copy(row.begin(), row.end(), copy.begin());
-        r.steps.push_back(copy);
-    }
-    for (int k = 0; k < kRecordTiles; ++k) {
-        r.dealt[k] = board->GetNaturalIndexFromRandomPosition(k);
-        const CCQizi& q = *board->arrayQizi[k];
-        r.tileStates[k] = q.bActive ? q.iPosition : -std::abs(q.iPosition);
-    }
-    return FormatGameRecord(r);
+    TileRow dealt{};
+    for (int k = 0; k < kRecordTiles; ++k) dealt[k] = board->GetNaturalIndexFromRandomPosition(k);
+    const auto r = MakeGameRecord(
+        Play(), SessionFacts{_GameStage, _tPuzzleStartTime, iCoinsTotal, iGroupIndex}, dealt);
+    return r ? FormatGameRecord(*r) : std::string();
 }
 
 bool MyDeze::WriteSavedGame() {
@@ -209,24 +193,22 @@ bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
     _GameStage = r.gameStage;
     _tPuzzleStartTime = r.puzzleStartTime;
     iCoinsTotal = r.coinsTotal;
-    iRemaingNotice = r.remainingNotice;
-    iGameHintOne = r.hintOne;
-    iGameHints = r.hints;
+    iGroupIndex = r.groupIndex;
+    rules::PlayState& s = Play();
+    PlayFromGameRecord(r, &s);
     if (r.currentTile >= 0) {
         qiziKenbo = board->QiziAt(r.currentTile);
         SelectQiziByIndex(r.currentTile, true, false);
         board->DrawCircleQiziIndexWithDelay(r.currentTile, 1);
     }
-    iGroupIndex = r.groupIndex;
-    iCurrStepNumber = static_cast<int>(r.steps.size());
-    for (int k = 1; k <= iCurrStepNumber; ++k) iStepQiziStatus.Record(k, r.steps[k - 1]);
     for (int k = 0; k < kRecordTiles; ++k) board->SetNaturalIndexFromRandomPosition(k, r.dealt[k]);
+    // The board takes the tiles as the record has them.
     for (int k = 0; k < kRecordTiles; ++k) {
         CCQizi* q = board->arrayQizi[k].get();
-        const int v = r.tileStates[k];
-        if (v >= 1) {
-            q->iPosition = v;
-            q->setPosition(board->GetPositionFromiPos(v));
+        const rules::PlayTile& t = s.tiles[k];
+        if (t.live) {
+            q->iPosition = t.cell;
+            q->setPosition(board->GetPositionFromiPos(t.cell));
             if (!q->bActive) {
                 q->bActive = true;
                 q->Show(true);
@@ -234,7 +216,7 @@ bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
             q->bOrderVisible = true;
         } else {
             if (q->bActive) board->RemoveQizi(q);
-            q->iPosition = -std::abs(v);
+            q->iPosition = t.cell;
         }
     }
     for (auto& q : board->arrayQizi) q->bMatched = false;

@@ -83,7 +83,8 @@ void MyDeze::Start() {
     UsePersistentFiles();
     if (HasSavedGameFile()) LoadGameFromFileName(GetSavedFileName());
     BuildToolbar();
-    E().scheduler.Every(this, 1.0, [this] { ShowCurrentTime(); });
+    // The clock once a second, with a frame only when its text changes.
+    E().scheduler.EveryQuietly(this, 1.0, [this] { return ShowCurrentTime(); });
     SetButtonName();
     ShowInstantWelcome();
     if (Shell()) Shell()->GetGuestUserName();
@@ -226,11 +227,7 @@ void MyDeze::FanchengMingpaiCallback(float dt) {
     Qipan* board = Board();
     if (!board) return;
     const int r = iFanQiziIndex;
-    for (int cell = r * XNUM + 1; cell <= r * XNUM + YNUM; ++cell)
-        if (CCQizi* q = board->GetQiziFromPos(cell)) {
-            q->SetToFrontDirectly();
-            q->bOrderVisible = true;
-        }
+    ApplyPlay(rules::RevealRow(std::move(Play()), r, XNUM));
     iFanQiziIndex = r + 1;
     if (r + 1 < YNUM)
         revealStep = E().scheduler.After(this, dt, [this, dt] { FanchengMingpaiCallback(dt); });
@@ -254,21 +251,8 @@ void MyDeze::RemoveSomeQiziForKenbo() {
     Qipan* board = Board();
     if (!board) return;
     SetZhongZiInfoFixed12x12();
-    std::vector<CCQizi*> hole;
-    for (int cell : session::PatternCells(zhongzi)) {
-        CCQizi* q = board->GetQiziFromPos(cell);
-        if (!q) continue;
-        q->iPosition = -1;
-        board->RemoveQizi(q);
-        q->bOrderVisible = false;
-        hole.push_back(q);
-    }
-    Sound("rangzidanfei.wav");
-    for (CCQizi* q : hole) {
-        Explosion(q->GetPosition());
-        board->RemoveQizi(q);
-    }
-    SelectNextQiziForKenbo();
+    const auto cells = session::PatternCells(zhongzi);
+    ApplyPlay(rules::OpenHole(std::move(Play()), cells, E().random));
 }
 
 // ---------------------------------------------------------------- End
