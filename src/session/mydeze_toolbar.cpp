@@ -224,8 +224,7 @@ void MyDeze::OnClickShowInfo() {
 }
 
 std::string MyDeze::GetInfoString() const {
-    return Format(NSLocalizedString("History_Score"),
-                  GetTimeScore(ctx_.online->GetBestScorePast()),
+    return Format(NSLocalizedString("History_Score"), GetTimeScore(ctx_.online->GetBestScorePast()),
                   ctx_.online->GetTotalWinCountToReport(), GetCurrentTimeString());
 }
 
@@ -276,8 +275,8 @@ bool MyDeze::ShowPanelString() {
     const std::string now = GetCurrentTimeString();
     p.txtUserName = GetUserName();
     p.txtScoreTime = NSLocalizedString(IsPlayingOrDemo() ? "Time" : "Score") + ": " + now;
-    p.txtScoreBestTime = NSLocalizedString("Best Score") + ": " +
-                         GetTimeScore(ctx_.online->GetBestScorePast());
+    p.txtScoreBestTime =
+        NSLocalizedString("Best Score") + ": " + GetTimeScore(ctx_.online->GetBestScorePast());
     p.txtScoreWins = NSLocalizedString("Completion") + ": " +
                      std::to_string(ctx_.online->GetTotalWinCountToReport());
     p.txtScoreDate =
@@ -365,7 +364,8 @@ void MyDeze::RegisterDialogCommands() {
     on(iVanta_Login, [this] { onClickLogin(); });
     on(iVanta_Login_GooglePlay, [this] { ctx_.online->StartupGooglePlayServiceDo(); });
     on(iVanta_EndDo, [this] { onClickEndDo(); });
-    on(iVanta_NewDo, [this] { onClickNew_Do(std::nullopt); });
+    // Like the New button, only once the game in play is over.
+    on(iVanta_NewDo, [this] { onClickNew(); });
     for (int code :
          {iVanta_NewChallenge, iVanta_UseCoinByAskRemainingPairs, iVanta_UseCoinByAskOnePairHint,
           iVanta_UseCoinByAskAllHint, iVanta_UseCoinByUndo, iVanta_NotUseCoinByAskRemainingPairs,
