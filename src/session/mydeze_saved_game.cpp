@@ -252,8 +252,7 @@ void MyDeze::OnApplicationPause(bool paused) {
 }
 
 void MyDeze::UsePersistentFiles() {
-    HighScores::SetDataFolder(ctx_.engine.dataDir);
-    HighScoreRecord::SetClock([&e = ctx_.engine] { return e.WallTime(); });
+    highScores = HighScores(ctx_.engine.dataDir, [&e = ctx_.engine] { return e.WallTime(); });
     // Leaving through the exit question is the third way a game in play goes away.
     if (Shell())
         Shell()->onExitGame = [&ctx = ctx_] {
@@ -263,9 +262,9 @@ void MyDeze::UsePersistentFiles() {
 
 void MyDeze::AddLocalHighScore() {
     if (bDemo) return;
-    HighScoreRecord::current = HighScoreRecord(iPuzzleScore);
-    HighScores::Save();
-    if (const auto aside = HighScores::TakeKeptAside())
+    highScores.current = highScores.RecordOf(iPuzzleScore);
+    highScores.Save();
+    if (const auto aside = highScores.TakeKeptAside())
         ShowMessage(Format(
             NSLocalizedString(
                 "The high-score file was damaged. It is kept as %@ and a new list has begun."),
