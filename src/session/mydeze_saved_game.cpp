@@ -78,8 +78,10 @@ std::string MyDeze::GetGameString_Body_Normal() const {
 
 bool MyDeze::WriteSavedGame() {
     auto file = FileIn(ctx_.engine.dataDir);
+    // Without a data folder there is nothing to write: the record is not even made.
+    if (!file) return false;
     const std::string record = GetGameString_Body_Normal();
-    if (!file || record.empty()) return false;
+    if (record.empty()) return false;
     std::string error;
     int code = 0;
     if (file->Save(record, &error, &code)) return true;
