@@ -26,12 +26,20 @@ struct HttpOptions {
     int keep_alive_max_requests = 1000;
     size_t max_body_bytes = 64 * 1024;
     bool access_log = false;
+    // Both set: HTTPS with these PEM files; both empty: plain HTTP.
+    std::string tls_certificate;
+    std::string tls_key;
 };
 
 // Wraps a handler that works on the query string: a query that cannot be
 // read (broken escape, repeated key) is refused before the handler runs.
 httplib::Server::Handler QueryHandler(std::function<Reply(const Query&)> handler);
 void SendReply(const Reply& reply, httplib::Response& res);
+
+// The same for a form-encoded POST body; the handler also learns the
+// client's address.
+httplib::Server::Handler FormHandler(
+    std::function<Reply(const Query& form, const std::string& address)> handler);
 
 class HttpServer {
   public:
@@ -47,15 +55,17 @@ class HttpServer {
     bool Run(std::string* error);
     void Stop();
     int port() const { return port_; }
+    bool tls() const { return !options_.tls_certificate.empty(); }
 
   private:
     bool Bind(std::string* error);
 
     HttpOptions options_;
-    httplib::Server http_;
+    std::unique_ptr<httplib::Server> http_;
     std::vector<std::unique_ptr<ServiceModule>> modules_;
     std::thread thread_;
     int port_ = 0;
+    int listen_socket_ = -1;
 };
 
 }  // namespace pellumo::server

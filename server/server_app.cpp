@@ -2,8 +2,11 @@
 
 #include <openssl/rand.h>
 
+#include "server/account_service.h"
 #include "server/guest_service.h"
 #include "server/score_service.h"
+#include "server/server_log.h"
+#include "server/sqlite_account_store.h"
 #include "server/sqlite_storage.h"
 #include "server/web_pages.h"
 
@@ -39,21 +42,52 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
     http.port = hooks.port_override >= 0 ? hooks.port_override : options.port;
     http.threads = options.threads;
     http.access_log = options.access_log;
+    http.tls_certificate = options.tls_certificate.string();
+    http.tls_key = options.tls_key.string();
     app->http_ = std::make_unique<HttpServer>(http);
 
-    // Each service adds its own routes; the account service joins here.
+    // Each service adds its own routes.
     app->http_->Add(std::make_unique<ScoreService>(*app->storage_,
                                                    ScoreCatalogue::ForProduct(options.product),
                                                    options.score_key, hooks.clock, hooks.random));
     app->http_->Add(std::make_unique<GuestService>(*app->storage_, options.guest_secret,
                                                    hooks.clock, hooks.guest_digits));
     app->http_->Add(std::make_unique<WebPages>(options.product));
+
+    if (!AccountsEnabled(options)) {
+        LogLine(
+            "pellumo-server: the account service is off (account_secret and "
+            "account_login_secret are not set)");
+        return app;
+    }
+    auto accounts = SqliteAccountStore::Open(AccountDatabase(options).string(), options.wal, error);
+    if (!accounts) return nullptr;
+    app->accounts_ = std::move(accounts);
+    MailOptions mail;
+    mail.smtp_url = options.smtp_url;
+    mail.from = options.mail_from;
+    mail.user = options.smtp_user;
+    mail.password = options.smtp_password;
+    mail.outbox = OutboxFolder(options);
+    app->mailer_ = std::make_unique<Mailer>(mail);
+    AccountServiceOptions service;
+    service.settings = options.account;
+    service.secret = options.account_secret;
+    service.login_secret = options.account_login_secret;
+    service.cost = hooks.password_cost.value_or(PasswordCost{
+        uint64_t(options.password_hash_passes), size_t(options.password_hash_memory_mib) << 20});
+    service.hash_concurrency = options.password_hash_threads;
+    app->http_->Add(std::make_unique<AccountService>(*app->accounts_, *app->mailer_,
+                                                     std::move(service), hooks.clock));
     return app;
 }
 
 ServerApp::~ServerApp() {
-    // The HTTP workers use the storage: they go first.
+    // The HTTP workers use the stores and the mailer: they go first; the
+    // mailer then delivers what is queued.
     http_.reset();
+    mailer_.reset();
+    accounts_.reset();
     storage_.reset();
 }
 
@@ -63,6 +97,10 @@ bool ServerApp::Start(std::string* error) {
 bool ServerApp::Run(std::string* error) {
     return http_->Run(error);
 }
+void ServerApp::FlushMail() {
+    if (mailer_) mailer_->Flush();
+}
+
 void ServerApp::Stop() {
     http_->Stop();
 }

@@ -2,10 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "server/account_crypto.h"
+#include "server/account_store.h"
 #include "server/clock.h"
 #include "server/http_server.h"
+#include "server/mailer.h"
 #include "server/server_options.h"
 #include "server/storage.h"
 
@@ -17,6 +21,8 @@ struct ServerHooks {
     std::function<uint64_t()> random;           // picks challenge deals
     std::function<std::string()> guest_digits;  // digits of guest names
     int port_override = -1;                     // 0: any free port
+    // Replaces the configured Argon2id cost (tests use the minimum).
+    std::optional<PasswordCost> password_cost;
 };
 
 // The whole server: storage, services and the HTTP layer, as main() runs it.
@@ -31,10 +37,16 @@ class ServerApp {
     void Stop();
     int port() const { return http_->port(); }
     Storage& storage() { return *storage_; }
+    // Null when the account service is off.
+    AccountStore* accounts() { return accounts_.get(); }
+    // Waits until the mail queued so far has gone out (or into the outbox).
+    void FlushMail();
 
   private:
     ServerApp() = default;
     std::unique_ptr<Storage> storage_;
+    std::unique_ptr<AccountStore> accounts_;
+    std::unique_ptr<Mailer> mailer_;
     std::unique_ptr<HttpServer> http_;
 };
 

@@ -45,20 +45,43 @@ bool IsUrlSafe(std::string_view text) {
 const char* const kKnownKeys[] = {
     // the server's
     "listen_address", "port", "database", "database_wal", "score_key", "guest_secret", "product",
-    "threads", "access_log", "log_file",
+    "threads", "access_log", "log_file", "account_database", "account_secret",
+    "account_login_secret", "password_hash_memory_mib", "password_hash_passes",
+    "password_hash_threads", "smtp_url", "mail_from", "smtp_user", "smtp_password",
+    "tls_certificate", "tls_key",
     // the game's, in the same file
     "server_url", "web_url", "check_url"};
 
 }  // namespace
 
 std::vector<std::string> KnownConfigKeys() {
-    return {std::begin(kKnownKeys), std::end(kKnownKeys)};
+    std::vector<std::string> keys(std::begin(kKnownKeys), std::end(kKnownKeys));
+    for (auto& key : common::AccountSettingKeys()) keys.push_back(std::move(key));
+    return keys;
+}
+
+std::filesystem::path DataFolder(const ServerOptions& options) {
+    auto folder = options.database.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+std::filesystem::path AccountDatabase(const ServerOptions& options) {
+    return options.account_database.empty() ? DataFolder(options) / "pellumo-accounts.db"
+                                            : options.account_database;
+}
+
+std::filesystem::path OutboxFolder(const ServerOptions& options) {
+    return DataFolder(options) / "outbox";
+}
+
+bool AccountsEnabled(const ServerOptions& options) {
+    return !options.account_secret.empty() || !options.account_login_secret.empty();
 }
 
 std::string HelpText() {
     return R"(usage: pellumo-server [options]
 
-The Pellumo score centre, guest names and web pages, over HTTP.
+The Pellumo score centre, guest names, accounts and web pages, over HTTP(S).
 
   --config FILE            read settings from FILE (key = value lines)
   --init-config            with --config: create FILE with fresh random secrets if it
@@ -70,6 +93,11 @@ The Pellumo score centre, guest names and web pages, over HTTP.
   --product NAME           product display name; names the score tables (default Pellumo)
   --score-key-file FILE    read the score key from FILE
   --guest-secret-file FILE read the guest-name secret from FILE
+  --account-database PATH  SQLite file of the accounts (default pellumo-accounts.db
+                           beside the database)
+  --account-secret-file FILE        read the account secret from FILE
+  --account-login-secret-file FILE  read the login secret from FILE
+  --smtp-password-file FILE         read the mail relay's password from FILE
   --threads N              HTTP worker threads (default 64)
   --no-wal                 use a rollback journal instead of write-ahead logging
   --no-access-log          do not log a line per request (method, path, status,
@@ -104,6 +132,8 @@ common::Config NewLocalConfig(int port) {
     config.Set("product", "Pellumo");
     config.Set("score_key", RandomSecret());
     config.Set("guest_secret", RandomSecret());
+    config.Set("account_secret", RandomSecret());
+    config.Set("account_login_secret", RandomSecret());
     return config;
 }
 
@@ -150,6 +180,47 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
     if (auto v = config.Get("product")) options.product = *v;
     if (auto v = config.Get("score_key")) options.score_key = std::string(common::Trim(*v));
     if (auto v = config.Get("guest_secret")) options.guest_secret = std::string(common::Trim(*v));
+    auto path_of = [&](const char* key, std::filesystem::path& into) -> std::string {
+        if (auto v = config.Get(key)) {
+            if (v->empty()) return where + key + " is empty";
+            std::filesystem::path path(*v);
+            into = path.is_absolute() ? path : folder / path;
+        }
+        return {};
+    };
+    for (auto [key, into] : {std::pair{"account_database", &options.account_database},
+                             std::pair{"tls_certificate", &options.tls_certificate},
+                             std::pair{"tls_key", &options.tls_key}}) {
+        if (auto error = path_of(key, *into); !error.empty()) return error;
+    }
+    for (auto [key, into] :
+         {std::pair{"account_secret", &options.account_secret},
+          std::pair{"account_login_secret", &options.account_login_secret},
+          std::pair{"smtp_url", &options.smtp_url}, std::pair{"mail_from", &options.mail_from},
+          std::pair{"smtp_user", &options.smtp_user},
+          std::pair{"smtp_password", &options.smtp_password}}) {
+        if (auto v = config.Get(key)) *into = std::string(common::Trim(*v));
+    }
+    struct Number {
+        const char* key;
+        int* into;
+        int low, high;
+    };
+    for (const Number& n :
+         {Number{"password_hash_memory_mib", &options.password_hash_memory_mib, 19, 4096},
+          Number{"password_hash_passes", &options.password_hash_passes, 2, 100},
+          Number{"password_hash_threads", &options.password_hash_threads, 1, 256}}) {
+        if (auto v = config.Get(n.key)) {
+            auto number = common::ParseNumber<int>(*v, n.low, n.high);
+            if (!number) {
+                return where + n.key + " must be " + std::to_string(n.low) + " to " +
+                       std::to_string(n.high);
+            }
+            *n.into = *number;
+        }
+    }
+    if (auto error = common::ReadAccountSettings(config, options.account); !error.empty())
+        return where + error;
     return {};
 }
 
@@ -246,6 +317,17 @@ OptionsOutcome ParseOptions(const std::vector<std::string>& args) {
         .Value("--score-key-file", "--score-key-file needs a file", secretFrom(&o.score_key))
         .Value("--guest-secret-file", "--guest-secret-file needs a file",
                secretFrom(&o.guest_secret))
+        .Value("--account-database", "--account-database needs a path",
+               [&](const std::string& v) {
+                   o.account_database = v;
+                   return v.empty() ? "--account-database needs a path" : "";
+               })
+        .Value("--account-secret-file", "--account-secret-file needs a file",
+               secretFrom(&o.account_secret))
+        .Value("--account-login-secret-file", "--account-login-secret-file needs a file",
+               secretFrom(&o.account_login_secret))
+        .Value("--smtp-password-file", "--smtp-password-file needs a file",
+               secretFrom(&o.smtp_password))
         .Flag("--no-wal", [&] { o.wal = false; })
         .Flag("--access-log", [&] { o.access_log = true; })
         .Flag("--no-access-log", [&] { o.access_log = false; })
@@ -255,7 +337,10 @@ OptionsOutcome ParseOptions(const std::vector<std::string>& args) {
                    return v.empty() ? "--log-file needs a file" : "";
                })
         .Refused("--score-key", refuseSecret("--score-key"))
-        .Refused("--guest-secret", refuseSecret("--guest-secret"));
+        .Refused("--guest-secret", refuseSecret("--guest-secret"))
+        .Refused("--account-secret", refuseSecret("--account-secret"))
+        .Refused("--account-login-secret", refuseSecret("--account-login-secret"))
+        .Refused("--smtp-password", refuseSecret("--smtp-password"));
     if (auto error = line.Parse(args); !error.empty()) return fail(error);
     if (out.action == Action::kExitSuccess) return out;
     if (auto error = ValidateOptions(out.options); !error.empty()) return fail(error);
@@ -276,6 +361,40 @@ std::string ValidateOptions(const ServerOptions& options) {
     }
     for (char c : options.score_key) {
         if (static_cast<unsigned char>(c) < 0x20) return "score_key holds a control character";
+    }
+    if (AccountsEnabled(options)) {
+        for (auto [key, secret] :
+             {std::pair{"account_secret", &options.account_secret},
+              std::pair{"account_login_secret", &options.account_login_secret}}) {
+            if (secret->size() < 16) {
+                return std::string(key) +
+                       " is missing or shorter than 16 characters (the account service needs "
+                       "both account_secret and account_login_secret)";
+            }
+            for (char c : *secret) {
+                if (static_cast<unsigned char>(c) < 0x20)
+                    return std::string(key) + " holds a control character";
+            }
+        }
+    }
+    if (!options.smtp_url.empty()) {
+        const bool scheme =
+            options.smtp_url.rfind("smtp://", 0) == 0 || options.smtp_url.rfind("smtps://", 0) == 0;
+        // A login in the address would end up in the log with it.
+        if (!scheme || options.smtp_url.find('@') != std::string::npos) {
+            return "smtp_url must be smtp://HOST[:PORT] or smtps://HOST[:PORT] (the login goes "
+                   "in smtp_user and smtp_password)";
+        }
+    }
+    if (!options.smtp_user.empty() && options.smtp_password.empty()) {
+        return "smtp_user is set but smtp_password is not";
+    }
+    if (options.mail_from.find('@') == std::string::npos ||
+        options.mail_from.find_first_of("<>\r\n\t ,") != std::string::npos) {
+        return "mail_from must be a plain address such as pellumo@example.com";
+    }
+    if (options.tls_certificate.empty() != options.tls_key.empty()) {
+        return "tls_certificate and tls_key go together: set both or neither";
     }
     if (options.product.empty() || options.product.size() > 64 ||
         options.product.find_first_of("\t\r\n") != std::string::npos) {

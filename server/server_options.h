@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/account_settings.h"
 #include "common/config.h"
 
 namespace pellumo::server {
@@ -20,6 +21,22 @@ struct ServerOptions {
     std::string product = "Pellumo";
     std::string score_key;
     std::string guest_secret;
+    // The account service runs when both of its secrets are set.
+    std::filesystem::path account_database;  // empty: beside `database`
+    std::string account_secret;              // the account screens' shared secret
+    std::string account_login_secret;        // the login screen's
+    common::AccountSettings account;
+    int password_hash_memory_mib = 19;
+    int password_hash_passes = 2;
+    int password_hash_threads = 8;
+    // Mail of the account service; no relay: files in the outbox folder.
+    std::string smtp_url;
+    std::string mail_from = "pellumo@localhost";
+    std::string smtp_user;
+    std::string smtp_password;
+    // Both set: the server speaks HTTPS itself.
+    std::filesystem::path tls_certificate;
+    std::filesystem::path tls_key;
     int threads = 64;
     bool wal = true;
     bool access_log = true;
@@ -34,6 +51,13 @@ struct OptionsOutcome {
     std::vector<std::string> warnings;
     ServerOptions options;
 };
+
+// Where the server keeps what is not in the configuration: the folder of
+// its database, with the account database and the mail outbox beside it.
+std::filesystem::path DataFolder(const ServerOptions& options);
+std::filesystem::path AccountDatabase(const ServerOptions& options);
+std::filesystem::path OutboxFolder(const ServerOptions& options);
+bool AccountsEnabled(const ServerOptions& options);
 
 OptionsOutcome ParseOptions(const std::vector<std::string>& args);
 

@@ -219,6 +219,16 @@ bool Engine::SendBackKey() {
     return false;
 }
 
+bool Engine::StepBetweenFrames(double elapsed) {
+    if (animating_ || !pending_.empty() || (http && http->Busy())) return true;
+    for (const auto& b : objects_)
+        if (!b->started) return true;
+    const double at = time_ + std::max(0.0, elapsed);
+    if (scheduler.LoudStepDue(at)) return true;
+    time_ = at;
+    return scheduler.RunDue(at);
+}
+
 std::optional<double> Engine::NextWakeIn() const {
     if (animating_ || !pending_.empty()) return 0.0;
     for (const auto& b : objects_)

@@ -93,6 +93,10 @@ class Engine {
     // --- the frame ----------------------------------------------------------
     // One frame, `elapsed` seconds after the last.
     void Frame(double elapsed);
+    // Between frames, `elapsed` seconds after the last: when only quiet
+    // steps are due, runs them and moves the clock on. True when a frame is
+    // needed now: something else is due, or a quiet step changed what is shown.
+    bool StepBetweenFrames(double elapsed);
     void SendFocus(bool hasFocus);
     void SendPause(bool paused);
     // The back key to the active scene's objects; true when one took it.

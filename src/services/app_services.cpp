@@ -73,7 +73,14 @@ void AppServices::BeginCycle() {
 
 void AppServices::EndCycle() {
     lastWait = bInternetConnected ? kWaitWhenConnected : kWaitWhenOffline;
-    if (RunningEngine()) RunningEngine()->scheduler.After(this, lastWait, [this] { BeginCycle(); });
+    // The next check needs no frame of its own: an answer comes in the
+    // frames that poll for it, and without a server nothing changes at all.
+    if (RunningEngine())
+        RunningEngine()->scheduler.AfterQuietly(this, lastWait, [this] {
+            const bool was = bInternetConnected;
+            BeginCycle();
+            return bInternetConnected != was;
+        });
 }
 
 // ------------------------------------------------------- store and links

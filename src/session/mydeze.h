@@ -141,7 +141,7 @@ class MyDeze : public engine::Behaviour {
     bool bHintFoundPairs = false;
     static std::string GetTimeScore(int32_t iScore);
     std::string GetCurrentTimeString() const;
-    void ShowCurrentTime();
+    bool ShowCurrentTime();  // true when the clock's text changed
     void FinishGame(bool bPressEndButton);
     void FinishGame_Pattern2_majiang(bool bPressEndButton);
     void ShowOhMyGod(float delay);
@@ -345,8 +345,8 @@ class MyDeze : public engine::Behaviour {
     // centre, rewards).
     static constexpr double kEnableButtonsDelay = 0.5;
     engine::Scheduler::StepId enableStep = 0;
-    void EnableButtons(float delay);
-    void SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled);
+    bool EnableButtons(float delay);  // true when a button changed
+    bool SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled);
     bool CanEnableOptionButton() const;
     bool CanEnableDemoButton() const;
     void onClickMore();
@@ -359,7 +359,7 @@ class MyDeze : public engine::Behaviour {
     void onSound();
     void SetSoundButtonColor();
     void onClickTime();
-    void ShowPanelString();
+    bool ShowPanelString();  // true when a text of the open panel changed
     void onClickHelp();
     void onClickGotoHP();
     void onClickReviewThisProduct();

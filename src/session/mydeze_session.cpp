@@ -83,7 +83,8 @@ void MyDeze::Start() {
     UsePersistentFiles();
     if (HasSavedGameFile()) LoadGameFromFileName(GetSavedFileName());
     BuildToolbar();
-    E().scheduler.Every(this, 1.0, [this] { ShowCurrentTime(); });
+    // The clock once a second, with a frame only when its text changes.
+    E().scheduler.EveryQuietly(this, 1.0, [this] { return ShowCurrentTime(); });
     SetButtonName();
     ShowInstantWelcome();
     if (Shell()) Shell()->GetGuestUserName();

@@ -32,9 +32,13 @@ std::string MyDeze::GetCurrentTimeString() const {
     return GetTimeScore(0);
 }
 
-void MyDeze::ShowCurrentTime() {
+bool MyDeze::ShowCurrentTime() {
+    const std::string before = strClockText;
     strClockText = GetCurrentTimeString();
-    if (panelToolbar) panelToolbar->clockText = strClockText;
+    if (!panelToolbar) return false;
+    const bool changed = strClockText != before || panelToolbar->clockText != strClockText;
+    panelToolbar->clockText = strClockText;
+    return changed;
 }
 
 float MyDeze::GetCompletion() const {

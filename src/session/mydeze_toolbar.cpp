@@ -55,25 +55,32 @@ bool MyDeze::CanEnableDemoButton() const {
     return !bIsAboutToPlayExtraAd && !bDemo && !bDisplayingZhongzi;
 }
 
-void MyDeze::SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled) {
-    if (!button) return;
+bool MyDeze::SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled) {
+    if (!button) return false;
+    const bool wasEnabled = button->interactable;
+    const engine::Color wasColor = button->labelColor;
     button->interactable = bEnabled;
     if (button->hasLabel)
         button->labelColor = bEnabled ? App::colorButtonEnabled : App::colorButtonDisabled;
+    return button->interactable != wasEnabled || !(button->labelColor == wasColor);
 }
 
-void MyDeze::EnableButtons(float delay) {
+bool MyDeze::EnableButtons(float delay) {
     enableStep = 0;
+    bool changed = false;
     if (panelToolbar) {
         Toolbar& bar = *panelToolbar;
-        SetButtonEnableAndTextColor(bar.Find("Info"), CanEnableOptionButton());
-        SetButtonEnableAndTextColor(bar.Find("New"), CanEnableNewButton());
-        SetButtonEnableAndTextColor(bar.Find("Start"), CanEnableStartButton());
-        SetButtonEnableAndTextColor(bar.Find("End"), CanEnableEndButton());
-        SetButtonEnableAndTextColor(bar.Find("Demo"), CanEnableDemoButton());
-        SetButtonEnableAndTextColor(bar.Find("Option"), CanEnableOptionButton());
+        changed |= SetButtonEnableAndTextColor(bar.Find("Info"), CanEnableOptionButton());
+        changed |= SetButtonEnableAndTextColor(bar.Find("New"), CanEnableNewButton());
+        changed |= SetButtonEnableAndTextColor(bar.Find("Start"), CanEnableStartButton());
+        changed |= SetButtonEnableAndTextColor(bar.Find("End"), CanEnableEndButton());
+        changed |= SetButtonEnableAndTextColor(bar.Find("Demo"), CanEnableDemoButton());
+        changed |= SetButtonEnableAndTextColor(bar.Find("Option"), CanEnableOptionButton());
     }
-    enableStep = E().scheduler.After(this, delay, [this, delay] { EnableButtons(delay); });
+    // Twice a second, and without a frame while nothing changes.
+    enableStep =
+        E().scheduler.AfterQuietly(this, delay, [this, delay] { return EnableButtons(delay); });
+    return changed;
 }
 
 // ---------------------------------------------------------------- the toolbar
@@ -163,7 +170,7 @@ void MyDeze::BuildToolbar() {
     SetSoundButtonColor();
     ShowCurrentTime();
     // The open time panel follows the clock, once a second.
-    E().scheduler.Every(this, 1.0, [this] { ShowPanelString(); });
+    E().scheduler.EveryQuietly(this, 1.0, [this] { return ShowPanelString(); });
 }
 
 void MyDeze::SetButtonName() {
@@ -217,8 +224,7 @@ void MyDeze::OnClickShowInfo() {
 }
 
 std::string MyDeze::GetInfoString() const {
-    return Format(NSLocalizedString("History_Score"),
-                  GetTimeScore(ctx_.online->GetBestScorePast()),
+    return Format(NSLocalizedString("History_Score"), GetTimeScore(ctx_.online->GetBestScorePast()),
                   ctx_.online->GetTotalWinCountToReport(), GetCurrentTimeString());
 }
 
@@ -262,19 +268,23 @@ void MyDeze::onClickTime() {
     ShowPanelString();
 }
 
-void MyDeze::ShowPanelString() {
-    if (!panelToolbar || !panelToolbar->panelTime.shown) return;
+bool MyDeze::ShowPanelString() {
+    if (!panelToolbar || !panelToolbar->panelTime.shown) return false;
     TimePanel& p = panelToolbar->panelTime;
+    const TimePanel before = p;
     const std::string now = GetCurrentTimeString();
     p.txtUserName = GetUserName();
     p.txtScoreTime = NSLocalizedString(IsPlayingOrDemo() ? "Time" : "Score") + ": " + now;
-    p.txtScoreBestTime = NSLocalizedString("Best Score") + ": " +
-                         GetTimeScore(ctx_.online->GetBestScorePast());
+    p.txtScoreBestTime =
+        NSLocalizedString("Best Score") + ": " + GetTimeScore(ctx_.online->GetBestScorePast());
     p.txtScoreWins = NSLocalizedString("Completion") + ": " +
                      std::to_string(ctx_.online->GetTotalWinCountToReport());
     p.txtScoreDate =
         _GameStage == _FinishedGame ? strDateFinished : session::LocalDateTimeText(Now());
     p.txtCoins = GetTotalCoinNumberString();
+    return p.txtUserName != before.txtUserName || p.txtScoreTime != before.txtScoreTime ||
+           p.txtScoreBestTime != before.txtScoreBestTime || p.txtScoreWins != before.txtScoreWins ||
+           p.txtScoreDate != before.txtScoreDate || p.txtCoins != before.txtCoins;
 }
 
 void MyDeze::onClickHelp() {
@@ -354,7 +364,8 @@ void MyDeze::RegisterDialogCommands() {
     on(iVanta_Login, [this] { onClickLogin(); });
     on(iVanta_Login_GooglePlay, [this] { ctx_.online->StartupGooglePlayServiceDo(); });
     on(iVanta_EndDo, [this] { onClickEndDo(); });
-    on(iVanta_NewDo, [this] { onClickNew_Do(std::nullopt); });
+    // Like the New button, only once the game in play is over.
+    on(iVanta_NewDo, [this] { onClickNew(); });
     for (int code :
          {iVanta_NewChallenge, iVanta_UseCoinByAskRemainingPairs, iVanta_UseCoinByAskOnePairHint,
           iVanta_UseCoinByAskAllHint, iVanta_UseCoinByUndo, iVanta_NotUseCoinByAskRemainingPairs,

@@ -35,6 +35,7 @@ TEST(CommandLine, BadStartsSayWhatIsWrongInOneLineAndFail) {
         {"", "--bogus", 2, "unknown option --bogus"},
         {"", "--size 10x10", 2, "--size needs"},
         {"", "--lang fr", 2, "--lang needs en, zh-CHS or zh-CHT"},
+        {"", "--renderer opengl", 2, "--renderer needs auto, software or accelerated"},
         {"", "--headless --clock nan", 2, "--clock needs seconds since 1970"},
         {"", "--seed", 2, "--seed needs a whole number"},
         {"", "--script x.txt", 2, "--script needs --headless"},

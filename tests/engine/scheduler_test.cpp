@@ -94,3 +94,21 @@ TEST(Scheduler, TellsWhenTheNextStepIsDue) {
     s.NextFrame(&owner, [] {});
     EXPECT_DOUBLE_EQ(*s.NextDueIn(0), 0.0);
 }
+
+TEST(Scheduler, QuietStepsSayWhetherTheyChangedWhatIsShown) {
+    Scheduler s;
+    int owner = 0, looks = 0;
+    bool change = false;
+    s.EveryQuietly(&owner, 0.5, [&] {
+        ++looks;
+        return change;
+    });
+    EXPECT_FALSE(s.LoudStepDue(0.5));
+    EXPECT_FALSE(s.RunDue(0.5)) << "nothing changed, no frame asked";
+    change = true;
+    EXPECT_TRUE(s.RunDue(1.0));
+    EXPECT_EQ(looks, 2);
+    s.After(&owner, 0.2, [] {});
+    EXPECT_FALSE(s.LoudStepDue(1.1));
+    EXPECT_TRUE(s.LoudStepDue(1.2)) << "an ordinary step needs its frame";
+}

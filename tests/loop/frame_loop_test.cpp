@@ -27,6 +27,7 @@ class FakeWindow : public pellumo::platform::LoopWindow {
     bool WaitForInput(double seconds) override {
         longestSleep = std::max(longestSleep, seconds);
         t += seconds + oversleep;
+        if (t >= stopAt && engine) engine->Quit();
         return false;
     }
     void TakeInput() override {}
@@ -43,6 +44,9 @@ class FakeWindow : public pellumo::platform::LoopWindow {
     double longestSleep = 0;
     int frames = 0;
     std::function<void()> onFrame;
+    // Past this time the loop is told to stop, frames or none.
+    double stopAt = 1e9;
+    pellumo::engine::Engine* engine = nullptr;
 
   private:
     double wallStart_;
@@ -54,8 +58,7 @@ class FrameLoopTest : public ::testing::Test {
     // Plays a whole game; the display begins.
     void Win() {
         w.StartPlaying();
-        for (int i = 0; i < 106 && g()._GameStage == pellumo::_PlayingGame; ++i)
-            w.PlayOneStep();
+        for (int i = 0; i < 106 && g()._GameStage == pellumo::_PlayingGame; ++i) w.PlayOneStep();
         ASSERT_TRUE(g().bDisplayingZhongzi);
     }
     // Runs the window's loop until `done` (told the window's clock), on a
@@ -110,6 +113,20 @@ TEST_F(FrameLoopTest, DemoRemovesAPairEveryTwoSecondsWithoutDrift) {
     for (size_t k = 2; k < removals.size(); ++k)
         EXPECT_NEAR(removals[k] - removals[1], 2.0 * static_cast<double>(k - 1), kTolerance)
             << "removal " << k;
+}
+
+TEST_F(FrameLoopTest, ADealtBoardWaitsWithoutFrames) {
+    // The buttons' and the clock's checks come twice a second and once a
+    // second; while they change nothing, nothing is drawn.
+    FakeWindow window(w.engine.WallTime());
+    window.engine = &w.engine;
+    window.stopAt = 25;
+    int settled = 0;  // frames after the welcome has gone
+    window.onFrame = [&] { settled += window.t > 5 ? 1 : 0; };
+    FrameLoop loop;
+    loop.Run(w.engine, window);
+    EXPECT_EQ(settled, 0) << "frames in 20 s of a waiting board";
+    EXPECT_GT(window.longestSleep, 0.3);
 }
 
 }  // namespace

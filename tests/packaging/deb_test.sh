@@ -51,7 +51,7 @@ dpkg_root -i "$game_deb" "$server_deb" >"$tmp/dpkg.log" 2>&1 || {
 }
 grep -q "deb-systemd-helper enable pellumo-server.service" "$tmp/systemd-calls"
 
-for name in score_key guest_secret; do
+for name in score_key guest_secret account_secret account_login_secret; do
   secret=$root/etc/pellumo-server/$name
   [ "$(stat -c %a "$secret")" = 600 ] || { echo "$name is readable by others" >&2; exit 1; }
   grep -qE '^[0-9a-f]{48}$' "$secret" || { echo "$name is not a fresh secret" >&2; exit 1; }
@@ -69,7 +69,9 @@ mkdir -p "$tmp/state"
 "$root/usr/bin/pellumo-server" --config "$root/etc/pellumo-server/pellumo-server.conf" \
   --database "$tmp/state/pellumo-server.db" --port "$port" \
   --score-key-file "$root/etc/pellumo-server/score_key" \
-  --guest-secret-file "$root/etc/pellumo-server/guest_secret" 2>"$tmp/server.log" &
+  --guest-secret-file "$root/etc/pellumo-server/guest_secret" \
+  --account-secret-file "$root/etc/pellumo-server/account_secret" \
+  --account-login-secret-file "$root/etc/pellumo-server/account_login_secret" 2>"$tmp/server.log" &
 server=$!
 for _ in $(seq 1 100); do
   curl -fsS --max-time 1 "http://127.0.0.1:$port/health" >/dev/null 2>&1 && break

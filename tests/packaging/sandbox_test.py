@@ -77,7 +77,8 @@ def main():
         proc = subprocess.Popen(
             prefix + ["strace", "-f", "-qq", "-o", trace, SERVER, "--port", str(port),
                       "--database", os.path.join(tmp, "db"), "--score-key-file", key,
-                      "--guest-secret-file", key, "--log-file", os.path.join(tmp, "log")],
+                      "--guest-secret-file", key, "--account-secret-file", key,
+                      "--account-login-secret-file", key, "--log-file", os.path.join(tmp, "log")],
             env=dict(os.environ, NOTIFY_SOCKET=notify_path))
         notify.settimeout(20)
         while b"READY=1" not in notify.recv(4096):
@@ -91,6 +92,16 @@ def main():
                 urllib.request.urlopen(base + target, timeout=5).read()
             except urllib.error.HTTPError:
                 pass
+        # The account service: a production-cost hash, a code mailed to the outbox, a login.
+        secret = "0123456789abcdef0123456789abcdef"
+        for path, form in [
+                ("/gas_php/account/register.php",
+                 f"username=sandbox&email=s%40example.com&password=correct+horse&secure={secret}"
+                 "&firstname=a&lastname=b&age=100&sex=1&country=c&platform=Android&app=Pellumo"),
+                ("/gas_php/account/login.php",
+                 f"email=s%40example.com&password=correct+horse&secureid={secret}")]:
+            answer = urllib.request.urlopen(base + path, data=form.encode(), timeout=30).read()
+        assert answer.startswith(b"2,"), answer
         # strace runs the server as its child: signal the server itself.
         server_pid = int(subprocess.run(["pgrep", "-P", str(proc.pid)], capture_output=True,
                                         text=True, check=True).stdout.split()[0])

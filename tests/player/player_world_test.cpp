@@ -73,6 +73,16 @@ TEST(PressesWeighTheGame, NewEndAndStartKeepToTheirStages) {
     w.Game().onClickEndDo();
     EXPECT_EQ(w.Game().iPuzzleScore, score);
     EXPECT_FALSE(w.Game().bIsAboutToPlayExtraAd);
+    // The menus' commands weigh the game as well: New's deals only now.
+    w.Advance(0.2);
+    EXPECT_TRUE(w.context.commands.Run(pellumo::iVanta_NewDo));
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
+    w.StartPlaying();
+    EXPECT_TRUE(w.context.commands.Run(pellumo::iVanta_NewDo));
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
+    w.Game().onClickEnd();
+    w.Game().onClickEndDo();
+    w.Advance(12);
     // End after the game: no question.
     for (const auto* d : w.Dialogs()) w.Shell().PressDialogButton(d->id, 0);
     w.Advance(0.2);

@@ -214,12 +214,23 @@ TEST_F(ResumeTest, RunningDemoIsNotSavedAndDoesNotComeBack) {
 TEST_F(ResumeTest, SpecialFilesInTheDataFolderHangNothingAndAreKeptAside) {
     const char* names[] = {"savedGames.game", "preferences.json", "savedGames.gd1"};
     for (const char* name : names) ASSERT_EQ(::mkfifo((data / name).c_str(), 0644), 0) << name;
+    // The log is only written, and is left alone: without it the game goes on.
+    ASSERT_EQ(::mkfifo((data / "pellumo.log").c_str(), 0644), 0);
     Program p(data, kFirstClock);
-    std::atomic<bool> done{false};
-    std::thread watchdog([&] {
-        for (int i = 0; i < 1200 && !done; ++i)
+    // Kills a program that hangs, which fails the test rather than hang it;
+    // stopped on every way out of the test.
+    struct Watchdog {
+        std::atomic<bool> done{false};
+        std::thread thread;
+        ~Watchdog() {
+            done = true;
+            thread.join();
+        }
+    } watchdog;
+    watchdog.thread = std::thread([&] {
+        for (int i = 0; i < 1200 && !watchdog.done; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!done) ::kill(p.pid(), SIGKILL);  // fails the test rather than hang it
+        if (!watchdog.done) ::kill(p.pid(), SIGKILL);
     });
     const nlohmann::json start = p.Ask("dialog");
     ASSERT_FALSE(start.is_discarded()) << "the start hung";
@@ -230,8 +241,6 @@ TEST_F(ResumeTest, SpecialFilesInTheDataFolderHangNothingAndAreKeptAside) {
     for (int i = 0; i < 106; ++i) ASSERT_EQ(p.Ask("next")["ok"], true) << i;
     ASSERT_EQ(p.Ask("wait 11")["ok"], true) << "the end of the game hung";
     const nlohmann::json won = p.Ask("state");
-    done = true;
-    watchdog.join();
     EXPECT_EQ(won["stage"], 4);
     EXPECT_EQ(won["highScores"].size(), 1u);
     for (const char* name : names) {

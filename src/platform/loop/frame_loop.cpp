@@ -13,10 +13,21 @@ void FrameLoop::Run(engine::Engine& engine, LoopWindow& window) {
             // long after the last frame.
             const std::optional<double> wake = engine.NextWakeIn();
             const double waited = window.Now() - last;
+            bool input = false;
             if (!wake || *wake > waited) {
                 const double sleep = wake ? std::min(*wake - waited, kLongestSleep) : kLongestSleep;
-                const bool input = window.WaitForInput(sleep);
+                input = window.WaitForInput(sleep);
                 if (!input && (!wake || window.Now() - last < *wake)) continue;
+            }
+            // Woken for a timed step: the steps that only look whether the
+            // picture must change run without a frame.
+            if (!input) {
+                const double now = window.Now();
+                engine.SetWallTime(window.WallSeconds());
+                const double before = engine.Time();
+                const bool needed = engine.StepBetweenFrames(now - last);
+                if (engine.Time() != before) last = now;
+                if (!needed) continue;
             }
         }
         const double start = window.Now();

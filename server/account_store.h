@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pellumo::server {
+
+// Where the accounts live. Rows in, rows out: every rule about accounts
+// (which code is good, who may change what) is the service's, so that a back
+// end for a database server only has to keep rows.
+
+struct AccountRow {
+    int64_t id = 0;
+    std::string email;          // as the player typed it
+    std::string email_key;      // unique: the address in lower case
+    std::string username;       // as typed
+    std::string username_key;   // unique: the name in lower case
+    std::string password_hash;  // crypto_pwhash_str
+    std::string first_name, last_name, country;
+    int64_t age = 0;
+    int64_t sex = 0;
+    bool activated = false;
+    std::string platform, app;
+    int64_t created_ms = 0;
+};
+
+// Why an account was not stored.
+enum class AccountWrite { kOk, kNameTaken, kEmailTaken, kMissing, kError };
+
+enum class CodePurpose { kActivate = 1, kDelete = 2, kReset = 3 };
+
+struct CodeRow {
+    std::string hash;  // of the code; the code itself is never stored
+    int64_t account = 0;
+    CodePurpose purpose = CodePurpose::kActivate;
+    int64_t expires_ms = 0;
+};
+
+struct SessionRow {
+    std::string hash;  // of the token
+    int64_t account = 0;
+    int64_t expires_ms = 0;
+};
+
+class AccountStore {
+  public:
+    virtual ~AccountStore() = default;
+
+    // Sets row.id on kOk.
+    virtual AccountWrite Insert(AccountRow& row) = 0;
+    virtual std::optional<AccountRow> FindById(int64_t id) = 0;
+    virtual std::optional<AccountRow> FindByEmail(const std::string& email_key) = 0;
+    // Writes the details, the address, the password hash and the activation
+    // flag of row.id.
+    virtual AccountWrite Update(const AccountRow& row) = 0;
+    // The account with its codes and sessions.
+    virtual bool Delete(int64_t id) = 0;
+
+    // Replaces any code of the same account and purpose.
+    virtual bool PutCode(const CodeRow& row) = 0;
+    virtual std::optional<CodeRow> FindCode(const std::string& hash) = 0;
+    // True for the one caller that removed it: a code works once even when
+    // two requests bring it at the same moment.
+    virtual bool TakeCode(const std::string& hash) = 0;
+
+    virtual bool PutSession(const SessionRow& row) = 0;
+    virtual std::optional<SessionRow> FindSession(const std::string& hash) = 0;
+    virtual bool DeleteSession(const std::string& hash) = 0;
+    // Every session of the account except `keep` (empty: all).
+    virtual bool DeleteSessions(int64_t account, const std::string& keep) = 0;
+
+    // Addresses refused by the ban check.
+    virtual std::optional<bool> IsBanned(const std::string& address) = 0;
+    virtual bool Ban(const std::string& address, int64_t now_ms) = 0;
+
+    // Removes expired codes and sessions.
+    virtual void Expire(int64_t now_ms) = 0;
+};
+
+}  // namespace pellumo::server

@@ -1,0 +1,728 @@
+// The account service of the real server on an ephemeral loopback port, with
+// a temporary data folder, spoken to with form posts as the game speaks.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "common/atomic_file.h"
+#include "server/account_service.h"
+#include "server/server_app.h"
+
+namespace pellumo::server {
+namespace {
+
+namespace fs = std::filesystem;
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+constexpr char kSecret[] = "test-account-secret-0123456789";
+constexpr char kLoginSecret[] = "test-login-secret-0123456789";
+constexpr int64_t kStart = 1'709'510'400'000;
+constexpr int64_t kMinute = 60'000;
+
+const char* kBanned = "/gas_php/account/check_banned.php";
+const char* kLogin = "/gas_php/account/login.php";
+const char* kRegister = "/gas_php/account/register.php";
+const char* kActivate = "/gas_php/account/activate.php";
+const char* kNewCode = "/gas_php/account/new_code.php";
+const char* kDelete = "/gas_php/account/delete.php";
+const char* kResetCode = "/gas_php/account/reset_code.php";
+const char* kReset = "/gas_php/account/reset_password.php";
+const char* kUpdate = "/gas_php/account/update.php";
+const char* kRefresh = "/gas_php/account/refresh.php";
+const char* kLogout = "/gas_php/account/logout.php";
+
+struct Answer {
+    int status = 0;
+    std::string body;
+};
+
+std::vector<std::string> SplitRecord(const std::string& text) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        fields.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
+        if (comma == std::string::npos) return fields;
+        start = comma + 1;
+    }
+}
+
+// Standard error into a file while it lives, so a test can read every log line.
+class LogCapture {
+  public:
+    explicit LogCapture(const fs::path& file) : file_(file) {
+        saved_ = ::dup(STDERR_FILENO);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~LogCapture() { Stop(); }
+    std::string Stop() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        return common::ReadWholeFile(file_, nullptr).value_or("");
+    }
+
+  private:
+    fs::path file_;
+    int saved_ = -1;
+};
+
+class AccountTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("pellumo-accounts-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        app_.reset();
+        fs::remove_all(dir_);
+    }
+
+    ServerOptions Options() {
+        ServerOptions options;
+        options.database = dir_ / "pellumo-server.db";
+        options.score_key = "test-score-key-0123456789";
+        options.guest_secret = "test-guest-secret-0123456789";
+        options.account_secret = kSecret;
+        options.account_login_secret = kLoginSecret;
+        options.threads = 64;
+        options.access_log = true;
+        return options;
+    }
+    void Start(ServerOptions options, bool production_cost = false) {
+        ServerHooks hooks;
+        hooks.clock = [this] { return now_.load(); };
+        hooks.port_override = 0;
+        if (!production_cost) hooks.password_cost = PasswordCost::Minimum();
+        std::string error;
+        app_ = ServerApp::Create(options, hooks, &error);
+        ASSERT_TRUE(app_) << error;
+        ASSERT_TRUE(app_->Start(&error)) << error;
+    }
+    void Start() { Start(Options()); }
+
+    static std::string Encode(const Fields& fields) {
+        std::string body;
+        for (const auto& [key, value] : fields) {
+            if (!body.empty()) body += '&';
+            body += httplib::detail::encode_query_param(key) + "=" +
+                    httplib::detail::encode_query_param(value);
+        }
+        return body;
+    }
+    Answer PostBody(const std::string& path, const std::string& body) {
+        httplib::Client client("127.0.0.1", app_->port());
+        client.set_read_timeout(60, 0);
+        auto res = client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
+        if (!res) return Answer{0, "(no answer: " + httplib::to_string(res.error()) + ")"};
+        return Answer{res->status, res->body};
+    }
+    Answer Post(const std::string& path, const Fields& fields) {
+        return PostBody(path, Encode(fields));
+    }
+
+    Answer Register(const std::string& name, const std::string& email,
+                    const std::string& password = "correct horse") {
+        return Post(kRegister, {{"firstname", "firstName"},
+                                {"lastname", "lastName"},
+                                {"age", "100"},
+                                {"sex", "1"},
+                                {"country", "Country"},
+                                {"username", name},
+                                {"email", email},
+                                {"password", password},
+                                {"mac", "info"},
+                                {"secure", kSecret},
+                                {"platform", "Android"},
+                                {"app", "Pellumo"}});
+    }
+    Answer Login(const std::string& email, const std::string& password = "correct horse") {
+        return Post(kLogin, {{"email", email}, {"password", password}, {"secureid", kLoginSecret}});
+    }
+    Answer Activate(const std::string& code) {
+        return Post(kActivate, {{"code", code}, {"secure", kSecret}});
+    }
+    Answer NewCode(const std::string& email) {
+        return Post(kNewCode, {{"email", email}, {"secure", kSecret}});
+    }
+    Answer ResetCode(const std::string& email) {
+        return Post(kResetCode, {{"email", email}, {"secure", kSecret}});
+    }
+    Answer Refresh(const std::string& id, const std::string& token) {
+        return Post(kRefresh, {{"id", id}, {"secure", kSecret}, {"token", token}});
+    }
+    Answer ChangePassword(const std::string& id, const std::string& token,
+                          const std::string& password) {
+        return Post(kUpdate, {{"id", id},
+                              {"newpassword", password},
+                              {"changePassword", "1"},
+                              {"secure", kSecret},
+                              {"token", token}});
+    }
+    Answer ChangeDetails(const std::string& id, const std::string& token, Fields details) {
+        Fields fields = {{"id", id}};
+        fields.insert(fields.end(), details.begin(), details.end());
+        fields.push_back({"secure", kSecret});
+        fields.push_back({"changeInformation", "1"});
+        fields.push_back({"token", token});
+        return Post(kUpdate, fields);
+    }
+
+    // The messages in the outbox so far, oldest first.
+    std::vector<std::string> Outbox() {
+        app_->FlushMail();
+        std::vector<fs::path> files;
+        if (fs::exists(dir_ / "outbox")) {
+            for (const auto& entry : fs::directory_iterator(dir_ / "outbox"))
+                files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> mails;
+        for (const auto& f : files) mails.push_back(common::ReadWholeFile(f, nullptr).value_or(""));
+        return mails;
+    }
+    static std::string CodeIn(const std::string& mail) {
+        std::smatch m;
+        static const std::regex code("[0-9A-Z]{4}-[0-9A-Z]{4}-[0-9A-Z]{4}");
+        return std::regex_search(mail, m, code) ? m.str() : std::string();
+    }
+    std::string LastCode() {
+        const auto mails = Outbox();
+        return mails.empty() ? std::string() : CodeIn(mails.back());
+    }
+
+    struct Player {
+        std::string id, token, email, password;
+    };
+    // Registered, activated and logged in.
+    Player NewPlayer(const std::string& name, const std::string& email) {
+        EXPECT_EQ(Register(name, email).body, "1");
+        EXPECT_EQ(Activate(LastCode()).body, "1");
+        const auto record = SplitRecord(Login(email).body);
+        EXPECT_EQ(record.size(), 9u);
+        if (record.size() != 9) return {};
+        return Player{record[1], record[8], email, "correct horse"};
+    }
+    int64_t Accounts() {
+        int64_t n = 0;
+        for (int64_t id = 1; id < 200; ++id) n += app_->accounts()->FindById(id).has_value();
+        return n;
+    }
+
+    fs::path dir_;
+    std::atomic<int64_t> now_{kStart};
+    std::unique_ptr<ServerApp> app_;
+};
+
+TEST_F(AccountTest, RegisterActivateLoginRefreshAndTheRecord) {
+    Start();
+    EXPECT_EQ(Post(kBanned, {{"mac", "testinfo"}, {"secureid", kLoginSecret}}).body, "1");
+    EXPECT_EQ(Post(kBanned, {{"ip", "1"}, {"secureid", kSecret}}).body, "1");
+    ASSERT_EQ(Register("Mei Lin", "Mei@Example.com").body, "1");
+    const auto mails = Outbox();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails[0].find("To: <Mei@Example.com>"), std::string::npos);
+    const std::string code = CodeIn(mails[0]);
+    ASSERT_FALSE(code.empty());
+
+    // Not activated yet: "2" and the record without a token.
+    const auto before = SplitRecord(Login("mei@example.com").body);
+    ASSERT_EQ(before.size(), 8u);
+    EXPECT_EQ(before[0], "2");
+    EXPECT_EQ(Activate(code).body, "1");
+    const Answer login = Login("mei@example.com");
+    const auto record = SplitRecord(login.body);
+    ASSERT_EQ(record.size(), 9u) << login.body;
+    EXPECT_EQ(std::vector<std::string>(record.begin(), record.begin() + 8),
+              (std::vector<std::string>{"1", before[1], "firstName", "lastName", "Country",
+                                        "Mei Lin", "100", "Mei@Example.com"}));
+    EXPECT_EQ(record[8].size(), 64u);
+    const auto refreshed = SplitRecord(Refresh(record[1], record[8]).body);
+    EXPECT_EQ(refreshed, record);
+    // The code worked once.
+    EXPECT_EQ(Activate(code).status, 401);
+    // A user name with "guest" in any case, and one taken in another case.
+    EXPECT_EQ(Register("xGuEsTx", "x@example.com").body, "Please don't contain GUEST");
+    EXPECT_EQ(Register("MEI LIN", "other@example.com").body, "This user name is already taken");
+}
+
+TEST_F(AccountTest, WrongPasswordsAndUnknownAddressesGetOneAnswer) {
+    Start();
+    NewPlayer("Anna", "anna@example.com");
+    const Answer wrong = Login("anna@example.com", "wrong password");
+    const Answer unknown = Login("nobody@example.com", "wrong password");
+    EXPECT_EQ(wrong.status, 401);
+    EXPECT_EQ(wrong.body, "Wrong e-mail address or password");
+    EXPECT_EQ(unknown.status, wrong.status);
+    EXPECT_EQ(unknown.body, wrong.body);
+    EXPECT_EQ(Post(kLogin, {{"email", "anna@example.com"},
+                            {"password", "correct horse"},
+                            {"secureid", "not the secret"}})
+                  .status,
+              403);
+}
+
+TEST_F(AccountTest, CodesWorkOnceForTheirAccountAndPurposeWithinFifteenMinutes) {
+    Start();
+    const Player anna = NewPlayer("Anna", "anna@example.com");
+    const Player ben = NewPlayer("Ben", "ben@example.com");
+
+    // A wrong code, and a code of another purpose.
+    EXPECT_EQ(Activate("ABCD-EFGH-JKMN").body, "Wrong or expired code");
+    ASSERT_EQ(ResetCode("anna@example.com").body, "1");
+    const std::string reset = LastCode();
+    EXPECT_EQ(Activate(reset).status, 401);
+    EXPECT_EQ(Post(kDelete, {{"code", reset}, {"secure", kSecret}, {"token", anna.token}}).status,
+              401);
+    // Expired: 15 minutes later the reset code is refused and changes nothing.
+    now_ += 15 * kMinute;
+    EXPECT_EQ(
+        Post(kReset, {{"code", reset}, {"password", "new password"}, {"secure", kSecret}}).body,
+        "Wrong or expired code");
+    EXPECT_EQ(SplitRecord(Login("anna@example.com").body)[0], "1");
+
+    // A fresh one works once, typed in lower case without dashes.
+    ASSERT_EQ(ResetCode("anna@example.com").body, "1");
+    std::string typed = LastCode();
+    typed.erase(std::remove(typed.begin(), typed.end(), '-'), typed.end());
+    for (char& c : typed) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(
+        Post(kReset, {{"code", typed}, {"password", "new password"}, {"secure", kSecret}}).body,
+        "1");
+    EXPECT_EQ(
+        Post(kReset, {{"code", typed}, {"password", "third password"}, {"secure", kSecret}}).status,
+        401);
+    EXPECT_EQ(Login("anna@example.com").status, 401);
+    EXPECT_EQ(SplitRecord(Login("anna@example.com", "new password").body)[0], "1");
+    // The reset logged the old session out.
+    EXPECT_EQ(Refresh(anna.id, anna.token).body, "Please log in again");
+
+    // Ben's deletion code does not delete Anna, nor Ben without his token.
+    ASSERT_EQ(NewCode("ben@example.com").body, "1");
+    const std::string bens = LastCode();
+    const auto anna2 = SplitRecord(Login("anna@example.com", "new password").body);
+    EXPECT_EQ(Post(kDelete, {{"code", bens}, {"secure", kSecret}, {"token", anna2[8]}}).status,
+              401);
+    EXPECT_EQ(Post(kDelete, {{"code", bens}, {"secure", kSecret}}).status, 401);
+    EXPECT_EQ(Accounts(), 2);
+    EXPECT_EQ(Post(kDelete, {{"code", bens}, {"secure", kSecret}, {"token", ben.token}}).body, "1");
+    EXPECT_EQ(Accounts(), 1);
+    EXPECT_EQ(Refresh(ben.id, ben.token).status, 401);
+    EXPECT_EQ(Login("ben@example.com").status, 401);
+}
+
+TEST_F(AccountTest, ChangesNeedTheAccountsOwnTokenAndChangeNothingWithout) {
+    Start();
+    const Player anna = NewPlayer("Anna", "anna@example.com");
+    const Player ben = NewPlayer("Ben", "ben@example.com");
+    const std::string before = Refresh(anna.id, anna.token).body;
+    struct Case {
+        const char* what;
+        std::string id, token;
+    };
+    const std::vector<Case> cases = {
+        {"no token", anna.id, ""},
+        {"a made-up token", anna.id, std::string(64, 'a')},
+        {"Ben's token with Anna's number", anna.id, ben.token},
+        {"no number", "", anna.token},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ChangePassword(c.id, c.token, "stolen password").body, "Please log in again");
+        EXPECT_EQ(ChangeDetails(c.id, c.token,
+                                {{"firstname", "X"},
+                                 {"lastname", "Y"},
+                                 {"country", "Z"},
+                                 {"age", "30"},
+                                 {"sex", "1"},
+                                 {"email", "thief@example.com"}})
+                      .status,
+                  401);
+        EXPECT_EQ(Refresh(c.id, c.token).status, 401);
+    }
+    EXPECT_EQ(Refresh(anna.id, anna.token).body, before);
+    EXPECT_EQ(SplitRecord(Login("anna@example.com").body)[0], "1");
+
+    // With it: a password change keeps this session and ends the others.
+    const auto second = SplitRecord(Login("anna@example.com").body);
+    EXPECT_EQ(ChangePassword(anna.id, anna.token, "short").body, "Password is too short");
+    EXPECT_EQ(ChangePassword(anna.id, anna.token, "a longer password").body, "1");
+    EXPECT_EQ(Refresh(anna.id, second[8]).status, 401);
+    EXPECT_EQ(ChangeDetails(anna.id, anna.token,
+                            {{"firstname", "Anna"},
+                             {"lastname", "Berg"},
+                             {"country", "Sweden"},
+                             {"age", ""},
+                             {"sex", "1"},
+                             {"email", "anna.berg@example.com"}})
+                  .body,
+              "1");
+    EXPECT_EQ(ChangeDetails(anna.id, anna.token,
+                            {{"firstname", "Anna"},
+                             {"lastname", "Berg"},
+                             {"country", "Sweden"},
+                             {"age", "0"},
+                             {"sex", "1"},
+                             {"email", "ben@example.com"}})
+                  .body,
+              "This e-mail address is already registered");
+    const auto record = SplitRecord(Refresh(anna.id, anna.token).body);
+    ASSERT_EQ(record.size(), 9u);
+    EXPECT_EQ(record[2] + "|" + record[3] + "|" + record[4] + "|" + record[6] + "|" + record[7],
+              "Anna|Berg|Sweden|0|anna.berg@example.com");
+    // Logging out ends the session on the server.
+    EXPECT_EQ(Post(kLogout, {{"id", anna.id}, {"secure", kSecret}, {"token", anna.token}}).body,
+              "1");
+    EXPECT_EQ(Refresh(anna.id, anna.token).status, 401);
+}
+
+TEST_F(AccountTest, FiveFailuresLockTheAccountEvenAgainstTheRightPasswordUntilTheyAge) {
+    Start();
+    NewPlayer("Anna", "anna@example.com");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Login("anna@example.com", "guess").status, 401) << i;
+    const Answer locked = Login("anna@example.com");
+    EXPECT_EQ(locked.status, 429);
+    EXPECT_EQ(locked.body, "Too many attempts. Please try again later.");
+    now_ += 10 * kMinute - 1;
+    EXPECT_EQ(Login("anna@example.com").status, 429);
+    now_ += 1;
+    EXPECT_EQ(SplitRecord(Login("anna@example.com").body)[0], "1");
+}
+
+TEST_F(AccountTest, TwentyFailuresLockTheAddressForEveryRequest) {
+    Start();
+    NewPlayer("Anna", "anna@example.com");
+    for (int i = 0; i < 20; ++i) {
+        // Spread over accounts, so that no account locks on its own.
+        EXPECT_EQ(Login("user" + std::to_string(i % 4) + "@example.com", "guess").status, 401);
+    }
+    EXPECT_EQ(Login("anna@example.com").status, 429);
+    EXPECT_EQ(Post(kBanned, {{"mac", "testinfo"}, {"secureid", kLoginSecret}}).status, 429);
+    EXPECT_EQ(Activate("ABCD-EFGH-JKMN").status, 429);
+    now_ += 10 * kMinute;
+    EXPECT_EQ(Post(kBanned, {{"mac", "testinfo"}, {"secureid", kLoginSecret}}).body, "1");
+    EXPECT_EQ(SplitRecord(Login("anna@example.com").body)[0], "1");
+
+    // Codes count as well: 20 wrong ones lock the address.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Activate("ABCD-EFGH-JKM" + std::to_string(i % 10)).status, 401);
+    EXPECT_EQ(Activate("ABCD-EFGH-JKMN").status, 429);
+}
+
+TEST_F(AccountTest, BannedAddressesAreTold) {
+    Start();
+    ASSERT_TRUE(app_->accounts()->Ban("127.0.0.1", kStart));
+    EXPECT_EQ(Post(kBanned, {{"mac", "testinfo"}, {"secureid", kLoginSecret}}).body, "2");
+    EXPECT_EQ(Post(kBanned, {{"mac", "testinfo"}, {"secureid", "wrong"}}).status, 403);
+}
+
+TEST_F(AccountTest, CodeRequestsAnswerTheSameForKnownAndUnknownAddresses) {
+    Start();
+    NewPlayer("Anna", "anna@example.com");
+    ASSERT_EQ(Register("Ben", "ben@example.com").body, "1");
+    const size_t mails = Outbox().size();
+    for (const char* path : {kNewCode, kResetCode}) {
+        const Answer known = Post(path, {{"email", "anna@example.com"}, {"secure", kSecret}});
+        const Answer unknown = Post(path, {{"email", "nobody@example.com"}, {"secure", kSecret}});
+        EXPECT_EQ(known.status, unknown.status) << path;
+        EXPECT_EQ(known.body, unknown.body) << path;
+        EXPECT_EQ(known.body, "1");
+    }
+    // Registering an address that has an account says "1" as well; its
+    // owner is told by mail.
+    EXPECT_EQ(Register("Someone", "ANNA@example.com").body, "1");
+    const auto after = Outbox();
+    EXPECT_EQ(after.size(), mails + 3);
+    EXPECT_NE(after.back().find("already has"), std::string::npos);
+    EXPECT_EQ(Accounts(), 2);
+    // The new-code address mails an account not yet activated its
+    // activation code, an active one a deletion code.
+    ASSERT_EQ(NewCode("ben@example.com").body, "1");
+    EXPECT_EQ(Activate(LastCode()).body, "1");
+    // Too many mails to one address: refused, whoever owns it.
+    for (int i = 0; i < 5; ++i) ResetCode("flood@example.com");
+    EXPECT_EQ(ResetCode("flood@example.com").status, 429);
+}
+
+// Hostile text in every field: refused, or stored and sent back byte for
+// byte, never anything else changed.
+TEST_F(AccountTest, HostileTextInEveryFieldIsRefusedOrKeptAsItIs) {
+    Start();
+    const Player anna = NewPlayer("Anna", "anna@example.com");
+    const std::vector<std::string> hostile = {"'; DROP TABLE accounts; --",
+                                              "Robert'); DELETE FROM account_sessions;--",
+                                              "a\r\nb",
+                                              "tab\there",
+                                              std::string("nul\0byte", 8),
+                                              "\x1b[31m",
+                                              "comma,field",
+                                              "\xff\xfe",
+                                              "%00%27",
+                                              "名字"};
+    const std::vector<std::string> registration = {"firstname", "lastname", "age",   "sex",
+                                                   "country",   "username", "email", "password",
+                                                   "platform",  "app"};
+    int n = 0;
+    for (const std::string& value : hostile) {
+        for (const std::string& field : registration) {
+            SCOPED_TRACE(field + " = " + value);
+            Fields fields = {{"firstname", "F"},
+                             {"lastname", "L"},
+                             {"age", "100"},
+                             {"sex", "1"},
+                             {"country", "C"},
+                             {"username", "player" + std::to_string(n)},
+                             {"email", "p" + std::to_string(n) + "@example.com"},
+                             {"password", "correct horse"},
+                             {"mac", "info"},
+                             {"secure", kSecret},
+                             {"platform", "Android"},
+                             {"app", "Pellumo"}};
+            ++n;
+            for (auto& [key, v] : fields) {
+                if (key == field) v = value;
+            }
+            const Answer answer = Post(kRegister, fields);
+            EXPECT_TRUE(answer.status == 200 || answer.status == 400) << answer.body;
+            if (answer.status != 200 || field == "password" || field == "platform" ||
+                field == "app") {
+                continue;
+            }
+            std::string email;
+            for (auto& [key, v] : fields) {
+                if (key == "email") email = v;
+            }
+            ASSERT_EQ(Activate(LastCode()).body, "1");
+            const auto record = SplitRecord(Login(email).body);
+            ASSERT_EQ(record.size(), 9u);
+            const std::map<std::string, int> place = {
+                {"firstname", 2}, {"lastname", 3}, {"country", 4}, {"username", 5}};
+            if (place.count(field)) {
+                EXPECT_EQ(record[size_t(place.at(field))], value);
+            }
+        }
+        SCOPED_TRACE("details " + value);
+        for (const char* field : {"firstname", "lastname", "country", "age", "sex", "email"}) {
+            Fields details = {{"firstname", "Anna"}, {"lastname", "Berg"},
+                              {"country", "SE"},     {"age", "30"},
+                              {"sex", "1"},          {"email", "anna@example.com"}};
+            for (auto& [key, v] : details) {
+                if (key == field) v = value;
+            }
+            const Answer answer = ChangeDetails(anna.id, anna.token, details);
+            EXPECT_TRUE(answer.status == 200 || answer.status == 400) << field << answer.body;
+        }
+        const Answer login = Login(value, value);
+        EXPECT_EQ(login.status, 401);
+    }
+    // Nothing else changed: Anna still logs in and her session still works.
+    EXPECT_EQ(SplitRecord(Login("anna@example.com").body)[0], "1");
+    EXPECT_EQ(SplitRecord(Refresh(anna.id, anna.token).body).size(), 9u);
+}
+
+TEST_F(AccountTest, AnOversizedOrBrokenFormIsRefusedAndStoresNothing) {
+    Start();
+    const std::string big =
+        "username=huge&email=h%40example.com&password=" + std::string(100 * 1024, 'x') +
+        "&secure=" + kSecret;
+    EXPECT_EQ(PostBody(kRegister, big).status, 413);
+    EXPECT_EQ(PostBody(kRegister, "username=a&username=b&secure=x").status, 400);
+    EXPECT_EQ(PostBody(kRegister, "username=%zz").status, 400);
+    // A password beyond 1024 bytes within the form limit.
+    EXPECT_EQ(Register("Huge", "h@example.com", std::string(2000, 'x')).body,
+              "Password is too long");
+    EXPECT_EQ(Accounts(), 0);
+}
+
+TEST_F(AccountTest, FiftyRegistrationsAtOnceKeepNamesAndAddressesUnique) {
+    Start();
+    std::vector<std::thread> threads;
+    std::vector<Answer> answers(50);
+    for (int i = 0; i < 50; ++i) {
+        threads.emplace_back([&, i] {
+            // Ten names, each tried five times in other cases and addresses.
+            std::string name = "Racer" + std::to_string(i % 10);
+            if (i % 2) name = "RACER" + std::to_string(i % 10);
+            answers[size_t(i)] = Register(name, "racer" + std::to_string(i) + "@example.com");
+        });
+    }
+    for (auto& t : threads) t.join();
+    int stored = 0;
+    for (const Answer& a : answers) {
+        EXPECT_TRUE(a.body == "1" || a.body == "This user name is already taken") << a.body;
+        stored += a.body == "1";
+    }
+    EXPECT_EQ(stored, 10);
+    std::set<std::string> names;
+    for (int64_t id = 1; id <= 60; ++id) {
+        if (auto row = app_->accounts()->FindById(id)) names.insert(row->username_key);
+    }
+    EXPECT_EQ(names.size(), 10u);
+    EXPECT_EQ(Accounts(), 10);
+}
+
+TEST_F(AccountTest, NoPasswordCodeOrTokenReachesTheLog) {
+    LogCapture capture(dir_ / "captured.log");
+    Start();
+    const Player anna = NewPlayer("Anna", "anna@example.com");
+    Login("anna@example.com", "a wrong password");
+    ResetCode("anna@example.com");
+    const std::string code = LastCode();
+    Post(kReset, {{"code", code}, {"password", "brand new password"}, {"secure", kSecret}});
+    app_.reset();
+    const std::string log = capture.Stop();
+    EXPECT_NE(log.find("POST /gas_php/account/login.php 401"), std::string::npos) << log;
+    EXPECT_NE(log.find("outbox"), std::string::npos) << log;
+    std::string bare = code;
+    bare.erase(std::remove(bare.begin(), bare.end(), '-'), bare.end());
+    for (const std::string& secret :
+         {std::string("correct horse"), std::string("a wrong password"),
+          std::string("brand new password"), code, bare, anna.token, std::string(kSecret),
+          std::string(kLoginSecret), std::string("anna@example.com")}) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
+    }
+}
+
+TEST_F(AccountTest, PasswordsAreKeptAsArgon2idHashesAtTheProductionCost) {
+    Start(Options(), true);
+    ASSERT_EQ(Register("Anna", "anna@example.com").body, "1");
+    const auto row = app_->accounts()->FindByEmail("anna@example.com");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->password_hash.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u)
+        << row->password_hash;
+    EXPECT_EQ(row->password_hash.find("correct horse"), std::string::npos);
+}
+
+// A mail relay of the test's own on loopback: takes one message and keeps it.
+class SmtpReceiver {
+  public:
+    SmtpReceiver() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 1);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~SmtpReceiver() {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    int port() const { return port_; }
+    std::string Transcript() {
+        std::lock_guard lock(mutex_);
+        return transcript_;
+    }
+
+  private:
+    void Serve() {
+        const int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        timeval tv{10, 0};
+        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        auto say = [c](const std::string& line) {
+            const std::string text = line + "\r\n";
+            (void)!::write(c, text.data(), text.size());
+        };
+        say("220 test ESMTP");
+        std::string buffer;
+        bool data = false;
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = ::read(c, chunk, sizeof chunk);
+            if (n <= 0) break;
+            buffer.append(chunk, size_t(n));
+            size_t end;
+            while ((end = buffer.find("\r\n")) != std::string::npos) {
+                const std::string line = buffer.substr(0, end);
+                buffer.erase(0, end + 2);
+                {
+                    std::lock_guard lock(mutex_);
+                    transcript_ += line + "\n";
+                }
+                if (data) {
+                    if (line == ".") {
+                        data = false;
+                        say("250 kept");
+                    }
+                    continue;
+                }
+                const std::string verb = line.substr(0, 4);
+                if (verb == "EHLO" || verb == "HELO")
+                    say("250 test");
+                else if (verb == "DATA") {
+                    data = true;
+                    say("354 go on");
+                } else if (verb == "QUIT") {
+                    say("221 bye");
+                    ::close(c);
+                    return;
+                } else {
+                    say("250 ok");
+                }
+            }
+        }
+        ::close(c);
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::string transcript_;
+};
+
+TEST_F(AccountTest, CodesGoOutThroughTheConfiguredRelay) {
+    SmtpReceiver relay;
+    ServerOptions options = Options();
+    options.smtp_url = "smtp://127.0.0.1:" + std::to_string(relay.port());
+    options.mail_from = "noreply@pellumo.test";
+    Start(options);
+    ASSERT_EQ(Register("Anna", "anna@example.com").body, "1");
+    app_->FlushMail();
+    const std::string t = relay.Transcript();
+    EXPECT_NE(t.find("MAIL FROM:<noreply@pellumo.test>"), std::string::npos) << t;
+    EXPECT_NE(t.find("RCPT TO:<anna@example.com>"), std::string::npos) << t;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(t, m, std::regex("[0-9A-Z]{4}-[0-9A-Z]{4}-[0-9A-Z]{4}"))) << t;
+    EXPECT_FALSE(fs::exists(dir_ / "outbox"));
+    EXPECT_EQ(Activate(m.str()).body, "1");
+}
+
+TEST(AccountMessages, EveryMessageHasATextInEachLanguage) {
+    for (const char* file : {"en.tsv", "zh-CHS.tsv", "zh-CHT.tsv"}) {
+        std::ifstream in(fs::path(PELLUMO_SOURCE_DIR) / "assets" / "lang" / file);
+        ASSERT_TRUE(in) << file;
+        std::set<std::string> keys;
+        for (std::string line; std::getline(in, line);)
+            keys.insert(line.substr(0, line.find('\t')));
+        for (const std::string& message : AccountMessages())
+            EXPECT_TRUE(keys.count(message)) << file << " lacks \"" << message << "\"";
+    }
+}
+
+}  // namespace
+}  // namespace pellumo::server
