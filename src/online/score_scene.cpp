@@ -9,7 +9,6 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "online/my_score_center.h"
-#include "storage/high_scores.h"
 #include "ui/busy_indicator.h"
 #include "ui/localization.h"
 #include "ui/scene_frame.h"
@@ -58,8 +57,7 @@ void ScoreSceneController::Start() {
         // A page that arrives shows from the top when it replaced the table.
         centre_->onTableLoaded = [this](int) {};
     }
-    HighScores::Load();
-    records_ = HighScores::savedGames;
+    if (loadRecords) records_ = loadRecords();
     FillDropdowns();
     Click();
     ShowPanel(_LocalUserScore);

@@ -54,6 +54,8 @@ class ScoreSceneController : public engine::Behaviour {
     int iTableTypeIndex = 0, iTimeTypeIndex = 0;
     // `ShowGoogleLeaderboard(0 or 1)` of the Play Games client.
     std::function<void(int)> showGoogleLeaderboard;
+    // `HighScores.Load()` of the game's list, and its records.
+    std::function<std::vector<HighScoreRecord>()> loadRecords;
     // `MyDeze.GetTimeScore`: a time as the game writes it.
     std::function<std::string(int32_t)> timeScoreText;
 

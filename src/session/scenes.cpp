@@ -47,6 +47,11 @@ void RegisterGameScenes(GameContext& context) {
     context.engine.RegisterScene("ScoreScene", [&context](engine::Engine& e) {
         auto* scene = e.Spawn<online::ScoreSceneController>(context.scoreCenter, context.board);
         scene->timeScoreText = session::TimeScoreText;
+        scene->loadRecords = [&context] {
+            if (!context.game) return std::vector<HighScoreRecord>();
+            context.game->highScores.Load();
+            return context.game->highScores.savedGames;
+        };
         scene->showGoogleLeaderboard = [&context](int which) {
             online::MyScoreCenter* centre = context.scoreCenter;
             if (centre && centre->showGoogleLeaderboard)
