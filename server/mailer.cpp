@@ -126,7 +126,10 @@ std::filesystem::path WriteToOutbox(const MailOptions& options, const MailMessag
                                     std::string* error) {
     static std::atomic<uint32_t> sequence{0};
     std::error_code ec;
-    std::filesystem::create_directories(options.outbox, ec);
+    // Owner only: the messages carry codes.
+    if (std::filesystem::create_directories(options.outbox, ec) && !ec) {
+        std::filesystem::permissions(options.outbox, std::filesystem::perms::owner_all, ec);
+    }
     if (ec) {
         if (error) *error = "cannot create " + options.outbox.string() + ": " + ec.message();
         return {};
