@@ -1,12 +1,12 @@
 #include "app/driver.h"
 
-#include <charconv>
 #include <cmath>
 #include <istream>
 #include <ostream>
 #include <sstream>
 
 #include "board/qipan.h"
+#include "common/command_line.h"
 #include "services/app_services.h"
 #include "ui/main_camera_controller.h"
 
@@ -26,8 +26,10 @@ nlohmann::json Error(const std::string& why) {
 }
 
 bool ToFloat(const std::string& s, float* v) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *v);
-    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(*v);
+    const auto value = common::ParseNumber<float>(s);
+    if (!value || !std::isfinite(*value)) return false;
+    *v = *value;
+    return true;
 }
 
 }  // namespace
@@ -68,12 +70,9 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
     Register("move", [pointer](const Args& a) { return pointer(a, 1); });
     Register("release", [pointer](const Args& a) { return pointer(a, 2); });
     Register("tap", [this, ok](const Args& a) {
-        int cell = 0;
-        if (a.size() != 1 ||
-            std::from_chars(a[0].data(), a[0].data() + a[0].size(), cell).ec != std::errc() ||
-            cell < 1 || cell > 144)
-            return Error("tap needs a cell from 1 to 144");
-        engine::Vec2 c = CellCentre(cell);
+        const auto cell = a.size() == 1 ? common::ParseNumber<int>(a[0], 1, 144) : std::nullopt;
+        if (!cell) return Error("tap needs a cell from 1 to 144");
+        engine::Vec2 c = CellCentre(*cell);
         engine().input.Press(c.x, c.y);
         platform.Frame(engine());
         engine().input.Release(c.x, c.y);

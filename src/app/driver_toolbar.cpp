@@ -1,8 +1,8 @@
-#include <charconv>
 #include <cmath>
 
 #include "app/driver.h"
 #include "board/qipan.h"
+#include "common/command_line.h"
 #include "session/mydeze.h"
 #include "ui/option_scene.h"
 #include "ui/store_scene.h"
@@ -48,11 +48,10 @@ void RegisterToolbarCommands(Driver& driver) {
     });
     // The option scene's volume slider, moved by hand to VALUE (0 to 1).
     driver.Register("slider", [&driver](const Driver::Args& a) {
-        float v = 0;
-        if (a.size() != 1 ||
-            std::from_chars(a[0].data(), a[0].data() + a[0].size(), v).ec != std::errc() ||
-            !std::isfinite(v) || v < 0 || v > 1)
-            return Error("slider needs a value from 0 to 1");
+        const auto value =
+            a.size() == 1 ? common::ParseNumber<float>(a[0], 0.f, 1.f) : std::nullopt;
+        if (!value) return Error("slider needs a value from 0 to 1");
+        const float v = *value;
         auto* o = driver.engine().Find<OptionSceneController>();
         if (!o || !o->started) return Error("the option scene is not open");
         o->MoveSlider(v);
@@ -106,11 +105,9 @@ void RegisterToolbarCommands(Driver& driver) {
         if (a.size() != 2 || (a[0] != "cell" && a[0] != "button"))
             return Error("where needs cell N or button NAME");
         if (a[0] == "cell") {
-            int cell = 0;
-            if (std::from_chars(a[1].data(), a[1].data() + a[1].size(), cell).ec != std::errc() ||
-                cell < 1 || cell > 144)
-                return Error("where cell needs a cell from 1 to 144");
-            const engine::Vec2 c = driver.CellCentre(cell);
+            const auto cell = common::ParseNumber<int>(a[1], 1, 144);
+            if (!cell) return Error("where cell needs a cell from 1 to 144");
+            const engine::Vec2 c = driver.CellCentre(*cell);
             return nlohmann::json{{"x", c.x}, {"y", c.y}};
         }
         if (!driver.context().toolbar) return Error("there is no toolbar");

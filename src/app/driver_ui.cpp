@@ -1,6 +1,5 @@
-#include <charconv>
-
 #include "app/driver.h"
+#include "common/command_line.h"
 #include "ui/dialog_commands.h"
 #include "ui/main_camera_controller.h"
 
@@ -43,9 +42,9 @@ void RegisterUiCommands(Driver& driver) {
     // the open dialog with that id, as `dialog` lists them.
     driver.Register("choose", [&driver](const Driver::Args& a) {
         auto number = [](const std::string& text, int* out) {
-            return std::from_chars(text.data(), text.data() + text.size(), *out).ec ==
-                       std::errc() &&
-                   *out >= 0;
+            const auto value = common::ParseNumber<int>(text);
+            if (value) *out = *value;
+            return value && *value >= 0;
         };
         int n = -1, id = -1;
         if (a.empty() || a.size() > 2 || !number(a[0], &n) || (a.size() == 2 && !number(a[1], &id)))

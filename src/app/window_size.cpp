@@ -1,11 +1,11 @@
 #include "app/window_size.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <sstream>
 
 #include "common/atomic_file.h"
+#include "common/command_line.h"
 
 namespace pellumo {
 namespace {
@@ -18,8 +18,9 @@ constexpr int kMinWidth = 200, kMinHeight = 200;
 constexpr int kMaxSide = 8192;
 
 bool ParseSide(std::string_view text, int* out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
-    return ec == std::errc() && end == text.data() + text.size();
+    const auto value = common::ParseNumber<int>(text);
+    if (value) *out = *value;
+    return value.has_value();
 }
 
 }  // namespace

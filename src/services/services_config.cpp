@@ -1,6 +1,6 @@
 #include "services/services_config.h"
 
-#include <charconv>
+#include "common/command_line.h"
 
 namespace pellumo::services {
 namespace {
@@ -64,10 +64,8 @@ ServicesConfig ResolveServicesConfig(const common::Config& file, const ServicesO
             Note(problems, "ads must be house, none or fail");
     }
     if (auto v = file.Get("ad_load_seconds")) {
-        double s = 0;
-        auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), s);
-        if (ec == std::errc() && end == v->data() + v->size() && s >= 0 && s <= 60)
-            c.adLoadSeconds = s;
+        if (const auto s = common::ParseNumber<double>(*v, 0.0, 60.0))
+            c.adLoadSeconds = *s;
         else
             Note(problems, "ad_load_seconds must be 0 to 60");
     }

@@ -69,4 +69,22 @@ TEST(ToolbarDriver, ButtonsSliderTogglesAndScenes) {
     EXPECT_TRUE(a[12].contains("error"));
 }
 
+// A number with anything after it is no number: the command is refused and nothing moves.
+TEST(ToolbarDriver, NumbersWithTrailingTextAreRefused) {
+    const auto a = RunScript(
+        "tap 5x\n"
+        "where cell 3x\n"
+        "choose 1x\n"
+        "button Option\n"
+        "slider 0.5x\n"
+        "state\n",
+        "");
+    ASSERT_EQ(a.size(), 6u);
+    EXPECT_EQ(a[0]["error"], "tap needs a cell from 1 to 144");
+    EXPECT_EQ(a[1]["error"], "where cell needs a cell from 1 to 144");
+    EXPECT_TRUE(a[2].contains("error"));
+    EXPECT_EQ(a[4]["error"], "slider needs a value from 0 to 1");
+    EXPECT_EQ(a[5]["option"]["slider"], 0.5);
+}
+
 }  // namespace
