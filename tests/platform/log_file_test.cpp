@@ -4,6 +4,7 @@
 #include "platform/desktop/log_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "support/finishes_within.h"
 
 namespace {
 
@@ -73,6 +76,17 @@ GameRun RunGame(const fs::path& dataDir, const std::string& flags) {
     ::pclose(out);
     r.logFile = Read(dataDir / "pellumo.log");
     return r;
+}
+
+TEST_F(LogFileTest, AFifoInItsPlaceHoldsNothingUp) {
+    const fs::path path = dir_ / "pellumo.log";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    pellumo::platform::LogFile log(path, 1000);
+    EXPECT_TRUE(pellumo::testing::FinishesWithin(5, [&] {
+        log.Write(pellumo::engine::LogLevel::Info, "a line", 1.7e9);
+    })) << "writing blocked";
+    EXPECT_FALSE(log.Write(pellumo::engine::LogLevel::Info, "a line", 1.7e9));
+    EXPECT_TRUE(fs::is_fifo(path));
 }
 
 TEST_F(LogFileTest, TheConsoleHearsWarningsAndErrorsAndTheRestOnlyWhenVerbose) {

@@ -214,6 +214,8 @@ TEST_F(ResumeTest, RunningDemoIsNotSavedAndDoesNotComeBack) {
 TEST_F(ResumeTest, SpecialFilesInTheDataFolderHangNothingAndAreKeptAside) {
     const char* names[] = {"savedGames.game", "preferences.json", "savedGames.gd1"};
     for (const char* name : names) ASSERT_EQ(::mkfifo((data / name).c_str(), 0644), 0) << name;
+    // The log is only written, and is left alone: without it the game goes on.
+    ASSERT_EQ(::mkfifo((data / "pellumo.log").c_str(), 0644), 0);
     Program p(data, kFirstClock);
     // Kills a program that hangs, which fails the test rather than hang it;
     // stopped on every way out of the test.

@@ -1,5 +1,9 @@
 #include "platform/desktop/log_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -15,8 +19,16 @@ LogFile::~LogFile() {
 }
 
 bool LogFile::Open() {
-    file_ = std::fopen(path_.c_str(), "a");
-    if (!file_) return false;
+    // Non-blocking, or a FIFO put in the file's place would hold the game at
+    // its first log line; only a regular file is written to.
+    const int fd =
+        ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !(file_ = ::fdopen(fd, "a"))) {
+        ::close(fd);
+        return false;
+    }
     std::error_code ec;
     const auto size = std::filesystem::file_size(path_, ec);
     size_ = ec ? 0 : size;
