@@ -106,6 +106,8 @@ bool SendBySmtp(const MailOptions& options, const MailMessage& message, std::str
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, options.timeout_s);
+    // An unreachable relay must not hold up a stopping server for long.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, why);
     // A password never crosses the network in the clear: with a login the
     // relay must speak TLS; without one, TLS is used when the relay offers it.
