@@ -20,10 +20,6 @@ uint64_t HashBytes(uint64_t h, const void* data, size_t size) {
 
 namespace {
 
-bool SameTri(const InterfaceShape::Tri& a, const InterfaceShape::Tri& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 bool SamePos(const ImVec2& a, const ImVec2& b) {
     return a.x == b.x && a.y == b.y;
 }
@@ -83,22 +79,28 @@ uint64_t InterfaceShape::HashOf(const ImDrawList& list) {
     return h;
 }
 
+InterfaceShape::Tri InterfaceShape::TriAt(const ImDrawList& list, const ImDrawCmd& cmd,
+                                          unsigned idxOffset) {
+    Tri t;
+    for (int k = 0; k < 3; ++k)
+        t.v[k] = list.VtxBuffer.Data[cmd.VtxOffset + list.IdxBuffer.Data[idxOffset + k]];
+    t.clip = cmd.ClipRect;
+    t.texture = cmd.TextureId;
+    return t;
+}
+
 InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash) {
     InterfaceShape s;
     s.hash = hash;
-    const ImDrawVert* vtx = list.VtxBuffer.Data;
-    const ImDrawIdx* idx = list.IdxBuffer.Data;
+    Tri last;
     for (int c = 0; c < list.CmdBuffer.Size; ++c) {
         const ImDrawCmd& cmd = list.CmdBuffer[c];
         if (cmd.UserCallback) continue;
         for (unsigned e = 0; e + 3 <= cmd.ElemCount; e += 3) {
-            Tri t;
-            for (int k = 0; k < 3; ++k) t.v[k] = vtx[cmd.VtxOffset + idx[cmd.IdxOffset + e + k]];
-            t.clip = cmd.ClipRect;
-            t.texture = cmd.TextureId;
-            const int i = static_cast<int>(s.tris.size());
+            const Tri t = TriAt(list, cmd, cmd.IdxOffset + e);
+            const int i = static_cast<int>(s.prints.size());
             const SDL_FRect b = BoundsOf(t);
-            if (e == 0 || !ShareAnEdge(s.tris.back(), t))
+            if (e == 0 || !ShareAnEdge(last, t))
                 s.runs.push_back({c, cmd.IdxOffset + e, i, 0, {0, 0, 0, 0}, false});
             Run& run = s.runs.back();
             ++run.triCount;
@@ -106,21 +108,22 @@ InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash) {
                 run.samples || !SameUv(t.v[0].uv, t.v[1].uv) || !SameUv(t.v[0].uv, t.v[2].uv);
             run.bounds = Union(run.bounds, b);
             s.area = Union(s.area, b);
-            s.tris.push_back(t);
+            s.prints.push_back(HashBytes(kHashStart, &t, sizeof t));
             s.runOfTri.push_back(static_cast<int>(s.runs.size()) - 1);
+            last = t;
         }
     }
     return s;
 }
 
 std::vector<SDL_FRect> ChangedAreas(const InterfaceShape& before, const InterfaceShape& now) {
-    const size_t nb = before.tris.size(), nn = now.tris.size();
+    const auto& was = before.prints;
+    const auto& is = now.prints;
+    const size_t nb = was.size(), nn = is.size();
     size_t head = 0;
-    while (head < nb && head < nn && SameTri(before.tris[head], now.tris[head])) ++head;
+    while (head < nb && head < nn && was[head] == is[head]) ++head;
     size_t tail = 0;
-    while (tail < nb - head && tail < nn - head &&
-           SameTri(before.tris[nb - 1 - tail], now.tris[nn - 1 - tail]))
-        ++tail;
+    while (tail < nb - head && tail < nn - head && was[nb - 1 - tail] == is[nn - 1 - tail]) ++tail;
     std::vector<SDL_FRect> out;
     // The runs of each side that hold a changed triangle, in one box per
     // stretch of changed triangles, so that a changed label at one end and a
@@ -141,12 +144,12 @@ std::vector<SDL_FRect> ChangedAreas(const InterfaceShape& before, const Interfac
         size_t i = head;
         const size_t end = nb - tail;
         while (i < end) {
-            if (SameTri(before.tris[i], now.tris[i])) {
+            if (was[i] == is[i]) {
                 ++i;
                 continue;
             }
             size_t j = i;
-            while (j < end && !SameTri(before.tris[j], now.tris[j])) ++j;
+            while (j < end && was[j] != is[j]) ++j;
             add(before, i, j);
             add(now, i, j);
             i = j;

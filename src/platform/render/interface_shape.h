@@ -15,7 +15,7 @@ namespace pellumo::platform {
 // nothing it draws. A frame can then redraw just the runs that changed, and
 // draw just the runs that reach into a part of the screen.
 struct InterfaceShape {
-    // Compared bytewise: no padding the compiler may leave unset.
+    // Hashed bytewise: no padding the compiler may leave unset.
     struct Tri {
         ImDrawVert v[3];
         ImVec4 clip;
@@ -34,13 +34,17 @@ struct InterfaceShape {
         bool samples;
     };
     uint64_t hash = 0;  // of everything the window draws
-    std::vector<Tri> tris;
+    // Each triangle's fingerprint (its corners, clip and picture): what a
+    // frame compares with the last.
+    std::vector<uint64_t> prints;
     std::vector<Run> runs;
     std::vector<int> runOfTri;
     SDL_FRect area{0, 0, 0, 0};  // where the window draws at all
 
     static uint64_t HashOf(const ImDrawList& list);
     static InterfaceShape Of(const ImDrawList& list, uint64_t hash);
+    // The triangle whose first index is at `idxOffset`.
+    static Tri TriAt(const ImDrawList& list, const ImDrawCmd& cmd, unsigned idxOffset);
 };
 
 // Where a window's picture may differ between two frames: the runs, in

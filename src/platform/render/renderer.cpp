@@ -457,9 +457,10 @@ void Renderer::DrawInterface(const ImDrawData* data, const SDL_Rect& box) {
                 const InterfaceShape::Run& run = shape.runs[r];
                 if (!Overlap(run.bounds, area)) continue;
                 if (last >= 0 && last + 1 != static_cast<int>(r) &&
-                    ShareAnEdge(
-                        shape.tris[shape.runs[last].firstTri + shape.runs[last].triCount - 1],
-                        shape.tris[run.firstTri]))
+                    ShareAnEdge(InterfaceShape::TriAt(*list, cmd,
+                                                      shape.runs[last].idxOffset +
+                                                          3u * (shape.runs[last].triCount - 1)),
+                                InterfaceShape::TriAt(*list, cmd, run.idxOffset)))
                     DrawTriangles(texture, vtx + cmd.VtxOffset);
                 for (unsigned i = 0; i < 3u * run.triCount; ++i)
                     indices_.push_back(idx[run.idxOffset + i]);
