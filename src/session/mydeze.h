@@ -116,6 +116,12 @@ class MyDeze : public engine::Behaviour {
     // The half of a challenge game that follows the score centre's delivery:
     // decode the deal, run New with it and tell the player its average.
     void onChallengeDelivered(const std::string& encodedDeal, int32_t averageScore);
+    // Asks the score centre for a challenge deal; always 0.
+    int onClickNew_Challenge();
+    // The end of a won game: the result to Play Games or to our server.
+    void ReportToLeaderBoard();
+    void ShowLoginGameCenterMessage(bool bForce);
+    bool bLoginGameCenterMessageShown = false;
     void FanQiziCallBack(float dt);
     void SetQiziStartFaceForiPos(int iPos, bool bVisible);
     void ResetQiziFace();
@@ -392,6 +398,7 @@ class MyDeze : public engine::Behaviour {
     Qipan* Board() const;
     MainCameraController* Shell() const;
     engine::Preferences* Prefs() const { return ctx_.preferences(); }
+
     bool NoDialog() const;
     // Plays through the board, which a controller may outlive.
     void Sound(const char* name) const;
