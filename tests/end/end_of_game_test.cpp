@@ -51,8 +51,6 @@ class EndOfGameTest : public ::testing::Test {
     void TearDown() override {
         w.reset();
         pellumo::SetCurrentLanguage(pellumo::Localization{});
-        pellumo::HighScores::SetDataFolder({});
-        pellumo::HighScores::savedGames.clear();
         fs::remove_all(folder);
     }
 
@@ -95,11 +93,14 @@ class EndOfGameTest : public ::testing::Test {
         for (const auto* d : w->Dialogs()) out.push_back(d->txtDialogMessage);
         return out;
     }
+    // The list in the data folder, as the next run would read it.
+    std::vector<pellumo::HighScoreRecord> StoredList() const {
+        pellumo::HighScores list(folder);
+        list.Load();
+        return list.savedGames;
+    }
     size_t StoredHighScores() const {
-        pellumo::HighScores::Load();
-        return fs::exists(folder / pellumo::kHighScoreFileName)
-                   ? pellumo::HighScores::savedGames.size()
-                   : 0;
+        return fs::exists(folder / pellumo::kHighScoreFileName) ? StoredList().size() : 0;
     }
     // The board coordinates a world position stands for.
     std::pair<float, float> BoardXY(Vec3 p) const {
@@ -396,7 +397,7 @@ TEST_F(EndOfGameTest, TheGameOverScreenRecordsTheTimeOnce) {
     EXPECT_EQ(StoredHighScores(), 0u);
     AdvanceTo(t0 + 10.7);
     ASSERT_EQ(StoredHighScores(), 1u);
-    EXPECT_EQ(pellumo::HighScores::savedGames[0].totalScore, g().iPuzzleScore);
+    EXPECT_EQ(StoredList()[0].totalScore, g().iPuzzleScore);
     AdvanceTo(t0 + 20);
     EXPECT_EQ(StoredHighScores(), 1u);
 }
