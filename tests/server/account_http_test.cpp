@@ -242,7 +242,9 @@ TEST_F(AccountTest, RegisterActivateLoginRefreshAndTheRecord) {
     EXPECT_NE(mails[0].find("To: <Mei@Example.com>"), std::string::npos);
     const std::string code = CodeIn(mails[0]);
     ASSERT_FALSE(code.empty());
-    // The outbox and its messages are the server user's alone.
+    // The account database, the outbox and its messages are the server user's alone.
+    EXPECT_EQ(fs::status(dir_ / "pellumo-accounts.db").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(dir_ / "outbox").permissions(), fs::perms::owner_all);
     for (const auto& entry : fs::directory_iterator(dir_ / "outbox")) {
         EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write);
