@@ -17,6 +17,7 @@
 #include "rules/step_table.h"
 #include "session/game_context.h"
 #include "session/zhongzi.h"
+#include "storage/high_scores.h"
 
 namespace pellumo {
 
@@ -121,6 +122,8 @@ class MyDeze : public engine::Behaviour {
     // The end of a won game: the result to Play Games or to our server.
     void ReportToLeaderBoard();
     void ShowLoginGameCenterMessage(bool bForce);
+    // Play Games' leaderboards when signed in there, else its sign-in.
+    void onClickShowLeaderboard();
     bool bLoginGameCenterMessageShown = false;
     void FanQiziCallBack(float dt);
     void SetQiziStartFaceForiPos(int iPos, bool bVisible);
@@ -283,6 +286,8 @@ class MyDeze : public engine::Behaviour {
     void UsePersistentFiles();
     // A won real game enters the local high scores.
     void AddLocalHighScore();
+    // This game's local high scores, in its data folder and on its clock.
+    HighScores highScores;
 
   private:
     // The game in play into the saved-game file; the player is told once a run

@@ -51,8 +51,6 @@ class EndOfGameTest : public ::testing::Test {
     void TearDown() override {
         w.reset();
         pellumo::SetCurrentLanguage(pellumo::Localization{});
-        pellumo::HighScores::SetDataFolder({});
-        pellumo::HighScores::savedGames.clear();
         fs::remove_all(folder);
     }
 
@@ -95,11 +93,14 @@ class EndOfGameTest : public ::testing::Test {
         for (const auto* d : w->Dialogs()) out.push_back(d->txtDialogMessage);
         return out;
     }
+    // The list in the data folder, as the next run would read it.
+    std::vector<pellumo::HighScoreRecord> StoredList() const {
+        pellumo::HighScores list(folder);
+        list.Load();
+        return list.savedGames;
+    }
     size_t StoredHighScores() const {
-        pellumo::HighScores::Load();
-        return fs::exists(folder / pellumo::kHighScoreFileName)
-                   ? pellumo::HighScores::savedGames.size()
-                   : 0;
+        return fs::exists(folder / pellumo::kHighScoreFileName) ? StoredList().size() : 0;
     }
     // The board coordinates a world position stands for.
     std::pair<float, float> BoardXY(Vec3 p) const {
@@ -309,10 +310,12 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        if (!c.username.empty()) w->preferences.SetString("username", c.username);
-        if (!c.guest.empty()) w->preferences.SetString("guestusername", c.guest);
-        if (c.best) w->preferences.SetInt("key1067", c.best);
-        if (c.wins) w->preferences.SetInt("key1068", c.wins);
+        if (!c.username.empty()) w->preferences.SetString(pellumo::kPrefUserName, c.username);
+        if (!c.guest.empty()) w->preferences.SetString(pellumo::kPrefGuestUserName, c.guest);
+        if (c.best)
+            pellumo::Qipan::SetSwitchValue(&w->preferences, pellumo::_iSwitch_iBestTimePas, c.best);
+        if (c.wins)
+            pellumo::Qipan::SetSwitchValue(&w->preferences, pellumo::_iSwitch_iCompletion, c.wins);
         w->context.scoreCenter->LoadOfflineBestScores();
         const double t0 = WinGame();
         AdvanceTo(t0 + 10.7);
@@ -362,8 +365,8 @@ TEST_F(EndOfGameTest, UserNameOfTheScoreCentre) {
         {"林峰", "", "林峰"},
     };
     for (const auto& c : cases) {
-        w->preferences.SetString("username", c.username);
-        w->preferences.SetString("guestusername", c.guest);
+        w->preferences.SetString(pellumo::kPrefUserName, c.username);
+        w->preferences.SetString(pellumo::kPrefGuestUserName, c.guest);
         EXPECT_EQ(pellumo::services::SignedOutOnline(w->engine).GetUserName(), c.name)
             << "'" << c.username << "' '" << c.guest << "'";
     }
@@ -396,7 +399,7 @@ TEST_F(EndOfGameTest, TheGameOverScreenRecordsTheTimeOnce) {
     EXPECT_EQ(StoredHighScores(), 0u);
     AdvanceTo(t0 + 10.7);
     ASSERT_EQ(StoredHighScores(), 1u);
-    EXPECT_EQ(pellumo::HighScores::savedGames[0].totalScore, g().iPuzzleScore);
+    EXPECT_EQ(StoredList()[0].totalScore, g().iPuzzleScore);
     AdvanceTo(t0 + 20);
     EXPECT_EQ(StoredHighScores(), 1u);
 }
