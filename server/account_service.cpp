@@ -285,7 +285,9 @@ Reply AccountService::Login(const Query& form, const std::string& address) {
     }
     const std::string password = Field(form, "password");
     const auto email = CleanEmail(Field(form, "email"));
-    const std::string key = AccountKey(Lower(email.value_or(Field(form, "email"))));
+    // A text that is no address still counts, cut to an address's length.
+    const std::string key =
+        AccountKey(Lower(email.value_or(Field(form, "email").substr(0, kMaxEmailBytes))));
     // Refused before the password is looked at: a lock must hold even
     // against the right one.
     if (Locked(address, key)) return Reply{429, kLocked};

@@ -106,6 +106,8 @@ bool SendBySmtp(const MailOptions& options, const MailMessage& message, std::str
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, options.timeout_s);
+    // An unreachable relay must not hold up a stopping server for long.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, why);
     // A password never crosses the network in the clear: with a login the
     // relay must speak TLS; without one, TLS is used when the relay offers it.
@@ -126,7 +128,10 @@ std::filesystem::path WriteToOutbox(const MailOptions& options, const MailMessag
                                     std::string* error) {
     static std::atomic<uint32_t> sequence{0};
     std::error_code ec;
-    std::filesystem::create_directories(options.outbox, ec);
+    // Owner only: the messages carry codes.
+    if (std::filesystem::create_directories(options.outbox, ec) && !ec) {
+        std::filesystem::permissions(options.outbox, std::filesystem::perms::owner_all, ec);
+    }
     if (ec) {
         if (error) *error = "cannot create " + options.outbox.string() + ": " + ec.message();
         return {};

@@ -95,9 +95,12 @@ The Pellumo score centre, guest names, accounts and web pages, over HTTP(S).
   --guest-secret-file FILE read the guest-name secret from FILE
   --account-database PATH  SQLite file of the accounts (default pellumo-accounts.db
                            beside the database)
-  --account-secret-file FILE        read the account secret from FILE
-  --account-login-secret-file FILE  read the login secret from FILE
-  --smtp-password-file FILE         read the mail relay's password from FILE
+  --account-secret-file FILE
+                           read the account secret from FILE
+  --account-login-secret-file FILE
+                           read the account login secret from FILE
+  --smtp-password-file FILE
+                           read the mail relay's password from FILE
   --threads N              HTTP worker threads (default 64)
   --no-wal                 use a rollback journal instead of write-ahead logging
   --no-access-log          do not log a line per request (method, path, status,

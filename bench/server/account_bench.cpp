@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
     const fs::path dir =
         fs::temp_directory_path() / ("pellumo-account-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    // Before the server and its first hash: glibc keeps freed hash memory in
+    // its arenas, so a later baseline would hide it.
+    const long peak_before = PeakKib();
     ServerOptions options;
     options.database = dir / "pellumo-server.db";
     options.score_key = "bench-score-key-0123456789abcdef";
@@ -121,7 +124,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const long peak_before = PeakKib();
 
     std::atomic<bool> stop{false};
     std::vector<Run> logins(size_t(args.clients));
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
     const int concurrent = std::min(args.clients, args.hash_threads);
     std::printf(
         "  hashing memory at %d logins at once: %d x %d MiB = %d MiB by the cost; "
-        "peak resident set grew by %.1f MiB during the run\n",
+        "the peak resident set of the whole server grew by %.1f MiB\n",
         concurrent, concurrent, args.memory_mib, concurrent * args.memory_mib,
         double(peak_after - peak_before) / 1024.0);
     app.reset();

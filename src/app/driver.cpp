@@ -133,6 +133,7 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
     RegisterDemoCommands(*this);
     RegisterToolbarCommands(*this);
     RegisterEndCommands(*this);
+    RegisterOnlineCommands(*this);
 }
 
 bool Driver::Start(std::string* error) {

@@ -66,5 +66,6 @@ void RegisterStorageCommands(Driver& driver);
 void RegisterDemoCommands(Driver& driver);
 void RegisterToolbarCommands(Driver& driver);
 void RegisterEndCommands(Driver& driver);
+void RegisterOnlineCommands(Driver& driver);
 
 }  // namespace pellumo

@@ -1,8 +1,6 @@
 #include "app/window_size.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "common/atomic_file.h"
 #include "common/command_line.h"
@@ -47,9 +45,10 @@ WindowSize ChooseWindowSize(int usableWidth, int usableHeight,
 }
 
 std::optional<WindowSize> ReadWindowSize(const std::filesystem::path& dataDir) {
-    std::ifstream in(dataDir / kFileName);
-    std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
+    // Through the reader that never blocks: a FIFO here would hold the window's opening.
+    const auto text = common::ReadWholeFile(dataDir / kFileName, nullptr, nullptr, 64);
+    if (!text) return std::nullopt;
+    const std::string line = text->substr(0, text->find('\n'));
     const size_t x = line.find('x');
     WindowSize s;
     if (x == std::string::npos || !ParseSide(std::string_view(line).substr(0, x), &s.width) ||

@@ -2,6 +2,8 @@
 
 #include "common/command_line.h"
 
+#include "common/text.h"
+
 namespace pellumo::services {
 namespace {
 
@@ -73,6 +75,7 @@ ServicesConfig ResolveServicesConfig(const common::Config& file, const ServicesO
     c.adBannerUnit = file.GetString("ad_banner_unit");
     c.adInterstitialUnit = file.GetString("ad_interstitial_unit");
     c.guestSecret = file.GetString("guest_secret");
+    c.scoreKey = std::string(common::Trim(file.GetString("score_key")));
     return c;
 }
 

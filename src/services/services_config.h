@@ -29,6 +29,9 @@ struct ServicesConfig {
     // The secret the account server wants in guest-name requests
     // (guest_secret, shared with the server's own configuration).
     std::string guestSecret;
+    // The key the score server mixes into every submission's hash
+    // (score_key, shared with the server's own configuration); never sent.
+    std::string scoreKey;
 };
 
 // Overrides from the command line, each winning over the file.
@@ -41,7 +44,7 @@ struct ServicesOverrides {
 // Keys: server_url, web_url (default: server_url), check_url (default:
 // server_url + "/health"), store (installer package; "" for none), ads
 // (house|none|fail), ad_load_seconds, ad_app_id, ad_banner_unit,
-// ad_interstitial_unit, guest_secret. A bad value is left at its default and named in
+// ad_interstitial_unit, guest_secret, score_key. A bad value is left at its default and named in
 // `problems`, so a damaged file never stops the game.
 ServicesConfig ResolveServicesConfig(const common::Config& file, const ServicesOverrides& overrides,
                                      std::string* problems = nullptr);

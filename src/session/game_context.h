@@ -13,6 +13,9 @@ class Qipan;
 class MainCameraController;
 class Toolbar;
 class MyDeze;
+namespace online {
+class MyScoreCenter;
+}
 namespace services {
 class AppServices;
 class AdController;
@@ -25,8 +28,9 @@ class AdController;
 // process-wide variable, so two games can run side by side in one process.
 //
 // The score centre and Play Games are reached through `online`: a player
-// signed in nowhere until their clients exist. A test may put its own there
-// before the game scene loads, which hands it to the services.
+// signed in nowhere until the game scene makes the score-centre client. A
+// test may put its own there before the game scene loads, which hands it to
+// the services.
 struct GameContext {
     explicit GameContext(engine::Engine& e)
         : engine(e), online(std::make_unique<services::SignedOutOnline>(e)) {}
@@ -47,6 +51,9 @@ struct GameContext {
     MyDeze* game = nullptr;
     services::AppServices* services = nullptr;
     services::AdController* ads = nullptr;
+    // The score-centre client, made with the game scene; `online` answers
+    // through it then.
+    online::MyScoreCenter* scoreCenter = nullptr;
 
     engine::Preferences* preferences() const { return engine.preferences; }
 };

@@ -17,6 +17,7 @@
 #include "rules/step_table.h"
 #include "session/game_context.h"
 #include "session/zhongzi.h"
+#include "storage/high_scores.h"
 
 namespace pellumo {
 
@@ -116,6 +117,12 @@ class MyDeze : public engine::Behaviour {
     // The half of a challenge game that follows the score centre's delivery:
     // decode the deal, run New with it and tell the player its average.
     void onChallengeDelivered(const std::string& encodedDeal, int32_t averageScore);
+    // Asks the score centre for a challenge deal; always 0.
+    int onClickNew_Challenge();
+    // The end of a won game: the result to Play Games or to our server.
+    void ReportToLeaderBoard();
+    void ShowLoginGameCenterMessage(bool bForce);
+    bool bLoginGameCenterMessageShown = false;
     void FanQiziCallBack(float dt);
     void SetQiziStartFaceForiPos(int iPos, bool bVisible);
     void ResetQiziFace();
@@ -277,6 +284,8 @@ class MyDeze : public engine::Behaviour {
     void UsePersistentFiles();
     // A won real game enters the local high scores.
     void AddLocalHighScore();
+    // This game's local high scores, in its data folder and on its clock.
+    HighScores highScores;
 
   private:
     // The game in play into the saved-game file; the player is told once a run
@@ -392,6 +401,7 @@ class MyDeze : public engine::Behaviour {
     Qipan* Board() const;
     MainCameraController* Shell() const;
     engine::Preferences* Prefs() const { return ctx_.preferences(); }
+
     bool NoDialog() const;
     // Plays through the board, which a controller may outlive.
     void Sound(const char* name) const;

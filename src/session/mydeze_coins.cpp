@@ -61,9 +61,7 @@ void MyDeze::onClickUseHint(int iType) {
 void MyDeze::onClickUseHint_Do(int iType) {
     switch (iType) {
         case iVanta_NewChallenge:
-            // Fetching a challenge deal comes with the score-centre client,
-            // which hands it to `onChallengeDelivered`.
-            engine::Log("challenge games come with the score centre client");
+            onClickNew_Challenge();
             break;
         case iVanta_UseCoinByAskRemainingPairs:
         case iVanta_NotUseCoinByAskRemainingPairs:

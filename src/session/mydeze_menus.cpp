@@ -1,5 +1,6 @@
 // The option and store scenes, wired to the game controller and the online
 // clients they report to.
+#include "online/my_score_center.h"
 #include "services/app_services.h"
 #include "services/online_seams.h"
 #include "session/menu_scenes.h"
@@ -21,9 +22,9 @@ void RegisterMenuScenes(GameContext& context) {
             return name == "-" ? std::string() : name;
         };
         hooks.startGooglePlaySignIn = [&context] { context.online->StartupGooglePlayServiceDo(); };
-        // `LoadOnlineBestScores` arrives with the score-centre client; until
-        // then the best scores stay those kept in the settings.
-        hooks.loadOnlineBestScores = [] {};
+        hooks.loadOnlineBestScores = [&context] {
+            if (context.scoreCenter) context.scoreCenter->LoadOnlineBestScores();
+        };
         hooks.soundSwitchChanged = [&context] {
             if (context.game) context.game->SetSoundButtonColor();
         };

@@ -78,8 +78,10 @@ std::string MyDeze::GetGameString_Body_Normal() const {
 
 bool MyDeze::WriteSavedGame() {
     auto file = FileIn(ctx_.engine.dataDir);
+    // Without a data folder there is nothing to write: the record is not even made.
+    if (!file) return false;
     const std::string record = GetGameString_Body_Normal();
-    if (!file || record.empty()) return false;
+    if (record.empty()) return false;
     std::string error;
     int code = 0;
     if (file->Save(record, &error, &code)) return true;
@@ -252,8 +254,7 @@ void MyDeze::OnApplicationPause(bool paused) {
 }
 
 void MyDeze::UsePersistentFiles() {
-    HighScores::SetDataFolder(ctx_.engine.dataDir);
-    HighScoreRecord::SetClock([&e = ctx_.engine] { return e.WallTime(); });
+    highScores = HighScores(ctx_.engine.dataDir, [&e = ctx_.engine] { return e.WallTime(); });
     // Leaving through the exit question is the third way a game in play goes away.
     if (Shell())
         Shell()->onExitGame = [&ctx = ctx_] {
@@ -263,9 +264,9 @@ void MyDeze::UsePersistentFiles() {
 
 void MyDeze::AddLocalHighScore() {
     if (bDemo) return;
-    HighScoreRecord::current = HighScoreRecord(iPuzzleScore);
-    HighScores::Save();
-    if (const auto aside = HighScores::TakeKeptAside())
+    highScores.current = highScores.RecordOf(iPuzzleScore);
+    highScores.Save();
+    if (const auto aside = highScores.TakeKeptAside())
         ShowMessage(Format(
             NSLocalizedString(
                 "The high-score file was damaged. It is kept as %@ and a new list has begun."),

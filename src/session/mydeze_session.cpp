@@ -6,6 +6,7 @@
 #include "board/app.h"
 #include "board/qipan.h"
 #include "common/base64.h"
+#include "common/deal_text.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "services/ad_controller.h"
@@ -283,9 +284,11 @@ void MyDeze::onClickEndDo() {
 // ---------------------------------------------------------------- challenge
 
 void MyDeze::onChallengeDelivered(const std::string& encodedDeal, int32_t averageScore) {
+    // Only a whole deal of every tile replaces the game on the board; anything
+    // else from the server leaves the player's game alone.
     auto text = common::Base64Decode(encodedDeal);
-    if (!text) {
-        engine::Log("challenge deal is not Base64; ignored");
+    if (!text || !common::ParseDealText(*text)) {
+        engine::Log("challenge deal does not decode; ignored");
         return;
     }
     onClickNew_Do(*text);

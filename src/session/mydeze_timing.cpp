@@ -67,6 +67,7 @@ void MyDeze::FinishGame_Pattern2_majiang(bool bPressEndButton) {
         Sound("Qoz_End_Have_Pair.wav");
         return;
     }
+    if (_GameStage != _PlayingBack) ReportToLeaderBoard();
     // The game-over screen, with its score message and the high-score
     // record, follows the display (session/end_of_game.cpp).
     DisplayZhongziFixed12x12();

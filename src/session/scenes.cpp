@@ -1,6 +1,8 @@
 #include "session/scenes.h"
 
 #include "board/qipan.h"
+#include "online/my_score_center.h"
+#include "services/product.h"
 #include "services/services.h"
 #include "session/menu_scenes.h"
 #include "session/mydeze.h"
@@ -18,12 +20,25 @@ void RegisterGameScenes(GameContext& context) {
         context.board = e.Spawn<Qipan>();
         context.dialogs = e.Spawn<MainCameraController>(context.board);
         context.toolbar = e.Spawn<Toolbar>(context.board);
+        online::ScoreCenterConfig centre;
+        centre.serverUrl = context.config.serverUrl;
+        centre.privateKey = context.config.scoreKey;
+        centre.productName = std::string(services::kProductName);
+        centre.appName = services::GetThisAppNameNoBlank();
+        context.scoreCenter =
+            e.Spawn<online::MyScoreCenter>(std::move(centre), context.board, context.dialogs);
+        // The client answers the seams, unless a test put its own there.
+        if (dynamic_cast<services::SignedOutOnline*>(context.online.get()))
+            context.online = std::make_unique<online::ScoreCenterSeams>(*context.scoreCenter);
         context.game = e.Spawn<MyDeze>(context);
-        const services::SpawnedServices spawned = services::SpawnServices(
-            e, context.config, context.board, context.dialogs, *context.online,
-            session::TimeScoreText);
+        const services::SpawnedServices spawned =
+            services::SpawnServices(e, context.config, context.board, context.dialogs,
+                                    *context.online, session::TimeScoreText);
         context.services = spawned.app;
         context.ads = spawned.ads;
+        context.scoreCenter->showLoginNotice = [&context](bool force) {
+            if (context.game) context.game->ShowLoginGameCenterMessage(force);
+        };
         ConfigureShell(context);
     });
     RegisterMenuScenes(context);

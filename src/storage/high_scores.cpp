@@ -24,27 +24,6 @@ double SystemNow() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-std::function<double()>& RecordClock() {
-    static std::function<double()> clock = SystemNow;
-    return clock;
-}
-
-std::filesystem::path& DataFolder() {
-    static std::filesystem::path folder;
-    return folder;
-}
-
-std::optional<std::filesystem::path>& KeptAside() {
-    static std::optional<std::filesystem::path> aside;
-    return aside;
-}
-
-// Set by Load() when a file is there that we may neither read nor replace.
-bool& FileUntouchable() {
-    static bool untouchable = false;
-    return untouchable;
-}
-
 void AppendText(std::string& out, std::string_view text) {
     AppendU32(out, static_cast<std::uint32_t>(text.size()));
     out.append(text);
@@ -65,9 +44,6 @@ std::optional<std::vector<HighScoreRecord>> Refuse(std::string* why, std::string
 
 }  // namespace
 
-HighScoreRecord HighScoreRecord::current;
-std::vector<HighScoreRecord> HighScores::savedGames;
-
 std::string FormatRecordDate(double secondsSince1970) {
     // Anything a time_t and a four-digit year can hold; other values show as the epoch.
     constexpr double kLimit = 253402300799.0;  // 9999-12-31 23:59:59 UTC
@@ -82,17 +58,8 @@ std::string FormatRecordDate(double secondsSince1970) {
     return buffer;
 }
 
-HighScoreRecord::HighScoreRecord(std::int32_t score)
-    : name("User name"),
-      totalScore(score),
-      dateRecorded(FormatRecordDate(RecordClock() ? RecordClock()() : SystemNow())) {}
-
 HighScoreRecord::HighScoreRecord(std::string name_, std::int32_t score, std::string date)
     : name(std::move(name_)), totalScore(score), dateRecorded(std::move(date)) {}
-
-void HighScoreRecord::SetClock(std::function<double()> clock) {
-    RecordClock() = clock ? std::move(clock) : std::function<double()>(SystemNow);
-}
 
 std::string EncodeHighScoreFile(const std::vector<HighScoreRecord>& records) {
     std::string payload;
@@ -134,12 +101,16 @@ std::optional<std::vector<HighScoreRecord>> DecodeHighScoreFile(std::string_view
     return records;
 }
 
-void HighScores::SetDataFolder(std::filesystem::path folder) {
-    DataFolder() = std::move(folder);
+HighScores::HighScores(std::filesystem::path folder, std::function<double()> clock)
+    : folder_(std::move(folder)),
+      clock_(clock ? std::move(clock) : std::function<double()>(SystemNow)) {}
+
+HighScoreRecord HighScores::RecordOf(std::int32_t score) const {
+    return HighScoreRecord("User name", score, FormatRecordDate(clock_()));
 }
 
-std::filesystem::path HighScores::FileName() {
-    return DataFolder() / kHighScoreFileName;
+std::filesystem::path HighScores::FileName() const {
+    return folder_ / kHighScoreFileName;
 }
 
 void HighScores::Sort(std::vector<HighScoreRecord>& records) {
@@ -150,8 +121,8 @@ void HighScores::Sort(std::vector<HighScoreRecord>& records) {
 }
 
 void HighScores::Load() {
-    FileUntouchable() = false;
-    if (DataFolder().empty()) {
+    untouchable_ = false;
+    if (folder_.empty()) {
         engine::Log("high scores: no data folder set");
         return;
     }
@@ -161,7 +132,7 @@ void HighScores::Load() {
     if (!bytes && failure == common::ReadFailure::Missing) return;
     savedGames.clear();
     if (!bytes && failure == common::ReadFailure::Unreadable) {
-        FileUntouchable() = true;
+        untouchable_ = true;
         engine::LogWarning("high scores: " + why + "; the file is left as it is");
         return;
     }
@@ -171,12 +142,12 @@ void HighScores::Load() {
         std::string error;
         std::optional<std::filesystem::path> aside = common::MoveAside(FileName(), &error);
         if (!aside) {
-            FileUntouchable() = true;
+            untouchable_ = true;
             engine::LogWarning("high scores: " + FileName().string() + " is damaged (" + why +
                                ") and " + error + "; the file is left as it is");
             return;
         }
-        KeptAside() = aside;
+        keptAside_ = aside;
         engine::LogWarning("high scores: " + FileName().string() + " is damaged (" + why +
                            "); kept as " + aside->filename().string() + ", starting an empty list");
         return;
@@ -186,13 +157,13 @@ void HighScores::Load() {
 }
 
 std::optional<std::filesystem::path> HighScores::TakeKeptAside() {
-    return std::exchange(KeptAside(), std::nullopt);
+    return std::exchange(keptAside_, std::nullopt);
 }
 
 bool HighScores::Save() {
     Load();
-    if (DataFolder().empty()) return false;
-    if (FileUntouchable()) {
+    if (folder_.empty()) return false;
+    if (untouchable_) {
         engine::LogWarning(
             "high scores: the new record is not written over a file that was not read");
         return false;
@@ -202,7 +173,7 @@ bool HighScores::Save() {
         // Keeps the list at most 100 long even if a file ever held more.
         savedGames.resize(static_cast<std::size_t>(iTotalCount) - 1);
     }
-    savedGames.push_back(HighScoreRecord::current);
+    savedGames.push_back(current);
     Sort(savedGames);
     common::RemoveStaleTemporaries(FileName());
     std::string error;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The local high-score list "savedGames.gd1": at most 100 time scores, fastest
-// first. The game calls it through statics (`HighScores::Load()`,
-// `HighScores::Save()`, `HighScoreRecord::current`); the data folder and the clock
-// come in through setters so tests can run on a fresh folder at a chosen time.
+// first. One list per game: the game's controller owns it, made on its data
+// folder and its clock, so tests run on a fresh folder at a chosen time and two
+// games in one process keep a list each.
 //
 // File: the checked envelope of checked_file.h, magic "PHS1", version 1; payload
 // (all integers little-endian):
@@ -33,18 +33,8 @@ struct HighScoreRecord {
     std::int32_t totalScore = 0;  // milliseconds; lower is better
     std::string dateRecorded;     // "yyyy/MM/dd HH:mm:ss", local time
 
-    // The record the next `HighScores::Save()` adds.
-    static HighScoreRecord current;
-
     HighScoreRecord() = default;
-    // Name "User name", dated now by the record clock.
-    explicit HighScoreRecord(std::int32_t score);
     HighScoreRecord(std::string name, std::int32_t score, std::string date);
-
-    // Seconds since 1970 for the score-only constructor; the game points it at its
-    // own clock (`App::GetAbsoluteTimeInterval1970`). An empty function restores the
-    // system clock.
-    static void SetClock(std::function<double()> clock);
 
     bool operator==(const HighScoreRecord&) const = default;
 };
@@ -57,10 +47,20 @@ std::optional<std::vector<HighScoreRecord>> DecodeHighScoreFile(std::string_view
 class HighScores {
   public:
     static constexpr std::int32_t iTotalCount = 100;
-    static std::vector<HighScoreRecord> savedGames;
 
-    static void SetDataFolder(std::filesystem::path folder);
-    static std::filesystem::path FileName();
+    // The list kept in `folder` (none: nothing is read or written), its records
+    // dated by `clock` (seconds since 1970; the system clock when empty). The
+    // game passes its own clock (`App::GetAbsoluteTimeInterval1970`).
+    explicit HighScores(std::filesystem::path folder = {}, std::function<double()> clock = {});
+
+    std::vector<HighScoreRecord> savedGames;
+    // The record the next `Save()` adds (`HighScoreRecord.current`).
+    HighScoreRecord current;
+    // Name "User name", dated now by the list's clock.
+    HighScoreRecord RecordOf(std::int32_t score) const;
+
+    void SetDataFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
+    std::filesystem::path FileName() const;
 
     // No file: the list in memory stays. A good file replaces it and logs
     // "count scores = N". A damaged file (or anything but a regular file, or one
@@ -68,19 +68,26 @@ class HighScores {
     // starts empty; TakeKeptAside() tells where it went. A file the system will
     // not let us read empties the list and is left alone: Save() never
     // overwrites it.
-    static void Load();
+    void Load();
 
-    // Adds `HighScoreRecord::current` (Load() first; when 100 are kept the slowest
+    // Adds `current` (Load() first; when 100 are kept the slowest
     // goes, so the new one always enters) and rewrites the file atomically.
     // False, with one log line, when the file could not be written or could not
     // be read and so is kept as it is.
-    static bool Save();
+    bool Save();
 
     // Where the last damaged file was moved, once: the caller tells the player.
-    static std::optional<std::filesystem::path> TakeKeptAside();
+    std::optional<std::filesystem::path> TakeKeptAside();
 
     // The comparer `sort`: ascending by totalScore; equal scores keep their order.
     static void Sort(std::vector<HighScoreRecord>& records);
+
+  private:
+    std::filesystem::path folder_;
+    std::function<double()> clock_;
+    std::optional<std::filesystem::path> keptAside_;
+    // Set by Load() when a file is there that we may neither read nor replace.
+    bool untouchable_ = false;
 };
 
 }  // namespace pellumo

@@ -3,10 +3,13 @@
 #include "app/window_size.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "support/finishes_within.h"
 
 namespace {
 
@@ -56,6 +59,10 @@ TEST(WindowSize, IsKeptInTheDataFolderAndADamagedFileIsNoSize) {
         std::ofstream(dir / "window-size") << damaged << "\n";
         EXPECT_EQ(pellumo::ReadWindowSize(dir), std::nullopt);
     }
+    fs::remove(dir / "window-size");
+    ASSERT_EQ(::mkfifo((dir / "window-size").c_str(), 0644), 0);
+    EXPECT_TRUE(pellumo::testing::FinishesWithin(5, [&] { pellumo::ReadWindowSize(dir); }))
+        << "reading blocked";
     fs::remove_all(dir);
 }
 

@@ -199,7 +199,6 @@ TEST(DemoToTheEnd, FinishesAfter210SecondsWithACoinAndNoRecord) {
         EXPECT_FALSE(fs::exists(folder / pellumo::kHighScoreFileName));
     }
     fs::remove_all(folder);
-    pellumo::HighScores::SetDataFolder({});
 }
 
 }  // namespace

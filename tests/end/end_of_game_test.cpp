@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/app.h"
+#include "online/my_score_center.h"
 #include "services/online_seams.h"
 #include "session/time_score.h"
 #include "storage/high_scores.h"
@@ -50,8 +51,6 @@ class EndOfGameTest : public ::testing::Test {
     void TearDown() override {
         w.reset();
         pellumo::SetCurrentLanguage(pellumo::Localization{});
-        pellumo::HighScores::SetDataFolder({});
-        pellumo::HighScores::savedGames.clear();
         fs::remove_all(folder);
     }
 
@@ -94,11 +93,14 @@ class EndOfGameTest : public ::testing::Test {
         for (const auto* d : w->Dialogs()) out.push_back(d->txtDialogMessage);
         return out;
     }
+    // The list in the data folder, as the next run would read it.
+    std::vector<pellumo::HighScoreRecord> StoredList() const {
+        pellumo::HighScores list(folder);
+        list.Load();
+        return list.savedGames;
+    }
     size_t StoredHighScores() const {
-        pellumo::HighScores::Load();
-        return fs::exists(folder / pellumo::kHighScoreFileName)
-                   ? pellumo::HighScores::savedGames.size()
-                   : 0;
+        return fs::exists(folder / pellumo::kHighScoreFileName) ? StoredList().size() : 0;
     }
     // The board coordinates a world position stands for.
     std::pair<float, float> BoardXY(Vec3 p) const {
@@ -298,10 +300,11 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
         const char* bestLine;
         const char* winsLine;
     } cases[] = {
-        {"before any sign-in", "", "", 0, 0, "-", "Best: -", "Done: 0"},
-        {"a guest with a past", "", "guest20261", 83000, 7, "guest20261", "Best: 1:23", "Done: 7"},
-        {"a registered player", "Lin", "guest20261", 3723000, 12, "Lin", "Best: 1:02:03",
-         "Done: 12"},
+        // Signed out, the won game waits to be reported but counts already;
+        // signed in, its time beats the slower past best at once.
+        {"before any sign-in", "", "", 0, 0, "-", "Best: -", "Done: 1"},
+        {"a guest with a past", "", "guest20261", 83000, 7, "guest20261", nullptr, "Done: 8"},
+        {"a registered player", "Lin", "guest20261", 3723000, 12, "Lin", nullptr, "Done: 13"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,6 +314,7 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
         if (!c.guest.empty()) w->preferences.SetString("guestusername", c.guest);
         if (c.best) w->preferences.SetInt("key1067", c.best);
         if (c.wins) w->preferences.SetInt("key1068", c.wins);
+        w->context.scoreCenter->LoadOfflineBestScores();
         const double t0 = WinGame();
         AdvanceTo(t0 + 10.7);
         ASSERT_TRUE(CertificateShown());
@@ -325,7 +329,8 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
             {g().text_iCert6Time, date, 10, 3},
             {g().text_iCert2UserName, c.userLine, 3, 9},
             {g().text_iCert4LastScore, MyDeze::GetTimeScore(g().iPuzzleScore), 3, 10},
-            {g().text_iCert3BestScore, c.bestLine, 10, 9},
+            {g().text_iCert3BestScore,
+             c.bestLine ? c.bestLine : "Best: " + MyDeze::GetTimeScore(g().iPuzzleScore), 10, 9},
             {g().text_iCert5Completion, c.winsLine, 10, 10},
         };
         for (const auto& l : lines) {
@@ -392,7 +397,7 @@ TEST_F(EndOfGameTest, TheGameOverScreenRecordsTheTimeOnce) {
     EXPECT_EQ(StoredHighScores(), 0u);
     AdvanceTo(t0 + 10.7);
     ASSERT_EQ(StoredHighScores(), 1u);
-    EXPECT_EQ(pellumo::HighScores::savedGames[0].totalScore, g().iPuzzleScore);
+    EXPECT_EQ(StoredList()[0].totalScore, g().iPuzzleScore);
     AdvanceTo(t0 + 20);
     EXPECT_EQ(StoredHighScores(), 1u);
 }

@@ -86,8 +86,6 @@ class SavedGameTest : public ::testing::Test {
     void TearDown() override {
         w.reset();
         fs::remove_all(folder);
-        pellumo::HighScores::SetDataFolder({});
-        pellumo::HighScores::savedGames.clear();
     }
 
     // A new run of the program on the same data folder.

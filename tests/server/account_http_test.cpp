@@ -242,6 +242,11 @@ TEST_F(AccountTest, RegisterActivateLoginRefreshAndTheRecord) {
     EXPECT_NE(mails[0].find("To: <Mei@Example.com>"), std::string::npos);
     const std::string code = CodeIn(mails[0]);
     ASSERT_FALSE(code.empty());
+    // The outbox and its messages are the server user's alone.
+    EXPECT_EQ(fs::status(dir_ / "outbox").permissions(), fs::perms::owner_all);
+    for (const auto& entry : fs::directory_iterator(dir_ / "outbox")) {
+        EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
 
     // Not activated yet: "2" and the record without a token.
     const auto before = SplitRecord(Login("mei@example.com").body);
@@ -535,6 +540,31 @@ TEST_F(AccountTest, HostileTextInEveryFieldIsRefusedOrKeptAsItIs) {
     }
     // Nothing else changed: Anna still logs in and her session still works.
     EXPECT_EQ(SplitRecord(Login("anna@example.com").body)[0], "1");
+    EXPECT_EQ(SplitRecord(Refresh(anna.id, anna.token).body).size(), 9u);
+}
+
+// The same for the fields that name a code, a token or an account number.
+TEST_F(AccountTest, HostileCodesTokensAndNumbersAreRefused) {
+    Start();
+    const Player anna = NewPlayer("Anna", "anna@example.com");
+    const std::vector<std::string> hostile = {
+        "' OR '1'='1", "1; DELETE FROM accounts", std::string("\0", 1), "\r\n", "%",
+        "-1",          std::string(64, '\'')};
+    for (const std::string& value : hostile) {
+        SCOPED_TRACE(value);
+        for (const Answer& answer :
+             {Activate(value),
+              Post(kReset, {{"code", value}, {"password", "new password"}, {"secure", kSecret}}),
+              Post(kDelete, {{"code", value}, {"secure", kSecret}, {"token", anna.token}}),
+              Post(kDelete, {{"code", value}, {"secure", kSecret}, {"token", value}}),
+              Refresh(value, anna.token), Refresh(anna.id, value),
+              Post(kRefresh, {{"id", anna.id}, {"secure", value}, {"token", anna.token}})}) {
+            EXPECT_TRUE(answer.status == 401 || answer.status == 403 || answer.status == 429)
+                << answer.status << " " << answer.body;
+        }
+    }
+    EXPECT_EQ(Accounts(), 1);
+    now_ += 10 * kMinute;
     EXPECT_EQ(SplitRecord(Refresh(anna.id, anna.token).body).size(), 9u);
 }
 

@@ -64,6 +64,21 @@ TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
         "unsafe.conf", "score_key = 0123456789abcdef0123\nguest_secret = has&amp=0123456789\n");
     const std::string broken = Write("broken.conf", "port 8746\n");
     const std::string badport = Write("badport.conf", std::string(kGoodSecrets) + "port = 70000\n");
+    auto with = [&](const char* name, const std::string& extra) {
+        return Write(name, std::string(kGoodSecrets) + extra);
+    };
+    const std::string one_account_secret =
+        with("a1.conf", "account_secret = 0123456789abcdef0123\n");
+    const std::string accounts =
+        "account_secret = 0123456789abcdef0123\n"
+        "account_login_secret = 0123456789abcdef4567\n";
+    const std::string smtp_login = with("a2.conf", accounts + "smtp_url = smtp://u:p@relay:25\n");
+    const std::string smtp_scheme = with("a3.conf", accounts + "smtp_url = http://relay\n");
+    const std::string cheap = with("a4.conf", accounts + "password_hash_memory_mib = 8\n");
+    const std::string one_pass = with("a5.conf", accounts + "password_hash_passes = 1\n");
+    const std::string half_tls = with("a6.conf", accounts + "tls_certificate = cert.pem\n");
+    const std::string ages =
+        with("a7.conf", accounts + "account_min_age = 50\naccount_max_age = 10\n");
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -81,6 +96,15 @@ TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
         {{"--config", (dir_ / "absent.conf").string()}, "no such file"},
         {{"--init-config"}, "needs --config"},
         {{"--config", good, "--log-file"}, "--log-file needs a file"},
+        {{"--config", one_account_secret}, "account_login_secret"},
+        {{"--config", good, "--account-secret", "abc"}, "not taken on the command line"},
+        {{"--config", good, "--smtp-password", "abc"}, "not taken on the command line"},
+        {{"--config", smtp_login}, "smtp_url must be"},
+        {{"--config", smtp_scheme}, "smtp_url must be"},
+        {{"--config", cheap}, "password_hash_memory_mib must be 19"},
+        {{"--config", one_pass}, "password_hash_passes must be 2"},
+        {{"--config", half_tls}, "tls_certificate and tls_key"},
+        {{"--config", ages}, "account_min_age is above"},
     };
     for (const Case& c : cases) {
         const auto out = ParseOptions(c.args);

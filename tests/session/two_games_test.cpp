@@ -1,9 +1,12 @@
 // Two whole games in one process, each on its own engine and context, played
 // in turns: nothing of one reaches the other.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
+#include "storage/high_scores.h"
 #include "support/game_world.h"
 #include "ui/dialog_commands.h"
 
@@ -17,8 +20,29 @@ std::vector<int> Deal(const GameWorld& w) {
     return cells;
 }
 
-TEST(TwoGames, PlayedInTurnsEachKeepsItsOwnBoardStageDialogsAndSounds) {
-    GameWorld a, b;
+namespace fs = std::filesystem;
+
+// A data folder of its own for each game of a test.
+struct Folder {
+    explicit Folder(const std::string& name)
+        : path(fs::temp_directory_path() /
+               ("pellumo-two-games-" + std::to_string(::getpid()) + "-" + name)) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Folder() { fs::remove_all(path); }
+    fs::path path;
+};
+
+size_t HighScoresIn(const fs::path& folder) {
+    pellumo::HighScores list(folder);
+    list.Load();
+    return list.savedGames.size();
+}
+
+TEST(TwoGames, PlayedInTurnsEachKeepsItsOwnBoardStageDialogsSoundsAndFiles) {
+    Folder first("a"), second("b");
+    GameWorld a(first.path), b(second.path);
     b.engine.random.Seed(2);
     a.StartPlaying();
     b.StartPlaying();
@@ -60,6 +84,12 @@ TEST(TwoGames, PlayedInTurnsEachKeepsItsOwnBoardStageDialogsAndSounds) {
     for (const auto& s : b.audio.TakePlayed()) winB += s == "winpoint.wav";
     EXPECT_EQ(winA, 106);
     EXPECT_EQ(winB, 105);
+
+    // Each won game enters its own folder's high scores, once.
+    a.Advance(11);
+    b.Advance(11);
+    EXPECT_EQ(HighScoresIn(first.path), 1u);
+    EXPECT_EQ(HighScoresIn(second.path), 1u);
 }
 
 TEST(DialogCommands, EveryCodeWithAnOwnerHasOneActionInTheGame) {

@@ -171,24 +171,19 @@ TEST(Crc32, MatchesTheStandardCheckValue) {
 class HighScoresTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HighScores::SetDataFolder(folder_.path());
-        HighScores::savedGames.clear();
+        scores_.SetDataFolder(folder_.path());
         previousSink_ = engine::SetLogSink(
             [this](engine::LogLevel, std::string_view line) { log_.emplace_back(line); });
     }
-    void TearDown() override {
-        engine::SetLogSink(std::move(previousSink_));
-        HighScores::savedGames.clear();
-        HighScores::SetDataFolder({});
-    }
+    void TearDown() override { engine::SetLogSink(std::move(previousSink_)); }
 
-    static void SaveScore(std::int32_t score, const std::string& name = "User name") {
-        HighScoreRecord::current = HighScoreRecord(name, score, "2024/01/02 03:04:05");
-        ASSERT_TRUE(HighScores::Save());
+    void SaveScore(std::int32_t score, const std::string& name = "User name") {
+        scores_.current = HighScoreRecord(name, score, "2024/01/02 03:04:05");
+        ASSERT_TRUE(scores_.Save());
     }
 
     std::vector<HighScoreRecord> OnDisk() {
-        std::optional<std::string> bytes = common::ReadWholeFile(HighScores::FileName(), nullptr);
+        std::optional<std::string> bytes = common::ReadWholeFile(scores_.FileName(), nullptr);
         if (!bytes) return {};
         std::optional<std::vector<HighScoreRecord>> list = DecodeHighScoreFile(*bytes, nullptr);
         return list ? *list : std::vector<HighScoreRecord>{};
@@ -199,11 +194,11 @@ class HighScoresTest : public ::testing::Test {
         for (int i = 0; i < 100; ++i)
             list.emplace_back("p" + std::to_string(i), 10000 + 1000 * i, "2024/01/01 00:00:00");
         std::string error;
-        ASSERT_TRUE(
-            common::WriteFileAtomic(HighScores::FileName(), EncodeHighScoreFile(list), &error));
+        ASSERT_TRUE(common::WriteFileAtomic(scores_.FileName(), EncodeHighScoreFile(list), &error));
     }
 
     TempFolder folder_;
+    HighScores scores_;
     std::vector<std::string> log_;
     engine::LogSink previousSink_;
 };
@@ -214,7 +209,7 @@ TEST_F(HighScoresTest, FirstFinishedGameCreatesTheFileWithOneRecord) {
     std::vector<HighScoreRecord> disk = OnDisk();
     ASSERT_EQ(disk.size(), 1u);
     EXPECT_EQ(disk[0], HighScoreRecord("User name", 123456, "2024/01/02 03:04:05"));
-    EXPECT_EQ(HighScores::savedGames, disk);
+    EXPECT_EQ(scores_.savedGames, disk);
 }
 
 TEST_F(HighScoresTest, KeepsTheListSortedFastestFirst) {
@@ -232,7 +227,7 @@ TEST_F(HighScoresTest, AFullListTakesAFasterGameAtTheTop) {
     ASSERT_EQ(disk.size(), 100u);
     EXPECT_EQ(disk[0].name, "fast");
     EXPECT_EQ(disk[99].name, "p98");  // the slowest, p99, went
-    EXPECT_EQ(HighScores::savedGames, disk);
+    EXPECT_EQ(scores_.savedGames, disk);
 }
 
 TEST_F(HighScoresTest, AFullListTakesASlowerGameInPlaceOfTheSlowest) {
@@ -247,16 +242,16 @@ TEST_F(HighScoresTest, AFullListTakesASlowerGameInPlaceOfTheSlowest) {
 
 TEST_F(HighScoresTest, LoadReplacesTheListAndLogsTheCount) {
     Fill100();
-    HighScores::savedGames.emplace_back("stale", 1, "x");
-    HighScores::Load();
-    EXPECT_EQ(HighScores::savedGames.size(), 100u);
+    scores_.savedGames.emplace_back("stale", 1, "x");
+    scores_.Load();
+    EXPECT_EQ(scores_.savedGames.size(), 100u);
     EXPECT_EQ(log_, std::vector<std::string>{"count scores = 100"});
 }
 
 TEST_F(HighScoresTest, LoadWithoutAFileKeepsTheListQuietly) {
-    HighScores::savedGames.emplace_back("kept", 1, "x");
-    HighScores::Load();
-    ASSERT_EQ(HighScores::savedGames.size(), 1u);
+    scores_.savedGames.emplace_back("kept", 1, "x");
+    scores_.Load();
+    ASSERT_EQ(scores_.savedGames.size(), 1u);
     EXPECT_TRUE(log_.empty());
 }
 
@@ -267,18 +262,18 @@ TEST_F(HighScoresTest, ADamagedFileIsKeptAsideAndANewListBegins) {
     for (std::size_t k = 0; k < std::size(bads); ++k) {
         SCOPED_TRACE(k);
         std::string error;
-        ASSERT_TRUE(common::WriteFileAtomic(HighScores::FileName(), bads[k], &error));
-        HighScores::savedGames.emplace_back("stale", 1, "x");
+        ASSERT_TRUE(common::WriteFileAtomic(scores_.FileName(), bads[k], &error));
+        scores_.savedGames.emplace_back("stale", 1, "x");
         log_.clear();
-        HighScores::Load();
-        EXPECT_TRUE(HighScores::savedGames.empty());
+        scores_.Load();
+        EXPECT_TRUE(scores_.savedGames.empty());
         ASSERT_EQ(log_.size(), 1u);
         EXPECT_NE(log_[0].find("damaged"), std::string::npos) << log_[0];
         // Each damaged file gets a name of its own; none is overwritten.
-        const auto aside = HighScores::TakeKeptAside();
+        const auto aside = scores_.TakeKeptAside();
         ASSERT_TRUE(aside);
         EXPECT_EQ(common::ReadWholeFile(*aside, &error), bads[k]);
-        EXPECT_FALSE(HighScores::TakeKeptAside());  // told once
+        EXPECT_FALSE(scores_.TakeKeptAside());  // told once
 
         SaveScore(42);
         std::vector<HighScoreRecord> disk = OnDisk();
@@ -302,16 +297,16 @@ TEST_F(HighScoresTest, WhatCannotBeAFileOfOursIsKeptAsideWithoutBlocking) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder_.path());
         fs::create_directories(folder_.path());
-        c.make(HighScores::FileName());
-        ASSERT_TRUE(testing::FinishesWithin(10, [] { HighScores::Load(); })) << "loading blocked";
+        c.make(scores_.FileName());
+        ASSERT_TRUE(testing::FinishesWithin(10, [this] { scores_.Load(); })) << "loading blocked";
         // That load ran in a child; put back what it moved, and do it again here.
-        fs::path moved = HighScores::FileName();
+        fs::path moved = scores_.FileName();
         moved += ".damaged";
-        fs::rename(moved, HighScores::FileName());
-        HighScores::savedGames.clear();
+        fs::rename(moved, scores_.FileName());
+        scores_.savedGames.clear();
         SaveScore(7);
         EXPECT_EQ(OnDisk().size(), 1u);
-        const auto aside = HighScores::TakeKeptAside();
+        const auto aside = scores_.TakeKeptAside();
         ASSERT_TRUE(aside);
         EXPECT_TRUE(fs::exists(fs::symlink_status(*aside)));
     }
@@ -319,18 +314,18 @@ TEST_F(HighScoresTest, WhatCannotBeAFileOfOursIsKeptAsideWithoutBlocking) {
 
 TEST_F(HighScoresTest, AFileThatCannotBeReadIsNeverOverwritten) {
     Fill100();
-    const auto before = common::ReadWholeFile(HighScores::FileName(), nullptr);
+    const auto before = common::ReadWholeFile(scores_.FileName(), nullptr);
     common::SetFileFault([](common::FileCall call, const fs::path&) {
         return call == common::FileCall::Read ? EIO : 0;
     });
-    HighScores::savedGames.emplace_back("stale", 1, "x");
-    HighScores::Load();
-    EXPECT_TRUE(HighScores::savedGames.empty());
-    HighScoreRecord::current = HighScoreRecord("n", 1, "d");
-    EXPECT_FALSE(HighScores::Save());
+    scores_.savedGames.emplace_back("stale", 1, "x");
+    scores_.Load();
+    EXPECT_TRUE(scores_.savedGames.empty());
+    scores_.current = HighScoreRecord("n", 1, "d");
+    EXPECT_FALSE(scores_.Save());
     common::SetFileFault(nullptr);
-    EXPECT_EQ(common::ReadWholeFile(HighScores::FileName(), nullptr), before);
-    EXPECT_FALSE(HighScores::TakeKeptAside());
+    EXPECT_EQ(common::ReadWholeFile(scores_.FileName(), nullptr), before);
+    EXPECT_FALSE(scores_.TakeKeptAside());
 }
 
 TEST(HighScoreFile, StoresNamesAndDatesAsGivenAndRefusesBadLists) {
@@ -399,9 +394,7 @@ TEST(HighScoreRecord, DatesInLocalTime) {
     }
     ::setenv("TZ", "UTC0", 1);
     ::tzset();
-    HighScoreRecord::SetClock([] { return 86400.0 * 365; });
-    HighScoreRecord record(61234);
-    HighScoreRecord::SetClock(nullptr);
+    const HighScoreRecord record = HighScores({}, [] { return 86400.0 * 365; }).RecordOf(61234);
     EXPECT_EQ(record, HighScoreRecord("User name", 61234, "1971/01/01 00:00:00"));
     if (previous)
         ::setenv("TZ", saved.c_str(), 1);

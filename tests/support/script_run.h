@@ -14,21 +14,21 @@
 
 namespace pellumo::testing {
 
-inline std::vector<nlohmann::json> RunGameScript(const std::string& binary,
-                                                 const std::string& assets,
-                                                 const std::string& script,
-                                                 const std::string& extraArgs = "") {
+// Runs the script on the data folder `dataDir`, which stays as the run
+// leaves it, so that several runs can share it as restarts of the game do.
+inline std::vector<nlohmann::json> RunGameScriptOn(const std::string& binary,
+                                                   const std::string& assets,
+                                                   const std::string& script,
+                                                   const std::filesystem::path& dataDir,
+                                                   const std::string& extraArgs = "") {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() / ("pellumo-script-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path file = dir / "script.txt";
+    fs::create_directories(dataDir);
+    const fs::path file = dataDir.parent_path() / (dataDir.filename().string() + "-script.txt");
     std::ofstream(file) << script;
     const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + binary +
                             "' --headless --seed 3 --assets '" + assets + "' " + extraArgs +
-                            " --data-dir '" + (dir / "data").string() + "' --script '" +
-                            file.string() + "' 2>/dev/null";
+                            " --data-dir '" + dataDir.string() + "' --script '" + file.string() +
+                            "' 2>/dev/null";
     std::vector<nlohmann::json> answers;
     FILE* out = ::popen(cmd.c_str(), "r");
     if (!out) return answers;
@@ -41,6 +41,19 @@ inline std::vector<nlohmann::json> RunGameScript(const std::string& binary,
         line.clear();
     }
     ::pclose(out);
+    fs::remove(file);
+    return answers;
+}
+
+inline std::vector<nlohmann::json> RunGameScript(const std::string& binary,
+                                                 const std::string& assets,
+                                                 const std::string& script,
+                                                 const std::string& extraArgs = "") {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("pellumo-script-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    auto answers = RunGameScriptOn(binary, assets, script, dir / "data", extraArgs);
     fs::remove_all(dir);
     return answers;
 }

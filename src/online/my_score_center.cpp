@@ -1,0 +1,406 @@
+#include "online/my_score_center.h"
+
+#include <algorithm>
+
+#include "board/qipan.h"
+#include "common/md5.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "ui/busy_indicator.h"
+#include "ui/guest_name.h"
+#include "ui/localization.h"
+#include "ui/main_camera_controller.h"
+
+namespace pellumo::online {
+namespace {
+
+constexpr int kBestTimeSetting = 1067;     // _iSwitch_iBestTimePas
+constexpr int kWinCountSetting = 1068;     // _iSwitch_iCompletion
+constexpr int kSubmitToGooglePlay = 1070;  // _iSwitch_SubmitToGooglePlay
+// A reply body goes to the log as the protocol asks, but a page of ten
+// thousand rows would bury everything else there.
+constexpr size_t kLoggedReplyChars = 2000;
+
+int32_t ClampToInt32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+void LogReply(const std::string& body) {
+    if (body.size() <= kLoggedReplyChars) {
+        engine::Log("Get score " + body);
+    } else {
+        engine::Log("Get score " + body.substr(0, kLoggedReplyChars) + "... (" +
+                    std::to_string(body.size()) + " characters)");
+    }
+}
+
+// Names are UTF-8: one Chinese character is one character.
+size_t CharacterCount(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+}  // namespace
+
+MyScoreCenter::MyScoreCenter(ScoreCenterConfig config, Qipan* board, MainCameraController* shell)
+    : config_(std::move(config)), board_(board), shell_(shell) {
+    const std::string& base = config_.serverUrl;
+    _Vanta_GetTopScoresURL = base + std::string(kTopScoresPath);
+    _Vanta_AddScoreURL = base + std::string(kAddScorePath);
+    _Vanta_AddGameURL = base + std::string(kAddGamePath);
+    _Vanta_GetScoreURL = base + std::string(kGetScorePath);
+    _Vanta_GetGameURL = base + std::string(kGetGamePath);
+    _Vanta_privateKey = config_.privateKey;
+}
+
+MyScoreCenter::~MyScoreCenter() {
+    if (myActivityIndicator && pagesInFlight_ > 0) myActivityIndicator->Hide();
+}
+
+engine::Preferences* MyScoreCenter::Prefs() const {
+    return engine() ? E().preferences : nullptr;
+}
+
+void MyScoreCenter::Start() {
+    strTime.assign(std::begin(kTimeWords), std::end(kTimeWords));
+    userName = Prefs() ? Prefs()->GetString(kPrefUserName, "") : std::string();
+    // Results won while no server took them wait in the preferences, so a
+    // game closed before it could report them still sends them.
+    if (auto* p = Prefs()) {
+        iUnreportedBestScore = std::max(0, p->GetInt(kUnreportedBestKey, 0));
+        iUnreportedCompletion = std::max(0, p->GetInt(kUnreportedCountKey, 0));
+    }
+    LoadOfflineBestScores();
+    LoadOnlineBestScores();
+}
+
+// ------------------------------------------------------------ who the player is
+
+std::string MyScoreCenter::GetUserName() const {
+    userName = Prefs() ? Prefs()->GetString(kPrefUserName, "") : std::string();
+    if (CharacterCount(userName) > 1) return userName;
+    // The shell hands out the stored guest name, or starts asking for one.
+    std::string guest = shell_ ? shell_->GetGuestUserName()
+                               : (Prefs() ? Prefs()->GetString(kPrefGuestUserName, "") : "");
+    if (ui::LooksLikeGuestName(guest)) return guest;
+    return "-";
+}
+
+bool MyScoreCenter::IsLoggedInAsRegisteredName() const {
+    return Prefs() && CharacterCount(Prefs()->GetString(kPrefUserName, "")) > 1;
+}
+
+bool MyScoreCenter::IsLoggedInToBrioCenter() const {
+    return CharacterCount(GetUserName()) > 1;
+}
+
+bool MyScoreCenter::IsLoggedInToGooglePlay() const {
+    return isGooglePlayAuthenticated && isGooglePlayAuthenticated();
+}
+
+bool MyScoreCenter::IsLoggedIn() const {
+    return IsScoreSentToGooglePlay() || IsLoggedInToBrioCenter();
+}
+
+void MyScoreCenter::Logout() {
+    if (auto* p = Prefs()) p->SetString(kPrefUserName, "");
+    userName.clear();
+}
+
+bool MyScoreCenter::IsScoreSentToGooglePlay() const {
+    return Qipan::GetSwitchValue(Prefs(), kSubmitToGooglePlay, 1) == 1 && IsLoggedInToGooglePlay();
+}
+
+void MyScoreCenter::StartupGooglePlayServiceDo() {
+    if (startupGooglePlay)
+        startupGooglePlay();
+    else
+        engine::Log("Authentication failed");
+}
+
+// ------------------------------------------------------------------- results
+
+int32_t MyScoreCenter::GetTotalWinCountToReport() const {
+    return ClampToInt32(iWinCountPast + iUnreportedCompletion);
+}
+
+int32_t MyScoreCenter::GetBestScorePast() const {
+    return ClampToInt32(iBestTimePast);
+}
+
+bool MyScoreCenter::HaveUnreportedScore() const {
+    return iUnreportedBestScore > 0 || iUnreportedCompletion > 0;
+}
+
+void MyScoreCenter::SetUnreported(int64_t best, int64_t count) {
+    iUnreportedBestScore = std::max<int64_t>(0, best);
+    iUnreportedCompletion = std::max<int64_t>(0, count);
+    if (auto* p = Prefs()) {
+        p->SetInt(kUnreportedBestKey, ClampToInt32(iUnreportedBestScore));
+        p->SetInt(kUnreportedCountKey, ClampToInt32(iUnreportedCompletion));
+    }
+}
+
+void MyScoreCenter::LoadOfflineBestScores() {
+    iBestTimePast = std::max(0, Qipan::GetSwitchValue(Prefs(), kBestTimeSetting, 0));
+    iWinCountPast = std::max(0, Qipan::GetSwitchValue(Prefs(), kWinCountSetting, 0));
+}
+
+void MyScoreCenter::LoadOnlineBestScores() {
+    if (IsScoreSentToGooglePlay()) {
+        if (loadOnlineBestScoresForGoogle) loadOnlineBestScoresForGoogle();
+        return;
+    }
+    LoadOnlineBestScoreForBrioCenter();
+}
+
+void MyScoreCenter::LoadOnlineBestScoreForBrioCenter() {
+    // Without a name the server would answer for "-", nobody's scores, and
+    // those would replace the player's own known ones.
+    if (!HasServer() || !IsLoggedInToBrioCenter()) return;
+    readyAnswers_ = 0;
+    auto ready = [this] {
+        if (++readyAnswers_ == 2 && shell_) shell_->ShowScoreCenterIsReady(false);
+    };
+    GetScore(_MyScoreCenterCompletion, _iScore_AllTime, [this, ready](int32_t v) {
+        if (v < 0) return;
+        iWinCountPast = v;
+        Qipan::SetSwitchValue(Prefs(), kWinCountSetting, v);
+        ready();
+    });
+    GetScore(_MyScoreCenterBestTime, _iScore_AllTime, [this, ready](int32_t v) {
+        if (v < 0) return;
+        iBestTimePast = v;
+        Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, v);
+        ready();
+    });
+}
+
+void MyScoreCenter::ReportScore(int64_t score) {
+    int64_t best = iUnreportedBestScore;
+    if (best == 0 || score < best) best = score;
+    SetUnreported(best, iUnreportedCompletion + 1);
+    if (!IsLoggedIn()) {
+        if (showLoginNotice) showLoginNotice(true);
+        return;
+    }
+    RecordAndReportScoreLevelForOnlineForVanta(iUnreportedBestScore, iUnreportedCompletion);
+}
+
+void MyScoreCenter::RecordAndReportScoreLevelForOnlineForVanta(int64_t best, int64_t count) {
+    if (best > 0) {
+        if (iBestTimePast == 0 || best < iBestTimePast) {
+            iBestTimePast = best;
+            Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, ClampToInt32(best));
+        }
+        if (auto* p = Prefs()) p->SetInt(strLeaderboardScore, ClampToInt32(iBestTimePast));
+        SendAddScore(_MyScoreCenterBestTime, best);
+    }
+    if (count > 0) {
+        if (auto* p = Prefs())
+            p->SetInt(strLeaderboardWinCount, ClampToInt32(iWinCountPast + count));
+        GetScore(_MyScoreCenterCompletion, _iScore_AllTime, [this, count](int32_t v) {
+            if (v < 0) return;  // the count stays unreported
+            iWinCountPast = count + v;
+            SendAddScore(_MyScoreCenterCompletion, iWinCountPast);
+        });
+    }
+}
+
+void MyScoreCenter::SendAddScore(int kind, int64_t score) {
+    const Signer s = SignerFor(kind);
+    // What this submission settles, taken now: results counted while it is
+    // on its way stay unreported.
+    const int64_t settlesBest = iUnreportedBestScore;
+    const int64_t settlesCount = iUnreportedCompletion;
+    Send(_Vanta_AddScoreURL, AddScoreQuery(s, TableOrder(kind), score, kind),
+         [this, kind, score, settlesBest, settlesCount](const engine::HttpResponse& r) {
+             if (!IsWWWResultGood(r)) {
+                 Message("Submission has failed.");
+                 return;
+             }
+             if (kind == _MyScoreCenterCompletion) {
+                 iWinCountPast = score;
+                 Qipan::SetSwitchValue(Prefs(), kWinCountSetting, ClampToInt32(score));
+                 SetUnreported(iUnreportedBestScore, iUnreportedCompletion - settlesCount);
+             } else if (iUnreportedBestScore == settlesBest) {
+                 SetUnreported(0, iUnreportedCompletion);
+             }
+             if (!HaveUnreportedScore() && shell_) shell_->ShowScoreSubmitted();
+         });
+}
+
+void MyScoreCenter::ReportGame(const std::string& strGame, int32_t iScore) {
+    Signer s = SignerFor(_MyScoreCenterGame);
+    Send(_Vanta_AddGameURL, AddGameQuery(s, iScore, strGame),
+         [this](const engine::HttpResponse& r) {
+             if (!IsWWWResultGood(r)) Message("Submission has failed.");
+         });
+}
+
+void MyScoreCenter::CheckUserLogin() {
+    if (!IsLoggedIn()) return;
+    if (!bShownWelcomeMessage) {
+        bShownWelcomeMessage = true;
+        if (shell_) shell_->ShowWelcomeMessage(GetUserName());
+    }
+    if (HaveUnreportedScore())
+        RecordAndReportScoreLevelForOnlineForVanta(iUnreportedBestScore, iUnreportedCompletion);
+}
+
+// -------------------------------------------------------------------- tables
+
+void MyScoreCenter::GetScore(int kind, int period, std::function<void(int32_t)> done) {
+    Send(_Vanta_GetScoreURL, GetScoreQuery(GetVantaTable(kind), GetUserName(), period),
+         [done = std::move(done)](const engine::HttpResponse& r) {
+             done(GetScoreValue(IsWWWResultGood(r), r.text));
+         });
+}
+
+void MyScoreCenter::LoadTopScoresWithMyOwnRankScore(int kind, int period, bool bResetTable,
+                                                    bool bGetUserRankOnly) {
+    if (kind < _MyScoreCenterBestTime || kind > _MyScoreCenterCompletion) return;
+    if (bResetTable) {
+        if (!bGetUserRankOnly) ResetRankScore(kind);
+        listVantaLoadedLeaderboardScores[kind].clear();
+        ++generation_[kind];
+    }
+    const int from = GetTotalLoadedScoreCount(kind);
+    const unsigned generation = generation_[kind];
+    ShowBusy(true);
+    ++pagesInFlight_;
+    const bool sent =
+        Send(_Vanta_GetTopScoresURL,
+             GetTopScoresQuery(GetVantaTable(kind), TableOrder(kind), from, period, GetUserName()),
+             [this, kind, bGetUserRankOnly, generation](const engine::HttpResponse& r) {
+                 --pagesInFlight_;
+                 TakePage(kind, bGetUserRankOnly, generation, r);
+                 if (pagesInFlight_ == 0) ShowBusy(false);
+             });
+    if (!sent) {
+        --pagesInFlight_;
+        if (pagesInFlight_ == 0) ShowBusy(false);
+    }
+}
+
+void MyScoreCenter::TakePage(int kind, bool rankOnly, unsigned generation,
+                             const engine::HttpResponse& r) {
+    if (!IsWWWResultGood(r)) {
+        Message("Communication error");
+        return;
+    }
+    LogReply(r.text);
+    // A page asked for before the table was reset belongs to another period.
+    if (generation != generation_[kind]) return;
+    auto& rows = listVantaLoadedLeaderboardScores[kind];
+    const size_t room = kMaxRowsPerTable - std::min(kMaxRowsPerTable, rows.size());
+    TopScoresPage page = ParseTopScoresPage(r.text, std::min(kMaxRowsPerPage, room));
+    if (!page.parsed) return;
+    iMyOwnRankOnLeaderboard[kind] = page.rank;
+    iMyOwnScoreOnLeaderboard[kind] = page.score;
+    if (rankOnly) {
+        if (kind == _MyScoreCenterCompletion) {
+            iWinCountPast = page.score;
+            Qipan::SetSwitchValue(Prefs(), kWinCountSetting, page.score);
+        } else {
+            iBestTimePast = page.score;
+            Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, page.score);
+        }
+        return;
+    }
+    rows.insert(rows.end(), std::make_move_iterator(page.rows.begin()),
+                std::make_move_iterator(page.rows.end()));
+    iTotalScoreCount[kind] = page.total;
+    if (onTableLoaded) onTableLoaded(kind);
+}
+
+void MyScoreCenter::UpdateThisUserRankAndScoreOfType(int iType) {
+    LoadTopScoresWithMyOwnRankScore(iType, _iScore_AllTime, false, true);
+}
+
+void MyScoreCenter::LoadGameFromScoreCenter(
+    int iTableType, std::function<void(const std::string&, int32_t)> actionGameScore) {
+    Send(_Vanta_GetGameURL, GetGameQuery(GetVantaTable(iTableType)),
+         [action = std::move(actionGameScore)](const engine::HttpResponse& r) {
+             if (!IsWWWResultGood(r)) return;
+             LogReply(r.text);
+             if (auto deal = ParseChallengeDeal(r.text); deal && action)
+                 action(deal->encodedDeal, deal->score);
+         });
+}
+
+int32_t MyScoreCenter::GetTotalLoadedScoreCount(int k) const {
+    if (k < 0 || k > 2) return 0;
+    return static_cast<int32_t>(listVantaLoadedLeaderboardScores[k].size());
+}
+
+int32_t MyScoreCenter::GetMyRankNo(int k) const {
+    return k >= 0 && k <= 2 ? iMyOwnRankOnLeaderboard[k] : 0;
+}
+
+int32_t MyScoreCenter::GetMyScore(int k) const {
+    return k >= 0 && k <= 2 ? iMyOwnScoreOnLeaderboard[k] : 0;
+}
+
+bool MyScoreCenter::HaveExtraRowToDisplayUserScore(int k) const {
+    return GetTotalLoadedScoreCount(k) < GetMyRankNo(k);
+}
+
+bool MyScoreCenter::CanDownLoadedMoreData(int k) const {
+    return k >= 0 && k <= 2 && GetTotalLoadedScoreCount(k) < iTotalScoreCount[k];
+}
+
+void MyScoreCenter::ResetRankScore(int k) {
+    if (k < 0 || k > 2) return;
+    iMyOwnRankOnLeaderboard[k] = iMyOwnScoreOnLeaderboard[k] = iTotalScoreCount[k] = 0;
+}
+
+std::string MyScoreCenter::GetVantaTable(int kind) const {
+    return VantaTableName(config_.productName, kind);
+}
+
+std::string MyScoreCenter::Md5Sum(const std::string& strToEncrypt) {
+    return common::Md5Hex(strToEncrypt);
+}
+
+bool MyScoreCenter::IsWWWResultGood(const engine::HttpResponse& r) {
+    return IsReplyGood(r.error.empty() && r.status >= 200 && r.status < 300, r.text);
+}
+
+int32_t MyScoreCenter::GetEmojiMedalIndex(int32_t iScore) {
+    return online::GetEmojiMedalIndex(iScore, 1000.f);
+}
+
+// ------------------------------------------------------------------ plumbing
+
+Signer MyScoreCenter::SignerFor(int kind) const {
+    return Signer{GetVantaTable(kind), GetUserName(), _Vanta_privateKey, config_.appName};
+}
+
+bool MyScoreCenter::Send(const std::string& address, const std::string& query,
+                         std::function<void(const engine::HttpResponse&)> done) {
+    engine::HttpClient* http = engine() ? E().http : nullptr;
+    if (!HasServer() || !http) return false;
+    ++inFlight_;
+    http->Get(this, address + query, [this, done = std::move(done)](const engine::HttpResponse& r) {
+        --inFlight_;
+        done(r);
+    });
+    return true;
+}
+
+void MyScoreCenter::ShowBusy(bool shown) {
+    if (!myActivityIndicator) return;
+    if (shown)
+        myActivityIndicator->Show();
+    else
+        myActivityIndicator->Hide();
+}
+
+void MyScoreCenter::Message(const std::string& key) {
+    if (shell_) shell_->ShowInstantMessage(Localize(key));
+}
+
+}  // namespace pellumo::online

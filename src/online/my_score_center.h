@@ -1,0 +1,172 @@
+// `MyScoreCenter`: the game's client of our score server. It keeps the
+// player's best time and win count as last known, holds back results the
+// server has not accepted yet (in the preferences too, so they survive a
+// restart), reports finished games and their deals, fetches leaderboard
+// pages and challenge deals, and says who the player is.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/behaviour.h"
+#include "engine/http.h"
+#include "online/score_protocol.h"
+#include "services/online_seams.h"
+
+namespace pellumo {
+class Qipan;
+class MainCameraController;
+namespace ui {
+class ActivityIndicator;
+}
+}  // namespace pellumo
+
+namespace pellumo::online {
+
+// Where the server is and the key it shares with us; an empty address means
+// no server: nothing is sent and results wait.
+struct ScoreCenterConfig {
+    std::string serverUrl;
+    std::string privateKey;  // pellumo.conf's score_key; never sent, never logged
+    std::string productName = "Pellumo";
+    std::string appName = "Pellumo";
+};
+
+// Preference keys of the results the server has not accepted yet.
+inline constexpr const char* kUnreportedBestKey = "iUnreportedBestScore";
+inline constexpr const char* kUnreportedCountKey = "iUnreportedCompletion";
+
+class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
+  public:
+    MyScoreCenter(ScoreCenterConfig config, Qipan* board, MainCameraController* shell);
+    ~MyScoreCenter() override;
+    void Start() override;
+
+    // --- configuration --------------------------------------------------------
+    std::string _Vanta_GetTopScoresURL, _Vanta_AddScoreURL, _Vanta_AddGameURL, _Vanta_GetScoreURL,
+        _Vanta_GetGameURL;
+    std::string _Vanta_privateKey;
+    const std::string _Vanta_succeeded{kSucceeded};
+    const std::string strLeaderboardScore = "grp.pavo3d.leaderboard.totalscore";
+    const std::string strLeaderboardWinCount = "grp.pavo3d.leaderboard.wincount";
+    std::vector<std::string> strTime;
+
+    // --- per table, by kind 0 to 2 (0 unused) ------------------------------------
+    std::array<int32_t, 3> iMyOwnRankOnLeaderboard{};
+    std::array<int32_t, 3> iMyOwnScoreOnLeaderboard{};
+    std::array<int32_t, 3> iTotalScoreCount{};
+    std::array<std::vector<std::string>, 3> listVantaLoadedLeaderboardScores;
+
+    // --- results ------------------------------------------------------------------
+    int64_t iUnreportedBestScore = 0;
+    int64_t iUnreportedCompletion = 0;
+    int64_t iBestTimePast = 0;
+    int64_t iWinCountPast = 0;
+    mutable std::string userName;
+    bool bShownWelcomeMessage = false;
+    // The scene's busy indicator while it exists; the scene clears it.
+    ui::ActivityIndicator* myActivityIndicator = nullptr;
+
+    // --- seams filled by the game and the Play Games client -----------------------
+    // `MyDeze.ShowLoginGameCenterMessage(bForce)`.
+    std::function<void(bool)> showLoginNotice;
+    // Play Games: authenticated, the report of a finished game, the load of
+    // its best scores and its sign-in. Without them Play Games is signed out.
+    std::function<bool()> isGooglePlayAuthenticated;
+    std::function<void(int32_t)> reportToGooglePlay;
+    std::function<void()> loadOnlineBestScoresForGoogle;
+    std::function<void()> startupGooglePlay;
+    // `GetTableView(k).ReloadData()`: the score scene's table of kind k.
+    std::function<void(int)> onTableLoaded;
+
+    // --- who the player is ---------------------------------------------------------
+    std::string GetUserName() const override;
+    bool IsLoggedInAsRegisteredName() const;
+    bool IsLoggedInToBrioCenter() const;
+    bool IsLoggedInToGooglePlay() const;
+    bool IsLoggedIn() const;
+    void Logout();
+    bool IsScoreSentToGooglePlay() const override;
+    void StartupGooglePlayServiceDo() override;
+
+    // --- results ----------------------------------------------------------------------
+    int32_t GetTotalWinCountToReport() const override;
+    int32_t GetBestScorePast() const override;
+    bool HaveUnreportedScore() const;
+    void LoadOfflineBestScores();
+    void LoadOnlineBestScores();
+    void LoadOnlineBestScoreForBrioCenter();
+    void ReportScore(int64_t score);
+    void ReportGame(const std::string& strGame, int32_t iScore);
+    void CheckUserLogin() override;
+    void RecordAndReportScoreLevelForOnlineForVanta(int64_t best, int64_t count);
+
+    // --- tables ---------------------------------------------------------------------------
+    void LoadTopScoresWithMyOwnRankScore(int iTableType, int iTimeType, bool bResetTable,
+                                         bool bGetUserRankOnly);
+    void UpdateThisUserRankAndScoreOfType(int iType);
+    void LoadGameFromScoreCenter(int iTableType,
+                                 std::function<void(const std::string&, int32_t)> actionGameScore);
+    int32_t GetTotalLoadedScoreCount(int k) const;
+    int32_t GetMyRankNo(int k) const;
+    int32_t GetMyScore(int k) const;
+    bool HaveExtraRowToDisplayUserScore(int k) const;
+    bool CanDownLoadedMoreData(int k) const;
+    void ResetRankScore(int k);
+    std::string GetVantaTable(int kind) const;
+    static std::string Md5Sum(const std::string& strToEncrypt);
+    static bool IsWWWResultGood(const engine::HttpResponse& request);
+    static int32_t GetEmojiMedalIndex(int32_t iScore);
+
+    // --- for the driver and tests ------------------------------------------------------------
+    bool HasServer() const { return !config_.serverUrl.empty(); }
+    int RequestsInFlight() const { return inFlight_; }
+    int PageFetchesInFlight() const { return pagesInFlight_; }
+    // Rows taken from one page at most, and kept per table at most: a server
+    // that sends far more cannot make the game hold unbounded memory.
+    static constexpr size_t kMaxRowsPerPage = 10000;
+    static constexpr size_t kMaxRowsPerTable = 100000;
+
+  private:
+    // Sends a GET to `address` + `query`; false (and nothing sent) without a
+    // server or an HTTP client.
+    bool Send(const std::string& address, const std::string& query,
+              std::function<void(const engine::HttpResponse&)> done);
+    void SendAddScore(int kind, int64_t score);
+    void GetScore(int kind, int period, std::function<void(int32_t)> done);
+    void TakePage(int kind, bool rankOnly, unsigned generation, const engine::HttpResponse& r);
+    void SetUnreported(int64_t best, int64_t count);
+    void ShowBusy(bool shown);
+    void Message(const std::string& key);
+    engine::Preferences* Prefs() const;
+    Signer SignerFor(int kind) const;
+
+    ScoreCenterConfig config_;
+    Qipan* board_;
+    MainCameraController* shell_;
+    int inFlight_ = 0;
+    int pagesInFlight_ = 0;
+    int readyAnswers_ = 0;
+    std::array<unsigned, 3> generation_{};  // resets of each table so far
+};
+
+// The seams of the game context, answered by the client: the context owns
+// this, the engine owns the client, and the client outlives every caller.
+class ScoreCenterSeams final : public services::OnlineSeams {
+  public:
+    explicit ScoreCenterSeams(MyScoreCenter& centre) : c_(centre) {}
+    bool IsScoreSentToGooglePlay() const override { return c_.IsScoreSentToGooglePlay(); }
+    void StartupGooglePlayServiceDo() override { c_.StartupGooglePlayServiceDo(); }
+    void CheckUserLogin() override { c_.CheckUserLogin(); }
+    int32_t GetTotalWinCountToReport() const override { return c_.GetTotalWinCountToReport(); }
+    int32_t GetBestScorePast() const override { return c_.GetBestScorePast(); }
+    std::string GetUserName() const override { return c_.GetUserName(); }
+
+  private:
+    MyScoreCenter& c_;
+};
+
+}  // namespace pellumo::online

@@ -1,0 +1,45 @@
+// The game controller's side of the score centre: the report at the end of
+// a game, the sign-in notice, and challenge deals.
+#include "engine/log.h"
+#include "online/my_score_center.h"
+#include "services/app_links.h"
+#include "session/mydeze.h"
+#include "ui/localization.h"
+#include "ui/main_camera_controller.h"
+
+namespace pellumo {
+
+void MyDeze::ReportToLeaderBoard() {
+    if (bDemo) return;
+    const int32_t score = iPuzzleScore;
+    online::MyScoreCenter* centre = ctx_.scoreCenter;
+    if (!centre) return;
+    if (centre->IsScoreSentToGooglePlay()) {
+        if (centre->reportToGooglePlay) centre->reportToGooglePlay(score);
+        return;
+    }
+    centre->ReportScore(score);
+    centre->ReportGame(GetGameStringToEncoded(), score);
+}
+
+void MyDeze::ShowLoginGameCenterMessage(bool bForce) {
+    if (!bForce && bLoginGameCenterMessageShown) return;
+    bLoginGameCenterMessageShown = true;
+    if (Shell())
+        Shell()->ShowInstantMessage(
+            services::ChangeGameCenterToGameCircle(NSLocalizedString("Log in Game Center")));
+}
+
+int MyDeze::onClickNew_Challenge() {
+    if (!HaveEnoughCoinToNewGameChallenge()) {
+        ShowNeededCoin(0);
+        return 0;
+    }
+    if (ctx_.scoreCenter)
+        ctx_.scoreCenter->LoadGameFromScoreCenter(
+            online::_MyScoreCenterGame,
+            [this](const std::string& deal, int32_t score) { onChallengeDelivered(deal, score); });
+    return 0;
+}
+
+}  // namespace pellumo

@@ -1,0 +1,189 @@
+// What every account store must keep, run against each back end, and the
+// service's rules over the in-memory one without HTTP.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "server/account_service.h"
+#include "server/memory_account_store.h"
+#include "server/sqlite_account_store.h"
+
+namespace pellumo::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+AccountRow Row(const std::string& name, const std::string& email) {
+    AccountRow row;
+    row.username = name;
+    row.username_key = name;
+    row.email = email;
+    row.email_key = email;
+    row.password_hash = "hash";
+    return row;
+}
+
+class AccountStoreTest : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == "memory") {
+            store_ = std::make_unique<MemoryAccountStore>();
+            return;
+        }
+        path_ = fs::temp_directory_path() /
+                ("pellumo-account-store-" + std::to_string(::getpid()) + ".db");
+        fs::remove(path_);
+        std::string error;
+        store_ = SqliteAccountStore::Open(path_.string(), true, &error);
+        ASSERT_TRUE(store_) << error;
+    }
+    void TearDown() override {
+        store_.reset();
+        if (!path_.empty()) {
+            for (const char* tail : {"", "-wal", "-shm"}) fs::remove(path_.string() + tail);
+        }
+    }
+    fs::path path_;
+    std::unique_ptr<AccountStore> store_;
+};
+
+TEST_P(AccountStoreTest, NamesAndAddressesAreUniqueAndRowsComeBackAsStored) {
+    AccountRow anna = Row("anna", "anna@example.com");
+    anna.first_name = "'; DROP TABLE accounts; --";
+    ASSERT_EQ(store_->Insert(anna), AccountWrite::kOk);
+    AccountRow again = Row("anna", "other@example.com");
+    EXPECT_EQ(store_->Insert(again), AccountWrite::kNameTaken);
+    AccountRow same_mail = Row("ben", "anna@example.com");
+    EXPECT_EQ(store_->Insert(same_mail), AccountWrite::kEmailTaken);
+    AccountRow ben = Row("ben", "ben@example.com");
+    ASSERT_EQ(store_->Insert(ben), AccountWrite::kOk);
+    EXPECT_NE(ben.id, anna.id);
+    EXPECT_EQ(store_->FindByEmail("anna@example.com")->first_name, anna.first_name);
+
+    ben.email_key = "anna@example.com";
+    EXPECT_EQ(store_->Update(ben), AccountWrite::kEmailTaken);
+    ben.email_key = "ben2@example.com";
+    ben.activated = true;
+    EXPECT_EQ(store_->Update(ben), AccountWrite::kOk);
+    EXPECT_TRUE(store_->FindById(ben.id)->activated);
+    AccountRow ghost = Row("ghost", "ghost@example.com");
+    ghost.id = 999;
+    EXPECT_EQ(store_->Update(ghost), AccountWrite::kMissing);
+}
+
+TEST_P(AccountStoreTest, CodesAreTakenOnceAndReplacedPerPurpose) {
+    AccountRow anna = Row("anna", "anna@example.com");
+    ASSERT_EQ(store_->Insert(anna), AccountWrite::kOk);
+    ASSERT_TRUE(store_->PutCode({"h1", anna.id, CodePurpose::kReset, 100}));
+    ASSERT_TRUE(store_->PutCode({"h2", anna.id, CodePurpose::kDelete, 100}));
+    ASSERT_TRUE(store_->PutCode({"h3", anna.id, CodePurpose::kReset, 200}));
+    EXPECT_FALSE(store_->FindCode("h1"));  // replaced by h3
+    EXPECT_EQ(store_->FindCode("h3")->expires_ms, 200);
+    // Eight requests bring the same code at once: one of them takes it.
+    std::atomic<int> taken{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&] { taken += store_->TakeCode("h3"); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(taken, 1);
+    store_->Expire(100);
+    EXPECT_FALSE(store_->FindCode("h2"));
+}
+
+TEST_P(AccountStoreTest, SessionsEndOnRequestAndWithTheirAccount) {
+    AccountRow anna = Row("anna", "anna@example.com");
+    ASSERT_EQ(store_->Insert(anna), AccountWrite::kOk);
+    for (const char* h : {"s1", "s2", "s3"}) ASSERT_TRUE(store_->PutSession({h, anna.id, 1000}));
+    ASSERT_TRUE(store_->PutCode({"c1", anna.id, CodePurpose::kDelete, 1000}));
+    EXPECT_TRUE(store_->DeleteSessions(anna.id, "s2"));
+    EXPECT_FALSE(store_->FindSession("s1"));
+    EXPECT_TRUE(store_->FindSession("s2"));
+    EXPECT_TRUE(store_->Delete(anna.id));
+    EXPECT_FALSE(store_->FindSession("s2"));
+    EXPECT_FALSE(store_->FindCode("c1"));
+    EXPECT_FALSE(store_->Delete(anna.id));
+    EXPECT_EQ(store_->IsBanned("192.0.2.1"), false);
+    EXPECT_TRUE(store_->Ban("192.0.2.1", 5));
+    EXPECT_TRUE(store_->Ban("192.0.2.1", 6));
+    EXPECT_EQ(store_->IsBanned("192.0.2.1"), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, AccountStoreTest, ::testing::Values("memory", "sqlite"),
+                         [](const auto& info) { return info.param; });
+
+// The service over the in-memory store, called as the HTTP layer calls it.
+class AccountRulesTest : public ::testing::Test {
+  protected:
+    AccountRulesTest()
+        : mailer_(MailOptions{{}, "pellumo@localhost", {}, {}, Outbox(), 30}),
+          service_(store_, mailer_, Options(), [this] { return now_.load(); }) {}
+    ~AccountRulesTest() override { fs::remove_all(Outbox()); }
+
+    static fs::path Outbox() {
+        return fs::temp_directory_path() / ("pellumo-rules-outbox-" + std::to_string(::getpid()));
+    }
+    static AccountServiceOptions Options() {
+        AccountServiceOptions o;
+        o.secret = "rules-secret-0123456789";
+        o.login_secret = "rules-login-0123456789";
+        o.cost = PasswordCost::Minimum();
+        o.settings.nameRequierd = true;
+        o.settings.ageRequierd = true;
+        o.settings.minAge = 10;
+        o.settings.maxAge = 99;
+        return o;
+    }
+    Reply Call(common::AccountRequest request, const std::string& form) {
+        return service_.Handle(request, *Query::Parse(form), "192.0.2.7");
+    }
+
+    MemoryAccountStore store_;
+    Mailer mailer_;
+    std::atomic<int64_t> now_{1'000'000};
+    AccountService service_;
+};
+
+TEST_F(AccountRulesTest, DetailsAreCheckedInTheScreensOrderWithItsMessages) {
+    using common::AccountRequest;
+    ASSERT_EQ(Call(AccountRequest::kRegister,
+                   "username=anna&email=anna%40example.com&password=correct+horse&"
+                   "secure=rules-secret-0123456789&firstname=a&lastname=b&age=100&sex=1&"
+                   "country=c&platform=Android&app=Pellumo")
+                  .body,
+              "1");
+    AccountRow anna = *store_.FindByEmail("anna@example.com");
+    anna.activated = true;
+    store_.Update(anna);
+    const Reply login = Call(AccountRequest::kLogin,
+                             "email=ANNA%40example.com&password=correct+horse&"
+                             "secureid=rules-login-0123456789");
+    ASSERT_EQ(login.body.rfind("1,", 0), 0u) << login.body;
+    const std::string token = login.body.substr(login.body.rfind(',') + 1);
+    const std::string head = "id=" + std::to_string(anna.id) +
+                             "&secure=rules-secret-0123456789&changeInformation=1&token=" + token +
+                             "&email=anna%40example.com&sex=1";
+    struct Case {
+        const char* details;
+        const char* answer;
+    };
+    for (const Case& c :
+         {Case{"&firstname=&lastname=b&age=&country=", "First name and last name are required"},
+          Case{"&firstname=a&lastname=b&age=&country=", "Age is required"},
+          Case{"&firstname=a&lastname=b&age=9&country=", "Age is wrong"},
+          Case{"&firstname=a&lastname=b&age=100&country=", "Age is wrong"},
+          Case{"&firstname=a&lastname=b&age=x&country=", "Age is wrong"},
+          Case{"&firstname=a%2Cb&lastname=b&age=20&country=",
+               "Please do not use commas or control characters"},
+          Case{"&firstname=a&lastname=b&age=0&country=", "1"},
+          Case{"&firstname=a&lastname=b&age=99&country=Norway", "1"}}) {
+        EXPECT_EQ(Call(AccountRequest::kUpdate, head + c.details).body, c.answer) << c.details;
+    }
+    EXPECT_EQ(store_.FindById(anna.id)->country, "Norway");
+}
+
+}  // namespace
+}  // namespace pellumo::server
