@@ -101,8 +101,7 @@ InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash) {
             const int i = static_cast<int>(s.prints.size());
             const SDL_FRect b = BoundsOf(t);
             if (e == 0 || !ShareAnEdge(last, t))
-                s.runs.push_back(
-                    {c, cmd.IdxOffset + e, i, 0, {0, 0, 0, 0}, false, false, kHashStart});
+                s.runs.push_back({c, cmd.IdxOffset + e, i, 0, {0, 0, 0, 0}, false});
             Run& run = s.runs.back();
             ++run.triCount;
             run.samples =
@@ -110,8 +109,6 @@ InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash) {
             run.bounds = Union(run.bounds, b);
             s.area = Union(s.area, b);
             s.prints.push_back(HashBytes(kHashStart, &t, sizeof t));
-            run.shaded = run.shaded || t.v[0].col != t.v[1].col || t.v[0].col != t.v[2].col;
-            run.print = HashBytes(run.print, &s.prints.back(), sizeof(uint64_t));
             s.runOfTri.push_back(static_cast<int>(s.runs.size()) - 1);
             last = t;
         }

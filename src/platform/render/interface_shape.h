@@ -32,10 +32,6 @@ struct InterfaceShape {
         // SDL draws such a quad as a scaled copy, which a clip through it
         // changes.
         bool samples;
-        // Its corners differ in colour (a gradient, an anti-aliased edge):
-        // SDL's slowest way to draw, worth keeping drawn while it stays.
-        bool shaded;
-        uint64_t print;  // of its triangles
     };
     uint64_t hash = 0;  // of everything the window draws
     // Each triangle's fingerprint (its corners, clip and picture): what a

@@ -61,7 +61,6 @@ bool Renderer::Drawn::operator==(const Drawn& o) const {
 Renderer::~Renderer() {
     for (auto& [key, t] : textCache_) SDL_DestroyTexture(t.texture);
     for (auto& [key, t] : scaled_) SDL_DestroyTexture(t.texture);
-    for (auto& [key, r] : runs_) SDL_DestroyTexture(r.texture);
     for (auto& [size, f] : fonts_) TTF_CloseFont(f);
     if (sheet_) SDL_DestroyTexture(sheet_);
     if (fontAtlas_) SDL_DestroyTexture(fontAtlas_);
@@ -186,7 +185,6 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
         if (d.kind == engine::NodeKind::Sprite && d.bounds.w > 0)
             ScaledSprite(d.sprite, static_cast<int>(std::lround(d.bounds.w)),
                          static_cast<int>(std::lround(d.bounds.h)), engine.FrameCount());
-    KeepRunsDrawn(data, boxes, engine.FrameCount());
     for (const SDL_Rect& box : boxes) {
         SDL_RenderSetClipRect(renderer_, &box);
         // The felt is opaque: no blending, which costs the software
@@ -205,14 +203,6 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
         if (frame - it->second.lastUsedFrame > 120) {
             SDL_DestroyTexture(it->second.texture);
             it = scaled_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = runs_.begin(); it != runs_.end();) {
-        if (frame - it->second.lastUsedFrame > 120) {
-            SDL_DestroyTexture(it->second.texture);
-            it = runs_.erase(it);
         } else {
             ++it;
         }
@@ -466,14 +456,6 @@ void Renderer::DrawInterface(const ImDrawData* data, const SDL_Rect& box) {
             for (; r < shape.runs.size() && shape.runs[r].cmd == c; ++r) {
                 const InterfaceShape::Run& run = shape.runs[r];
                 if (!Overlap(run.bounds, area)) continue;
-                if (WorthKeeping(run)) {
-                    if (auto kept = runs_.find(run.print); kept != runs_.end()) {
-                        DrawTriangles(texture, vtx + cmd.VtxOffset);
-                        SDL_RenderCopy(renderer_, kept->second.texture, nullptr, &kept->second.at);
-                        last = -1;
-                        continue;
-                    }
-                }
                 if (last >= 0 && last + 1 != static_cast<int>(r) &&
                     ShareAnEdge(InterfaceShape::TriAt(*list, cmd,
                                                       shape.runs[last].idxOffset +
@@ -485,80 +467,6 @@ void Renderer::DrawInterface(const ImDrawData* data, const SDL_Rect& box) {
                 last = static_cast<int>(r);
             }
             DrawTriangles(texture, vtx + cmd.VtxOffset);
-        }
-    }
-}
-
-bool Renderer::WorthKeeping(const InterfaceShape::Run& run) {
-    return run.shaded && !run.samples && run.bounds.w * run.bounds.h >= 64 * 64;
-}
-
-void Renderer::KeepRunsDrawn(const ImDrawData* data, const std::vector<SDL_Rect>& boxes,
-                             int frame) {
-    if (!data) return;
-    std::vector<SDL_Vertex> verts;
-    for (int n = 0; n < data->CmdListsCount && n < static_cast<int>(interface_.size()); ++n) {
-        const ImDrawList& list = *data->CmdLists[n];
-        for (const InterfaceShape::Run& run : interface_[n].runs) {
-            if (!WorthKeeping(run)) continue;
-            bool wanted = false;
-            for (const SDL_Rect& b : boxes)
-                wanted =
-                    wanted || Overlap(run.bounds,
-                                      SDL_FRect{static_cast<float>(b.x), static_cast<float>(b.y),
-                                                static_cast<float>(b.w), static_cast<float>(b.h)});
-            if (!wanted) continue;
-            if (auto kept = runs_.find(run.print); kept != runs_.end()) {
-                kept->second.lastUsedFrame = frame;
-                continue;
-            }
-            const ImDrawCmd& cmd = list.CmdBuffer[run.cmd];
-            const int x0 = static_cast<int>(std::floor(run.bounds.x));
-            const int y0 = static_cast<int>(std::floor(run.bounds.y));
-            const SDL_Rect at{x0, y0, static_cast<int>(std::ceil(run.bounds.x + run.bounds.w)) - x0,
-                              static_cast<int>(std::ceil(run.bounds.y + run.bounds.h)) - y0};
-            if (at.w <= 0 || at.h <= 0 || at.w > 4096 || at.h > 4096) continue;
-            SDL_Texture* kept = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                                  SDL_TEXTUREACCESS_TARGET, at.w, at.h);
-            if (!kept) continue;
-            // Drawn where it lies, moved by whole pixels: the same pixels as
-            // drawing it on the screen, colour and coverage alike.
-            verts.clear();
-            for (int t = 0; t < run.triCount; ++t) {
-                const InterfaceShape::Tri tri =
-                    InterfaceShape::TriAt(list, cmd, run.idxOffset + 3u * static_cast<unsigned>(t));
-                for (const ImDrawVert& v : tri.v) {
-                    SDL_Color c;
-                    std::memcpy(&c, &v.col, sizeof c);  // RGBA in memory, as SDL_Color
-                    verts.push_back(
-                        {{v.pos.x - static_cast<float>(x0), v.pos.y - static_cast<float>(y0)},
-                         c,
-                         {v.uv.x, v.uv.y}});
-                }
-            }
-            auto* picture = cmd.TextureId ? static_cast<SDL_Texture*>(cmd.TextureId) : fontAtlas_;
-            SDL_Texture* old = SDL_GetRenderTarget(renderer_);
-            SDL_SetRenderTarget(renderer_, kept);
-            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-            SDL_RenderClear(renderer_);
-            SDL_Rect clip{static_cast<int>(cmd.ClipRect.x) - x0,
-                          static_cast<int>(cmd.ClipRect.y) - y0,
-                          static_cast<int>(cmd.ClipRect.z - cmd.ClipRect.x),
-                          static_cast<int>(cmd.ClipRect.w - cmd.ClipRect.y)};
-            SDL_RenderSetClipRect(renderer_, &clip);
-            SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-            if (picture) SDL_GetTextureBlendMode(picture, &mode);
-            // Its own colours and coverage, not blended onto nothing: the copy
-            // blends them onto the screen.
-            if (picture) SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-            SDL_RenderGeometry(renderer_, picture, verts.data(), static_cast<int>(verts.size()),
-                               nullptr, 0);
-            if (picture) SDL_SetTextureBlendMode(picture, mode);
-            SDL_RenderSetClipRect(renderer_, nullptr);
-            SDL_SetRenderTarget(renderer_, old);
-            SDL_SetTextureBlendMode(kept, SDL_BLENDMODE_BLEND);
-            runs_[run.print] = {kept, at, frame};
         }
     }
 }

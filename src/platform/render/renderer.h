@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/engine.h"
@@ -65,18 +64,6 @@ class Renderer {
                       float scale);
     void DrawInterface(const ImDrawData* data, const SDL_Rect& box);
     void DrawTriangles(SDL_Texture* texture, const ImDrawVert* vtx);  // of indices_
-    // Shaded interface runs kept drawn in textures of their own while their
-    // triangles stay the same: an unscaled copy is far cheaper than SDL's
-    // drawing of triangles whose corners differ in colour, and a clip through
-    // it changes nothing.
-    struct CachedRun {
-        SDL_Texture* texture;
-        SDL_Rect at;
-        int lastUsedFrame;
-    };
-    static bool WorthKeeping(const InterfaceShape::Run& run);
-    void KeepRunsDrawn(const ImDrawData* data, const std::vector<SDL_Rect>& boxes, int frame);
-    std::unordered_map<uint64_t, CachedRun> runs_;
     // Where to redraw for what changed: few boxes, none cutting an interface run.
     std::vector<SDL_Rect> Boxes(const std::vector<SDL_FRect>& dirty, int W, int H) const;
     void UploadFontAtlas();
