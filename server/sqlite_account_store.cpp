@@ -1,5 +1,8 @@
 #include "server/sqlite_account_store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace pellumo::server {
 
 using sqlite::Database;
@@ -65,6 +68,11 @@ constexpr const char* kUpdate =
 
 std::unique_ptr<SqliteAccountStore> SqliteAccountStore::Open(const std::string& path, bool wal,
                                                              std::string* error) {
+    // Addresses and password hashes: the file (and the journal files SQLite
+    // gives the same mode) is the server user's alone, whatever the umask.
+    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+        ::close(fd);
+    }
     std::string why;
     auto db = Database::Open(path, &why);
     auto fail = [&](const std::string& what) {

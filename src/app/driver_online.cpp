@@ -5,6 +5,7 @@
 
 #include "app/driver.h"
 #include "online/my_score_center.h"
+#include "online/score_scene.h"
 
 namespace pellumo {
 namespace {
@@ -40,6 +41,63 @@ void RegisterOnlineCommands(Driver& driver) {
                             {"unreportedCount", c->iUnreportedCompletion},
                             {"requests", c->RequestsInFlight()},
                             {"tables", tables}};
+    });
+    // `scores`: the score scene as shown.
+    driver.Register("scores", [&driver](const Driver::Args& a) {
+        if (!a.empty()) return Error("scores takes no arguments");
+        const auto* scene = driver.engine().Find<online::ScoreSceneController>();
+        if (!scene) return Error("the score scene is not open");
+        auto rows = nlohmann::json::array();
+        for (int r = 0; r < scene->RowCount(); ++r) {
+            const online::CellContent c = scene->Cell(r);
+            nlohmann::json row = {{"row", c.row},
+                                  {"name", c.name},
+                                  {"score", c.score},
+                                  {"colour", {c.colour.r, c.colour.g, c.colour.b, c.colour.a}},
+                                  {"own", c.own}};
+            if (c.buttonShown) row = {{"button", true}, {"caption", c.caption}};
+            rows.push_back(row);
+        }
+        return nlohmann::json{{"mode", scene->bGooglePlayMode ? "googlePlay" : "scoreCentre"},
+                              {"kind", scene->iTableViewType},
+                              {"period", scene->iScoreTimeType},
+                              {"kindItem", scene->dropLeaderboardItems[scene->dropLeaderboard]},
+                              {"periodItem", scene->dropTimeItems[scene->dropTime]},
+                              {"periodInteractive", scene->dropTimeInteractive},
+                              {"busy", scene->BusyShown()},
+                              {"scrollY", scene->ScrollY()},
+                              {"rows", rows}};
+    });
+    // `pick kind N` / `pick period N`: item N (from 0) of a dropdown.
+    driver.Register("pick", [&driver](const Driver::Args& a) {
+        auto* scene = driver.engine().Find<online::ScoreSceneController>();
+        if (!scene) return Error("the score scene is not open");
+        int n = -1;
+        if (a.size() != 2 || (a[0] != "kind" && a[0] != "period") ||
+            std::from_chars(a[1].data(), a[1].data() + a[1].size(), n).ec != std::errc() || n < 0 ||
+            n > 2)
+            return Error("pick needs kind or period and an item from 0 to 2");
+        if (scene->bGooglePlayMode) return Error("the dropdowns are hidden in Play Games mode");
+        if (a[0] == "kind") {
+            scene->PickKind(n);
+        } else {
+            if (!scene->dropTimeInteractive) return Error("the period dropdown is not interactive");
+            scene->PickTime(n);
+        }
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}};
+    });
+    // `row N`: presses row N's button (from 0), the next-page row's.
+    driver.Register("row", [&driver](const Driver::Args& a) {
+        auto* scene = driver.engine().Find<online::ScoreSceneController>();
+        if (!scene) return Error("the score scene is not open");
+        int n = -1;
+        if (a.size() != 1 ||
+            std::from_chars(a[0].data(), a[0].data() + a[0].size(), n).ec != std::errc())
+            return Error("row needs a row number from 0");
+        if (!scene->PressRow(n)) return Error("row " + a[0] + " has no button");
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}};
     });
     // `settle [SECONDS]`: frames, in real time, until no web request is on
     // its way (10 s at most): the server answers in real time, while the

@@ -3,6 +3,7 @@
 #include "app/driver.h"
 #include "board/qipan.h"
 #include "common/command_line.h"
+#include "online/score_scene.h"
 #include "session/mydeze.h"
 #include "ui/option_scene.h"
 #include "ui/store_scene.h"
@@ -76,6 +77,8 @@ void RegisterToolbarCommands(Driver& driver) {
             driver.engine().Find<OptionSceneController>()->OnClickBack();
         else if (top == "StoreScene" && driver.engine().Find<StoreSceneController>())
             driver.engine().Find<StoreSceneController>()->OnClickBack();
+        else if (top == "ScoreScene" && driver.engine().Find<online::ScoreSceneController>())
+            driver.engine().Find<online::ScoreSceneController>()->backToMain();
         else
             return Error("no scene with a Back button is open");
         driver.platform.Frame(driver.engine());
@@ -84,7 +87,7 @@ void RegisterToolbarCommands(Driver& driver) {
     // `scene`: which scene is on top; `scene Option` or `scene Store` opens
     // it as its menu entry would.
     driver.Register("scene", [&driver](const Driver::Args& a) {
-        if (a.size() > 1) return Error("scene takes at most a name (Option, Store)");
+        if (a.size() > 1) return Error("scene takes at most a name (Option, Store, Score)");
         if (a.size() == 1) {
             MyDeze* g = driver.game();
             if (!g) return Error("there is no game");
@@ -92,8 +95,10 @@ void RegisterToolbarCommands(Driver& driver) {
                 g->onClickOption();
             else if (a[0] == "Store")
                 g->onClickStore();
+            else if (a[0] == "Score")
+                g->onClickScore(0);
             else
-                return Error("scene opens Option or Store");
+                return Error("scene opens Option, Store or Score");
             driver.platform.Frame(driver.engine());
             driver.platform.Frame(driver.engine());
         }

@@ -58,6 +58,18 @@ void RegisterUiCommands(Driver& driver) {
         driver.platform.Frame(driver.engine());
         return nlohmann::json{{"ok", true}};
     });
+    // command N: runs dialog command N as a dialog button carrying it would,
+    // for the commands no menu shows (the challenge deal, 15).
+    driver.Register("command", [&driver](const Driver::Args& a) {
+        int code = -1;
+        if (a.size() != 1 ||
+            std::from_chars(a[0].data(), a[0].data() + a[0].size(), code).ec != std::errc())
+            return Error("command needs a dialog command code");
+        if (!driver.context().commands.Run(code))
+            return Error("dialog command " + a[0] + " has no action");
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}};
+    });
     // The strip at the top: what is on screen, for how long, and what waits.
     driver.AddStateWriter([&driver](nlohmann::json& j) {
         auto* shell = driver.context().dialogs;

@@ -55,9 +55,8 @@ MyScoreCenter::MyScoreCenter(ScoreCenterConfig config, Qipan* board, MainCameraC
     _Vanta_privateKey = config_.privateKey;
 }
 
-MyScoreCenter::~MyScoreCenter() {
-    if (myActivityIndicator && pagesInFlight_ > 0) myActivityIndicator->Hide();
-}
+// The scene's indicator hides itself when the scene goes.
+MyScoreCenter::~MyScoreCenter() = default;
 
 engine::Preferences* MyScoreCenter::Prefs() const {
     return engine() ? E().preferences : nullptr;

@@ -79,6 +79,8 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     std::function<void(int32_t)> reportToGooglePlay;
     std::function<void()> loadOnlineBestScoresForGoogle;
     std::function<void()> startupGooglePlay;
+    // `ShowGoogleLeaderboard(0)` leaderboards, `(1)` achievements.
+    std::function<void(int)> showGoogleLeaderboard;
     // `GetTableView(k).ReloadData()`: the score scene's table of kind k.
     std::function<void(int)> onTableLoaded;
 

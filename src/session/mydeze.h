@@ -122,6 +122,8 @@ class MyDeze : public engine::Behaviour {
     // The end of a won game: the result to Play Games or to our server.
     void ReportToLeaderBoard();
     void ShowLoginGameCenterMessage(bool bForce);
+    // Play Games' leaderboards when signed in there, else its sign-in.
+    void onClickShowLeaderboard();
     bool bLoginGameCenterMessageShown = false;
     void FanQiziCallBack(float dt);
     void SetQiziStartFaceForiPos(int iPos, bool bVisible);

@@ -30,6 +30,15 @@ void MyDeze::ShowLoginGameCenterMessage(bool bForce) {
             services::ChangeGameCenterToGameCircle(NSLocalizedString("Log in Game Center")));
 }
 
+void MyDeze::onClickShowLeaderboard() {
+    online::MyScoreCenter* centre = ctx_.scoreCenter;
+    if (centre && centre->IsLoggedInToGooglePlay() && centre->showGoogleLeaderboard) {
+        centre->showGoogleLeaderboard(0);
+        return;
+    }
+    ctx_.online->StartupGooglePlayServiceDo();
+}
+
 int MyDeze::onClickNew_Challenge() {
     if (!HaveEnoughCoinToNewGameChallenge()) {
         ShowNeededCoin(0);

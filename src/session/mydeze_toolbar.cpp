@@ -380,11 +380,7 @@ void MyDeze::RegisterDialogCommands() {
     on(iVanta_ChangeTextColor, [this] {
         if (Board()) Board()->OnClickChangeTextColor();
     });
-    // The leaderboards come with the Play Games client.
-    on(iVanta_ShowLeaderboard, [] {
-        engine::Log(
-            engine::Cat("dialog command ", int{iVanta_ShowLeaderboard}, " has no action yet"));
-    });
+    on(iVanta_ShowLeaderboard, [this] { onClickShowLeaderboard(); });
     if (MainCameraController* shell = Shell()) shell->commands = &r;
 }
 

@@ -1,7 +1,9 @@
 #include "session/scenes.h"
 
 #include "board/qipan.h"
+#include "engine/log.h"
 #include "online/my_score_center.h"
+#include "online/score_scene.h"
 #include "services/product.h"
 #include "services/services.h"
 #include "session/menu_scenes.h"
@@ -40,6 +42,23 @@ void RegisterGameScenes(GameContext& context) {
             if (context.game) context.game->ShowLoginGameCenterMessage(force);
         };
         ConfigureShell(context);
+    });
+    // The score scene, over the game; its tables are the score centre's.
+    context.engine.RegisterScene("ScoreScene", [&context](engine::Engine& e) {
+        auto* scene = e.Spawn<online::ScoreSceneController>(context.scoreCenter, context.board);
+        scene->timeScoreText = session::TimeScoreText;
+        scene->loadRecords = [&context] {
+            if (!context.game) return std::vector<HighScoreRecord>();
+            context.game->highScores.Load();
+            return context.game->highScores.savedGames;
+        };
+        scene->showGoogleLeaderboard = [&context](int which) {
+            online::MyScoreCenter* centre = context.scoreCenter;
+            if (centre && centre->showGoogleLeaderboard)
+                centre->showGoogleLeaderboard(which);
+            else
+                engine::Log("Play Games is not signed in");
+        };
     });
     RegisterMenuScenes(context);
 }

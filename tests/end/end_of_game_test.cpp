@@ -310,10 +310,12 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        if (!c.username.empty()) w->preferences.SetString("username", c.username);
-        if (!c.guest.empty()) w->preferences.SetString("guestusername", c.guest);
-        if (c.best) w->preferences.SetInt("key1067", c.best);
-        if (c.wins) w->preferences.SetInt("key1068", c.wins);
+        if (!c.username.empty()) w->preferences.SetString(pellumo::kPrefUserName, c.username);
+        if (!c.guest.empty()) w->preferences.SetString(pellumo::kPrefGuestUserName, c.guest);
+        if (c.best)
+            pellumo::Qipan::SetSwitchValue(&w->preferences, pellumo::_iSwitch_iBestTimePas, c.best);
+        if (c.wins)
+            pellumo::Qipan::SetSwitchValue(&w->preferences, pellumo::_iSwitch_iCompletion, c.wins);
         w->context.scoreCenter->LoadOfflineBestScores();
         const double t0 = WinGame();
         AdvanceTo(t0 + 10.7);
@@ -363,8 +365,8 @@ TEST_F(EndOfGameTest, UserNameOfTheScoreCentre) {
         {"林峰", "", "林峰"},
     };
     for (const auto& c : cases) {
-        w->preferences.SetString("username", c.username);
-        w->preferences.SetString("guestusername", c.guest);
+        w->preferences.SetString(pellumo::kPrefUserName, c.username);
+        w->preferences.SetString(pellumo::kPrefGuestUserName, c.guest);
         EXPECT_EQ(pellumo::services::SignedOutOnline(w->engine).GetUserName(), c.name)
             << "'" << c.username << "' '" << c.guest << "'";
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/md5.h"
 #include "online/score_server.h"
 #include "support/script_run.h"
 
@@ -132,6 +133,110 @@ TEST_F(ScoreCentreGame, GamesWonWhileTheServerIsDownGoOutAfterARestart) {
     EXPECT_NE(TopList(2, name).find("\t" + name + "\t3\t"), std::string::npos);
     EXPECT_NE(TopList(1, name).find("\t" + name + "\t" + std::to_string(std::min(first, lower))),
               std::string::npos);
+}
+
+}  // namespace
+}  // namespace pellumo::testing
+
+namespace pellumo::testing {
+namespace {
+
+// Adds `name` with a best time, signed as the game signs it.
+void AddBestTime(ScoreServer& server, const std::string& name, int score) {
+    const std::string body =
+        server.Get("/vanta_score_php/uAddScore.php?tb=Pellumo_TB_1&order=ASC&name=" + name +
+                   "&score=" + std::to_string(score) + "&allowdupliatedscore=yes&hash=" +
+                   common::Md5Hex(name + std::to_string(score) + kScoreKey) + "&app=Pellumo");
+    ASSERT_EQ(body, "_kolt_succeeded_") << name;
+}
+
+TEST_F(ScoreCentreGame, FiftySevenEntriesTenAtATimeWithThePlayerAt35) {
+    auto answers = Run(std::string(kSignIn) + WinOneGame());
+    const std::string name = Last(answers, "scoreCentre")["userName"];
+    const int score = Last(answers, "score");
+    ASSERT_GT(score, 40 * 60);
+    for (int i = 1; i <= 34; ++i) AddBestTime(server_, "faster" + std::to_string(i), i * 60);
+    for (int i = 1; i <= 22; ++i) AddBestTime(server_, "slower" + std::to_string(i), score + i);
+
+    std::string script =
+        std::string(kSignIn) + "scene Score\nwait 0.5\npick kind 1\nsettle\nscores\n";
+    for (int page = 1; page <= 5; ++page) {
+        const int nextRow = page * 10 + (page * 10 < 35 ? 1 : 0);
+        script += "row " + std::to_string(nextRow) + "\nsettle\nscores\n";
+    }
+    script += "row 57\nsettle\nscores\nstate\n";
+    answers = Run(script);
+    std::vector<nlohmann::json> pages;
+    for (const auto& a : answers)
+        if (a.is_object() && a.contains("rows")) pages.push_back(a);
+    ASSERT_EQ(pages.size(), 7u);
+    const auto own = [&](const nlohmann::json& row) {
+        EXPECT_EQ(row["row"], "35");
+        EXPECT_EQ(row["name"], name + " * (You)");
+        EXPECT_EQ(row["colour"], (nlohmann::json{1.0, 0.0, 0.0, 1.0}));
+    };
+    // Ten loaded: the player's own row below them, then the next page.
+    ASSERT_EQ(pages[0]["rows"].size(), 12u);
+    own(pages[0]["rows"][10]);
+    EXPECT_EQ(pages[0]["rows"][11]["caption"], "Next 10 / Total 57");
+    EXPECT_EQ(pages[0]["rows"][0]["name"], "faster1");
+    // Twenty: 22 rows, row 20 the player's, row 21 Next 10 / Total 57.
+    ASSERT_EQ(pages[1]["rows"].size(), 22u);
+    own(pages[1]["rows"][20]);
+    EXPECT_EQ(pages[1]["rows"][21]["caption"], "Next 10 / Total 57");
+    // Fifty: the player among them, marked in place; Next 7.
+    ASSERT_EQ(pages[4]["rows"].size(), 51u);
+    own(pages[4]["rows"][34]);
+    EXPECT_FALSE(pages[4]["rows"][33]["own"].get<bool>());
+    EXPECT_EQ(pages[4]["rows"][50]["caption"], "Next 7 / Total 57");
+    // All 57: the total alone, and its button asks nothing more.
+    ASSERT_EQ(pages[5]["rows"].size(), 58u);
+    EXPECT_EQ(pages[5]["rows"][57]["caption"], "Total 57");
+    EXPECT_EQ(pages[6]["rows"].size(), 58u);
+    EXPECT_FALSE(pages[6]["busy"].get<bool>());
+    const auto table = Last(answers, "scoreCentre")["tables"][0];
+    EXPECT_EQ(table["loaded"], 57);
+    EXPECT_EQ(table["rank"], 35);
+    EXPECT_EQ(table["total"], 57);
+}
+
+TEST_F(ScoreCentreGame, ThePeriodDropdownAsksForThatPeriodFromTheTop) {
+    Run(std::string(kSignIn) + WinOneGame());
+    const auto answers = Run(std::string(kSignIn) +
+                             "scene Score\nwait 0.5\npick kind 2\nsettle\npick period 2\nsettle\n"
+                             "scores\npick period 1\nsettle\nscores\nstate\n");
+    std::vector<nlohmann::json> shown;
+    for (const auto& a : answers)
+        if (a.is_object() && a.contains("rows")) shown.push_back(a);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0]["period"], 2);
+    EXPECT_EQ(shown[0]["periodItem"], "Daily");
+    EXPECT_EQ(shown[1]["period"], 1);
+    EXPECT_EQ(shown[1]["periodItem"], "Weekly");
+    // Each period's table replaced the last: one player, one won game.
+    EXPECT_EQ(shown[1]["rows"].size(), 2u);
+    EXPECT_EQ(shown[1]["rows"][0]["score"], "1");
+    EXPECT_EQ(Last(answers, "scoreCentre")["tables"][1]["loaded"], 1);
+}
+
+TEST_F(ScoreCentreGame, AChallengeDealPlayedToTheEndIsReported) {
+    Run(std::string(kSignIn) + WinOneGame());
+    // Another player, whose own shuffles would deal other boards.
+    server_.WriteGameConfig(dir_ / "other");
+    const auto answers = RunGameScriptOn(
+        PELLUMO_BINARY, PELLUMO_ASSETS,
+        std::string(kSignIn) + "command 15\nsettle\ndialog\nchoose 0\n" + WinOneGame() + "quit\n",
+        dir_ / "other", "--seed 5");
+    const auto dialogs = Last(answers, "dialogs");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0]["title"], "Challenge Game");
+    EXPECT_NE(dialogs[0]["message"].get<std::string>().find("Average time on this deal: 0:0"),
+              std::string::npos)
+        << dialogs[0]["message"];
+    EXPECT_TRUE(Has(AllMessages(answers), "Scores submitted (Brio Score Center)"));
+    // The one deal stored, finished by two players now.
+    const std::string deal = server_.Get("/vanta_score_php/uGetGame.php?tb=Pellumo_TB_3");
+    EXPECT_NE(deal.find("plays\t2\n"), std::string::npos) << deal;
 }
 
 }  // namespace

@@ -242,7 +242,9 @@ TEST_F(AccountTest, RegisterActivateLoginRefreshAndTheRecord) {
     EXPECT_NE(mails[0].find("To: <Mei@Example.com>"), std::string::npos);
     const std::string code = CodeIn(mails[0]);
     ASSERT_FALSE(code.empty());
-    // The outbox and its messages are the server user's alone.
+    // The account database, the outbox and its messages are the server user's alone.
+    EXPECT_EQ(fs::status(dir_ / "pellumo-accounts.db").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(dir_ / "outbox").permissions(), fs::perms::owner_all);
     for (const auto& entry : fs::directory_iterator(dir_ / "outbox")) {
         EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -336,7 +338,7 @@ TEST_F(AccountTest, CodesWorkOnceForTheirAccountAndPurposeWithinFifteenMinutes) 
 
 TEST_F(AccountTest, ChangesNeedTheAccountsOwnTokenAndChangeNothingWithout) {
     Start();
-    const Player anna = NewPlayer("Anna", "anna@example.com");
+    Player anna = NewPlayer("Anna", "anna@example.com");
     const Player ben = NewPlayer("Ben", "ben@example.com");
     const std::string before = Refresh(anna.id, anna.token).body;
     struct Case {
@@ -393,6 +395,14 @@ TEST_F(AccountTest, ChangesNeedTheAccountsOwnTokenAndChangeNothingWithout) {
     ASSERT_EQ(record.size(), 9u);
     EXPECT_EQ(record[2] + "|" + record[3] + "|" + record[4] + "|" + record[6] + "|" + record[7],
               "Anna|Berg|Sweden|0|anna.berg@example.com");
+    // A session lasts 90 days from its last refresh.
+    now_ += 89LL * 24 * 60 * kMinute;
+    EXPECT_EQ(SplitRecord(Refresh(anna.id, anna.token).body).size(), 9u);
+    now_ += 89LL * 24 * 60 * kMinute;
+    EXPECT_EQ(SplitRecord(Refresh(anna.id, anna.token).body).size(), 9u);
+    now_ += 90LL * 24 * 60 * kMinute;
+    EXPECT_EQ(Refresh(anna.id, anna.token).status, 401);
+    anna.token.assign(SplitRecord(Login("anna.berg@example.com", "a longer password").body).at(8));
     // Logging out ends the session on the server.
     EXPECT_EQ(Post(kLogout, {{"id", anna.id}, {"secure", kSecret}, {"token", anna.token}}).body,
               "1");
@@ -430,6 +440,15 @@ TEST_F(AccountTest, TwentyFailuresLockTheAddressForEveryRequest) {
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(Activate("ABCD-EFGH-JKM" + std::to_string(i % 10)).status, 401);
     EXPECT_EQ(Activate("ABCD-EFGH-JKMN").status, 429);
+}
+
+TEST_F(AccountTest, WithoutActivationByMailAnAccountIsActiveAtOnce) {
+    ServerOptions options = Options();
+    options.account.ActiveFromEmail = false;
+    Start(options);
+    ASSERT_EQ(Register("Anna", "anna@example.com").body, "1");
+    EXPECT_TRUE(Outbox().empty());
+    EXPECT_EQ(SplitRecord(Login("anna@example.com").body).size(), 9u);
 }
 
 TEST_F(AccountTest, BannedAddressesAreTold) {

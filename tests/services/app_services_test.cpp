@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/qipan.h"
 #include "support/test_world.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
@@ -67,8 +68,8 @@ TEST_F(Links, OfflineLinksOpenNothing) {
 TEST_F(Links, ShareAfterTheFrameWithTheRatingLinkAndSaysSo) {
     SetCurrentLanguage(
         *Localization::Parse("Succeeded and best score\tDone: %d, best: %@\n", "test").table);
-    w.preferences.SetInt("key1068", 7);
-    w.preferences.SetInt("key1067", 83000);
+    Qipan::SetSwitchValue(&w.preferences, _iSwitch_iCompletion, 7);
+    Qipan::SetSwitchValue(&w.preferences, _iSwitch_iBestTimePas, 83000);
     auto* s = Spawn(Online());
     s->config.installer = "com.android.vending";
     shell->TakeRequestedMessages();

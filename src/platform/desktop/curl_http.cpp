@@ -36,7 +36,7 @@ size_t Append(char* data, size_t size, size_t count, void* user) {
 
 class CurlHttpClient : public HttpClient {
   public:
-    CurlHttpClient() {
+    explicit CurlHttpClient(long timeoutSeconds) : timeoutSeconds_(timeoutSeconds) {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_multi_init();
     }
@@ -125,7 +125,7 @@ class CurlHttpClient : public HttpClient {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
         // A stuck server must not leave a request (and its busy indicator)
         // hanging for the rest of the session.
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT, 30L);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, timeoutSeconds_);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         // Servers commonly drop idle connections after 5 s; reusing one just
         // as it closes fails the request, so older ones are not reused.
@@ -140,14 +140,15 @@ class CurlHttpClient : public HttpClient {
         curl_multi_perform(multi_, &running);
     }
 
+    long timeoutSeconds_;
     CURLM* multi_;
     std::list<Transfer> transfers_;  // stable addresses for the write callback
 };
 
 }  // namespace
 
-std::unique_ptr<HttpClient> MakeCurlHttpClient() {
-    return std::make_unique<CurlHttpClient>();
+std::unique_ptr<HttpClient> MakeCurlHttpClient(long timeoutSeconds) {
+    return std::make_unique<CurlHttpClient>(timeoutSeconds);
 }
 
 }  // namespace pellumo::platform

@@ -6,7 +6,8 @@
 
 namespace pellumo::platform {
 
-// libcurl's multi interface, polled once a frame: no threads.
-std::unique_ptr<engine::HttpClient> MakeCurlHttpClient();
+// libcurl's multi interface, polled once a frame: no threads. A request that
+// has not finished after `timeoutSeconds` fails.
+std::unique_ptr<engine::HttpClient> MakeCurlHttpClient(long timeoutSeconds = 30);
 
 }  // namespace pellumo::platform
