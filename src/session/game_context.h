@@ -25,7 +25,8 @@ class AdController;
 // each controller as it is made: the engine (clock, input, settings,
 // randomness, files), the board, the dialogs, the toolbar, the services,
 // the advertising and the game controller. Nothing of a game lives in a
-// process-wide variable, so two games can run side by side in one process.
+// process-wide variable (the interface language and the log aside), so two
+// games can run side by side in one process.
 //
 // The score centre and Play Games are reached through `online`: a player
 // signed in nowhere until the game scene makes the score-centre client. A
