@@ -224,7 +224,8 @@ int main(int argc, char** argv) {
     std::printf("window %dx%d: demo removals %zu, spacing median %.3f s, min %.3f s, max %.3f s\n",
                 width, height, removalTimes.size(), Quantile(gaps, 0.5), Quantile(gaps, 0),
                 Quantile(gaps, 1));
-    std::printf("window %dx%d: peak memory %ld MB\n", width, height, u.ru_maxrss / 1024);
+    std::printf("window %dx%d: peak memory %.1f MB\n", width, height,
+                static_cast<double>(u.ru_maxrss) / 1024);
     host.reset();
     platform.reset();
     std::error_code ec;

@@ -559,10 +559,9 @@ std::vector<SDL_Rect> Renderer::Boxes(const std::vector<SDL_FRect>& dirty, int W
         if (!Join(boxes) && !grown) break;
         if (round == 8) return {{0, 0, W, H}};
     }
-    long total = 0;
-    for (const SDL_Rect& b : boxes) total += AreaOf(b);
-    // Past most of the screen, one pass over all of it is cheaper.
-    if (total * 10 > static_cast<long>(W) * H * 7) return {{0, 0, W, H}};
+    // Even boxes that cover most of the screen are kept apart from the rest:
+    // the banner and the toolbar are the costliest parts to draw, and are
+    // left alone unless a box reaches them.
     return boxes;
 }
 
