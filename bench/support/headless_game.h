@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -31,8 +32,10 @@ struct HeadlessGame {
 };
 
 // Nothing, with one line on stderr naming `benchName`, when the game cannot start.
-inline std::unique_ptr<HeadlessGame> StartHeadlessGame(const char* benchName, const char* program,
-                                                       int width, int height, float dpi) {
+// `adjust` may change the options before the game starts.
+inline std::unique_ptr<HeadlessGame> StartHeadlessGame(
+    const char* benchName, const char* program, int width, int height, float dpi,
+    const std::function<void(GameOptions&)>& adjust = {}) {
     auto game = std::make_unique<HeadlessGame>();
     std::string error;
     game->platform = platform::HeadlessPlatform::Create(width, height, &error);
@@ -54,6 +57,7 @@ inline std::unique_ptr<HeadlessGame> StartHeadlessGame(const char* benchName, co
                      benchName);
         return nullptr;
     }
+    if (adjust) adjust(options);
     auto* p = game->platform.get();
     game->driver = std::make_unique<Driver>(*p, [p, options](std::string* why) {
         return GameHost::Create(options, p->renderer(), p->audio(), p->system(), why);

@@ -66,7 +66,9 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
         platform.Frame(engine());
         return ok;
     });
-    Register("press", [pointer](const Args& a) { return pointer(a, 0); });
+    Register("press", [this, pointer](const Args& a) {
+        return a.size() == 1 ? PressAccountButton(*this, a[0]) : pointer(a, 0);
+    });
     Register("move", [pointer](const Args& a) { return pointer(a, 1); });
     Register("release", [pointer](const Args& a) { return pointer(a, 2); });
     Register("tap", [this, ok](const Args& a) {
@@ -134,6 +136,7 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
     RegisterToolbarCommands(*this);
     RegisterEndCommands(*this);
     RegisterOnlineCommands(*this);
+    RegisterAccountCommands(*this);
 }
 
 bool Driver::Start(std::string* error) {

@@ -17,7 +17,7 @@ namespace pellumo {
 // one JSON object a line. How we test whole flows, reproduce bugs, and play
 // without a display.
 class Driver {
-public:
+  public:
     using Args = std::vector<std::string>;
     using Command = std::function<nlohmann::json(const Args&)>;
     using HostFactory = std::function<std::unique_ptr<GameHost>(std::string* error)>;
@@ -50,7 +50,7 @@ public:
     // Screen pixel of a cell's centre.
     engine::Vec2 CellCentre(int cell) const;
 
-private:
+  private:
     HostFactory factory_;
     std::unique_ptr<GameHost> host_;
     std::map<std::string, Command> commands_;
@@ -67,5 +67,8 @@ void RegisterDemoCommands(Driver& driver);
 void RegisterToolbarCommands(Driver& driver);
 void RegisterEndCommands(Driver& driver);
 void RegisterOnlineCommands(Driver& driver);
+void RegisterAccountCommands(Driver& driver);
+// `press NAME`: a button of the enabled account screen.
+nlohmann::json PressAccountButton(Driver& driver, const std::string& name);
 
 }  // namespace pellumo

@@ -1,7 +1,6 @@
 #include "services/services_config.h"
 
 #include "common/command_line.h"
-
 #include "common/text.h"
 
 namespace pellumo::services {
@@ -76,6 +75,10 @@ ServicesConfig ResolveServicesConfig(const common::Config& file, const ServicesO
     c.adInterstitialUnit = file.GetString("ad_interstitial_unit");
     c.guestSecret = file.GetString("guest_secret");
     c.scoreKey = std::string(common::Trim(file.GetString("score_key")));
+    c.accountSecret = std::string(common::Trim(file.GetString("account_secret")));
+    c.accountLoginSecret = std::string(common::Trim(file.GetString("account_login_secret")));
+    const std::string accountProblem = common::ReadAccountSettings(file, c.accounts);
+    if (!accountProblem.empty()) Note(problems, accountProblem);
     return c;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/account_settings.h"
 #include "common/config.h"
 
 namespace pellumo::services {
@@ -32,6 +33,10 @@ struct ServicesConfig {
     // The key the score server mixes into every submission's hash
     // (score_key, shared with the server's own configuration); never sent.
     std::string scoreKey;
+    // The account screens' secrets (account_secret, account_login_secret,
+    // trimmed as they are sent) and their shared account_* settings.
+    std::string accountSecret, accountLoginSecret;
+    common::AccountSettings accounts;
 };
 
 // Overrides from the command line, each winning over the file.

@@ -376,6 +376,11 @@ class MyDeze : public engine::Behaviour {
     // handlers load them when they are there.
     void onClickScore(int iForGooglePlay);
     void onClickLogin();
+    // Opens the account screens whoever is signed in (the option scene's
+    // Account button).
+    void onClickGroup();
+    void SetGroupIndexText();
+    std::string txtGroup;
     std::string GetUserName() const;
     bool IsLoggedInAsRegisteredName() const;
 

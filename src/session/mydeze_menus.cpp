@@ -1,10 +1,14 @@
 // The option and store scenes, wired to the game controller and the online
 // clients they report to.
+#include "accounts/ui_account_manager.h"
+#include "board/qipan.h"
 #include "online/my_score_center.h"
 #include "services/app_services.h"
 #include "services/online_seams.h"
+#include "services/product.h"
 #include "session/menu_scenes.h"
 #include "session/mydeze.h"
+#include "ui/main_camera_controller.h"
 #include "ui/option_scene.h"
 #include "ui/store_scene.h"
 
@@ -28,12 +32,37 @@ void RegisterMenuScenes(GameContext& context) {
         hooks.soundSwitchChanged = [&context] {
             if (context.game) context.game->SetSoundButtonColor();
         };
+        hooks.openAccount = [&context] {
+            if (context.game) context.game->onClickGroup();
+        };
         e.Spawn<OptionSceneController>(std::move(hooks));
+    });
+    context.engine.RegisterScene("LoginScene", [&context](engine::Engine& e) {
+        accounts::UiAccountManager::Hooks hooks;
+        hooks.shell = context.dialogs;
+        hooks.checkUserLogin = [&context] { context.online->CheckUserLogin(); };
+        hooks.logout = [&context] {
+            if (context.scoreCenter)
+                context.scoreCenter->Logout();
+            else if (auto* p = context.preferences())
+                p->SetString(kPrefUserName, "");
+        };
+        e.Spawn<accounts::UiAccountManager>(AccountConfigOf(context), std::move(hooks));
     });
     context.engine.RegisterScene("StoreScene", [&context](engine::Engine& e) {
         e.Spawn<StoreSceneController>(
             [&context] { return context.game ? context.game->iCoinsTotal : 0; });
     });
+}
+
+accounts::AccountConfig AccountConfigOf(const GameContext& context) {
+    accounts::AccountConfig c;
+    c.serverUrl = context.config.serverUrl;
+    c.secrets = {context.config.accountSecret, context.config.accountLoginSecret};
+    c.settings = context.config.accounts;
+    c.platform = MainCameraController::GetPlatformName();
+    c.app = services::GetThisAppNameNoBlank();
+    return c;
 }
 
 }  // namespace pellumo

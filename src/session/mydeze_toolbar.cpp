@@ -3,14 +3,17 @@
 // than in ui/ so that the interface library stays below the game controller
 // (the shell and the toolbar know nothing of `MyDeze`; it hands them its
 // handlers).
+#include "accounts/account_client.h"
 #include "board/app.h"
 #include "board/qipan.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/text.h"
+#include "online/my_score_center.h"
 #include "services/ad_controller.h"
 #include "services/app_services.h"
 #include "services/online_seams.h"
+#include "session/menu_scenes.h"
 #include "session/mydeze.h"
 #include "session/time_score.h"
 #include "ui/localization.h"
@@ -182,6 +185,7 @@ void MyDeze::SetButtonName() {
     // shows the clock instead.
     for (const char* name : {"Undo", "Hint", "Score", "Sound", "More"})
         if (ToolbarButton* b = panelToolbar->Find(name)) b->label = NSLocalizedString(name);
+    SetGroupIndexText();
 }
 
 void MyDeze::HideOptionButton() {
@@ -319,11 +323,26 @@ void MyDeze::onClickScore(int iForGooglePlay) {
 void MyDeze::onClickLogin() {
     Sound("click2.wav");
     if (IsLoggedInAsRegisteredName()) {
-        if (E().preferences) E().preferences->DeleteKey(kPrefUserName);
+        // The session goes too, here and on the server.
+        accounts::EndSession(E(), AccountConfigOf(ctx_));
+        if (ctx_.scoreCenter)
+            ctx_.scoreCenter->Logout();
+        else if (E().preferences)
+            E().preferences->SetString(kPrefUserName, "");
     } else {
         E().LoadScene("LoginScene");
     }
     HideOptionButton();
+}
+
+void MyDeze::onClickGroup() {
+    Sound("click2.wav");
+    E().LoadScene("LoginScene");
+    HideOptionButton();
+}
+
+void MyDeze::SetGroupIndexText() {
+    txtGroup = NSLocalizedString("Login");
 }
 
 std::string MyDeze::GetUserName() const {

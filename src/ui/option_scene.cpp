@@ -106,6 +106,13 @@ void OptionSceneController::OnClickBack() {
     }
 }
 
+bool OptionSceneController::OpenAccount() {
+    if (!hooks_.openAccount) return false;
+    E().UnloadScene("OptionScene");
+    hooks_.openAccount();
+    return true;
+}
+
 void OptionSceneController::MoveSlider(float value) {
     OnSoundValueChanged(value);
 }
@@ -173,12 +180,18 @@ void OptionSceneController::OnGui() {
         Switch("##coins", Localize("Confirm before using coins"), toggleCoinConfirmation))
         FlipToggle("CoinConfirmation", &why);
 
+    bool account = false;
     if (!txtGuestUserName.empty()) {
         ImGui::TextUnformatted((Localize("User name") + ": " + txtGuestUserName).c_str());
     }
+    if (hooks_.openAccount && E().preferences &&
+        E().preferences->GetString(kPrefUserName, "").size() > 1)
+        account = ImGui::Button(Localize("Account details").c_str(),
+                                ImVec2(ImGui::GetContentRegionAvail().x, 0));
     bool back = ui::SceneBackButton(Localize("Back"));
     ui::EndSceneFrame();
     if (back) OnClickBack();
+    if (account && !back) OpenAccount();
 }
 
 }  // namespace pellumo

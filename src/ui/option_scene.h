@@ -19,6 +19,8 @@ class OptionSceneController : public engine::Behaviour {
         std::function<void()> loadOnlineBestScores;
         // The sound switch may have changed: the toolbar's mark follows it.
         std::function<void()> soundSwitchChanged;
+        // The account screens, for a player with a registered name.
+        std::function<void()> openAccount;
     };
 
     explicit OptionSceneController(Hooks hooks);
@@ -46,6 +48,8 @@ class OptionSceneController : public engine::Behaviour {
         return true;
     }
     void RefreshUserName();
+    // `Account`: the account screens over the game; false without them.
+    bool OpenAccount();
 
     // What a player's hand does: the slider moved to `value`, a toggle
     // flipped by name ("CoinConfirmation", "GooglePlay", "BrioScoreCenter").

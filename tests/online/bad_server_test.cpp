@@ -15,6 +15,7 @@
 #include "online/my_score_center.h"
 #include "online/score_scene.h"
 #include "platform/desktop/curl_http.h"
+#include "services/app_links.h"
 #include "support/game_world.h"
 #include "ui/localization.h"
 
@@ -38,8 +39,9 @@ class BadServer : public ::testing::Test {
   protected:
     void SetUp() override {
         server_.Get(R"(/vanta_score_php/.*)",
-                    [this](const httplib::Request&, httplib::Response& res) {
+                    [this](const httplib::Request& req, httplib::Response& res) {
                         std::unique_lock<std::mutex> lock(mutex_);
+                        asked_.push_back(req.target);
                         if (hang_) released_.wait_for(lock, 20s, [this] { return release_; });
                         res.status = status_;
                         res.set_content(body_, "text/plain");
@@ -103,6 +105,7 @@ class BadServer : public ::testing::Test {
     bool hang_ = false, release_ = false;
     int status_ = 200;
     std::string body_;
+    std::vector<std::string> asked_;  // every request's path and query, in order
     std::unique_ptr<engine::HttpClient> http_;
     std::unique_ptr<GameWorld> w_;
     online::ScoreSceneController* scene_ = nullptr;
@@ -192,6 +195,52 @@ TEST_F(BadServer, ASubmissionRefusedWithA500KeepsTheResults) {
     EXPECT_EQ(centre_->iUnreportedCompletion, 0);
     EXPECT_EQ(centre_->iWinCountPast, 42);
     EXPECT_EQ(w_->preferences.GetInt(online::kUnreportedCountKey, -1), 0);
+}
+
+std::vector<std::string> Paths(const std::vector<std::string>& targets) {
+    std::vector<std::string> out;
+    for (const auto& t : targets) out.push_back(t.substr(0, t.find('?')));
+    return out;
+}
+
+TEST_F(BadServer, WithoutANameOnlyTheDealGoesOutUnderADash) {
+    w_->preferences.SetString("username", "");
+    Answer(200, "_kolt_succeeded_");
+    w_->engine.UnloadScene("ScoreScene");
+    w_->Frame();
+    w_->StartPlaying();
+    for (int i = 0; i < 106 && w_->Game()._GameStage == _PlayingGame; ++i) w_->PlayOneStep();
+    ASSERT_EQ(w_->Game()._GameStage, _FinishedGame);
+    UntilAnswered();
+    std::lock_guard<std::mutex> lock(mutex_);
+    ASSERT_EQ(Paths(asked_), std::vector<std::string>{"/vanta_score_php/uAddGame.php"});
+    EXPECT_NE(asked_[0].find("&order=ASC&name=-&score="), std::string::npos) << asked_[0];
+    EXPECT_EQ(centre_->iUnreportedCompletion, 1);
+    EXPECT_EQ(centre_->iUnreportedBestScore, w_->Game().iPuzzleScore);
+    const auto messages = w_->Shell().TakeRequestedMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        services::ChangeGameCenterToGameCircle(Localize("Log in Game Center"))),
+              messages.end());
+}
+
+TEST_F(BadServer, PagesAskInTheirTablesOrderAndAResetAsksFromTheTop) {
+    Answer(200, Page(10, 0, 3, 57));
+    scene_->PickKind(1);
+    UntilAnswered();
+    scene_->PressRow(10);
+    UntilAnswered();
+    scene_->PickTime(2);
+    UntilAnswered();
+    scene_->PickKind(2);
+    UntilAnswered();
+    std::lock_guard<std::mutex> lock(mutex_);
+    ASSERT_EQ(asked_.size(), 4u);
+    const char* expect[] = {"tb=Pellumo_TB_1&order=ASC&fromindex=0&timeflag=alltime&name=Lin+Feng",
+                            "tb=Pellumo_TB_1&order=ASC&fromindex=10&timeflag=alltime&name=Lin+Feng",
+                            "tb=Pellumo_TB_1&order=ASC&fromindex=0&timeflag=daily&name=Lin+Feng",
+                            "tb=Pellumo_TB_2&order=DESC&fromindex=0&timeflag=daily&name=Lin+Feng"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(asked_[i], std::string("/vanta_score_php/uGetTopScores.php?") + expect[i]);
 }
 
 TEST_F(BadServer, TenThousandRowsOnOnePage) {

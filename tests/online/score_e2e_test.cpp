@@ -98,6 +98,26 @@ TEST_F(ScoreCentreGame, AWonGameReachesBothTablesAndTheDeals) {
     EXPECT_NE(deal.find("score\t" + std::to_string(score) + "\n"), std::string::npos) << deal;
 }
 
+TEST_F(ScoreCentreGame, ASlowerSecondGameLeavesTheBestTimeAndRaisesTheCount) {
+    std::string slower = WinOneGame();
+    slower.insert(slower.find("next\n"), "wait 7\n");
+    const auto answers = Run(std::string(kSignIn) + WinOneGame() +
+                             "wait 12\nchoose 0\nwait 1\nbutton New\n" + slower);
+    std::vector<int> scores;
+    for (const auto& a : answers)
+        if (a.is_object() && a.contains("scoreCentre") && a["stage"] == 4)
+            scores.push_back(a["score"].get<int>());
+    ASSERT_EQ(scores.size(), 2u);
+    ASSERT_GT(scores[1], scores[0]);
+    const auto centre = Last(answers, "scoreCentre");
+    const std::string name = centre["userName"];
+    EXPECT_EQ(centre["bestTime"], scores[0]);
+    EXPECT_EQ(centre["winCount"], 2);
+    EXPECT_NE(TopList(1, name).find("\t" + name + "\t" + std::to_string(scores[0]) + "\t"),
+              std::string::npos);
+    EXPECT_NE(TopList(2, name).find("\t" + name + "\t2\t"), std::string::npos);
+}
+
 TEST_F(ScoreCentreGame, GamesWonWhileTheServerIsDownGoOutAfterARestart) {
     // A first game signs the player in and reaches the server.
     auto answers = Run(std::string(kSignIn) + WinOneGame());

@@ -1,0 +1,139 @@
+// How the account screens look: the card of the interface scenes, a label
+// over each input, the warning line, and buttons as wide as the card.
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "accounts/ui_account_manager.h"
+#include "ui/localization.h"
+#include "ui/scene_frame.h"
+#include "ui/style.h"
+
+namespace pellumo::accounts {
+namespace {
+
+// ImGui edits the string in place, growing it as the player types.
+int GrowString(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* s = static_cast<std::string*>(data->UserData);
+        s->resize(static_cast<size_t>(data->BufTextLen));
+        data->Buf = s->data();
+    }
+    return 0;
+}
+
+void Input(TextInput& input) {
+    ImGui::TextUnformatted(Localize(input.label).c_str());
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
+    ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
+    if (input.password) flags |= ImGuiInputTextFlags_Password;
+    const std::string id = "##" + input.name;
+    ImGui::InputText(id.c_str(), input.text.data(), input.text.capacity() + 1, flags, GrowString,
+                     &input.text);
+}
+
+void SexDropdown(AccountScreen& screen) {
+    const std::string items[] = {Localize("Sex"), Localize("Female"), Localize("Male")};
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
+    const int shown = std::clamp(screen.Sex, 0, 2);
+    if (ImGui::BeginCombo("##sex", items[shown].c_str())) {
+        for (int i = 0; i < 3; ++i)
+            if (ImGui::Selectable(items[i].c_str(), i == shown)) screen.Sex = i;
+        ImGui::EndCombo();
+    }
+}
+
+const char* TitleKey(UiAccountManager::Canvas c) {
+    using C = UiAccountManager::Canvas;
+    switch (c) {
+        case C::kLogin:
+            return "Login";
+        case C::kRegister:
+            return "Register";
+        case C::kForget:
+            return "Forgot password?";
+        case C::kReset:
+            return "Reset password";
+        case C::kActive:
+            return "Activate";
+        case C::kDelete:
+            return "Delete account";
+        case C::kDetails:
+            return "Account details";
+    }
+    return "";
+}
+
+// The stored account on the login screen while one is signed in.
+void DetailsDisplay(const StoredDetails& d) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kFeltDark);
+    ImGui::TextUnformatted((Localize("User name") + ": " + d.username).c_str());
+    ImGui::TextUnformatted((Localize("Email") + ": " + d.email).c_str());
+    const std::string name = d.firstName + " " + d.lastname;
+    ImGui::TextUnformatted(("ID " + d.id + "   " + Localize("Age") + ": " + d.age).c_str());
+    ImGui::TextUnformatted((name + "   " + d.country).c_str());
+    ImGui::PopStyleColor();
+    ui::SceneRule();
+}
+
+}  // namespace
+
+void UiAccountManager::OnGui() {
+    const std::vector<Button> buttons = Buttons();
+    ui::BeginSceneFrame("##loginscene", Localize(TitleKey(enabled_)));
+    const float s = ui::SceneScale();
+    // Tighter than the other scenes: the registration's seven inputs must
+    // fit a phone held upright.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10 * s, 7 * s));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12 * s, 9 * s));
+    if (enabled_ == Canvas::kLogin && SignedIn()) DetailsDisplay(sampleGetInformatio());
+    AccountScreen& screen = EnabledScreen();
+    if (enabled_ == Canvas::kDetails)
+        ImGui::TextUnformatted(("ID " + DetailsCanvas.userID).c_str());
+    for (TextInput& input : screen.inputs) {
+        Input(input);
+        // The dropdown sits after the age, as on the form it mirrors.
+        if (screen.hasSex && input.name == "Age") SexDropdown(screen);
+    }
+    if (!screen.WarningMsg.text.empty()) {
+        // Pure green does not read on ivory; the darker felt carries it.
+        const auto c = screen.WarningMsg.Colour();
+        const ImVec4 colour = screen.WarningMsg.tone == WarningLine::Tone::kGreen
+                                  ? ui::palette::kFelt
+                                  : ImVec4(c[0] * 0.8f, c[1], c[2], c[3]);
+        ImGui::PushStyleColor(ImGuiCol_Text, colour);
+        ImGui::PushTextWrapPos(0);
+        ImGui::TextUnformatted(screen.WarningMsg.text.c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+    }
+    ImGui::PopStyleVar(2);
+    ImGui::Spacing();
+    const Button* pressed = nullptr;
+    const float w = ImGui::GetContentRegionAvail().x;
+    // Two buttons share a row where they fit; the way out has its own.
+    int inRow = 0;
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kIvory);
+    for (const Button& b : buttons) {
+        if (b.back) continue;
+        const std::string label = Localize(b.label);
+        const float half = (w - ImGui::GetStyle().ItemSpacing.x) * 0.5f;
+        const bool fitsHalf =
+            ImGui::CalcTextSize(label.c_str()).x + ImGui::GetStyle().FramePadding.x * 2 <= half;
+        if (inRow == 1 && fitsHalf)
+            ImGui::SameLine();
+        else
+            inRow = 0;
+        const std::string id = label + "##" + b.name;
+        if (ImGui::Button(id.c_str(), ImVec2(fitsHalf ? half : w, 0))) pressed = &b;
+        inRow = fitsHalf ? inRow + 1 : 0;
+        if (inRow == 2) inRow = 0;
+    }
+    ImGui::PopStyleColor();
+    for (const Button& b : buttons)
+        if (b.back && ui::SceneBackButton(Localize(b.label))) pressed = &b;
+    ui::EndSceneFrame();
+    if (pressed) pressed->action();
+}
+
+}  // namespace pellumo::accounts
