@@ -111,23 +111,27 @@ void UiAccountManager::OnGui() {
     ImGui::Spacing();
     const Button* pressed = nullptr;
     const float w = ImGui::GetContentRegionAvail().x;
-    // Two buttons share a row where they fit; the way out has its own.
-    int inRow = 0;
+    // Two buttons share a row where both labels fit half the card; a button
+    // left alone takes the whole row. The way out has its own.
+    std::vector<const Button*> actions;
+    for (const Button& b : buttons)
+        if (!b.back) actions.push_back(&b);
+    const float half = (w - ImGui::GetStyle().ItemSpacing.x) * 0.5f;
+    auto fitsHalf = [&](const Button* b) {
+        return ImGui::CalcTextSize(Localize(b->label).c_str()).x +
+                   ImGui::GetStyle().FramePadding.x * 2 <=
+               half;
+    };
     ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kIvory);
-    for (const Button& b : buttons) {
-        if (b.back) continue;
-        const std::string label = Localize(b.label);
-        const float half = (w - ImGui::GetStyle().ItemSpacing.x) * 0.5f;
-        const bool fitsHalf =
-            ImGui::CalcTextSize(label.c_str()).x + ImGui::GetStyle().FramePadding.x * 2 <= half;
-        if (inRow == 1 && fitsHalf)
-            ImGui::SameLine();
-        else
-            inRow = 0;
-        const std::string id = label + "##" + b.name;
-        if (ImGui::Button(id.c_str(), ImVec2(fitsHalf ? half : w, 0))) pressed = &b;
-        inRow = fitsHalf ? inRow + 1 : 0;
-        if (inRow == 2) inRow = 0;
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const bool pair =
+            i + 1 < actions.size() && fitsHalf(actions[i]) && fitsHalf(actions[i + 1]);
+        for (size_t k = i; k <= (pair ? i + 1 : i); ++k) {
+            if (k > i) ImGui::SameLine();
+            const std::string id = Localize(actions[k]->label) + "##" + actions[k]->name;
+            if (ImGui::Button(id.c_str(), ImVec2(pair ? half : w, 0))) pressed = actions[k];
+        }
+        if (pair) ++i;
     }
     ImGui::PopStyleColor();
     for (const Button& b : buttons)

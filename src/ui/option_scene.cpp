@@ -185,9 +185,12 @@ void OptionSceneController::OnGui() {
         ImGui::TextUnformatted((Localize("User name") + ": " + txtGuestUserName).c_str());
     }
     if (hooks_.openAccount && E().preferences &&
-        E().preferences->GetString(kPrefUserName, "").size() > 1)
+        E().preferences->GetString(kPrefUserName, "").size() > 1) {
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kIvory);
         account = ImGui::Button(Localize("Account details").c_str(),
                                 ImVec2(ImGui::GetContentRegionAvail().x, 0));
+        ImGui::PopStyleColor();
+    }
     bool back = ui::SceneBackButton(Localize("Back"));
     ui::EndSceneFrame();
     if (back) OnClickBack();

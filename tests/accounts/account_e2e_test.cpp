@@ -2,6 +2,7 @@
 // register, activate with the mailed code, log out and in, reset a forgotten
 // password, change the password and details, delete the account.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -132,6 +133,18 @@ TEST_F(AccountGame, ThePlayersWholeAccountFromRegistrationToDeletion) {
     EXPECT_TRUE(AnyMessage(a, "Welcome back, ann_player"));
     EXPECT_EQ(Last(a, "scene"), "MahjongScene");
     EXPECT_EQ(Last(a, "scoreCentre")["userName"], "ann_player");
+
+    // A game won now is listed under the registered name.
+    std::string win = "settle\nwait 10.5\nsettle\nsettle\nsettle\nwait 0.5\nbutton Start\nwait 1\n";
+    for (int i = 0; i < 106; ++i) win += "next\n";
+    a = Run(win + "settle\nsettle\nsettle\n");
+    EXPECT_EQ(Last(a, "scoreCentre")["winCount"], 1) << Last(a, "scoreCentre").dump();
+    httplib::Client client("127.0.0.1", app_->port());
+    const auto top = client.Get(
+        "/vanta_score_php/uGetTopScores.php?tb=Pellumo_TB_2&order=DESC&fromindex=0"
+        "&timeflag=alltime&name=ann_player");
+    ASSERT_TRUE(top);
+    EXPECT_NE(top->body.find("\tann_player\t1\t"), std::string::npos) << top->body;
 
     // Password and details, over the session of that log-in.
     a =

@@ -183,6 +183,16 @@ bool DesktopPlatform::HandleEvent(engine::Engine& engine, const SDL_Event& e) {
                 case SDLK_DELETE:
                     in.keyDelete = true;
                     break;
+                case SDLK_v:
+                    // Pasting types the clipboard's text into the input that
+                    // has the keyboard, as typing it would.
+                    if ((e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) && SDL_HasClipboardText()) {
+                        if (char* text = SDL_GetClipboardText()) {
+                            in.text += text;
+                            SDL_free(text);
+                        }
+                    }
+                    break;
                 default:
                     break;
             }
