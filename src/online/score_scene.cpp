@@ -221,8 +221,12 @@ void ScoreSceneController::OnGui() {
     // below the dropdowns, and are shorter by as much.
     const float offset = std::max(-panelOffset * s, ImGui::GetCursorPosY() - top);
     ImGui::SetCursorPosY(top + offset);
-    float height = screenH * 0.7f + panelOffset * s;
-    if (bGooglePlayMode) height -= 2 * (kRowHeight * s + ImGui::GetStyle().ItemSpacing.y);
+    // The table takes what is left of 86% of the screen's height, so the
+    // card, centred, fits a phone and a laptop alike.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float below = ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y + style.WindowPadding.y;
+    if (bGooglePlayMode) below += 2 * (kRowHeight * s + style.ItemSpacing.y);
+    const float height = screenH * 0.86f - ImGui::GetCursorPosY() - below;
     DrawTable(std::max(kRowHeight * s * 2, height));
     if (bGooglePlayMode) {
         const float w = ImGui::GetContentRegionAvail().x;
