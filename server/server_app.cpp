@@ -3,10 +3,12 @@
 #include <openssl/rand.h>
 
 #include "server/account_service.h"
+#include "server/games_service.h"
 #include "server/guest_service.h"
 #include "server/score_service.h"
 #include "server/server_log.h"
 #include "server/sqlite_account_store.h"
+#include "server/sqlite_games_store.h"
 #include "server/sqlite_storage.h"
 #include "server/web_pages.h"
 
@@ -53,6 +55,10 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
     app->http_->Add(std::make_unique<GuestService>(*app->storage_, options.guest_secret,
                                                    hooks.clock, hooks.guest_digits));
     app->http_->Add(std::make_unique<WebPages>(options.product));
+    auto games = SqliteGamesStore::Open(GamesDatabase(options).string(), options.wal, error);
+    if (!games) return nullptr;
+    app->games_ = std::move(games);
+    app->http_->Add(std::make_unique<GamesService>(*app->games_, options.games));
 
     if (!AccountsEnabled(options)) {
         LogLine(
@@ -88,6 +94,7 @@ ServerApp::~ServerApp() {
     http_.reset();
     mailer_.reset();
     accounts_.reset();
+    games_.reset();
     storage_.reset();
 }
 

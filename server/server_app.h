@@ -8,6 +8,7 @@
 #include "server/account_crypto.h"
 #include "server/account_store.h"
 #include "server/clock.h"
+#include "server/games_store.h"
 #include "server/http_server.h"
 #include "server/mailer.h"
 #include "server/server_options.h"
@@ -46,6 +47,7 @@ class ServerApp {
     ServerApp() = default;
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<AccountStore> accounts_;
+    std::unique_ptr<GamesStore> games_;
     std::unique_ptr<Mailer> mailer_;
     std::unique_ptr<HttpServer> http_;
 };

@@ -48,7 +48,7 @@ const char* const kKnownKeys[] = {
     "threads", "access_log", "log_file", "account_database", "account_secret",
     "account_login_secret", "password_hash_memory_mib", "password_hash_passes",
     "password_hash_threads", "smtp_url", "mail_from", "smtp_user", "smtp_password",
-    "tls_certificate", "tls_key",
+    "tls_certificate", "tls_key", "games_database",
     // the game's, in the same file
     "server_url", "web_url", "check_url"};
 
@@ -57,6 +57,7 @@ const char* const kKnownKeys[] = {
 std::vector<std::string> KnownConfigKeys() {
     std::vector<std::string> keys(std::begin(kKnownKeys), std::end(kKnownKeys));
     for (auto& key : common::AccountSettingKeys()) keys.push_back(std::move(key));
+    for (auto& key : common::GamesIdKeys()) keys.push_back(std::move(key));
     return keys;
 }
 
@@ -68,6 +69,11 @@ std::filesystem::path DataFolder(const ServerOptions& options) {
 std::filesystem::path AccountDatabase(const ServerOptions& options) {
     return options.account_database.empty() ? DataFolder(options) / "pellumo-accounts.db"
                                             : options.account_database;
+}
+
+std::filesystem::path GamesDatabase(const ServerOptions& options) {
+    return options.games_database.empty() ? DataFolder(options) / "pellumo-games.db"
+                                          : options.games_database;
 }
 
 std::filesystem::path OutboxFolder(const ServerOptions& options) {
@@ -192,6 +198,7 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
         return {};
     };
     for (auto [key, into] : {std::pair{"account_database", &options.account_database},
+                             std::pair{"games_database", &options.games_database},
                              std::pair{"tls_certificate", &options.tls_certificate},
                              std::pair{"tls_key", &options.tls_key}}) {
         if (auto error = path_of(key, *into); !error.empty()) return error;
@@ -223,6 +230,8 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
         }
     }
     if (auto error = common::ReadAccountSettings(config, options.account); !error.empty())
+        return where + error;
+    if (auto error = common::ReadGamesIds(config, options.games); !error.empty())
         return where + error;
     return {};
 }

@@ -6,6 +6,7 @@
 
 #include "common/account_settings.h"
 #include "common/config.h"
+#include "common/games_ids.h"
 
 namespace pellumo::server {
 
@@ -26,6 +27,9 @@ struct ServerOptions {
     std::string account_secret;              // the account screens' shared secret
     std::string account_login_secret;        // the login screen's
     common::AccountSettings account;
+    // The games service's players and scores; empty: beside `database`.
+    std::filesystem::path games_database;
+    common::GamesIds games;
     int password_hash_memory_mib = 19;
     int password_hash_passes = 2;
     int password_hash_threads = 8;
@@ -57,6 +61,7 @@ struct OptionsOutcome {
 std::filesystem::path DataFolder(const ServerOptions& options);
 std::filesystem::path AccountDatabase(const ServerOptions& options);
 std::filesystem::path OutboxFolder(const ServerOptions& options);
+std::filesystem::path GamesDatabase(const ServerOptions& options);
 bool AccountsEnabled(const ServerOptions& options);
 
 OptionsOutcome ParseOptions(const std::vector<std::string>& args);

@@ -1,8 +1,5 @@
 #include "server/sqlite_account_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace pellumo::server {
 
 using sqlite::Database;
@@ -68,47 +65,9 @@ constexpr const char* kUpdate =
 
 std::unique_ptr<SqliteAccountStore> SqliteAccountStore::Open(const std::string& path, bool wal,
                                                              std::string* error) {
-    // Addresses and password hashes: the file (and the journal files SQLite
-    // gives the same mode) is the server user's alone, whatever the umask.
-    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
-        ::close(fd);
-    }
-    std::string why;
-    auto db = Database::Open(path, &why);
-    auto fail = [&](const std::string& what) {
-        if (error) *error = path + ": " + what;
-        return nullptr;
-    };
-    if (!db) return fail(why);
-    if (wal) {
-        Stmt mode = db->Prepare("PRAGMA journal_mode = WAL");
-        if (mode.Step() != SQLITE_ROW || mode.Text(0) != "wal")
-            return fail("cannot use write-ahead logging: " + db->LastError());
-    }
-    if (!db->Exec(wal ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL") ||
-        !db->Exec("PRAGMA foreign_keys = ON")) {
-        return fail(db->LastError());
-    }
-    int version = 0;
-    int64_t objects = 0;
-    {
-        Stmt v = db->Prepare("PRAGMA user_version");
-        if (v.Step() == SQLITE_ROW) version = int(v.Int(0));
-        Stmt n = db->Prepare("SELECT COUNT(*) FROM sqlite_master");
-        if (n.Step() == SQLITE_ROW) objects = n.Int(0);
-    }
-    if (version != kSchemaVersion && (version != 0 || objects != 0)) {
-        return fail(version == 0 ? std::string("not a pellumo-server account database")
-                                 : "account schema " + std::to_string(version) +
-                                       ", this server needs " + std::to_string(kSchemaVersion));
-    }
-    const std::string set_version = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
-    if (!db->Exec("BEGIN IMMEDIATE") || !db->Exec(kSchema) || !db->Exec(set_version.c_str()) ||
-        !db->Exec("COMMIT")) {
-        const std::string what = "cannot create the account tables: " + db->LastError();
-        db->Exec("ROLLBACK");
-        return fail(what);
-    }
+    // Addresses and password hashes: the server user's alone.
+    auto db = Database::OpenPrivate(path, wal, kSchema, kSchemaVersion, "account", error);
+    if (!db) return nullptr;
     return std::unique_ptr<SqliteAccountStore>(new SqliteAccountStore(std::move(db)));
 }
 

@@ -63,6 +63,13 @@ class Stmt {
 class Database {
   public:
     static std::unique_ptr<Database> Open(const std::string& path, std::string* error);
+    // A database file of the server user's alone (mode 0600, whatever the
+    // umask), with foreign keys on and `schema` (idempotent SQL) at `version`:
+    // a new file is set up, a file of another kind or version is refused.
+    // `kind` names it in errors ("account", "games").
+    static std::unique_ptr<Database> OpenPrivate(const std::string& path, bool wal,
+                                                 const char* schema, int version,
+                                                 const std::string& kind, std::string* error);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

@@ -6,6 +6,7 @@
 #include "common/md5.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "online/play_games_rules.h"
 #include "ui/busy_indicator.h"
 #include "ui/guest_name.h"
 #include "ui/localization.h"
@@ -14,9 +15,8 @@
 namespace pellumo::online {
 namespace {
 
-constexpr int kBestTimeSetting = 1067;     // _iSwitch_iBestTimePas
-constexpr int kWinCountSetting = 1068;     // _iSwitch_iCompletion
-constexpr int kSubmitToGooglePlay = 1070;  // _iSwitch_SubmitToGooglePlay
+constexpr int kBestTimeSetting = 1067;  // _iSwitch_iBestTimePas
+constexpr int kWinCountSetting = 1068;  // _iSwitch_iCompletion
 // A reply body goes to the log as the protocol asks, but a page of ten
 // thousand rows would bury everything else there.
 constexpr size_t kLoggedReplyChars = 2000;
@@ -109,7 +109,7 @@ void MyScoreCenter::Logout() {
 }
 
 bool MyScoreCenter::IsScoreSentToGooglePlay() const {
-    return Qipan::GetSwitchValue(Prefs(), kSubmitToGooglePlay, 1) == 1 && IsLoggedInToGooglePlay();
+    return ResultsGoToPlayGames(Prefs(), IsLoggedInToGooglePlay());
 }
 
 void MyScoreCenter::StartupGooglePlayServiceDo() {

@@ -121,7 +121,12 @@ class AccountRulesTest : public ::testing::Test {
     AccountRulesTest()
         : mailer_(MailOptions{{}, "pellumo@localhost", {}, {}, Outbox(), 30}),
           service_(store_, mailer_, Options(), [this] { return now_.load(); }) {}
-    ~AccountRulesTest() override { fs::remove_all(Outbox()); }
+    // The mailer's thread may still be writing into the outbox: it finishes
+    // first, or the folder is not empty when it is removed.
+    ~AccountRulesTest() override {
+        mailer_.Flush();
+        fs::remove_all(Outbox());
+    }
 
     static fs::path Outbox() {
         return fs::temp_directory_path() / ("pellumo-rules-outbox-" + std::to_string(::getpid()));
