@@ -86,6 +86,18 @@ void UiAccountManager::OnGui() {
     // fit a phone held upright.
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10 * s, 7 * s));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12 * s, 9 * s));
+    // The inputs scroll when the card would be taller than the screen (a
+    // laptop's wide, low window); their height is last frame's.
+    const float displayH = ImGui::GetIO().DisplaySize.y;
+    const float maxFields = std::max(120 * s, displayH * 0.9f - restHeight_);
+    const float fieldsH = fieldsHeight_ > 0 ? std::min(fieldsHeight_, maxFields) : maxFields;
+    const bool scrolls = fieldsHeight_ > fieldsH + 1;
+    ImGui::BeginChild("##fields", ImVec2(0, fieldsH), false,
+                      scrolls ? 0 : ImGuiWindowFlags_NoScrollbar);
+    // A finger drags the list where no input holds it.
+    if (scrolls && ImGui::IsWindowHovered() && ImGui::IsMouseDragging(0) &&
+        !ImGui::IsAnyItemActive())
+        ImGui::SetScrollY(ImGui::GetScrollY() - ImGui::GetIO().MouseDelta.y);
     if (enabled_ == Canvas::kLogin && SignedIn()) DetailsDisplay(sampleGetInformatio());
     AccountScreen& screen = EnabledScreen();
     if (enabled_ == Canvas::kDetails)
@@ -95,6 +107,9 @@ void UiAccountManager::OnGui() {
         // The dropdown sits after the age, as on the form it mirrors.
         if (screen.hasSex && input.name == "Age") SexDropdown(screen);
     }
+    fieldsHeight_ = ImGui::GetCursorPosY();
+    ImGui::EndChild();
+    // The warning line stays in sight below the inputs, however they scroll.
     if (!screen.WarningMsg.text.empty()) {
         // Pure green does not read on ivory; the darker felt carries it.
         const auto c = screen.WarningMsg.Colour();
@@ -136,6 +151,9 @@ void UiAccountManager::OnGui() {
     ImGui::PopStyleColor();
     for (const Button& b : buttons)
         if (b.back && ui::SceneBackButton(Localize(b.label))) pressed = &b;
+    // From the content, not the window: ImGui clamps an auto-sized window
+    // to the screen, which would hide the overflow it is meant to measure.
+    restHeight_ = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y - fieldsH;
     ui::EndSceneFrame();
     if (pressed) pressed->action();
 }

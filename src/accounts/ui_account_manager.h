@@ -181,6 +181,8 @@ class UiAccountManager : public engine::Behaviour {
     AccountConfig config_;
     Hooks hooks_;
     Canvas enabled_ = Canvas::kLogin;
+    // The card's layout of the last frame: the inputs' own height and the rest.
+    float fieldsHeight_ = 0, restHeight_ = 0;
 };
 
 }  // namespace pellumo::accounts
