@@ -79,6 +79,8 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform:
 
 GameHost::~GameHost() {
     engine.Shutdown();
+    // The games client cancels its requests on the HTTP client, which goes next.
+    context.playGames.reset();
     engine.http = nullptr;
     engine.preferences = nullptr;
 }

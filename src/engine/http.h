@@ -25,6 +25,14 @@ class HttpClient {
     virtual void Get(const void* owner, const std::string& url, HttpCallback done) = 0;
     virtual void PostForm(const void* owner, const std::string& url, const FormFields& fields,
                           HttpCallback done) = 0;
+    // The same with `Authorization: Bearer <token>`. A client that cannot send
+    // the header answers with an error rather than sending without it.
+    virtual void PostFormWithBearer(const void* owner, const std::string& url,
+                                    const std::string& token, const FormFields& fields,
+                                    HttpCallback done) {
+        (void)owner, (void)url, (void)token, (void)fields;
+        if (done) done({0, {}, "this client sends no bearer token"});
+    }
     virtual void Cancel(const void* owner) = 0;
     virtual void Poll() = 0;
     virtual bool Busy() const = 0;

@@ -79,6 +79,8 @@ ServicesConfig ResolveServicesConfig(const common::Config& file, const ServicesO
     c.accountLoginSecret = std::string(common::Trim(file.GetString("account_login_secret")));
     const std::string accountProblem = common::ReadAccountSettings(file, c.accounts);
     if (!accountProblem.empty()) Note(problems, accountProblem);
+    const std::string gamesProblem = common::ReadGamesIds(file, c.playGamesIds);
+    if (!gamesProblem.empty()) Note(problems, gamesProblem);
     return c;
 }
 

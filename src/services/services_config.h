@@ -5,6 +5,7 @@
 
 #include "common/account_settings.h"
 #include "common/config.h"
+#include "common/games_ids.h"
 
 namespace pellumo::services {
 
@@ -37,6 +38,9 @@ struct ServicesConfig {
     // trimmed as they are sent) and their shared account_* settings.
     std::string accountSecret, accountLoginSecret;
     common::AccountSettings accounts;
+    // The games service's leaderboards and achievements (games_best_time,
+    // games_won_games, games_achievement_1 to _5, as the server reads them).
+    common::GamesIds playGamesIds;
 };
 
 // Overrides from the command line, each winning over the file.

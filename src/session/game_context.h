@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/engine.h"
+#include "engine/play_games.h"
 #include "services/online_seams.h"
 #include "services/services_config.h"
 #include "ui/dialog_commands.h"
@@ -55,6 +56,9 @@ struct GameContext {
     // The score-centre client, made with the game scene; `online` answers
     // through it then.
     online::MyScoreCenter* scoreCenter = nullptr;
+    // The games client behind the score centre's Play Games half: the games
+    // service of our server, when there is one.
+    std::unique_ptr<engine::PlayGamesClient> playGames;
 
     engine::Preferences* preferences() const { return engine.preferences; }
 };

@@ -2,6 +2,7 @@
 
 #include "board/qipan.h"
 #include "engine/log.h"
+#include "online/games_service_client.h"
 #include "online/my_score_center.h"
 #include "online/score_scene.h"
 #include "services/product.h"
@@ -29,6 +30,14 @@ void RegisterGameScenes(GameContext& context) {
         centre.appName = services::GetThisAppNameNoBlank();
         context.scoreCenter =
             e.Spawn<online::MyScoreCenter>(std::move(centre), context.board, context.dialogs);
+        // Play Games on the desktop: our own server's games service.
+        if (!context.playGames && !context.config.serverUrl.empty() && e.http) {
+            context.playGames = std::make_unique<online::GamesServiceClient>(
+                context.config.serverUrl, e.http, e.preferences,
+                [centre = context.scoreCenter] { return centre->GetUserName(); });
+        }
+        context.scoreCenter->SetPlayGamesClient(context.playGames.get(),
+                                                context.config.playGamesIds);
         // The client answers the seams, unless a test put its own there.
         if (dynamic_cast<services::SignedOutOnline*>(context.online.get()))
             context.online = std::make_unique<online::ScoreCenterSeams>(*context.scoreCenter);

@@ -87,15 +87,7 @@ class BadServer : public ::testing::Test {
         hang_ = hang;
     }
     // Frames until every request is answered or has timed out.
-    void UntilAnswered() {
-        const auto giveUp = std::chrono::steady_clock::now() + 30s;
-        do {
-            w_->Frame();
-            std::this_thread::sleep_for(2ms);
-        } while (http_->Busy() && std::chrono::steady_clock::now() < giveUp);
-        w_->Frame();
-        ASSERT_FALSE(http_->Busy());
-    }
+    void UntilAnswered() { ASSERT_TRUE(w_->FramesUntilAnswered(*http_)); }
 
     httplib::Server server_;
     std::thread thread_;

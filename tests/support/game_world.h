@@ -6,6 +6,8 @@
 // using it links pellumo_session.
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -111,6 +113,19 @@ class GameWorld : public TestWorld {
     bool Played(const std::string& sound) const {
         const auto& p = audio.Played();
         return std::find(p.begin(), p.end(), sound) != p.end();
+    }
+
+    // Frames until every request on `http` is answered or has timed out
+    // (false when one is still out after `limit`).
+    bool FramesUntilAnswered(const engine::HttpClient& http,
+                             std::chrono::seconds limit = std::chrono::seconds(30)) {
+        const auto giveUp = std::chrono::steady_clock::now() + limit;
+        do {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } while (http.Busy() && std::chrono::steady_clock::now() < giveUp);
+        Frame();
+        return !http.Busy();
     }
 };
 

@@ -26,6 +26,7 @@ struct Transfer {
     // Started before the last Poll: its answer may be delivered. An answer
     // never arrives in the frame that asked, however fast the server is.
     bool deliverable = false;
+    curl_slist* headers = nullptr;  // owned; freed with the handle
 };
 
 size_t Append(char* data, size_t size, size_t count, void* user) {
@@ -42,8 +43,7 @@ class CurlHttpClient : public HttpClient {
     }
     ~CurlHttpClient() override {
         for (auto& t : transfers_) {
-            curl_multi_remove_handle(multi_, t.easy);
-            curl_easy_cleanup(t.easy);
+            Release(t);
         }
         curl_multi_cleanup(multi_);
     }
@@ -62,11 +62,20 @@ class CurlHttpClient : public HttpClient {
         Start(owner, url, &body, std::move(done));
     }
 
+    void PostFormWithBearer(const void* owner, const std::string& url, const std::string& token,
+                            const FormFields& fields, HttpCallback done) override {
+        std::string body;
+        for (const auto& [k, v] : fields) {
+            if (!body.empty()) body += '&';
+            body += UrlEncode(k) + "=" + UrlEncode(v);
+        }
+        Start(owner, url, &body, std::move(done), "Authorization: Bearer " + token);
+    }
+
     void Cancel(const void* owner) override {
         for (auto it = transfers_.begin(); it != transfers_.end();) {
             if (it->owner == owner) {
-                curl_multi_remove_handle(multi_, it->easy);
-                curl_easy_cleanup(it->easy);
+                Release(*it);
                 it = transfers_.erase(it);
             } else {
                 ++it;
@@ -98,8 +107,7 @@ class CurlHttpClient : public HttpClient {
             if (it->result != CURLE_OK) r.error = curl_easy_strerror(it->result);
             r.text = std::move(it->body);
             HttpCallback done = std::move(it->done);
-            curl_multi_remove_handle(multi_, it->easy);
-            curl_easy_cleanup(it->easy);
+            Release(*it);
             transfers_.erase(it);
             if (done) done(r);
         }
@@ -109,8 +117,15 @@ class CurlHttpClient : public HttpClient {
     bool Busy() const override { return !transfers_.empty(); }
 
   private:
+    void Release(Transfer& t) {
+        curl_multi_remove_handle(multi_, t.easy);
+        curl_easy_cleanup(t.easy);
+        curl_slist_free_all(t.headers);
+        t.headers = nullptr;
+    }
+
     void Start(const void* owner, const std::string& url, const std::string* post,
-               HttpCallback done) {
+               HttpCallback done, const std::string& header = {}) {
         CURL* easy = curl_easy_init();
         if (!easy) {
             if (done) done({0, {}, "cannot start a request"});
@@ -134,6 +149,10 @@ class CurlHttpClient : public HttpClient {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.postFields.c_str());
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(t.postFields.size()));
+        }
+        if (!header.empty()) {
+            t.headers = curl_slist_append(nullptr, header.c_str());
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
         }
         curl_multi_add_handle(multi_, easy);
         int running = 0;
