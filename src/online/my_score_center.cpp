@@ -177,14 +177,17 @@ void MyScoreCenter::LoadOnlineBestScoreForBrioCenter() {
     });
 }
 
-void MyScoreCenter::ReportScore(int64_t score) {
+bool MyScoreCenter::HoldBack(int64_t score) {
     int64_t best = iUnreportedBestScore;
     if (best == 0 || score < best) best = score;
     SetUnreported(best, iUnreportedCompletion + 1);
-    if (!IsLoggedIn()) {
-        if (showLoginNotice) showLoginNotice(true);
-        return;
-    }
+    if (IsLoggedIn()) return true;
+    if (showLoginNotice) showLoginNotice(true);
+    return false;
+}
+
+void MyScoreCenter::ReportScore(int64_t score) {
+    if (!HoldBack(score)) return;
     RecordAndReportScoreLevelForOnlineForVanta(iUnreportedBestScore, iUnreportedCompletion);
 }
 

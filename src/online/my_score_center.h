@@ -13,10 +13,14 @@
 
 #include "engine/behaviour.h"
 #include "engine/http.h"
+#include "online/play_games_rules.h"
 #include "online/score_protocol.h"
 #include "services/online_seams.h"
 
 namespace pellumo {
+namespace engine {
+class PlayGamesClient;
+}
 class Qipan;
 class MainCameraController;
 namespace ui {
@@ -123,6 +127,17 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     static bool IsWWWResultGood(const engine::HttpResponse& request);
     static int32_t GetEmojiMedalIndex(int32_t iScore);
 
+    // --- Play Games (my_score_center_play_games.cpp) ---------------------------------
+    // Puts `client` behind the Play Games seams above; null: signed out.
+    void SetPlayGamesClient(engine::PlayGamesClient* client, PlayGamesIds ids);
+    void SignInToGooglePlay();
+    void LoadOnlineBestScoresForGoogle();
+    void ReportToLeaderBoardForGooglePlay(int32_t score);
+    void RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best, int64_t count);
+    void ShowGoogleLeaderboard(int index0);
+    // The last progress reports sent, for the driver.
+    std::vector<AchievementProgress> lastProgressSent;
+
     // --- for the driver and tests ------------------------------------------------------------
     bool HasServer() const { return !config_.serverUrl.empty(); }
     int RequestsInFlight() const { return inFlight_; }
@@ -141,6 +156,9 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     void GetScore(int kind, int period, std::function<void(int32_t)> done);
     void TakePage(int kind, bool rankOnly, unsigned generation, const engine::HttpResponse& r);
     void SetUnreported(int64_t best, int64_t count);
+    // Adds a finished game to the results held back; true when the player is
+    // logged in somewhere to send them, else the sign-in notice is shown.
+    bool HoldBack(int64_t score);
     void ShowBusy(bool shown);
     void Message(const std::string& key);
     engine::Preferences* Prefs() const;
@@ -152,6 +170,9 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     int inFlight_ = 0;
     int pagesInFlight_ = 0;
     int readyAnswers_ = 0;
+    engine::PlayGamesClient* playGames_ = nullptr;
+    PlayGamesIds playGamesIds_;
+    StandingAnswers googleStanding_;
     std::array<unsigned, 3> generation_{};  // resets of each table so far
 };
 

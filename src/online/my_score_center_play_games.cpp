@@ -1,0 +1,139 @@
+// `MyScoreCenter`'s Play Games half: the same results as the score centre's,
+// sent to the games platform's two leaderboards and five achievements.
+#include <algorithm>
+
+#include "board/qipan.h"
+#include "engine/log.h"
+#include "engine/play_games.h"
+#include "engine/preferences.h"
+#include "online/my_score_center.h"
+#include "ui/localization.h"
+#include "ui/main_camera_controller.h"
+
+namespace pellumo::online {
+namespace {
+
+constexpr int kBestTimeSetting = 1067;  // _iSwitch_iBestTimePas
+constexpr int kWinCountSetting = 1068;  // _iSwitch_iCompletion
+
+int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+void MyScoreCenter::SetPlayGamesClient(engine::PlayGamesClient* client, PlayGamesIds ids) {
+    playGames_ = client;
+    playGamesIds_ = std::move(ids);
+    if (!client) {
+        isGooglePlayAuthenticated = nullptr;
+        reportToGooglePlay = nullptr;
+        loadOnlineBestScoresForGoogle = nullptr;
+        startupGooglePlay = nullptr;
+        showGoogleLeaderboard = nullptr;
+        return;
+    }
+    isGooglePlayAuthenticated = [this] { return playGames_->IsSignedIn(); };
+    reportToGooglePlay = [this](int32_t score) { ReportToLeaderBoardForGooglePlay(score); };
+    loadOnlineBestScoresForGoogle = [this] { LoadOnlineBestScoresForGoogle(); };
+    startupGooglePlay = [this] { SignInToGooglePlay(); };
+    showGoogleLeaderboard = [this](int which) { ShowGoogleLeaderboard(which); };
+}
+
+void MyScoreCenter::SignInToGooglePlay() {
+    if (!playGames_) return;
+    // Configured and activated again on every attempt.
+    playGames_->Configure(true);
+    playGames_->SetDebugLog(true);
+    playGames_->Activate();
+    playGames_->SignIn([this](bool success) {
+        if (!success) {
+            if (showLoginNotice) showLoginNotice(false);
+            engine::Log("Authentication failed");
+            return;
+        }
+        if (IsScoreSentToGooglePlay()) LoadOnlineBestScoresForGoogle();
+        engine::Log("Authentication successful");
+        engine::Log(playGames_->PlayerName());
+        engine::Log(playGames_->PlayerId());
+    });
+}
+
+void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
+    if (!playGames_) return;
+    googleStanding_.Reset();
+    auto ready = [this](StandingAnswers::Board board, bool success) {
+        if (googleStanding_.Answer(board, success) && shell_) shell_->ShowScoreCenterIsReady(true);
+    };
+    playGames_->LoadOwnEntry(playGamesIds_.bestTime, [this, ready](bool ok, int64_t v) {
+        if (ok) {
+            iBestTimePast = Clamp32(v);
+            if (auto* p = Prefs()) p->SetInt(strLeaderboardScore, Clamp32(v));
+            Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, Clamp32(v));
+        }
+        ready(StandingAnswers::kBestTime, ok);
+    });
+    playGames_->LoadOwnEntry(playGamesIds_.winCount, [this, ready](bool ok, int64_t v) {
+        if (ok) {
+            iWinCountPast = v;
+            if (auto* p = Prefs()) p->SetInt(strLeaderboardWinCount, Clamp32(v));
+            Qipan::SetSwitchValue(Prefs(), kWinCountSetting, Clamp32(v));
+        }
+        ready(StandingAnswers::kWinCount, ok);
+    });
+}
+
+void MyScoreCenter::ReportToLeaderBoardForGooglePlay(int32_t score) {
+    if (!HoldBack(score)) return;
+    RecordAndReportScoreLevelForOnlineForGooolePlay(iUnreportedBestScore, iUnreportedCompletion);
+}
+
+void MyScoreCenter::RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best, int64_t count) {
+    if (!playGames_) return;
+    if (best > 0) {
+        if (!(iBestTimePast > 0 && iBestTimePast <= best)) iBestTimePast = best;
+        if (auto* p = Prefs()) p->SetInt(strLeaderboardScore, Clamp32(iBestTimePast));
+        Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, Clamp32(iBestTimePast));
+        playGames_->ReportScore(playGamesIds_.bestTime, iBestTimePast, [this](bool ok) {
+            if (!ok) {
+                Message("Submission has failed.");
+                return;
+            }
+            SetUnreported(0, iUnreportedCompletion);
+            if (!HaveUnreportedScore() && shell_) shell_->ShowScoreSubmitted();
+        });
+    }
+    if (count > 0) {
+        if (auto* p = Prefs()) p->SetInt(strLeaderboardWinCount, Clamp32(iWinCountPast + count));
+        playGames_->LoadOwnEntry(playGamesIds_.winCount, [this, count](bool ok, int64_t v) {
+            if (!ok) return;  // the count stays unreported
+            iWinCountPast = count + v;
+            playGames_->ReportScore(playGamesIds_.winCount, iWinCountPast, [this](bool done) {
+                if (!done) {
+                    Message("Submission has failed.");
+                    return;
+                }
+                SetUnreported(iUnreportedBestScore, 0);
+                if (!HaveUnreportedScore() && shell_) shell_->ShowScoreSubmitted();
+            });
+            lastProgressSent = AchievementProgressFor(iWinCountPast);
+            for (const auto& a : lastProgressSent)
+                playGames_->ReportProgress(playGamesIds_.achievements[size_t(a.index)], a.percent,
+                                           [](bool) {});
+        });
+    }
+}
+
+void MyScoreCenter::ShowGoogleLeaderboard(int index0) {
+    if (!playGames_ || !playGames_->IsSignedIn()) {
+        SignInToGooglePlay();
+        if (showLoginNotice) showLoginNotice(true);
+        return;
+    }
+    if (index0 != 0)
+        playGames_->ShowAchievements();
+    else
+        playGames_->ShowLeaderboards();
+}
+
+}  // namespace pellumo::online

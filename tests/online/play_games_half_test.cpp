@@ -1,0 +1,198 @@
+// The score centre's Play Games half over a games client whose answers the
+// test gives one by one: sign-in, the player's standing, reports, screens.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "engine/play_games.h"
+#include "online/my_score_center.h"
+#include "services/app_links.h"
+#include "support/game_world.h"
+#include "ui/localization.h"
+
+namespace pellumo::testing {
+namespace {
+
+// Every call is recorded; its answer waits until the test gives it.
+class ScriptedGames : public engine::PlayGamesClient {
+  public:
+    void Configure(bool idToken) override {
+        calls.push_back(idToken ? "configure+id" : "configure");
+    }
+    void SetDebugLog(bool on) override { calls.push_back(on ? "debug" : "quiet"); }
+    void Activate() override { calls.push_back("activate"); }
+    void SignIn(Done done) override {
+        calls.push_back("signin");
+        pending.push_back([this, done](bool ok, int64_t) {
+            signedIn = ok;
+            done(ok);
+        });
+    }
+    bool IsSignedIn() const override { return signedIn; }
+    std::string PlayerId() const override { return signedIn ? "7" : ""; }
+    std::string PlayerName() const override { return signedIn ? "guest12345" : ""; }
+    void ShowLeaderboards() override { calls.push_back("leaderboards"); }
+    void ShowAchievements() override { calls.push_back("achievements"); }
+    void LoadOwnEntry(const std::string& board, Entry done) override {
+        calls.push_back("entry " + board);
+        pending.push_back(done);
+    }
+    void ReportScore(const std::string& board, int64_t score, Done done) override {
+        calls.push_back("score " + board + " " + std::to_string(score));
+        pending.push_back([done](bool ok, int64_t) { done(ok); });
+    }
+    void ReportProgress(const std::string& id, double percent, Done) override {
+        calls.push_back("progress " + id + " " + std::to_string(int(percent)));
+    }
+    void Poll() override {}
+
+    // Gives the oldest waiting call its answer.
+    void Answer(bool ok, int64_t value = 0) {
+        ASSERT_FALSE(pending.empty());
+        auto next = std::move(pending.front());
+        pending.pop_front();
+        next(ok, value);
+    }
+    std::vector<std::string> Take() { return std::exchange(calls, {}); }
+
+    bool signedIn = false;
+    std::vector<std::string> calls;
+    std::deque<std::function<void(bool, int64_t)>> pending;
+};
+
+class PlayGamesHalf : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        w_ = std::make_unique<GameWorld>();
+        centre_ = w_->context.scoreCenter;
+        ASSERT_TRUE(centre_);
+        centre_->SetPlayGamesClient(&games_, ids_);
+        w_->Shell().TakeRequestedMessages();
+    }
+    void TearDown() override {
+        if (centre_) centre_->SetPlayGamesClient(nullptr, ids_);
+        w_.reset();
+    }
+    void SignIn() {
+        centre_->SignInToGooglePlay();
+        games_.Answer(true);
+        if (!games_.pending.empty()) {  // the standing, when results go there
+            games_.Answer(true, 0);
+            games_.Answer(true, 0);
+        }
+        games_.Take();
+        w_->Shell().TakeRequestedMessages();
+    }
+    std::vector<std::string> Messages() { return w_->Shell().TakeRequestedMessages(); }
+    static std::string Notice() {
+        return services::ChangeGameCenterToGameCircle(Localize("Log in Game Center"));
+    }
+
+    ScriptedGames games_;
+    online::PlayGamesIds ids_;
+    std::unique_ptr<GameWorld> w_;
+    online::MyScoreCenter* centre_ = nullptr;
+};
+
+TEST_F(PlayGamesHalf, SignInConfiguresEveryTimeAndAFailureShowsTheNoticeOncePerRun) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        centre_->SignInToGooglePlay();
+        EXPECT_EQ(games_.Take(),
+                  (std::vector<std::string>{"configure+id", "debug", "activate", "signin"}));
+        games_.Answer(false);
+        EXPECT_EQ(Messages(),
+                  attempt == 0 ? std::vector<std::string>{Notice()} : std::vector<std::string>{})
+            << attempt;
+    }
+    EXPECT_FALSE(centre_->IsLoggedInToGooglePlay());
+}
+
+TEST_F(PlayGamesHalf, AScreenAskedForWhileSignedOutShowsTheNoticeEveryTimeAndSignsIn) {
+    for (int which : {0, 1, 0}) {
+        centre_->ShowGoogleLeaderboard(which);
+        const auto calls = games_.Take();
+        EXPECT_EQ(calls.back(), "signin");
+        EXPECT_EQ(Messages(), std::vector<std::string>{Notice()}) << which;
+        games_.Answer(false);
+        Messages();
+    }
+    SignIn();
+    centre_->ShowGoogleLeaderboard(0);
+    centre_->ShowGoogleLeaderboard(1);
+    EXPECT_EQ(games_.Take(), (std::vector<std::string>{"leaderboards", "achievements"}));
+}
+
+TEST_F(PlayGamesHalf, ReadyNeedsBothStandingsAndAFailedQueryChangesNothing) {
+    centre_->iBestTimePast = 150000;
+    centre_->iWinCountPast = 12;
+    centre_->SignInToGooglePlay();
+    games_.Answer(true);      // results go to Play Games (1070 never stored): the standing loads
+    games_.Answer(false);     // best time
+    games_.Answer(true, 40);  // won games
+    EXPECT_EQ(centre_->iBestTimePast, 150000);
+    EXPECT_EQ(centre_->iWinCountPast, 40);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+
+    centre_->LoadOnlineBestScoresForGoogle();
+    games_.Answer(true, 120000);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    games_.Answer(true, 41);
+    EXPECT_EQ(centre_->iBestTimePast, 120000);
+    EXPECT_EQ(w_->preferences.GetInt(centre_->strLeaderboardWinCount, 0), 41);
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{Localize("Google Play") + " " + Localize("is ready")});
+}
+
+TEST_F(PlayGamesHalf, AFailedReportKeepsTheResultUnreported) {
+    SignIn();
+    centre_->ReportToLeaderBoardForGooglePlay(180000);
+    EXPECT_EQ(games_.Take(), (std::vector<std::string>{"score " + ids_.bestTime + " 180000",
+                                                       "entry " + ids_.winCount}));
+    games_.Answer(false);  // the best time
+    games_.Answer(false);  // the won-games query: nothing more is sent
+    EXPECT_EQ(games_.Take(), std::vector<std::string>{});
+    EXPECT_EQ(centre_->iUnreportedBestScore, 180000);
+    EXPECT_EQ(centre_->iUnreportedCompletion, 1);
+    EXPECT_EQ(Messages(), std::vector<std::string>{Localize("Submission has failed.")});
+
+    // The next game takes both along; the won-games report fails this time.
+    centre_->ReportToLeaderBoardForGooglePlay(200000);
+    games_.Answer(true);
+    games_.Answer(true, 10);
+    games_.Answer(false);
+    EXPECT_EQ(centre_->iUnreportedBestScore, 0);
+    EXPECT_EQ(centre_->iUnreportedCompletion, 2);
+    EXPECT_EQ(Messages(), std::vector<std::string>{Localize("Submission has failed.")});
+}
+
+TEST_F(PlayGamesHalf, AWonGameReachesBothBoardsAndTheAchievementsItEarned) {
+    SignIn();
+    centre_->ReportToLeaderBoardForGooglePlay(150000);
+    games_.Answer(true);       // best time
+    games_.Answer(true, 249);  // the player's won games so far
+    const auto calls = games_.Take();
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"score " + ids_.bestTime + " 150000",
+                                        "entry " + ids_.winCount, "score " + ids_.winCount + " 250",
+                                        "progress " + ids_.achievements[0] + " 100",
+                                        "progress " + ids_.achievements[1] + " 100",
+                                        "progress " + ids_.achievements[2] + " 50"}));
+    EXPECT_EQ(Messages(), std::vector<std::string>{});  // the count is still out
+    games_.Answer(true);
+    EXPECT_FALSE(centre_->HaveUnreportedScore());
+    EXPECT_EQ(centre_->iWinCountPast, 250);
+    ASSERT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(PlayGamesHalf, SignedOutResultsWaitWithTheNoticeShownWithForce) {
+    w_->preferences.SetString("username", "");
+    centre_->ReportToLeaderBoardForGooglePlay(150000);
+    EXPECT_EQ(games_.Take(), std::vector<std::string>{});
+    EXPECT_EQ(centre_->iUnreportedCompletion, 1);
+    EXPECT_EQ(Messages(), std::vector<std::string>{Notice()});
+}
+
+}  // namespace
+}  // namespace pellumo::testing
