@@ -1,5 +1,7 @@
 #include "platform/sdl/desktop_platform.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -122,7 +124,9 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const SizeChooser& choo
     SDL_SetWindowMinimumSize(p->window_, 240, 320);
     p->renderer_ = std::make_unique<Renderer>(p->sdlRenderer_);
     p->audio_ = std::make_unique<MixerAudio>();
-    SDL_StartTextInput();
+    // Text comes only while an input holds the keyboard (FollowTextInput),
+    // so a phone's keyboard is up only then.
+    SDL_StopTextInput();
     return p;
 }
 
@@ -272,7 +276,17 @@ void DesktopPlatform::TakeInput() {
     while (SDL_PollEvent(&e)) HandleEvent(*engine_, e);
 }
 
+void DesktopPlatform::FollowTextInput() {
+    const bool wanted = ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
+    if (wanted == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+    if (wanted)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
 bool DesktopPlatform::Draw() {
+    FollowTextInput();
     if (!renderer_->DrawFrame(*engine_)) return false;
     Present();
     return true;

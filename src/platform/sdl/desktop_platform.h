@@ -87,6 +87,9 @@ class DesktopPlatform : private LoopWindow {
     bool WaitForInput(double seconds) override;
     void TakeInput() override;
     bool Draw() override;
+    // The system's text input (on-screen keyboard, input methods) follows
+    // whether an interface input wants the keyboard.
+    void FollowTextInput();
     engine::Engine* engine_ = nullptr;
     FrameLoop loop_;
     bool drawsIntoWindowSurface_ = false;
