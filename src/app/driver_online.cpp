@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/driver.h"
+#include "online/games_service_client.h"
 #include "online/my_score_center.h"
 #include "online/score_scene.h"
 
@@ -41,6 +42,26 @@ void RegisterOnlineCommands(Driver& driver) {
                             {"unreportedCount", c->iUnreportedCompletion},
                             {"requests", c->RequestsInFlight()},
                             {"tables", tables}};
+    });
+    // `playgames`: the Play Games side: signed in, who, where results go, the
+    // screen asked for last and the achievement progress sent last.
+    driver.Register("playgames", [&driver](const Driver::Args& a) {
+        if (!a.empty()) return Error("playgames takes no arguments");
+        const GameContext& ctx = driver.context();
+        const engine::PlayGamesClient* games = ctx.playGames.get();
+        const online::MyScoreCenter* c = ctx.scoreCenter;
+        const auto* desktop = dynamic_cast<const online::GamesServiceClient*>(games);
+        auto progress = nlohmann::json::array();
+        if (c)
+            for (const auto& p : c->lastProgressSent)
+                progress.push_back({{"achievement", p.index + 1}, {"percent", p.percent}});
+        return nlohmann::json{{"client", games != nullptr},
+                              {"signedIn", games && games->IsSignedIn()},
+                              {"playerId", games ? games->PlayerId() : ""},
+                              {"playerName", games ? games->PlayerName() : ""},
+                              {"resultsGoThere", c && c->IsScoreSentToGooglePlay()},
+                              {"screen", desktop ? desktop->lastScreenAsked : ""},
+                              {"progressSent", progress}};
     });
     // `scores`: the score scene as shown.
     driver.Register("scores", [&driver](const Driver::Args& a) {
