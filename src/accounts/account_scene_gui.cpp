@@ -22,8 +22,8 @@ int GrowString(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
-void Input(TextInput& input) {
-    ImGui::TextUnformatted(Localize(input.label).c_str());
+void Input(TextInput& input, const Localizer& language) {
+    ImGui::TextUnformatted(language.Localize(input.label).c_str());
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
     ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
     if (input.password) flags |= ImGuiInputTextFlags_Password;
@@ -32,8 +32,9 @@ void Input(TextInput& input) {
                      &input.text);
 }
 
-void SexDropdown(AccountScreen& screen) {
-    const std::string items[] = {Localize("Sex"), Localize("Female"), Localize("Male")};
+void SexDropdown(AccountScreen& screen, const Localizer& language) {
+    const std::string items[] = {language.Localize("Sex"), language.Localize("Female"),
+                                 language.Localize("Male")};
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
     const int shown = std::clamp(screen.Sex, 0, 2);
     if (ImGui::BeginCombo("##sex", items[shown].c_str())) {
@@ -65,12 +66,13 @@ const char* TitleKey(UiAccountManager::Canvas c) {
 }
 
 // The stored account on the login screen while one is signed in.
-void DetailsDisplay(const StoredDetails& d) {
+void DetailsDisplay(const StoredDetails& d, const Localizer& language) {
     ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kFeltDark);
-    ImGui::TextUnformatted((Localize("User name") + ": " + d.username).c_str());
-    ImGui::TextUnformatted((Localize("Email") + ": " + d.email).c_str());
+    ImGui::TextUnformatted((language.Localize("User name") + ": " + d.username).c_str());
+    ImGui::TextUnformatted((language.Localize("Email") + ": " + d.email).c_str());
     const std::string name = d.firstName + " " + d.lastname;
-    ImGui::TextUnformatted(("ID " + d.id + "   " + Localize("Age") + ": " + d.age).c_str());
+    ImGui::TextUnformatted(
+        ("ID " + d.id + "   " + language.Localize("Age") + ": " + d.age).c_str());
     ImGui::TextUnformatted((name + "   " + d.country).c_str());
     ImGui::PopStyleColor();
     ui::SceneRule();
@@ -80,7 +82,7 @@ void DetailsDisplay(const StoredDetails& d) {
 
 void UiAccountManager::OnGui() {
     const std::vector<Button> buttons = Buttons();
-    ui::BeginSceneFrame("##loginscene", Localize(TitleKey(enabled_)));
+    ui::BeginSceneFrame("##loginscene", language_.Localize(TitleKey(enabled_)));
     const float s = ui::SceneScale();
     // Tighter than the other scenes: the registration's seven inputs must
     // fit a phone held upright.
@@ -98,14 +100,14 @@ void UiAccountManager::OnGui() {
     if (scrolls && ImGui::IsWindowHovered() && ImGui::IsMouseDragging(0) &&
         !ImGui::IsAnyItemActive())
         ImGui::SetScrollY(ImGui::GetScrollY() - ImGui::GetIO().MouseDelta.y);
-    if (enabled_ == Canvas::kLogin && SignedIn()) DetailsDisplay(sampleGetInformatio());
+    if (enabled_ == Canvas::kLogin && SignedIn()) DetailsDisplay(sampleGetInformatio(), language_);
     AccountScreen& screen = EnabledScreen();
     if (enabled_ == Canvas::kDetails)
         ImGui::TextUnformatted(("ID " + DetailsCanvas.userID).c_str());
     for (TextInput& input : screen.inputs) {
-        Input(input);
+        Input(input, language_);
         // The dropdown sits after the age, as on the form it mirrors.
-        if (screen.hasSex && input.name == "Age") SexDropdown(screen);
+        if (screen.hasSex && input.name == "Age") SexDropdown(screen, language_);
     }
     fieldsHeight_ = ImGui::GetCursorPosY();
     ImGui::EndChild();
@@ -133,7 +135,7 @@ void UiAccountManager::OnGui() {
         if (!b.back) actions.push_back(&b);
     const float half = (w - ImGui::GetStyle().ItemSpacing.x) * 0.5f;
     auto fitsHalf = [&](const Button* b) {
-        return ImGui::CalcTextSize(Localize(b->label).c_str()).x +
+        return ImGui::CalcTextSize(language_.Localize(b->label).c_str()).x +
                    ImGui::GetStyle().FramePadding.x * 2 <=
                half;
     };
@@ -143,14 +145,14 @@ void UiAccountManager::OnGui() {
             i + 1 < actions.size() && fitsHalf(actions[i]) && fitsHalf(actions[i + 1]);
         for (size_t k = i; k <= (pair ? i + 1 : i); ++k) {
             if (k > i) ImGui::SameLine();
-            const std::string id = Localize(actions[k]->label) + "##" + actions[k]->name;
+            const std::string id = language_.Localize(actions[k]->label) + "##" + actions[k]->name;
             if (ImGui::Button(id.c_str(), ImVec2(pair ? half : w, 0))) pressed = actions[k];
         }
         if (pair) ++i;
     }
     ImGui::PopStyleColor();
     for (const Button& b : buttons)
-        if (b.back && ui::SceneBackButton(Localize(b.label))) pressed = &b;
+        if (b.back && ui::SceneBackButton(language_.Localize(b.label))) pressed = &b;
     // From the content, not the window: ImGui clamps an auto-sized window
     // to the screen, which would hide the overflow it is meant to measure.
     restHeight_ = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y - fieldsH;

@@ -11,6 +11,7 @@
 #include "accounts/account_client.h"
 #include "engine/behaviour.h"
 #include "engine/http.h"
+#include "ui/localization.h"
 
 namespace pellumo {
 class MainCameraController;
@@ -119,7 +120,8 @@ class UiAccountManager : public engine::Behaviour {
         std::function<void()> logout;
     };
 
-    UiAccountManager(AccountConfig config, Hooks hooks);
+    // The screens show their texts in the game's `language`.
+    UiAccountManager(const Localizer& language, AccountConfig config, Hooks hooks);
     ~UiAccountManager() override;
     void Awake() override;
     void Start() override;
@@ -156,6 +158,7 @@ class UiAccountManager : public engine::Behaviour {
 
     // --- for the screens -------------------------------------------------------
     const AccountConfig& config() const { return config_; }
+    const Localizer& localizer() const { return language_; }
     // Posts a form to the request's address; the answer comes on the main
     // thread, never after the scene is gone.
     void Post(common::AccountRequest request, const engine::FormFields& fields,
@@ -178,6 +181,7 @@ class UiAccountManager : public engine::Behaviour {
 
   private:
     void FillEmails();
+    const Localizer& language_;
     AccountConfig config_;
     Hooks hooks_;
     Canvas enabled_ = Canvas::kLogin;
