@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "accounts/ui_account_manager.h"
 #include "engine/engine.h"
@@ -83,16 +85,37 @@ const char* TitleKey(UiAccountManager::Canvas c) {
     return "";
 }
 
+// Labelled values of the stored account, the labels in a column of their
+// own so the values line up; a long address wraps within its column.
+void DetailsTable(const std::vector<std::pair<const char*, std::string>>& rows,
+                  const Localizer& language) {
+    if (!ImGui::BeginTable("##stored", 2, ImGuiTableFlags_None)) return;
+    ImGui::TableSetupColumn("##label", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("##value", ImGuiTableColumnFlags_WidthStretch);
+    for (const auto& [label, value] : rows) {
+        ImGui::TableNextRow();
+        ImGui::TableSetColumnIndex(0);
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kFeltDark);
+        ImGui::TextUnformatted(language.Localize(label).c_str());
+        ImGui::PopStyleColor();
+        ImGui::TableSetColumnIndex(1);
+        ImGui::PushTextWrapPos(0);
+        ImGui::TextUnformatted(value.c_str());
+        ImGui::PopTextWrapPos();
+    }
+    ImGui::EndTable();
+}
+
 // The stored account on the login screen while one is signed in.
 void DetailsDisplay(const StoredDetails& d, const Localizer& language) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kFeltDark);
-    ImGui::TextUnformatted((language.Localize("User name") + ": " + d.username).c_str());
-    ImGui::TextUnformatted((language.Localize("Email") + ": " + d.email).c_str());
-    const std::string name = d.firstName + " " + d.lastname;
-    ImGui::TextUnformatted(
-        ("ID " + d.id + "   " + language.Localize("Age") + ": " + d.age).c_str());
-    ImGui::TextUnformatted((name + "   " + d.country).c_str());
-    ImGui::PopStyleColor();
+    DetailsTable({{"User name", d.username},
+                  {"Email", d.email},
+                  {"ID", d.id},
+                  {"First name", d.firstName},
+                  {"Last name", d.lastname},
+                  {"Age", d.age},
+                  {"Country", d.country}},
+                 language);
     ui::SceneRule();
 }
 
@@ -123,8 +146,7 @@ void UiAccountManager::OnGui() {
     }
     if (enabled_ == Canvas::kLogin && SignedIn()) DetailsDisplay(sampleGetInformatio(), language_);
     AccountScreen& screen = EnabledScreen();
-    if (enabled_ == Canvas::kDetails)
-        ImGui::TextUnformatted(("ID " + DetailsCanvas.userID).c_str());
+    if (enabled_ == Canvas::kDetails) DetailsTable({{"ID", DetailsCanvas.userID}}, language_);
     focusedInput_.clear();
     for (TextInput& input : screen.inputs) {
         if (Input(input, language_)) {
