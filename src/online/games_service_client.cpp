@@ -34,9 +34,13 @@ bool Good(const engine::HttpResponse& r) {
 }  // namespace
 
 GamesServiceClient::GamesServiceClient(std::string serverUrl, engine::HttpClient* http,
-                                       engine::Preferences* prefs,
+                                       engine::Preferences* prefs, const engine::Logger& log,
                                        std::function<std::string()> nameToUse)
-    : url_(std::move(serverUrl)), http_(http), prefs_(prefs), nameToUse_(std::move(nameToUse)) {}
+    : url_(std::move(serverUrl)),
+      http_(http),
+      prefs_(prefs),
+      log_(log),
+      nameToUse_(std::move(nameToUse)) {}
 
 GamesServiceClient::~GamesServiceClient() {
     if (http_) http_->Cancel(this);
@@ -59,7 +63,7 @@ void GamesServiceClient::Call(const std::string& what, engine::FormFields fields
     }
     if (what != "signin") fields.emplace_back("player", PlayerId());
     // The token is never logged.
-    if (debugLog_) engine::Log("Games service: " + what);
+    if (debugLog_) log_.Info("Games service: " + what);
     const std::string address = url_ + "/games/" + what;
     if (token.empty())
         http_->PostForm(this, address, fields, std::move(done));
@@ -114,12 +118,12 @@ void GamesServiceClient::ReportProgress(const std::string& id, double percent, D
 
 void GamesServiceClient::ShowLeaderboards() {
     lastScreenAsked = "leaderboards";
-    engine::Log("Games service: the leaderboards screen");
+    log_.Info("Games service: the leaderboards screen");
 }
 
 void GamesServiceClient::ShowAchievements() {
     lastScreenAsked = "achievements";
-    engine::Log("Games service: the achievements screen");
+    log_.Info("Games service: the achievements screen");
 }
 
 }  // namespace pellumo::online

@@ -49,13 +49,13 @@ void MyScoreCenter::SignInToGooglePlay() {
     playGames_->SignIn([this](bool success) {
         if (!success) {
             if (showLoginNotice) showLoginNotice(false);
-            engine::Log("Authentication failed");
+            log().Info("Authentication failed");
             return;
         }
         if (IsScoreSentToGooglePlay()) LoadOnlineBestScoresForGoogle();
-        engine::Log("Authentication successful");
-        engine::Log(playGames_->PlayerName());
-        engine::Log(playGames_->PlayerId());
+        log().Info("Authentication successful");
+        log().Info(playGames_->PlayerName());
+        log().Info(playGames_->PlayerId());
     });
 }
 

@@ -33,7 +33,7 @@ void RegisterGameScenes(GameContext& context) {
         // Play Games on the desktop: our own server's games service.
         if (!context.playGames && !context.config.serverUrl.empty() && e.http) {
             context.playGames = std::make_unique<online::GamesServiceClient>(
-                context.config.serverUrl, e.http, e.preferences,
+                context.config.serverUrl, e.http, e.preferences, e.log,
                 [centre = context.scoreCenter] { return centre->GetUserName(); });
         }
         context.scoreCenter->SetPlayGamesClient(context.playGames.get(),
@@ -67,7 +67,7 @@ void RegisterGameScenes(GameContext& context) {
             if (centre && centre->showGoogleLeaderboard)
                 centre->showGoogleLeaderboard(which);
             else
-                engine::Log("Play Games is not signed in");
+                context.engine.log.Info("Play Games is not signed in");
         };
     });
     RegisterMenuScenes(context);

@@ -49,7 +49,7 @@ class GamesService : public ::testing::Test {
         // client is made here as the game scene makes it.
         centre_ = w_->context.scoreCenter;
         w_->context.playGames = std::make_unique<online::GamesServiceClient>(
-            config.serverUrl, http_.get(), &w_->preferences,
+            config.serverUrl, http_.get(), &w_->preferences, w_->engine.log,
             [c = centre_] { return c->GetUserName(); });
         centre_->SetPlayGamesClient(w_->context.playGames.get(), {});
         w_->Shell().TakeRequestedMessages();
