@@ -25,9 +25,7 @@ void AppServices::OpenLink(const std::string& url) const {
 AppServices::AppServices(ServicesConfig c, Qipan* board, MainCameraController* shell)
     : config(std::move(c)), board_(board), shell_(shell) {
     startOnlineLogin = [this] {
-        if (!online) return;
-        if (online->IsScoreSentToGooglePlay()) online->StartupGooglePlayServiceDo();
-        online->CheckUserLogin();
+        if (online) online->StartOnlineLogins();
     };
 }
 
