@@ -3,8 +3,10 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "accounts/ui_account_manager.h"
+#include "engine/engine.h"
 #include "ui/localization.h"
 #include "ui/scene_frame.h"
 #include "ui/style.h"
@@ -22,7 +24,8 @@ int GrowString(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
-void Input(TextInput& input) {
+// True while the input holds the keyboard.
+bool Input(TextInput& input) {
     ImGui::TextUnformatted(Localize(input.label).c_str());
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
     ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
@@ -30,6 +33,7 @@ void Input(TextInput& input) {
     const std::string id = "##" + input.name;
     ImGui::InputText(id.c_str(), input.text.data(), input.text.capacity() + 1, flags, GrowString,
                      &input.text);
+    return ImGui::IsItemActive();
 }
 
 void SexDropdown(AccountScreen& screen) {
@@ -41,6 +45,20 @@ void SexDropdown(AccountScreen& screen) {
             if (ImGui::Selectable(items[i].c_str(), i == shown)) screen.Sex = i;
         ImGui::EndCombo();
     }
+}
+
+// The part of the last item inside its window's clipping and the screen:
+// what a finger can touch.
+std::optional<engine::Rect> VisiblePartOfItem() {
+    const ImVec2 item0 = ImGui::GetItemRectMin(), item1 = ImGui::GetItemRectMax();
+    const ImVec2 clip0 = ImGui::GetWindowDrawList()->GetClipRectMin();
+    const ImVec2 clip1 = ImGui::GetWindowDrawList()->GetClipRectMax();
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    const float x0 = std::max({item0.x, clip0.x, 0.f}), y0 = std::max({item0.y, clip0.y, 0.f});
+    const float x1 = std::min({item1.x, clip1.x, screen.x});
+    const float y1 = std::min({item1.y, clip1.y, screen.y});
+    if (x1 <= x0 || y1 <= y0 || !ImGui::IsItemVisible()) return std::nullopt;
+    return engine::Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
 const char* TitleKey(UiAccountManager::Canvas c) {
@@ -80,6 +98,7 @@ void DetailsDisplay(const StoredDetails& d) {
 
 void UiAccountManager::OnGui() {
     const std::vector<Button> buttons = Buttons();
+    drawnButtons_.clear();
     ui::BeginSceneFrame("##loginscene", Localize(TitleKey(enabled_)));
     const float s = ui::SceneScale();
     // Tighter than the other scenes: the registration's seven inputs must
@@ -87,28 +106,39 @@ void UiAccountManager::OnGui() {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10 * s, 7 * s));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12 * s, 9 * s));
     // The inputs scroll when the card would be taller than the screen (a
-    // laptop's wide, low window); their height is last frame's.
+    // laptop's wide, low window). A child window needs its height given, and
+    // the inputs' height is known only from the last frame, so the child is
+    // there only when it must be: a card that fits lays out in one frame.
     const float displayH = ImGui::GetIO().DisplaySize.y;
     const float maxFields = std::max(120 * s, displayH * 0.9f - restHeight_);
-    const float fieldsH = fieldsHeight_ > 0 ? std::min(fieldsHeight_, maxFields) : maxFields;
-    const bool scrolls = fieldsHeight_ > fieldsH + 1;
-    ImGui::BeginChild("##fields", ImVec2(0, fieldsH), false,
-                      scrolls ? 0 : ImGuiWindowFlags_NoScrollbar);
-    // A finger drags the list where no input holds it.
-    if (scrolls && ImGui::IsWindowHovered() && ImGui::IsMouseDragging(0) &&
-        !ImGui::IsAnyItemActive())
-        ImGui::SetScrollY(ImGui::GetScrollY() - ImGui::GetIO().MouseDelta.y);
+    const bool scrolls = fieldsHeight_ > maxFields + 1;
+    const float fieldsTop = ImGui::GetCursorPosY();
+    if (scrolls) {
+        ImGui::BeginChild("##fields", ImVec2(0, maxFields));
+        // A finger drags the list where no input holds it.
+        if (ImGui::IsWindowHovered() && ImGui::IsMouseDragging(0) && !ImGui::IsAnyItemActive())
+            ImGui::SetScrollY(ImGui::GetScrollY() - ImGui::GetIO().MouseDelta.y);
+    }
     if (enabled_ == Canvas::kLogin && SignedIn()) DetailsDisplay(sampleGetInformatio());
     AccountScreen& screen = EnabledScreen();
     if (enabled_ == Canvas::kDetails)
         ImGui::TextUnformatted(("ID " + DetailsCanvas.userID).c_str());
+    focusedInput_.clear();
     for (TextInput& input : screen.inputs) {
-        Input(input);
+        if (Input(input)) {
+            focusedInput_ = input.name;
+            E().textInputArea = VisiblePartOfItem();
+        }
         // The dropdown sits after the age, as on the form it mirrors.
         if (screen.hasSex && input.name == "Age") SexDropdown(screen);
     }
-    fieldsHeight_ = ImGui::GetCursorPosY();
-    ImGui::EndChild();
+    if (scrolls) {
+        fieldsHeight_ = ImGui::GetCursorPosY();
+        ImGui::EndChild();
+    } else {
+        fieldsHeight_ = ImGui::GetCursorPosY() - fieldsTop;
+    }
+    const float fieldsShown = scrolls ? maxFields : fieldsHeight_;
     // The warning line stays in sight below the inputs, however they scroll.
     if (!screen.WarningMsg.text.empty()) {
         // Pure green does not read on ivory; the darker felt carries it.
@@ -145,17 +175,27 @@ void UiAccountManager::OnGui() {
             if (k > i) ImGui::SameLine();
             const std::string id = Localize(actions[k]->label) + "##" + actions[k]->name;
             if (ImGui::Button(id.c_str(), ImVec2(pair ? half : w, 0))) pressed = actions[k];
+            NoteDrawn(actions[k]->name);
         }
         if (pair) ++i;
     }
     ImGui::PopStyleColor();
-    for (const Button& b : buttons)
-        if (b.back && ui::SceneBackButton(Localize(b.label))) pressed = &b;
+    for (const Button& b : buttons) {
+        if (!b.back) continue;
+        if (ui::SceneBackButton(Localize(b.label))) pressed = &b;
+        NoteDrawn(b.name);
+    }
     // From the content, not the window: ImGui clamps an auto-sized window
     // to the screen, which would hide the overflow it is meant to measure.
-    restHeight_ = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y - fieldsH;
+    restHeight_ = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y - fieldsShown;
     ui::EndSceneFrame();
-    if (pressed) pressed->action();
+    if (!pressed) return;
+    ++pointerPresses_;
+    pressed->action();
+}
+
+void UiAccountManager::NoteDrawn(const std::string& name) {
+    if (auto r = VisiblePartOfItem()) drawnButtons_.push_back({name, *r});
 }
 
 }  // namespace pellumo::accounts

@@ -11,6 +11,7 @@
 #include "accounts/account_client.h"
 #include "engine/behaviour.h"
 #include "engine/http.h"
+#include "engine/math.h"
 
 namespace pellumo {
 class MainCameraController;
@@ -153,6 +154,17 @@ class UiAccountManager : public engine::Behaviour {
     std::vector<Button> Buttons();
     // Presses the enabled screen's button `name`; false when it has none.
     bool Press(const std::string& name);
+    // Where each button was drawn in the last frame, as much of it as
+    // shows, so that a script can put the pointer on it.
+    struct DrawnButton {
+        std::string name;
+        engine::Rect rect;
+    };
+    const std::vector<DrawnButton>& DrawnButtons() const { return drawnButtons_; }
+    // The input that held the keyboard in the last frame, or empty.
+    const std::string& FocusedInput() const { return focusedInput_; }
+    // How many buttons the pointer has pressed so far.
+    int PointerPresses() const { return pointerPresses_; }
 
     // --- for the screens -------------------------------------------------------
     const AccountConfig& config() const { return config_; }
@@ -178,11 +190,15 @@ class UiAccountManager : public engine::Behaviour {
 
   private:
     void FillEmails();
+    void NoteDrawn(const std::string& name);
     AccountConfig config_;
     Hooks hooks_;
     Canvas enabled_ = Canvas::kLogin;
     // The card's layout of the last frame: the inputs' own height and the rest.
     float fieldsHeight_ = 0, restHeight_ = 0;
+    std::vector<DrawnButton> drawnButtons_;
+    int pointerPresses_ = 0;
+    std::string focusedInput_;
 };
 
 }  // namespace pellumo::accounts

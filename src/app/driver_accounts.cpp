@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -52,6 +53,9 @@ nlohmann::json Describe(UiAccountManager& m) {
                         {"warningColour", {c[0], c[1], c[2], c[3]}},
                         {"buttons", buttons}};
     if (s.hasSex) j["sex"] = s.Sex;
+    j["focus"] = m.FocusedInput().empty() ? nlohmann::json() : nlohmann::json(m.FocusedInput());
+    if (const auto& r = m.E().textInputArea)
+        j["textInputArea"] = {{"x", r->x}, {"y", r->y}, {"w", r->w}, {"h", r->h}};
     if (m.enabled() == UiAccountManager::Canvas::kDetails) j["userID"] = m.DetailsCanvas.userID;
     return j;
 }
@@ -74,17 +78,51 @@ std::optional<std::filesystem::path> NewestMessage(const std::filesystem::path& 
 
 }  // namespace
 
+// A press and release at the centre of the button as the last frame drew
+// it, as a finger would: a button that is not drawn cannot be pressed, and
+// one under something else gets no click.
 nlohmann::json PressAccountButton(Driver& driver, const std::string& name) {
     UiAccountManager* m = Screens(driver);
     if (!m) return Error("the account screens are not open");
-    if (!m->Press(name)) {
-        std::string names;
-        for (const auto& b : m->Buttons()) names += (names.empty() ? "" : ", ") + b.name;
-        return Error("the " + std::string(UiAccountManager::CanvasName(m->enabled())) +
-                     " screen has no button " + name + " (" + names + ")");
+    auto drawn = [&m, &name]() -> std::optional<engine::Rect> {
+        for (const auto& b : m->DrawnButtons())
+            if (b.name == name) return b.rect;
+        return std::nullopt;
+    };
+    // The card takes a frame or two to settle after a screen change (a
+    // window is sized from its last frame): a finger goes where it stays.
+    auto where = drawn();
+    for (int i = 0; i < 4; ++i) {
+        driver.platform.Frame(driver.engine());
+        const auto now = drawn();
+        const bool still = now.has_value() == where.has_value() &&
+                           (!now || (now->x == where->x && now->y == where->y &&
+                                     now->w == where->w && now->h == where->h));
+        where = now;
+        if (still) break;
     }
+    if (!where) {
+        std::string names;
+        for (const auto& b : m->DrawnButtons()) names += (names.empty() ? "" : ", ") + b.name;
+        return Error("the " + std::string(UiAccountManager::CanvasName(m->enabled())) +
+                     " screen shows no button " + name + " (" + names + ")");
+    }
+    const float x = where->x + where->w / 2, y = where->y + where->h / 2;
+    const int before = m->PointerPresses();
+    auto& in = driver.engine().input;
+    in.Press(x, y);
+    in.Release(x, y);
+    // Down in one frame, up in the next: the button answers on the release.
     driver.platform.Frame(driver.engine());
-    return {{"ok", true}};
+    driver.platform.Frame(driver.engine());
+    m = driver.engine().Find<UiAccountManager>();
+    const bool reached = m && m->PointerPresses() > before;
+    // The frame after, as after any command: a closing scene is gone.
+    driver.platform.Frame(driver.engine());
+    if (!reached)
+        return Error("the click on " + name + " at " + std::to_string(static_cast<int>(x)) + " " +
+                     std::to_string(static_cast<int>(y)) + " did not reach it (covered?)");
+    return {{"ok", true}, {"x", x}, {"y", y}};
 }
 
 void RegisterAccountCommands(Driver& driver) {
@@ -98,7 +136,8 @@ void RegisterAccountCommands(Driver& driver) {
         return nlohmann::json{{"account", Describe(*m)}};
     });
     // `field NAME TEXT`: the text (its words joined by single blanks, or
-    // nothing) replaces what the input holds; `field Sex N` picks an item.
+    // nothing; a quoted word keeps every blank) replaces what the input
+    // holds; `field Sex N` picks an item.
     driver.Register("field", [&driver](const Driver::Args& a) {
         if (a.empty()) return Error("field needs an input name and its text");
         UiAccountManager* m = Screens(driver);

@@ -1,11 +1,9 @@
 // The account service of the real server on an ephemeral loopback port, with
 // a temporary data folder, spoken to with form posts as the game speaks.
 
-#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +16,7 @@
 #include "common/atomic_file.h"
 #include "server/account_service.h"
 #include "server/server_app.h"
+#include "support/smtp_receiver.h"
 
 namespace pellumo::server {
 namespace {
@@ -660,94 +659,10 @@ TEST_F(AccountTest, PasswordsAreKeptAsArgon2idHashesAtTheProductionCost) {
     EXPECT_EQ(row->password_hash.find("correct horse"), std::string::npos);
 }
 
-// A mail relay of the test's own on loopback: takes one message and keeps it.
-class SmtpReceiver {
-  public:
-    SmtpReceiver() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 1);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~SmtpReceiver() {
-        ::shutdown(fd_, SHUT_RDWR);
-        thread_.join();
-        ::close(fd_);
-    }
-    int port() const { return port_; }
-    std::string Transcript() {
-        std::lock_guard lock(mutex_);
-        return transcript_;
-    }
-
-  private:
-    void Serve() {
-        const int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
-        timeval tv{10, 0};
-        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        auto say = [c](const std::string& line) {
-            const std::string text = line + "\r\n";
-            (void)!::write(c, text.data(), text.size());
-        };
-        say("220 test ESMTP");
-        std::string buffer;
-        bool data = false;
-        char chunk[4096];
-        for (;;) {
-            const ssize_t n = ::read(c, chunk, sizeof chunk);
-            if (n <= 0) break;
-            buffer.append(chunk, size_t(n));
-            size_t end;
-            while ((end = buffer.find("\r\n")) != std::string::npos) {
-                const std::string line = buffer.substr(0, end);
-                buffer.erase(0, end + 2);
-                {
-                    std::lock_guard lock(mutex_);
-                    transcript_ += line + "\n";
-                }
-                if (data) {
-                    if (line == ".") {
-                        data = false;
-                        say("250 kept");
-                    }
-                    continue;
-                }
-                const std::string verb = line.substr(0, 4);
-                if (verb == "EHLO" || verb == "HELO")
-                    say("250 test");
-                else if (verb == "DATA") {
-                    data = true;
-                    say("354 go on");
-                } else if (verb == "QUIT") {
-                    say("221 bye");
-                    ::close(c);
-                    return;
-                } else {
-                    say("250 ok");
-                }
-            }
-        }
-        ::close(c);
-    }
-
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::string transcript_;
-};
-
 TEST_F(AccountTest, CodesGoOutThroughTheConfiguredRelay) {
-    SmtpReceiver relay;
+    testing::SmtpReceiver relay;
     ServerOptions options = Options();
-    options.smtp_url = "smtp://127.0.0.1:" + std::to_string(relay.port());
+    options.smtp_url = relay.Url();
     options.mail_from = "noreply@pellumo.test";
     Start(options);
     ASSERT_EQ(Register("Anna", "anna@example.com").body, "1");
@@ -755,10 +670,15 @@ TEST_F(AccountTest, CodesGoOutThroughTheConfiguredRelay) {
     const std::string t = relay.Transcript();
     EXPECT_NE(t.find("MAIL FROM:<noreply@pellumo.test>"), std::string::npos) << t;
     EXPECT_NE(t.find("RCPT TO:<anna@example.com>"), std::string::npos) << t;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(t, m, std::regex("[0-9A-Z]{4}-[0-9A-Z]{4}-[0-9A-Z]{4}"))) << t;
+    const std::string code = relay.CodeFor("anna@example.com", "activate your account");
+    ASSERT_FALSE(code.empty()) << t;
     EXPECT_FALSE(fs::exists(dir_ / "outbox"));
-    EXPECT_EQ(Activate(m.str()).body, "1");
+    EXPECT_EQ(Activate(code).body, "1");
+    // Each message on a connection of its own: the next one arrives too.
+    ASSERT_EQ(ResetCode("anna@example.com").body, "1");
+    app_->FlushMail();
+    ASSERT_EQ(relay.Mails().size(), 2u) << relay.Transcript();
+    EXPECT_FALSE(relay.CodeFor("anna@example.com", "choose a new password").empty());
 }
 
 TEST(AccountMessages, EveryMessageHasATextInEachLanguage) {
