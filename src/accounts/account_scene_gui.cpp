@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "accounts/ui_account_manager.h"
 #include "engine/engine.h"
@@ -82,15 +84,35 @@ const char* TitleKey(UiAccountManager::Canvas c) {
     return "";
 }
 
+// Labelled values of the stored account, the labels in a column of their
+// own so the values line up; a long address wraps within its column.
+void DetailsTable(const std::vector<std::pair<const char*, std::string>>& rows) {
+    if (!ImGui::BeginTable("##stored", 2, ImGuiTableFlags_None)) return;
+    ImGui::TableSetupColumn("##label", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("##value", ImGuiTableColumnFlags_WidthStretch);
+    for (const auto& [label, value] : rows) {
+        ImGui::TableNextRow();
+        ImGui::TableSetColumnIndex(0);
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kFeltDark);
+        ImGui::TextUnformatted(Localize(label).c_str());
+        ImGui::PopStyleColor();
+        ImGui::TableSetColumnIndex(1);
+        ImGui::PushTextWrapPos(0);
+        ImGui::TextUnformatted(value.c_str());
+        ImGui::PopTextWrapPos();
+    }
+    ImGui::EndTable();
+}
+
 // The stored account on the login screen while one is signed in.
 void DetailsDisplay(const StoredDetails& d) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kFeltDark);
-    ImGui::TextUnformatted((Localize("User name") + ": " + d.username).c_str());
-    ImGui::TextUnformatted((Localize("Email") + ": " + d.email).c_str());
-    const std::string name = d.firstName + " " + d.lastname;
-    ImGui::TextUnformatted(("ID " + d.id + "   " + Localize("Age") + ": " + d.age).c_str());
-    ImGui::TextUnformatted((name + "   " + d.country).c_str());
-    ImGui::PopStyleColor();
+    DetailsTable({{"User name", d.username},
+                  {"Email", d.email},
+                  {"ID", d.id},
+                  {"First name", d.firstName},
+                  {"Last name", d.lastname},
+                  {"Age", d.age},
+                  {"Country", d.country}});
     ui::SceneRule();
 }
 
@@ -121,8 +143,7 @@ void UiAccountManager::OnGui() {
     }
     if (enabled_ == Canvas::kLogin && SignedIn()) DetailsDisplay(sampleGetInformatio());
     AccountScreen& screen = EnabledScreen();
-    if (enabled_ == Canvas::kDetails)
-        ImGui::TextUnformatted(("ID " + DetailsCanvas.userID).c_str());
+    if (enabled_ == Canvas::kDetails) DetailsTable({{"ID", DetailsCanvas.userID}});
     focusedInput_.clear();
     for (TextInput& input : screen.inputs) {
         if (Input(input)) {
