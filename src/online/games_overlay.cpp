@@ -23,7 +23,8 @@ constexpr float kAchievement = 86, kAchievementText = 30, kBar = 16;
 }  // namespace
 
 std::vector<GamesBoardRow> BoardRows(const GamesBoardList& list,
-                                     const std::function<std::string(int64_t)>& valueText) {
+                                     const std::function<std::string(int64_t)>& valueText,
+                                     const Localizer& language) {
     std::vector<GamesBoardRow> rows;
     auto row = [&](const GamesBoardEntry& e, bool own) {
         return GamesBoardRow{std::to_string(e.rank), e.name, valueText(e.value), own, false};
@@ -34,9 +35,10 @@ std::vector<GamesBoardRow> BoardRows(const GamesBoardList& list,
         ownListed = ownListed || own;
         rows.push_back(row(e, own));
     }
-    if (list.top.empty()) rows.push_back({"", Localize("No scores yet"), "", false, false});
+    if (list.top.empty())
+        rows.push_back({"", language.Localize("No scores yet"), "", false, false});
     if (!list.own)
-        rows.push_back({"", Localize("You"), "-", true, true});
+        rows.push_back({"", language.Localize("You"), "-", true, true});
     else if (!ownListed) {
         rows.push_back(row(*list.own, true));
         rows.back().apart = true;
@@ -44,9 +46,9 @@ std::vector<GamesBoardRow> BoardRows(const GamesBoardList& list,
     return rows;
 }
 
-GamesOverlay::GamesOverlay(GamesServiceClient* client, MainCameraController* shell, Qipan* board,
-                           PlayGamesIds ids)
-    : client_(client), shell_(shell), board_(board), ids_(std::move(ids)) {
+GamesOverlay::GamesOverlay(const Localizer& language, GamesServiceClient* client,
+                           MainCameraController* shell, Qipan* board, PlayGamesIds ids)
+    : language_(language), client_(client), shell_(shell), board_(board), ids_(std::move(ids)) {
     keepAcrossScenes = true;
 }
 
@@ -108,7 +110,7 @@ void GamesOverlay::Loaded(unsigned generation) {
 void GamesOverlay::Failed(unsigned generation) {
     if (generation != generation_ || status_ != Status::kLoading) return;
     status_ = Status::kFailed;
-    if (shell_) shell_->ShowInstantMessage(Localize("Communication error"));
+    if (shell_) shell_->ShowInstantMessage(language_.Localize("Communication error"));
     if (engine()) E().KeepAnimating();
 }
 
@@ -123,15 +125,19 @@ void GamesOverlay::Close() {
 
 std::vector<GamesBoardRow> GamesOverlay::Rows(int board) const {
     if (board == 0)
-        return BoardRows(boards_[0], [this](int64_t v) {
-            const auto t = static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX));
-            return timeScoreText ? timeScoreText(t) : std::to_string(t);
-        });
-    return BoardRows(boards_[1], [](int64_t v) { return std::to_string(v); });
+        return BoardRows(
+            boards_[0],
+            [this](int64_t v) {
+                const auto t = static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX));
+                return timeScoreText ? timeScoreText(t) : std::to_string(t);
+            },
+            language_);
+    return BoardRows(
+        boards_[1], [](int64_t v) { return std::to_string(v); }, language_);
 }
 
 std::string GamesOverlay::AchievementTitle(int index) const {
-    return Format(LocalizedTemplate("Win %d games"), (index + 1) * 100);
+    return Format(language_.LocalizedTemplate("Win %d games"), (index + 1) * 100);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -168,7 +174,7 @@ void GamesOverlay::OnGui() {
     const ImVec2 p1(p0.x + panelW, p0.y + panelH);
     ui::DrawPanel(dl, p0, p1, s, band);
     const std::string title =
-        Localize(screen_ == GamesScreen::kLeaderboards ? "Leaderboards" : "Achievements");
+        language_.Localize(screen_ == GamesScreen::kLeaderboards ? "Leaderboards" : "Achievements");
     ui::DrawCentredLines(dl, font, kTitle * s, {title}, p0.x + pad, innerW, p0.y + 20 * s,
                          ui::ToU32(kIvory));
 
@@ -177,12 +183,13 @@ void GamesOverlay::OnGui() {
     const float centreY = top + bodyH * 0.45f;
     if (status_ == Status::kLoading) {
         ui::DrawBusyRing(dl, ImVec2(p0.x + panelW * 0.5f, centreY), s, E().Time());
-        ui::DrawCentredLines(dl, font, kAchievementText * s, {Localize("Please wait")}, p0.x + pad,
-                             innerW, centreY + 64 * s, ui::ToU32(kFeltDark));
+        ui::DrawCentredLines(dl, font, kAchievementText * s, {language_.Localize("Please wait")},
+                             p0.x + pad, innerW, centreY + 64 * s, ui::ToU32(kFeltDark));
         E().KeepAnimating();
     } else if (status_ == Status::kFailed) {
         const float size = kAchievementText * s;
-        const auto lines = ui::WrapLines(font, size, Localize("Communication error"), innerW);
+        const auto lines =
+            ui::WrapLines(font, size, language_.Localize("Communication error"), innerW);
         ui::DrawCentredLines(dl, font, size, lines, p0.x + pad, innerW,
                              centreY - ui::LinesHeight(lines, size) * 0.5f, ui::ToU32(kInk));
     } else if (screen_ == GamesScreen::kLeaderboards) {
@@ -192,7 +199,7 @@ void GamesOverlay::OnGui() {
     }
     const bool back =
         ui::PanelButton(0, ImVec2(p0.x + pad, top + bodyH + pad), ImVec2(innerW, kBack * s), s,
-                        {Localize("Back"), "", true, false, false});
+                        {language_.Localize("Back"), "", true, false, false});
     ui::EndScreenVeil();
     if (back) Close();
 }
@@ -208,7 +215,7 @@ void GamesOverlay::DrawLeaderboards(float s, float top, float left, float width,
     for (int b = 0; b < 2; ++b) {
         const float x = left + (columns == 2 ? b * (boardW + gap) : 0);
         float y = top + (columns == 2 ? 0 : b * (boardH + 20 * s));
-        const std::string heading = Localize(b == 0 ? "Best Score" : "Won games");
+        const std::string heading = language_.Localize(b == 0 ? "Best Score" : "Won games");
         dl->AddText(font, 30 * s, ImVec2(x + 4 * s, y + 6 * s), ui::ToU32(kFeltDark),
                     heading.c_str());
         y += kHeading * s;

@@ -18,6 +18,7 @@
 #include "online/play_games_rules.h"
 
 namespace pellumo {
+class Localizer;
 class Qipan;
 class MainCameraController;
 }  // namespace pellumo
@@ -37,15 +38,16 @@ struct GamesBoardRow {
 // without a rank and a value when the player has none). `valueText` writes a
 // value (a time, a count).
 std::vector<GamesBoardRow> BoardRows(const GamesBoardList& list,
-                                     const std::function<std::string(int64_t)>& valueText);
+                                     const std::function<std::string(int64_t)>& valueText,
+                                     const Localizer& language);
 
 class GamesOverlay : public engine::Behaviour {
   public:
     enum class Status { kClosed, kLoading, kShown, kFailed };
     static constexpr int kTopShown = 5;
 
-    GamesOverlay(GamesServiceClient* client, MainCameraController* shell, Qipan* board,
-                 PlayGamesIds ids);
+    GamesOverlay(const Localizer& language, GamesServiceClient* client, MainCameraController* shell,
+                 Qipan* board, PlayGamesIds ids);
     ~GamesOverlay() override;
     void OnGui() override;
 
@@ -76,6 +78,7 @@ class GamesOverlay : public engine::Behaviour {
     void DrawAchievements(float s, float top, float left, float width);
     float BodyHeight(float s, int columns) const;
 
+    const Localizer& language_;
     GamesServiceClient* client_;
     MainCameraController* shell_;
     Qipan* board_;

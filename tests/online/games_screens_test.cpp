@@ -6,6 +6,7 @@
 
 #include "online/games_overlay.h"
 #include "online/games_service_client.h"
+#include "ui/localization.h"
 
 namespace pellumo::online {
 namespace {
@@ -87,7 +88,8 @@ TEST(GamesScreens, TheOwnEntryIsPickedOutInTheTopOrSetApartBelowIt) {
          {},
          {R{"", "No scores yet", "", false, false}, R{"", "You", "-", true, true}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(BoardRows(c.list, text), c.rows) << c.what;
+    const Localizer keys;  // no table: every text shows as its key
+    for (const auto& c : cases) EXPECT_EQ(BoardRows(c.list, text, keys), c.rows) << c.what;
 }
 
 }  // namespace

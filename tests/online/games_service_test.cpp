@@ -133,7 +133,8 @@ TEST_F(GamesService, AfterARestartTheFirstGoodChecksSignInAndReadTheStandingBack
     EXPECT_EQ(centre_->iWinCountPast, 1);
     const auto messages = w_->Shell().TakeRequestedMessages();
     EXPECT_NE(std::find(messages.begin(), messages.end(),
-                        Localize("Google Play") + " " + Localize("is ready")),
+                        w_->context.language.Localize("Google Play") + " " +
+                            w_->context.language.Localize("is ready")),
               messages.end());
 }
 
@@ -200,7 +201,8 @@ TEST_F(GamesService, ARefusedTokenLeavesTheResultUnreported) {
     EXPECT_EQ(centre_->iUnreportedBestScore, 150000);
     EXPECT_EQ(centre_->iUnreportedCompletion, 1);
     const auto messages = w_->Shell().TakeRequestedMessages();
-    EXPECT_NE(std::find(messages.begin(), messages.end(), Localize("Submission has failed.")),
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        w_->context.language.Localize("Submission has failed.")),
               messages.end());
 }
 

@@ -87,8 +87,9 @@ class PlayGamesHalf : public ::testing::Test {
         w_->Shell().TakeRequestedMessages();
     }
     std::vector<std::string> Messages() { return w_->Shell().TakeRequestedMessages(); }
-    static std::string Notice() {
-        return services::ChangeGameCenterToGameCircle(Localize("Log in Game Center"));
+    std::string Notice() const {
+        return services::ChangeGameCenterToGameCircle(
+            w_->context.language.Localize("Log in Game Center"));
     }
 
     ScriptedGames games_;
@@ -143,7 +144,8 @@ TEST_F(PlayGamesHalf, ReadyNeedsBothStandingsAndAFailedQueryChangesNothing) {
     EXPECT_EQ(centre_->iBestTimePast, 120000);
     EXPECT_EQ(w_->preferences.GetInt(centre_->strLeaderboardWinCount, 0), 41);
     EXPECT_EQ(Messages(),
-              std::vector<std::string>{Localize("Google Play") + " " + Localize("is ready")});
+              std::vector<std::string>{w_->context.language.Localize("Google Play") + " " +
+                                       w_->context.language.Localize("is ready")});
 }
 
 TEST_F(PlayGamesHalf, AFailedReportKeepsTheResultUnreported) {
@@ -156,7 +158,8 @@ TEST_F(PlayGamesHalf, AFailedReportKeepsTheResultUnreported) {
     EXPECT_EQ(games_.Take(), std::vector<std::string>{});
     EXPECT_EQ(centre_->iUnreportedBestScore, 180000);
     EXPECT_EQ(centre_->iUnreportedCompletion, 1);
-    EXPECT_EQ(Messages(), std::vector<std::string>{Localize("Submission has failed.")});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{w_->context.language.Localize("Submission has failed.")});
 
     // The next game takes both along; the won-games report fails this time.
     centre_->ReportToLeaderBoardForGooglePlay(200000);
@@ -165,7 +168,8 @@ TEST_F(PlayGamesHalf, AFailedReportKeepsTheResultUnreported) {
     games_.Answer(false);
     EXPECT_EQ(centre_->iUnreportedBestScore, 0);
     EXPECT_EQ(centre_->iUnreportedCompletion, 2);
-    EXPECT_EQ(Messages(), std::vector<std::string>{Localize("Submission has failed.")});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{w_->context.language.Localize("Submission has failed.")});
 }
 
 TEST_F(PlayGamesHalf, AWonGameReachesBothBoardsAndTheAchievementsItEarned) {
@@ -185,8 +189,9 @@ TEST_F(PlayGamesHalf, AWonGameReachesBothBoardsAndTheAchievementsItEarned) {
     EXPECT_FALSE(centre_->HaveUnreportedScore());
     EXPECT_EQ(centre_->iWinCountPast, 250);
     // "scores submitted", naming Play Games in every language's wording.
-    EXPECT_EQ(Messages(), std::vector<std::string>{Localize("Leaderboard scores submitted") +
-                                                   " (Google Play Games)"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              w_->context.language.Localize("Leaderboard scores submitted") +
+                              " (Google Play Games)"});
 }
 
 TEST_F(PlayGamesHalf, TheLoginsAtStartSignInWhereResultsWentAndSendHeldResultsThere) {
