@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "accounts/ui_account_manager.h"
 #include "engine/engine.h"
@@ -25,8 +27,8 @@ int GrowString(ImGuiInputTextCallbackData* data) {
 }
 
 // True while the input holds the keyboard.
-bool Input(TextInput& input) {
-    ImGui::TextUnformatted(Localize(input.label).c_str());
+bool Input(TextInput& input, const Localizer& language) {
+    ImGui::TextUnformatted(language.Localize(input.label).c_str());
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
     ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
     if (input.password) flags |= ImGuiInputTextFlags_Password;
@@ -36,8 +38,9 @@ bool Input(TextInput& input) {
     return ImGui::IsItemActive();
 }
 
-void SexDropdown(AccountScreen& screen) {
-    const std::string items[] = {Localize("Sex"), Localize("Female"), Localize("Male")};
+void SexDropdown(AccountScreen& screen, const Localizer& language) {
+    const std::string items[] = {language.Localize("Sex"), language.Localize("Female"),
+                                 language.Localize("Male")};
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
     const int shown = std::clamp(screen.Sex, 0, 2);
     if (ImGui::BeginCombo("##sex", items[shown].c_str())) {
@@ -82,15 +85,37 @@ const char* TitleKey(UiAccountManager::Canvas c) {
     return "";
 }
 
+// Labelled values of the stored account, the labels in a column of their
+// own so the values line up; a long address wraps within its column.
+void DetailsTable(const std::vector<std::pair<const char*, std::string>>& rows,
+                  const Localizer& language) {
+    if (!ImGui::BeginTable("##stored", 2, ImGuiTableFlags_None)) return;
+    ImGui::TableSetupColumn("##label", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("##value", ImGuiTableColumnFlags_WidthStretch);
+    for (const auto& [label, value] : rows) {
+        ImGui::TableNextRow();
+        ImGui::TableSetColumnIndex(0);
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kFeltDark);
+        ImGui::TextUnformatted(language.Localize(label).c_str());
+        ImGui::PopStyleColor();
+        ImGui::TableSetColumnIndex(1);
+        ImGui::PushTextWrapPos(0);
+        ImGui::TextUnformatted(value.c_str());
+        ImGui::PopTextWrapPos();
+    }
+    ImGui::EndTable();
+}
+
 // The stored account on the login screen while one is signed in.
-void DetailsDisplay(const StoredDetails& d) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kFeltDark);
-    ImGui::TextUnformatted((Localize("User name") + ": " + d.username).c_str());
-    ImGui::TextUnformatted((Localize("Email") + ": " + d.email).c_str());
-    const std::string name = d.firstName + " " + d.lastname;
-    ImGui::TextUnformatted(("ID " + d.id + "   " + Localize("Age") + ": " + d.age).c_str());
-    ImGui::TextUnformatted((name + "   " + d.country).c_str());
-    ImGui::PopStyleColor();
+void DetailsDisplay(const StoredDetails& d, const Localizer& language) {
+    DetailsTable({{"User name", d.username},
+                  {"Email", d.email},
+                  {"ID", d.id},
+                  {"First name", d.firstName},
+                  {"Last name", d.lastname},
+                  {"Age", d.age},
+                  {"Country", d.country}},
+                 language);
     ui::SceneRule();
 }
 
@@ -99,7 +124,7 @@ void DetailsDisplay(const StoredDetails& d) {
 void UiAccountManager::OnGui() {
     const std::vector<Button> buttons = Buttons();
     drawnButtons_.clear();
-    ui::BeginSceneFrame("##loginscene", Localize(TitleKey(enabled_)));
+    ui::BeginSceneFrame("##loginscene", language_.Localize(TitleKey(enabled_)));
     const float s = ui::SceneScale();
     // Tighter than the other scenes: the registration's seven inputs must
     // fit a phone held upright.
@@ -119,18 +144,17 @@ void UiAccountManager::OnGui() {
         if (ImGui::IsWindowHovered() && ImGui::IsMouseDragging(0) && !ImGui::IsAnyItemActive())
             ImGui::SetScrollY(ImGui::GetScrollY() - ImGui::GetIO().MouseDelta.y);
     }
-    if (enabled_ == Canvas::kLogin && SignedIn()) DetailsDisplay(sampleGetInformatio());
+    if (enabled_ == Canvas::kLogin && SignedIn()) DetailsDisplay(sampleGetInformatio(), language_);
     AccountScreen& screen = EnabledScreen();
-    if (enabled_ == Canvas::kDetails)
-        ImGui::TextUnformatted(("ID " + DetailsCanvas.userID).c_str());
+    if (enabled_ == Canvas::kDetails) DetailsTable({{"ID", DetailsCanvas.userID}}, language_);
     focusedInput_.clear();
     for (TextInput& input : screen.inputs) {
-        if (Input(input)) {
+        if (Input(input, language_)) {
             focusedInput_ = input.name;
             E().textInputArea = VisiblePartOfItem();
         }
         // The dropdown sits after the age, as on the form it mirrors.
-        if (screen.hasSex && input.name == "Age") SexDropdown(screen);
+        if (screen.hasSex && input.name == "Age") SexDropdown(screen, language_);
     }
     if (scrolls) {
         fieldsHeight_ = ImGui::GetCursorPosY();
@@ -163,7 +187,7 @@ void UiAccountManager::OnGui() {
         if (!b.back) actions.push_back(&b);
     const float half = (w - ImGui::GetStyle().ItemSpacing.x) * 0.5f;
     auto fitsHalf = [&](const Button* b) {
-        return ImGui::CalcTextSize(Localize(b->label).c_str()).x +
+        return ImGui::CalcTextSize(language_.Localize(b->label).c_str()).x +
                    ImGui::GetStyle().FramePadding.x * 2 <=
                half;
     };
@@ -173,7 +197,7 @@ void UiAccountManager::OnGui() {
             i + 1 < actions.size() && fitsHalf(actions[i]) && fitsHalf(actions[i + 1]);
         for (size_t k = i; k <= (pair ? i + 1 : i); ++k) {
             if (k > i) ImGui::SameLine();
-            const std::string id = Localize(actions[k]->label) + "##" + actions[k]->name;
+            const std::string id = language_.Localize(actions[k]->label) + "##" + actions[k]->name;
             if (ImGui::Button(id.c_str(), ImVec2(pair ? half : w, 0))) pressed = actions[k];
             NoteDrawn(actions[k]->name);
         }
@@ -182,7 +206,7 @@ void UiAccountManager::OnGui() {
     ImGui::PopStyleColor();
     for (const Button& b : buttons) {
         if (!b.back) continue;
-        if (ui::SceneBackButton(Localize(b.label))) pressed = &b;
+        if (ui::SceneBackButton(language_.Localize(b.label))) pressed = &b;
         NoteDrawn(b.name);
     }
     // From the content, not the window: ImGui clamps an auto-sized window

@@ -12,6 +12,7 @@
 #include "engine/behaviour.h"
 #include "engine/http.h"
 #include "engine/math.h"
+#include "ui/localization.h"
 
 namespace pellumo {
 class MainCameraController;
@@ -120,7 +121,8 @@ class UiAccountManager : public engine::Behaviour {
         std::function<void()> logout;
     };
 
-    UiAccountManager(AccountConfig config, Hooks hooks);
+    // The screens show their texts in the game's `language`.
+    UiAccountManager(const Localizer& language, AccountConfig config, Hooks hooks);
     ~UiAccountManager() override;
     void Awake() override;
     void Start() override;
@@ -168,6 +170,7 @@ class UiAccountManager : public engine::Behaviour {
 
     // --- for the screens -------------------------------------------------------
     const AccountConfig& config() const { return config_; }
+    const Localizer& localizer() const { return language_; }
     // Posts a form to the request's address; the answer comes on the main
     // thread, never after the scene is gone.
     void Post(common::AccountRequest request, const engine::FormFields& fields,
@@ -191,6 +194,7 @@ class UiAccountManager : public engine::Behaviour {
   private:
     void FillEmails();
     void NoteDrawn(const std::string& name);
+    const Localizer& language_;
     AccountConfig config_;
     Hooks hooks_;
     Canvas enabled_ = Canvas::kLogin;

@@ -2,6 +2,7 @@
 // typing into its inputs, pressing its buttons, and the code of the newest
 // message the account server left in the outbox.
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -76,6 +77,24 @@ std::optional<std::filesystem::path> NewestMessage(const std::filesystem::path& 
     return newest;
 }
 
+// An ImGui window is sized from its last frame's content, so the card takes a
+// frame or two to settle after a screen change: frames until its buttons
+// stay put, so that a script acts on, and a screenshot shows, what a player
+// would see.
+void SettleCard(Driver& driver) {
+    std::vector<std::pair<std::string, std::array<float, 4>>> last;
+    for (int i = 0; i < 5; ++i) {
+        UiAccountManager* m = Screens(driver);
+        if (!m) return;
+        std::vector<std::pair<std::string, std::array<float, 4>>> now;
+        for (const auto& b : m->DrawnButtons())
+            now.push_back({b.name, {b.rect.x, b.rect.y, b.rect.w, b.rect.h}});
+        if (i > 0 && now == last) return;
+        last = std::move(now);
+        driver.platform.Frame(driver.engine());
+    }
+}
+
 }  // namespace
 
 // A press and release at the centre of the button as the last frame drew
@@ -84,23 +103,12 @@ std::optional<std::filesystem::path> NewestMessage(const std::filesystem::path& 
 nlohmann::json PressAccountButton(Driver& driver, const std::string& name) {
     UiAccountManager* m = Screens(driver);
     if (!m) return Error("the account screens are not open");
-    auto drawn = [&m, &name]() -> std::optional<engine::Rect> {
-        for (const auto& b : m->DrawnButtons())
-            if (b.name == name) return b.rect;
-        return std::nullopt;
-    };
-    // The card takes a frame or two to settle after a screen change (a
-    // window is sized from its last frame): a finger goes where it stays.
-    auto where = drawn();
-    for (int i = 0; i < 4; ++i) {
-        driver.platform.Frame(driver.engine());
-        const auto now = drawn();
-        const bool still = now.has_value() == where.has_value() &&
-                           (!now || (now->x == where->x && now->y == where->y &&
-                                     now->w == where->w && now->h == where->h));
-        where = now;
-        if (still) break;
-    }
+    SettleCard(driver);
+    m = Screens(driver);
+    if (!m) return Error("the account screens are not open");
+    std::optional<engine::Rect> where;
+    for (const auto& b : m->DrawnButtons())
+        if (b.name == name) where = b.rect;
     if (!where) {
         std::string names;
         for (const auto& b : m->DrawnButtons()) names += (names.empty() ? "" : ", ") + b.name;
@@ -117,8 +125,9 @@ nlohmann::json PressAccountButton(Driver& driver, const std::string& name) {
     driver.platform.Frame(driver.engine());
     m = driver.engine().Find<UiAccountManager>();
     const bool reached = m && m->PointerPresses() > before;
-    // The frame after, as after any command: a closing scene is gone.
+    // The frames after: a closing scene is gone, a new screen laid out.
     driver.platform.Frame(driver.engine());
+    SettleCard(driver);
     if (!reached)
         return Error("the click on " + name + " at " + std::to_string(static_cast<int>(x)) + " " +
                      std::to_string(static_cast<int>(y)) + " did not reach it (covered?)");
@@ -179,6 +188,7 @@ void RegisterAccountCommands(Driver& driver) {
         driver.game()->onClickLogin();
         driver.platform.Frame(driver.engine());
         driver.platform.Frame(driver.engine());
+        SettleCard(driver);
         return nlohmann::json{{"ok", true}, {"scene", driver.engine().ActiveScene()}};
     });
     driver.Register("group", [&driver](const Driver::Args& a) {
@@ -186,6 +196,7 @@ void RegisterAccountCommands(Driver& driver) {
         driver.game()->onClickGroup();
         driver.platform.Frame(driver.engine());
         driver.platform.Frame(driver.engine());
+        SettleCard(driver);
         return nlohmann::json{{"ok", true}, {"scene", driver.engine().ActiveScene()}};
     });
     // `toggle-canvas NAME`: `ToggleCanvas` as the screens call it.
@@ -195,6 +206,7 @@ void RegisterAccountCommands(Driver& driver) {
         if (!m) return Error("the account screens are not open");
         const bool changed = m->ToggleCanvas(a[0]);
         driver.platform.Frame(driver.engine());
+        SettleCard(driver);
         return nlohmann::json{{"ok", true}, {"known", changed}};
     });
 }
