@@ -485,21 +485,26 @@ TEST_F(AccountTest, CodeRequestsAnswerTheSameForKnownAndUnknownAddresses) {
     EXPECT_EQ(ResetCode("flood@example.com").status, 429);
 }
 
+// SQL, control characters, broken UTF-8 and the record's own separator.
+std::vector<std::string> HostileTexts() {
+    return {"'; DROP TABLE accounts; --",
+            "Robert'); DELETE FROM account_sessions;--",
+            "a\r\nb",
+            "tab\there",
+            std::string("nul\0byte", 8),
+            "\x1b[31m",
+            "comma,field",
+            "\xff\xfe",
+            "%00%27",
+            "名字"};
+}
+
 // Hostile text in every field: refused, or stored and sent back byte for
 // byte, never anything else changed.
 TEST_F(AccountTest, HostileTextInEveryFieldIsRefusedOrKeptAsItIs) {
     Start();
     const Player anna = NewPlayer("Anna", "anna@example.com");
-    const std::vector<std::string> hostile = {"'; DROP TABLE accounts; --",
-                                              "Robert'); DELETE FROM account_sessions;--",
-                                              "a\r\nb",
-                                              "tab\there",
-                                              std::string("nul\0byte", 8),
-                                              "\x1b[31m",
-                                              "comma,field",
-                                              "\xff\xfe",
-                                              "%00%27",
-                                              "名字"};
+    const std::vector<std::string> hostile = HostileTexts();
     const std::vector<std::string> registration = {"firstname", "lastname", "age",   "sex",
                                                    "country",   "username", "email", "password",
                                                    "platform",  "app"};
@@ -584,6 +589,79 @@ TEST_F(AccountTest, HostileCodesTokensAndNumbersAreRefused) {
     EXPECT_EQ(Accounts(), 1);
     now_ += 10 * kMinute;
     EXPECT_EQ(SplitRecord(Refresh(anna.id, anna.token).body).size(), 9u);
+}
+
+// Every field of the other requests, one at a time, with the rest of the
+// form as the game sends it: each answer a refusal or what the form alone
+// would get, and the account, its details and its session as they were.
+TEST_F(AccountTest, HostileTextInTheOtherRequestsChangesNothing) {
+    Start();
+    const Player anna = NewPlayer("Anna", "anna@example.com");
+    const std::string record = Refresh(anna.id, anna.token).body;
+    const std::string wrongCode = "ABCD-EFGH-JKMN";
+    const std::string madeUp(64, 'a');
+    struct Request {
+        const char* path;
+        Fields form;  // on its own refused, or harmless
+    };
+    const std::vector<Request> requests = {
+        {kBanned, {{"mac", "info"}, {"ip", "1"}, {"secureid", kLoginSecret}}},
+        {kLogin,
+         {{"email", anna.email}, {"password", "wrong password"}, {"secureid", kLoginSecret}}},
+        {kActivate, {{"code", wrongCode}, {"secure", kSecret}}},
+        {kNewCode, {{"email", "nobody@example.com"}, {"secure", kSecret}}},
+        {kResetCode, {{"email", "nobody@example.com"}, {"secure", kSecret}}},
+        {kReset, {{"code", wrongCode}, {"password", "new password"}, {"secure", kSecret}}},
+        {kDelete, {{"code", wrongCode}, {"secure", kSecret}, {"token", anna.token}}},
+        {kUpdate,
+         {{"id", anna.id},
+          {"newpassword", "stolen password"},
+          {"changePassword", "1"},
+          {"secure", kSecret},
+          {"token", madeUp}}},
+        // With Anna's own token: any hostile number or secret must not end
+        // her session.
+        {kLogout, {{"id", anna.id}, {"secure", kSecret}, {"token", anna.token}}},
+    };
+    for (const Request& request : requests) {
+        for (size_t field = 0; field < request.form.size(); ++field) {
+            for (const std::string& value : HostileTexts()) {
+                SCOPED_TRACE(std::string(request.path) + " " + request.form[field].first + " = " +
+                             value);
+                Fields form = request.form;
+                form[field].second = value;
+                // Apart, so that no lockout answers in place of the request.
+                now_ += 10 * kMinute;
+                const Answer answer = Post(request.path, form);
+                EXPECT_TRUE(answer.status == 200 || answer.status == 400 || answer.status == 401 ||
+                            answer.status == 403)
+                    << answer.status << " " << answer.body;
+                if (answer.status == 200) {
+                    EXPECT_TRUE(answer.body == "1" || request.path == std::string(kLogin))
+                        << answer.body;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(Accounts(), 1);
+    EXPECT_EQ(Refresh(anna.id, anna.token).body, record);
+    EXPECT_EQ(SplitRecord(Login(anna.email).body)[0], "1");
+
+    // A hostile new password is only ever a hash: it is taken as it is, or
+    // refused, and the one taken logs in.
+    std::string password = anna.password;
+    for (const std::string& value : HostileTexts()) {
+        SCOPED_TRACE(value);
+        const Answer answer = ChangePassword(anna.id, anna.token, value);
+        if (answer.body != "1") {
+            EXPECT_EQ(answer.status, 400) << answer.body;
+            continue;
+        }
+        password = value;
+        EXPECT_EQ(SplitRecord(Login(anna.email, password).body)[0], "1");
+    }
+    EXPECT_NE(password, anna.password);
+    EXPECT_EQ(Accounts(), 1);
 }
 
 TEST_F(AccountTest, AnOversizedOrBrokenFormIsRefusedAndStoresNothing) {
