@@ -124,7 +124,10 @@ void DetailsDisplay(const StoredDetails& d, const Localizer& language) {
 void UiAccountManager::OnGui() {
     const std::vector<Button> buttons = Buttons();
     drawnButtons_.clear();
-    ui::BeginSceneFrame("##loginscene", language_.Localize(TitleKey(enabled_)));
+    // The card is the tallest of the interface scenes: it keeps clear of the
+    // banner and scrolls its inputs within the room below it.
+    const float top = hooks_.bannerBottom ? hooks_.bannerBottom() : 0;
+    ui::BeginSceneFrame("##loginscene", language_.Localize(TitleKey(enabled_)), top);
     const float s = ui::SceneScale();
     // Tighter than the other scenes: the registration's seven inputs must
     // fit a phone held upright.
@@ -134,8 +137,9 @@ void UiAccountManager::OnGui() {
     // laptop's wide, low window). A child window needs its height given, and
     // the inputs' height is known only from the last frame, so the child is
     // there only when it must be: a card that fits lays out in one frame.
-    const float displayH = ImGui::GetIO().DisplaySize.y;
-    const float maxFields = std::max(120 * s, displayH * 0.9f - restHeight_);
+    const float room = top > 0 ? ImGui::GetIO().DisplaySize.y - top - 2 * ui::SceneMargin()
+                               : ImGui::GetIO().DisplaySize.y * 0.9f;
+    const float maxFields = std::max(120 * s, room - restHeight_);
     const bool scrolls = fieldsHeight_ > maxFields + 1;
     const float fieldsTop = ImGui::GetCursorPosY();
     if (scrolls) {
@@ -212,6 +216,8 @@ void UiAccountManager::OnGui() {
     // From the content, not the window: ImGui clamps an auto-sized window
     // to the screen, which would hide the overflow it is meant to measure.
     restHeight_ = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y - fieldsShown;
+    card_ = {ImGui::GetWindowPos().x, ImGui::GetWindowPos().y, ImGui::GetWindowWidth(),
+             ImGui::GetWindowHeight()};
     ui::EndSceneFrame();
     if (!pressed) return;
     ++pointerPresses_;

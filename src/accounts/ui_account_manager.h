@@ -119,6 +119,9 @@ class UiAccountManager : public engine::Behaviour {
         // `MyScoreCenter.CheckUserLogin` and `MyScoreCenter.Logout`.
         std::function<void()> checkUserLogin;
         std::function<void()> logout;
+        // The foot of the advertising banner (screen pixels): the card keeps
+        // below it.
+        std::function<float()> bannerBottom;
     };
 
     // The screens show their texts in the game's `language`.
@@ -165,6 +168,8 @@ class UiAccountManager : public engine::Behaviour {
     const std::vector<DrawnButton>& DrawnButtons() const { return drawnButtons_; }
     // The input that held the keyboard in the last frame, or empty.
     const std::string& FocusedInput() const { return focusedInput_; }
+    // Where the card was drawn in the last frame.
+    const engine::Rect& Card() const { return card_; }
     // How many buttons the pointer has pressed so far.
     int PointerPresses() const { return pointerPresses_; }
 
@@ -203,6 +208,7 @@ class UiAccountManager : public engine::Behaviour {
     std::vector<DrawnButton> drawnButtons_;
     int pointerPresses_ = 0;
     std::string focusedInput_;
+    engine::Rect card_;
 };
 
 }  // namespace pellumo::accounts

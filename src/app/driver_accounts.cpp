@@ -55,8 +55,11 @@ nlohmann::json Describe(UiAccountManager& m) {
                         {"buttons", buttons}};
     if (s.hasSex) j["sex"] = s.Sex;
     j["focus"] = m.FocusedInput().empty() ? nlohmann::json() : nlohmann::json(m.FocusedInput());
-    if (const auto& r = m.E().textInputArea)
-        j["textInputArea"] = {{"x", r->x}, {"y", r->y}, {"w", r->w}, {"h", r->h}};
+    auto rect = [](const engine::Rect& r) {
+        return nlohmann::json{{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
+    };
+    if (const auto& r = m.E().textInputArea) j["textInputArea"] = rect(*r);
+    j["card"] = rect(m.Card());
     if (m.enabled() == UiAccountManager::Canvas::kDetails) j["userID"] = m.DetailsCanvas.userID;
     return j;
 }

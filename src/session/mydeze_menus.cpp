@@ -47,6 +47,10 @@ void RegisterMenuScenes(GameContext& context) {
             else if (auto* p = context.preferences())
                 p->SetString(kPrefUserName, "");
         };
+        hooks.bannerBottom = [&context] {
+            const auto& camera = context.engine.camera;
+            return context.board ? context.board->GetBannerHeight() / camera.UnitsPerPixel() : 0.f;
+        };
         e.Spawn<accounts::UiAccountManager>(context.language, AccountConfigOf(context),
                                             std::move(hooks));
     });

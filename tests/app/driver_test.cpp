@@ -169,5 +169,36 @@ TEST_F(DriverAccounts, TheFieldThatHoldsTheKeyboardGivesTheInputMethodItsPlace) 
     EXPECT_FALSE(Screen().contains("textInputArea"));
 }
 
+// The tallest screens keep clear of the advertising banner, on a phone and
+// on a laptop's low window, and their buttons stay on the screen.
+TEST(DriverAccountCard, KeepsBelowTheBannerAndOnTheScreen) {
+    for (auto [w, h] : {std::pair{540, 960}, std::pair{1280, 720}, std::pair{360, 640}}) {
+        const fs::path dir =
+            fs::temp_directory_path() / ("pellumo-card-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        std::string error;
+        auto platform = platform::HeadlessPlatform::Create(w, h, &error);
+        ASSERT_TRUE(platform) << error;
+        GameOptions options;
+        options.assetsDir = PELLUMO_ASSETS;
+        options.dataDir = dir / "data";
+        options.seed = 7;
+        options.width = w, options.height = h, options.dpi = 160;
+        auto* p = platform.get();
+        Driver driver(*platform, [p, options](std::string* why) {
+            return GameHost::Create(options, p->renderer(), p->audio(), p->system(), why);
+        });
+        ASSERT_TRUE(driver.Start(&error)) << error;
+        for (const char* line : {"wait 0.5", "login", "press register"}) driver.Execute(line);
+        const auto banner = driver.Execute("state").value()["layout"]["bannerBottom"];
+        const auto card = driver.Execute("account").value()["account"]["card"];
+        EXPECT_GE(card["y"].get<float>(), banner.get<float>()) << w << "x" << h;
+        EXPECT_LE(card["y"].get<float>() + card["h"].get<float>(), h) << w << "x" << h;
+        // Back is the card's last button: on the screen, it answers.
+        EXPECT_TRUE(driver.Execute("press back").value().contains("ok")) << w << "x" << h;
+        fs::remove_all(dir);
+    }
+}
+
 }  // namespace
 }  // namespace pellumo
