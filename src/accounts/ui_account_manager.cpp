@@ -70,15 +70,15 @@ void AccountScreen::Show(const std::string& key, const std::string& suffix) {
 }
 
 void AccountScreen::ShowRed(const std::string& key, const std::string& suffix) {
-    WarningMsg = {Localize(key) + suffix, WarningLine::Tone::kRed};
+    WarningMsg = {GetLoginCanvas->localizer().Localize(key) + suffix, WarningLine::Tone::kRed};
 }
 
 void AccountScreen::ShowGreen(const std::string& key) {
-    WarningMsg = {Localize(key), WarningLine::Tone::kGreen};
+    WarningMsg = {GetLoginCanvas->localizer().Localize(key), WarningLine::Tone::kGreen};
 }
 
 void AccountScreen::Wait() {
-    WarningMsg = {Localize("Please wait"), WarningLine::Tone::kNeutral};
+    WarningMsg = {GetLoginCanvas->localizer().Localize("Please wait"), WarningLine::Tone::kNeutral};
 }
 
 LoginSystem::LoginSystem(UiAccountManager* m) : AccountScreen(m) {
@@ -354,15 +354,15 @@ void AccountSystem::Refresh() {
                 if (record.status != "1") return Show(record.status);
                 if (auto* p = Prefs(m)) StoreRecord(*p, record);
                 // The scene closes at once: the player reads it over the game.
-                m->InstantMessage(Localize("Account is refreshed"));
+                m->InstantMessage(m->localizer().Localize("Account is refreshed"));
                 m->Close();
             });
 }
 
 // ------------------------------------------------------------------ manager
 
-UiAccountManager::UiAccountManager(AccountConfig config, Hooks hooks)
-    : config_(std::move(config)), hooks_(std::move(hooks)) {}
+UiAccountManager::UiAccountManager(const Localizer& language, AccountConfig config, Hooks hooks)
+    : language_(language), config_(std::move(config)), hooks_(std::move(hooks)) {}
 
 UiAccountManager::~UiAccountManager() {
     if (engine() && E().http) E().http->Cancel(this);

@@ -11,6 +11,8 @@
 #include "accounts/account_client.h"
 #include "engine/behaviour.h"
 #include "engine/http.h"
+#include "engine/math.h"
+#include "ui/localization.h"
 
 namespace pellumo {
 class MainCameraController;
@@ -117,9 +119,13 @@ class UiAccountManager : public engine::Behaviour {
         // `MyScoreCenter.CheckUserLogin` and `MyScoreCenter.Logout`.
         std::function<void()> checkUserLogin;
         std::function<void()> logout;
+        // The foot of the advertising banner (screen pixels): the card keeps
+        // below it.
+        std::function<float()> bannerBottom;
     };
 
-    UiAccountManager(AccountConfig config, Hooks hooks);
+    // The screens show their texts in the game's `language`.
+    UiAccountManager(const Localizer& language, AccountConfig config, Hooks hooks);
     ~UiAccountManager() override;
     void Awake() override;
     void Start() override;
@@ -153,9 +159,23 @@ class UiAccountManager : public engine::Behaviour {
     std::vector<Button> Buttons();
     // Presses the enabled screen's button `name`; false when it has none.
     bool Press(const std::string& name);
+    // Where each button was drawn in the last frame, as much of it as
+    // shows, so that a script can put the pointer on it.
+    struct DrawnButton {
+        std::string name;
+        engine::Rect rect;
+    };
+    const std::vector<DrawnButton>& DrawnButtons() const { return drawnButtons_; }
+    // The input that held the keyboard in the last frame, or empty.
+    const std::string& FocusedInput() const { return focusedInput_; }
+    // Where the card was drawn in the last frame.
+    const engine::Rect& Card() const { return card_; }
+    // How many buttons the pointer has pressed so far.
+    int PointerPresses() const { return pointerPresses_; }
 
     // --- for the screens -------------------------------------------------------
     const AccountConfig& config() const { return config_; }
+    const Localizer& localizer() const { return language_; }
     // Posts a form to the request's address; the answer comes on the main
     // thread, never after the scene is gone.
     void Post(common::AccountRequest request, const engine::FormFields& fields,
@@ -178,11 +198,17 @@ class UiAccountManager : public engine::Behaviour {
 
   private:
     void FillEmails();
+    void NoteDrawn(const std::string& name);
+    const Localizer& language_;
     AccountConfig config_;
     Hooks hooks_;
     Canvas enabled_ = Canvas::kLogin;
     // The card's layout of the last frame: the inputs' own height and the rest.
     float fieldsHeight_ = 0, restHeight_ = 0;
+    std::vector<DrawnButton> drawnButtons_;
+    int pointerPresses_ = 0;
+    std::string focusedInput_;
+    engine::Rect card_;
 };
 
 }  // namespace pellumo::accounts

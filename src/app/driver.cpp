@@ -13,14 +13,6 @@
 namespace pellumo {
 namespace {
 
-Driver::Args Split(const std::string& line) {
-    std::istringstream in(line);
-    Driver::Args out;
-    std::string w;
-    while (in >> w) out.push_back(w);
-    return out;
-}
-
 nlohmann::json Error(const std::string& why) {
     return {{"error", why}};
 }
@@ -32,7 +24,65 @@ bool ToFloat(const std::string& s, float* v) {
     return true;
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace
+
+std::optional<Driver::Args> SplitCommandLine(const std::string& line, std::string* error) {
+    auto fail = [error](const std::string& why) {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    Driver::Args out;
+    size_t i = 0;
+    while (true) {
+        while (i < line.size() && blank(line[i])) ++i;
+        if (i == line.size()) return out;
+        std::string word;
+        if (line[i] != '"') {
+            // A bare word is taken as it stands, quotes and backslashes too,
+            // as scripts have always written it.
+            while (i < line.size() && !blank(line[i])) word += line[i++];
+            out.push_back(std::move(word));
+            continue;
+        }
+        const size_t opened = i++;
+        while (i < line.size() && line[i] != '"') {
+            if (line[i] != '\\') {
+                word += line[i++];
+                continue;
+            }
+            const char e = i + 1 < line.size() ? line[i + 1] : '\0';
+            i += 2;
+            if (e == '\\' || e == '"') {
+                word += e;
+            } else if (e == 'n') {
+                word += '\n';
+            } else if (e == 't') {
+                word += '\t';
+            } else if (e == 'x' && i + 1 < line.size() && HexDigit(line[i]) >= 0 &&
+                       HexDigit(line[i + 1]) >= 0) {
+                word += static_cast<char>(HexDigit(line[i]) * 16 + HexDigit(line[i + 1]));
+                i += 2;
+            } else {
+                return fail("unknown escape at column " + std::to_string(i - 1) +
+                            " (known: \\\\ \\\" \\n \\t \\xHH)");
+            }
+        }
+        if (i >= line.size())
+            return fail("the quote at column " + std::to_string(opened + 1) + " is not closed");
+        ++i;
+        if (i < line.size() && !blank(line[i]))
+            return fail("a closing quote must end its word (column " + std::to_string(i) + ")");
+        out.push_back(std::move(word));
+    }
+}
 
 Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
     : platform(p), factory_(std::move(factory)) {
@@ -173,8 +223,12 @@ engine::Vec2 Driver::CellCentre(int cell) const {
 }
 
 std::optional<nlohmann::json> Driver::Execute(const std::string& line) {
-    Args words = Split(line);
-    if (words.empty() || words[0][0] == '#') return std::nullopt;
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') return std::nullopt;
+    std::string why;
+    const auto split = SplitCommandLine(line, &why);
+    if (!split) return Error(why);
+    const Args& words = *split;
     auto it = commands_.find(words[0]);
     if (it == commands_.end()) return Error("unknown command " + words[0]);
     Args args(words.begin() + 1, words.end());

@@ -57,6 +57,12 @@ class Driver {
     std::vector<std::function<void(nlohmann::json&)>> stateWriters_;
 };
 
+// The words of a command line, split at blanks. A word that starts with a
+// double quote runs to the closing quote, blanks and all, and knows the
+// escapes \\ \" \n \t \xHH; any other word is taken as it stands.
+// Nothing, and why, for an open quote or an unknown escape.
+std::optional<Driver::Args> SplitCommandLine(const std::string& line, std::string* error);
+
 // The command sets, one per subsystem.
 void RegisterBoardCommands(Driver& driver);
 void RegisterSessionCommands(Driver& driver);

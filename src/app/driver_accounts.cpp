@@ -2,8 +2,10 @@
 // typing into its inputs, pressing its buttons, and the code of the newest
 // message the account server left in the outbox.
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -52,6 +54,12 @@ nlohmann::json Describe(UiAccountManager& m) {
                         {"warningColour", {c[0], c[1], c[2], c[3]}},
                         {"buttons", buttons}};
     if (s.hasSex) j["sex"] = s.Sex;
+    j["focus"] = m.FocusedInput().empty() ? nlohmann::json() : nlohmann::json(m.FocusedInput());
+    auto rect = [](const engine::Rect& r) {
+        return nlohmann::json{{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
+    };
+    if (const auto& r = m.E().textInputArea) j["textInputArea"] = rect(*r);
+    j["card"] = rect(m.Card());
     if (m.enabled() == UiAccountManager::Canvas::kDetails) j["userID"] = m.DetailsCanvas.userID;
     return j;
 }
@@ -72,19 +80,61 @@ std::optional<std::filesystem::path> NewestMessage(const std::filesystem::path& 
     return newest;
 }
 
+// An ImGui window is sized from its last frame's content, so the card takes a
+// frame or two to settle after a screen change: frames until its buttons
+// stay put, so that a script acts on, and a screenshot shows, what a player
+// would see.
+void SettleCard(Driver& driver) {
+    std::vector<std::pair<std::string, std::array<float, 4>>> last;
+    for (int i = 0; i < 5; ++i) {
+        UiAccountManager* m = Screens(driver);
+        if (!m) return;
+        std::vector<std::pair<std::string, std::array<float, 4>>> now;
+        for (const auto& b : m->DrawnButtons())
+            now.push_back({b.name, {b.rect.x, b.rect.y, b.rect.w, b.rect.h}});
+        if (i > 0 && now == last) return;
+        last = std::move(now);
+        driver.platform.Frame(driver.engine());
+    }
+}
+
 }  // namespace
 
+// A press and release at the centre of the button as the last frame drew
+// it, as a finger would: a button that is not drawn cannot be pressed, and
+// one under something else gets no click.
 nlohmann::json PressAccountButton(Driver& driver, const std::string& name) {
     UiAccountManager* m = Screens(driver);
     if (!m) return Error("the account screens are not open");
-    if (!m->Press(name)) {
+    SettleCard(driver);
+    m = Screens(driver);
+    if (!m) return Error("the account screens are not open");
+    std::optional<engine::Rect> where;
+    for (const auto& b : m->DrawnButtons())
+        if (b.name == name) where = b.rect;
+    if (!where) {
         std::string names;
-        for (const auto& b : m->Buttons()) names += (names.empty() ? "" : ", ") + b.name;
+        for (const auto& b : m->DrawnButtons()) names += (names.empty() ? "" : ", ") + b.name;
         return Error("the " + std::string(UiAccountManager::CanvasName(m->enabled())) +
-                     " screen has no button " + name + " (" + names + ")");
+                     " screen shows no button " + name + " (" + names + ")");
     }
+    const float x = where->x + where->w / 2, y = where->y + where->h / 2;
+    const int before = m->PointerPresses();
+    auto& in = driver.engine().input;
+    in.Press(x, y);
+    in.Release(x, y);
+    // Down in one frame, up in the next: the button answers on the release.
     driver.platform.Frame(driver.engine());
-    return {{"ok", true}};
+    driver.platform.Frame(driver.engine());
+    m = driver.engine().Find<UiAccountManager>();
+    const bool reached = m && m->PointerPresses() > before;
+    // The frames after: a closing scene is gone, a new screen laid out.
+    driver.platform.Frame(driver.engine());
+    SettleCard(driver);
+    if (!reached)
+        return Error("the click on " + name + " at " + std::to_string(static_cast<int>(x)) + " " +
+                     std::to_string(static_cast<int>(y)) + " did not reach it (covered?)");
+    return {{"ok", true}, {"x", x}, {"y", y}};
 }
 
 void RegisterAccountCommands(Driver& driver) {
@@ -98,7 +148,8 @@ void RegisterAccountCommands(Driver& driver) {
         return nlohmann::json{{"account", Describe(*m)}};
     });
     // `field NAME TEXT`: the text (its words joined by single blanks, or
-    // nothing) replaces what the input holds; `field Sex N` picks an item.
+    // nothing; a quoted word keeps every blank) replaces what the input
+    // holds; `field Sex N` picks an item.
     driver.Register("field", [&driver](const Driver::Args& a) {
         if (a.empty()) return Error("field needs an input name and its text");
         UiAccountManager* m = Screens(driver);
@@ -140,6 +191,7 @@ void RegisterAccountCommands(Driver& driver) {
         driver.game()->onClickLogin();
         driver.platform.Frame(driver.engine());
         driver.platform.Frame(driver.engine());
+        SettleCard(driver);
         return nlohmann::json{{"ok", true}, {"scene", driver.engine().ActiveScene()}};
     });
     driver.Register("group", [&driver](const Driver::Args& a) {
@@ -147,6 +199,7 @@ void RegisterAccountCommands(Driver& driver) {
         driver.game()->onClickGroup();
         driver.platform.Frame(driver.engine());
         driver.platform.Frame(driver.engine());
+        SettleCard(driver);
         return nlohmann::json{{"ok", true}, {"scene", driver.engine().ActiveScene()}};
     });
     // `toggle-canvas NAME`: `ToggleCanvas` as the screens call it.
@@ -156,6 +209,7 @@ void RegisterAccountCommands(Driver& driver) {
         if (!m) return Error("the account screens are not open");
         const bool changed = m->ToggleCanvas(a[0]);
         driver.platform.Frame(driver.engine());
+        SettleCard(driver);
         return nlohmann::json{{"ok", true}, {"known", changed}};
     });
 }

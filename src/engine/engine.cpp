@@ -185,6 +185,7 @@ void Engine::Frame(double elapsed) {
     }
     scheduler.RunDue(time_);
     if (http) http->Poll();
+    textInputArea.reset();
     for (size_t i = 0; i < objects_.size(); ++i) {
         Behaviour* b = objects_[i].get();
         if (b->started && !IsDying(b)) b->OnGui();

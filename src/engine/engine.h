@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/fonts.h"
 #include "engine/http.h"
 #include "engine/input.h"
+#include "engine/math.h"
 #include "engine/node.h"
 #include "engine/preferences.h"
 #include "engine/random.h"
@@ -118,6 +120,11 @@ class Engine {
     std::optional<FontFile> interfaceFont;
     // Makes this engine's interface context the one Dear ImGui draws with.
     void MakeInterfaceCurrent() const;
+    // Where the input that holds the keyboard was drawn in the last frame
+    // (screen pixels), so that the system's input method puts its
+    // candidate window beside it; nothing while no input holds it. Whoever
+    // draws the input sets it each frame.
+    std::optional<Rect> textInputArea;
 
     // --- the screen -------------------------------------------------------------
     // The window took a new size: the camera, the interface font and every

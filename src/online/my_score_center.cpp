@@ -402,7 +402,7 @@ void MyScoreCenter::ShowBusy(bool shown) {
 }
 
 void MyScoreCenter::Message(const std::string& key) {
-    if (shell_) shell_->ShowInstantMessage(Localize(key));
+    if (shell_) shell_->ShowInstantMessage(shell_->localizer().Localize(key));
 }
 
 }  // namespace pellumo::online

@@ -33,8 +33,9 @@ int PanelOffset(int screenHeight) {
     return -90;
 }
 
-ScoreSceneController::ScoreSceneController(MyScoreCenter* centre, Qipan* board)
-    : centre_(centre), board_(board) {}
+ScoreSceneController::ScoreSceneController(const Localizer& language, MyScoreCenter* centre,
+                                           Qipan* board)
+    : language_(language), centre_(centre), board_(board) {}
 
 ScoreSceneController::~ScoreSceneController() {
     // The client outlives the scene, except when the whole game goes down:
@@ -61,20 +62,21 @@ void ScoreSceneController::Start() {
     FillDropdowns();
     Click();
     ShowPanel(_LocalUserScore);
-    textBack = Localize("Back");
+    textBack = language_.Localize("Back");
     bGooglePlayMode = Qipan::GetSwitchValue(E().preferences, kGooglePlayScoreSetting, 0) == 1;
     panelOffset = PanelOffset(E().camera.screenHeight);
 }
 
 void ScoreSceneController::FillDropdowns() {
     bDropdownReady = false;
-    dropLeaderboardItems = {Localize("History Scores"), Localize("Best Score"),
-                            Localize("Completion")};
+    dropLeaderboardItems = {language_.Localize("History Scores"), language_.Localize("Best Score"),
+                            language_.Localize("Completion")};
     // Each selection runs the change handler as the dropdown does; not ready
     // yet, the handlers only click.
     PickKind(1);
     PickKind(0);
-    dropTimeItems = {Localize("All Time"), Localize("Weekly"), Localize("Daily")};
+    dropTimeItems = {language_.Localize("All Time"), language_.Localize("Weekly"),
+                     language_.Localize("Daily")};
     PickTime(1);
     PickTime(0);
     dropTimeInteractive = false;
@@ -156,7 +158,7 @@ CellSource ScoreSceneController::Source() const {
     CellSource s;
     s.kind = iTableViewType;
     s.records = &records_;
-    s.localize = [](const std::string& key) { return Localize(key); };
+    s.localize = [this](const std::string& key) { return language_.Localize(key); };
     s.timeScore = timeScoreText;
     if (centre_ && iTableViewType != _LocalUserScore) {
         const int k = iTableViewType;
@@ -192,7 +194,7 @@ bool ScoreSceneController::PressRow(int row) {
 void ScoreSceneController::OnGui() {
     const float s = ui::SceneScale();
     const float screenH = ImGui::GetIO().DisplaySize.y;
-    ui::BeginSceneFrame("##scorescene", Localize("Brio Score Center"));
+    ui::BeginSceneFrame("##scorescene", language_.Localize("Brio Score Center"));
     const float top = ImGui::GetCursorPosY();
     if (!bGooglePlayMode) {
         const float w = ImGui::GetContentRegionAvail().x;
@@ -230,9 +232,9 @@ void ScoreSceneController::OnGui() {
     DrawTable(std::max(kRowHeight * s * 2, height));
     if (bGooglePlayMode) {
         const float w = ImGui::GetContentRegionAvail().x;
-        if (ImGui::Button(Localize("Leaderboards").c_str(), ImVec2(w, kRowHeight * s)))
+        if (ImGui::Button(language_.Localize("Leaderboards").c_str(), ImVec2(w, kRowHeight * s)))
             onClickGooglePlayGames();
-        if (ImGui::Button(Localize("Achievements").c_str(), ImVec2(w, kRowHeight * s)))
+        if (ImGui::Button(language_.Localize("Achievements").c_str(), ImVec2(w, kRowHeight * s)))
             onClickGooglePlayGamesAchivements();
     }
     const bool back = ui::SceneBackButton(textBack);

@@ -10,6 +10,7 @@
 #include "engine/behaviour.h"
 #include "online/score_cell.h"
 #include "online/score_protocol.h"
+#include "ui/localization.h"
 
 namespace pellumo {
 class Qipan;
@@ -27,7 +28,7 @@ int PanelOffset(int screenHeight);
 
 class ScoreSceneController : public engine::Behaviour {
   public:
-    ScoreSceneController(MyScoreCenter* centre, Qipan* board);
+    ScoreSceneController(const Localizer& language, MyScoreCenter* centre, Qipan* board);
     ~ScoreSceneController() override;
     void Start() override;
     void OnGui() override;
@@ -87,6 +88,7 @@ class ScoreSceneController : public engine::Behaviour {
     CellSource Source() const;
     void DrawTable(float height);
 
+    const Localizer& language_;
     MyScoreCenter* centre_;
     Qipan* board_;
     ui::ActivityIndicator* indicator_ = nullptr;

@@ -190,7 +190,8 @@ void AdController::PlayExtraAd() {
         RequestAndLoadInterstitialAd();
         return;
     }
-    if (shell_) shell_->ShowInstantMessage(Localize("Ad time. Please wait ..."));
+    if (shell_)
+        shell_->ShowInstantMessage(shell_->localizer().Localize("Ad time. Please wait ..."));
     E().scheduler.After(this, 3.0, [this] { ShowInterstitialAd(); });
 }
 

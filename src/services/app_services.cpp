@@ -22,8 +22,9 @@ void AppServices::OpenLink(const std::string& url) const {
     RunningEngine()->system->OpenUrl(url);
 }
 
-AppServices::AppServices(ServicesConfig c, Qipan* board, MainCameraController* shell)
-    : config(std::move(c)), board_(board), shell_(shell) {
+AppServices::AppServices(const Localizer& language, ServicesConfig c, Qipan* board,
+                         MainCameraController* shell)
+    : config(std::move(c)), language_(language), board_(board), shell_(shell) {
     startOnlineLogin = [this] {
         if (!online) return;
         if (online->IsScoreSentToGooglePlay()) online->StartupGooglePlayServiceDo();
@@ -136,7 +137,7 @@ std::string AppServices::GetTwitterMessage(bool bNeedSharpCode, bool bTwitter) c
     ShareFacts facts;
     facts.completions = online ? online->GetTotalWinCountToReport() : 0;
     facts.bestScore = online ? online->GetBestScorePast() : 0;
-    facts.localize = LocalizedTemplate;
+    facts.localize = [this](std::string_view key) { return language_.LocalizedTemplate(key); };
     facts.timeScoreText = timeScoreText;
     return services::GetTwitterMessage(facts, bNeedSharpCode, bTwitter);
 }
@@ -153,8 +154,8 @@ void AppServices::onClickShare() {
             return;
         }
         if (tellWhenShared && shell_)
-            shell_->ShowInstantMessage(
-                LocalizedTemplate("The share text is on the clipboard. Paste it anywhere."));
+            shell_->ShowInstantMessage(language_.LocalizedTemplate(
+                "The share text is on the clipboard. Paste it anywhere."));
     });
 }
 

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "services/online_seams.h"
 #include "services/services_config.h"
+#include "ui/localization.h"
 
 namespace pellumo {
 class Qipan;
@@ -21,9 +22,10 @@ namespace pellumo::services {
 // `onClickGotoHP`, `onClickReviewThisProduct`, `onClickShare`) delegate to.
 class AppServices : public engine::Behaviour {
   public:
-    // The board plays the clicks and the shell tells of a share; either may
-    // be missing in tests of the services alone.
-    explicit AppServices(ServicesConfig config, Qipan* board = nullptr,
+    // The share texts are in the game's `language`. The board plays the
+    // clicks and the shell tells of a share; either may be missing in tests
+    // of the services alone.
+    explicit AppServices(const Localizer& language, ServicesConfig config, Qipan* board = nullptr,
                          MainCameraController* shell = nullptr);
     ~AppServices() override;
     void Start() override;
@@ -73,6 +75,7 @@ class AppServices : public engine::Behaviour {
     void Click() const;
     void OpenLink(const std::string& url) const;
     const engine::Preferences* Prefs() const { return engine() ? E().preferences : nullptr; }
+    const Localizer& language_;
     Qipan* board_;
     MainCameraController* shell_;
     void BeginCycle();

@@ -16,21 +16,24 @@ namespace {
 // come from the language files like every other text of the game.
 constexpr int kCreativeCount = 4;
 
-HouseCreative Creative(int k) {
+HouseCreative Creative(int k, const Localizer& language) {
     switch (k) {
         case 0:
-            return {Localize("Try the daily challenge!"),
-                    Localize("A new top list every day. How fast can you clear the board?")};
+            return {
+                language.Localize("Try the daily challenge!"),
+                language.Localize("A new top list every day. How fast can you clear the board?")};
         case 1:
-            return {Localize("Play another player's deal"),
-                    Localize("Challenge mode deals a board someone else finished. Beat their "
-                             "average time!")};
+            return {
+                language.Localize("Play another player's deal"),
+                language.Localize("Challenge mode deals a board someone else finished. Beat their "
+                                  "average time!")};
         case 2:
-            return {Localize("Stuck? Ask for a hint"),
-                    Localize("Hints light up the pairs you can still take, twice a game.")};
+            return {
+                language.Localize("Stuck? Ask for a hint"),
+                language.Localize("Hints light up the pairs you can still take, twice a game.")};
         default:
-            return {Localize("Climb the weekly top list"),
-                    Localize("Sign in to the score centre and send your best time.")};
+            return {language.Localize("Climb the weekly top list"),
+                    language.Localize("Sign in to the score centre and send your best time.")};
     }
 }
 
@@ -93,9 +96,9 @@ void CentredText(ImDrawList* dl, ImFont* font, float size, float cx, float y, fl
 
 }  // namespace
 
-HouseCreative HouseCreativeAt(int index) {
+HouseCreative HouseCreativeAt(int index, const Localizer& language) {
     constexpr int n = kCreativeCount;
-    return Creative(((index % n) + n) % n);
+    return Creative(((index % n) + n) % n, language);
 }
 
 // ------------------------------------------------------------------ banner
@@ -190,8 +193,9 @@ class HouseInterstitial : public InterstitialAd {
 
 // ----------------------------------------------------------------- service
 
-HouseAdService::HouseAdService(engine::Engine* engine, AdsMode m, double seconds)
-    : mode(m), loadSeconds(seconds), engine_(engine) {}
+HouseAdService::HouseAdService(engine::Engine* engine, const Localizer& language, AdsMode m,
+                               double seconds)
+    : mode(m), loadSeconds(seconds), engine_(engine), language_(language) {}
 
 engine::Scheduler* HouseAdService::Steps() const {
     return engine_ ? &engine_->scheduler : nullptr;
@@ -264,15 +268,15 @@ void HouseAdService::DrawBanner(const HouseBanner& banner) {
         DrawTile(dl,
                  {height * 0.2f + k * tileW * 0.7f, top + height * 0.5f - tileW * 0.65f - k * 3.f},
                  tileW, banner.creative + k);
-    const HouseCreative c = HouseCreativeAt(banner.creative);
+    const HouseCreative c = HouseCreativeAt(banner.creative, language_);
     const float headline = std::min(height * 0.36f, font->FontSize * 1.1f);
     const float small = headline * 0.62f;
     const float x = height * 0.2f + tileW * 1.9f;
     dl->AddText(font, headline, {x, top + height * 0.16f}, Rgb(255, 255, 255), c.headline.c_str());
     dl->AddText(font, small, {x, top + height * 0.16f + headline * 1.15f}, Rgb(210, 240, 228),
-                Localize("Pellumo - free puzzle fun").c_str());
+                language_.Localize("Pellumo - free puzzle fun").c_str());
     Badge(dl, font, small, {display.x - height * 0.12f, top + height * 0.1f},
-          Localize("AD").c_str());
+          language_.Localize("AD").c_str());
 }
 
 void HouseAdService::DrawInterstitial(HouseInterstitial& ad) {
@@ -302,7 +306,7 @@ void HouseAdService::DrawInterstitial(HouseInterstitial& ad) {
                      {a.x + cardW * 0.5f + (k - 1.5f) * tileW * 1.15f + tileW * 0.075f,
                       a.y + cardH * 0.38f * 0.5f - tileW * 0.65f + (k == 1 ? -tileW * 0.12f : 0)},
                      tileW, ad.creative + k);
-        const HouseCreative c = HouseCreativeAt(ad.creative);
+        const HouseCreative c = HouseCreativeAt(ad.creative, language_);
         const float big = font->FontSize * 1.35f;
         float y = a.y + cardH * 0.44f;
         CentredText(dl, font, big, W * 0.5f, y, cardW * 0.86f, Rgb(16, 70, 62), c.headline.c_str());
@@ -314,11 +318,12 @@ void HouseAdService::DrawInterstitial(HouseInterstitial& ad) {
         const ImVec2 p{W * 0.5f - pillW * 0.5f, b.y - pillH - cardH * 0.07f};
         dl->AddRectFilled(p, {p.x + pillW, p.y + pillH}, Rgb(214, 64, 52), pillH * 0.5f);
         CentredText(dl, font, font->FontSize, W * 0.5f, p.y + pillH * 0.5f - font->FontSize * 0.55f,
-                    pillW, Rgb(255, 255, 255), Localize("Play now").c_str());
-        Badge(dl, font, font->FontSize * 0.7f, {b.x - 14, a.y + 14}, Localize("HOUSE AD").c_str());
+                    pillW, Rgb(255, 255, 255), language_.Localize("Play now").c_str());
+        Badge(dl, font, font->FontSize * 0.7f, {b.x - 14, a.y + 14},
+              language_.Localize("HOUSE AD").c_str());
         const int left =
             std::max(0, static_cast<int>(std::ceil(closeAfterSeconds - (Now() - ad.shownAt))));
-        const std::string footer = Format(Localize("Tap anywhere to close (%d s)"), left);
+        const std::string footer = Format(language_.Localize("Tap anywhere to close (%d s)"), left);
         CentredText(dl, font, font->FontSize * 0.8f, W * 0.5f, b.y + H * 0.04f, W,
                     Rgb(200, 214, 226), footer.c_str());
         const bool clicked = ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0);

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "services/ad_service.h"
 #include "services/services_config.h"
+#include "ui/localization.h"
 
 namespace pellumo::services {
 
@@ -21,8 +22,10 @@ class HouseInterstitial;
 // through fills, empty loads and failures.
 class HouseAdService : public AdService {
   public:
-    // Loads and closes run on the engine's clock and timed steps.
-    HouseAdService(engine::Engine* engine, AdsMode mode, double loadSeconds);
+    // Loads and closes run on the engine's clock and timed steps; the texts
+    // are in the game's `language`.
+    HouseAdService(engine::Engine* engine, const Localizer& language, AdsMode mode,
+                   double loadSeconds);
     ~HouseAdService() override;
 
     void SetRequestConfiguration(const RequestConfiguration& configuration) override;
@@ -50,6 +53,7 @@ class HouseAdService : public AdService {
     engine::Scheduler* Steps() const;
     double Now() const;
     engine::Engine* engine_;
+    const Localizer& language_;
     void DrawBanner(const HouseBanner& banner);
     void DrawInterstitial(HouseInterstitial& ad);
 
@@ -63,7 +67,7 @@ struct HouseCreative {
     std::string headline;
     std::string body;
 };
-// In the current language.
-HouseCreative HouseCreativeAt(int index);
+// In `language`.
+HouseCreative HouseCreativeAt(int index, const Localizer& language);
 
 }  // namespace pellumo::services

@@ -19,15 +19,16 @@ ServicesConfig LoadServicesConfig(const std::filesystem::path& dataDir,
     return config;
 }
 
-SpawnedServices SpawnServices(engine::Engine& e, const ServicesConfig& config, Qipan* board,
-                              MainCameraController* shell, OnlineSeams& online,
+SpawnedServices SpawnServices(engine::Engine& e, const ServicesConfig& config,
+                              const Localizer& language, Qipan* board, MainCameraController* shell,
+                              OnlineSeams& online,
                               std::function<std::string(int32_t)> timeScoreText) {
     SpawnedServices out;
-    out.app = e.Spawn<AppServices>(config, board, shell);
+    out.app = e.Spawn<AppServices>(language, config, board, shell);
     out.app->online = &online;
     out.app->timeScoreText = std::move(timeScoreText);
 
-    auto service = std::make_unique<HouseAdService>(&e, config.ads, config.adLoadSeconds);
+    auto service = std::make_unique<HouseAdService>(&e, language, config.ads, config.adLoadSeconds);
     service->bannerBand = [&e, board](float* top, float* height) {
         if (!board) return;
         *top = e.camera.safeArea.y;

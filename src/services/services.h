@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "services/services_config.h"
+#include "ui/localization.h"
 
 namespace pellumo {
 class Qipan;
@@ -28,9 +29,10 @@ struct SpawnedServices {
 };
 
 // Creates the game scene's `App` component and `AdController` on `config`,
-// beside the board and the shell they serve.
-SpawnedServices SpawnServices(engine::Engine& engine, const ServicesConfig& config, Qipan* board,
-                              MainCameraController* shell, OnlineSeams& online,
+// beside the board and the shell they serve, showing texts in `language`.
+SpawnedServices SpawnServices(engine::Engine& engine, const ServicesConfig& config,
+                              const Localizer& language, Qipan* board, MainCameraController* shell,
+                              OnlineSeams& online,
                               std::function<std::string(int32_t)> timeScoreText);
 
 }  // namespace pellumo::services

@@ -7,6 +7,7 @@
 #include "services/online_seams.h"
 #include "services/services_config.h"
 #include "ui/dialog_commands.h"
+#include "ui/localization.h"
 
 namespace pellumo {
 
@@ -24,10 +25,10 @@ class AdController;
 
 // Everything one game is made of, built by the application and handed to
 // each controller as it is made: the engine (clock, input, settings,
-// randomness, files), the board, the dialogs, the toolbar, the services,
-// the advertising and the game controller. Nothing of a game lives in a
-// process-wide variable (the interface language and the log aside), so two
-// games can run side by side in one process.
+// randomness, files, log), the interface language, the board, the dialogs,
+// the toolbar, the services, the advertising and the game controller.
+// Nothing of a game lives in a process-wide variable, so two games can run
+// side by side in one process, each in its own language.
 //
 // The score centre and Play Games are reached through `online`: a player
 // signed in nowhere until the game scene makes the score-centre client. A
@@ -44,6 +45,9 @@ struct GameContext {
     services::ServicesConfig config;
     // Every dialog command's one action; the game controller fills it.
     ui::DialogCommandRegistry commands;
+    // The language this game shows: the game controller loads it at its
+    // start, and every scene that shows texts is handed it.
+    Localizer language;
     std::unique_ptr<services::OnlineSeams> online;
 
     // Made with the game scene, in this order, and kept across the menus.

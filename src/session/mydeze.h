@@ -60,7 +60,7 @@ class MyDeze : public engine::Behaviour {
     // Defined in session/mydeze_layout.cpp.
     void OnScreenResized() override;
 
-    static std::string NSLocalizedString(const std::string& key);
+    std::string NSLocalizedString(const std::string& key) const;
 
     // ================================================================ play
     // The state of play as a value; the moves are the pure transitions of
@@ -304,7 +304,7 @@ class MyDeze : public engine::Behaviour {
     void CheckToDemo();
     void StartDemoGame();
     void StopDemo();
-    static std::string GetDemoName(bool bDemoStarted0);
+    std::string GetDemoName(bool bDemoStarted0) const;
     void StartAutoMovingQiziForKenbo();
     void BackSpriteKenbo(int iRun);
     CCQizi* GetOneSameQiziForKenbo() const;

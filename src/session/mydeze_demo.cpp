@@ -112,7 +112,7 @@ void MyDeze::StopDemo() {
     InstantMessage(Shell(), NSLocalizedString("_AUTO_CANCEL"));
 }
 
-std::string MyDeze::GetDemoName(bool bDemoStarted0) {
+std::string MyDeze::GetDemoName(bool bDemoStarted0) const {
     if (bDemoStarted0) return Format("{0}\u25B6", NSLocalizedString("Stop Demo"));
     return NSLocalizedString("Demo");
 }

@@ -35,7 +35,7 @@ void RegisterMenuScenes(GameContext& context) {
         hooks.openAccount = [&context] {
             if (context.game) context.game->onClickGroup();
         };
-        e.Spawn<OptionSceneController>(std::move(hooks));
+        e.Spawn<OptionSceneController>(context.language, std::move(hooks));
     });
     context.engine.RegisterScene("LoginScene", [&context](engine::Engine& e) {
         accounts::UiAccountManager::Hooks hooks;
@@ -47,11 +47,16 @@ void RegisterMenuScenes(GameContext& context) {
             else if (auto* p = context.preferences())
                 p->SetString(kPrefUserName, "");
         };
-        e.Spawn<accounts::UiAccountManager>(AccountConfigOf(context), std::move(hooks));
+        hooks.bannerBottom = [&context] {
+            const auto& camera = context.engine.camera;
+            return context.board ? context.board->GetBannerHeight() / camera.UnitsPerPixel() : 0.f;
+        };
+        e.Spawn<accounts::UiAccountManager>(context.language, AccountConfigOf(context),
+                                            std::move(hooks));
     });
     context.engine.RegisterScene("StoreScene", [&context](engine::Engine& e) {
         e.Spawn<StoreSceneController>(
-            [&context] { return context.game ? context.game->iCoinsTotal : 0; });
+            context.language, [&context] { return context.game ? context.game->iCoinsTotal : 0; });
     });
 }
 

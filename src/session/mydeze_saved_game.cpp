@@ -30,18 +30,18 @@ namespace {
 // be removed (a read-only folder): that file must not be resumed again.
 constexpr char kFinishedGameKey[] = "finishedGameStart";
 
-std::string CannotSaveText(int errorCode) {
+std::string CannotSaveText(const MyDeze& game, int errorCode) {
     switch (errorCode) {
         case ENOSPC:
         case EDQUOT:
-            return MyDeze::NSLocalizedString("The game cannot be saved: the storage is full.");
+            return game.NSLocalizedString("The game cannot be saved: the storage is full.");
         case EACCES:
         case EPERM:
         case EROFS:
-            return MyDeze::NSLocalizedString(
+            return game.NSLocalizedString(
                 "The game cannot be saved: the data folder cannot be written to.");
         default:
-            return MyDeze::NSLocalizedString("The game cannot be saved.");
+            return game.NSLocalizedString("The game cannot be saved.");
     }
 }
 
@@ -89,7 +89,7 @@ bool MyDeze::WriteSavedGame() {
     // Once a run: the player should know the game is not kept, not be told at every tap.
     if (!bToldCannotSave) {
         bToldCannotSave = true;
-        ShowMessage(CannotSaveText(code));
+        ShowMessage(CannotSaveText(*this, code));
     }
     return false;
 }

@@ -56,8 +56,8 @@ void MyDeze::ShowMessage(const std::string& text) const {
     if (Shell()) Shell()->_ShowMessage(text);
 }
 
-std::string MyDeze::NSLocalizedString(const std::string& key) {
-    return LocalizedTemplate(key);
+std::string MyDeze::NSLocalizedString(const std::string& key) const {
+    return ctx_.language.LocalizedTemplate(key);
 }
 
 void MyDeze::Start() {
@@ -68,8 +68,8 @@ void MyDeze::Start() {
     TNUM = XNUM * YNUM;
     iStepQiziStatus.Allocate(TNUM, TNUM);
     if (!E().assetsDir.empty()) {
-        auto choice = SetLocalLanguage(E().assetsDir / "lang",
-                                       E().system ? E().system->SystemLanguage() : "en");
+        auto choice = ctx_.language.Load(E().assetsDir / "lang",
+                                         E().system ? E().system->SystemLanguage() : "en");
         for (const auto& p : choice.problems) engine::LogWarning(p.ToString());
     }
     const std::string model = E().system ? E().system->DeviceModel() : "";

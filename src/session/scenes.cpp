@@ -21,7 +21,7 @@ void RegisterGameScenes(GameContext& context) {
     // starts, which deals the first game on them.
     context.engine.RegisterScene("MahjongScene", [&context](engine::Engine& e) {
         context.board = e.Spawn<Qipan>();
-        context.dialogs = e.Spawn<MainCameraController>(context.board);
+        context.dialogs = e.Spawn<MainCameraController>(context.language, context.board);
         context.toolbar = e.Spawn<Toolbar>(context.board);
         online::ScoreCenterConfig centre;
         centre.serverUrl = context.config.serverUrl;
@@ -43,8 +43,8 @@ void RegisterGameScenes(GameContext& context) {
             context.online = std::make_unique<online::ScoreCenterSeams>(*context.scoreCenter);
         context.game = e.Spawn<MyDeze>(context);
         const services::SpawnedServices spawned =
-            services::SpawnServices(e, context.config, context.board, context.dialogs,
-                                    *context.online, session::TimeScoreText);
+            services::SpawnServices(e, context.config, context.language, context.board,
+                                    context.dialogs, *context.online, session::TimeScoreText);
         context.services = spawned.app;
         context.ads = spawned.ads;
         context.scoreCenter->showLoginNotice = [&context](bool force) {
@@ -54,7 +54,8 @@ void RegisterGameScenes(GameContext& context) {
     });
     // The score scene, over the game; its tables are the score centre's.
     context.engine.RegisterScene("ScoreScene", [&context](engine::Engine& e) {
-        auto* scene = e.Spawn<online::ScoreSceneController>(context.scoreCenter, context.board);
+        auto* scene = e.Spawn<online::ScoreSceneController>(context.language, context.scoreCenter,
+                                                            context.board);
         scene->timeScoreText = session::TimeScoreText;
         scene->loadRecords = [&context] {
             if (!context.game) return std::vector<HighScoreRecord>();

@@ -5,13 +5,13 @@
 
 namespace pellumo::ui {
 
-void ButtonTextLocalization(DressedObject& object) {
+void ButtonTextLocalization(DressedObject& object, const Localizer& language) {
     if (object.firstLabel) {
         auto& label = *object.firstLabel;
         label.color = label.text == "Back" ? engine::Color{1, 0, 0, 1} : App::colorButtonEnabled;
-        label.text = Localize(label.text);
+        label.text = language.Localize(label.text);
     }
-    if (object.ownText) object.ownText = Localize(*object.ownText);
+    if (object.ownText) object.ownText = language.Localize(*object.ownText);
     if (object.hasImage) object.image = object.hasInputField ? kFieldImage : kButtonImage;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/math.h"
+#include "ui/localization.h"
 
 namespace pellumo::ui {
 
@@ -30,7 +31,7 @@ struct DressedObject {
 // `ButtonTextLocalization`: the label localised and coloured (pure red for
 // "Back", so the way out stands out), the object's own text localised, and
 // the field image on inputs, the button image on everything else.
-void ButtonTextLocalization(DressedObject& object);
+void ButtonTextLocalization(DressedObject& object, const Localizer& language);
 // `ButtonSpriteChange` and `CanvasSpriteChange`: fixed images.
 void ButtonSpriteChange(DressedObject& object);
 void CanvasSpriteChange(DressedObject& object);

@@ -148,11 +148,6 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-Localization& CurrentTable() {
-    static Localization table;
-    return table;
-}
-
 }  // namespace
 
 std::string_view LanguageCode(Language language) {
@@ -400,28 +395,16 @@ LanguageChoice LoadLocalLanguage(const std::filesystem::path& folder,
     return choice;
 }
 
-LanguageChoice SetLocalLanguage(const std::filesystem::path& folder,
-                                std::string_view systemLanguage) {
+LanguageChoice Localizer::Load(const std::filesystem::path& folder,
+                               std::string_view systemLanguage) {
     Localization table;
     LanguageChoice choice = LoadLocalLanguage(folder, systemLanguage, &table);
-    SetCurrentLanguage(std::move(table));
+    table_ = std::move(table);
     return choice;
 }
 
-void SetCurrentLanguage(Localization table) {
-    CurrentTable() = std::move(table);
-}
-
-const Localization& CurrentLanguage() {
-    return CurrentTable();
-}
-
-std::string Localize(std::string_view key) {
-    return CurrentTable().Lookup(key);
-}
-
-std::string LocalizedTemplate(std::string_view key) {
-    return CurrentTable().Find(key) ? Localize(key) : ConvertPlaceholders(key);
+std::string Localizer::LocalizedTemplate(std::string_view key) const {
+    return table_.Find(key) ? table_.Lookup(key) : ConvertPlaceholders(key);
 }
 
 }  // namespace pellumo

@@ -15,8 +15,9 @@
 //     in another order; one text uses one style or the other, never both;
 //   - "%%" is a literal '%', "{{" and "}}" are literal braces.
 //
-// Everything here is plain data: no platform, no drawing, and no exception leaves the API.
-// The process-wide current table (SetCurrentLanguage / Localize) belongs to the main thread.
+// Everything here is plain data: no platform, no drawing, and no exception leaves the API. The
+// language a game shows is its own Localizer, never a process-wide table, so two games in one
+// process can show two languages.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace pellumo {
@@ -152,20 +154,32 @@ struct LanguageChoice {
 LanguageChoice LoadLocalLanguage(const std::filesystem::path& folder,
                                  std::string_view systemLanguage, Localization* table);
 
-// LoadLocalLanguage, and the table it gives made the current one.
-LanguageChoice SetLocalLanguage(const std::filesystem::path& folder,
-                                std::string_view systemLanguage);
+// The language one game shows. Its context owns it, and each scene and controller that shows
+// texts is handed it when it is made. Used from the main thread.
+class Localizer {
+  public:
+    // No table yet: every key shows as itself.
+    Localizer() = default;
+    explicit Localizer(Localization table) : table_(std::move(table)) {}
+    // Scenes keep a reference to it: it stays where it was made.
+    Localizer(const Localizer&) = delete;
+    Localizer& operator=(const Localizer&) = delete;
 
-// The table Localize() reads.
-void SetCurrentLanguage(Localization table);
-const Localization& CurrentLanguage();
+    // LoadLocalLanguage, and the table it gives made this game's.
+    LanguageChoice Load(const std::filesystem::path& folder, std::string_view systemLanguage);
+    void Set(Localization table) { table_ = std::move(table); }
+    const Localization& Table() const { return table_; }
 
-// The current language's template for a key, or the key itself (see Localization::Lookup).
-std::string Localize(std::string_view key);
+    // This game's template for a key, or the key itself (see Localization::Lookup).
+    std::string Localize(std::string_view key) const { return table_.Lookup(key); }
 
-// The template to format for a key: the current language's text, or, for a key it has no text
-// for, the key with its "%@" and "%d" turned into positions, so that formatting works the same in
-// every language.
-std::string LocalizedTemplate(std::string_view key);
+    // The template to format for a key: this game's text, or, for a key it has no text for, the
+    // key with its "%@" and "%d" turned into positions, so that formatting works the same in
+    // every language.
+    std::string LocalizedTemplate(std::string_view key) const;
+
+  private:
+    Localization table_;
+};
 
 }  // namespace pellumo

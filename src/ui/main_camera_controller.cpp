@@ -24,7 +24,8 @@ ImVec4 ToImGui(const engine::Color& c) {
 
 }  // namespace
 
-MainCameraController::MainCameraController(Qipan* board) : board_(board) {
+MainCameraController::MainCameraController(const Localizer& language, Qipan* board)
+    : language_(language), board_(board) {
     keepAcrossScenes = true;
 }
 
@@ -50,14 +51,15 @@ void MainCameraController::ShowDialog(const std::string& strTitle, const std::st
     while (std::any_of(dialogs_.begin(), dialogs_.end(),
                        [&](const auto& other) { return other->slot == d->slot; }))
         ++d->slot;
-    d->txtDialogTitle = strTitle.empty() ? std::string() : Localize(strTitle);
+    d->txtDialogTitle = strTitle.empty() ? std::string() : language_.Localize(strTitle);
     d->txtDialogMessage = strMessage;
-    d->txtButtonCancel = Localize(strCancel);
+    d->txtButtonCancel = language_.Localize(strCancel);
     const size_t n = std::min<size_t>(arrayMessages.size(), DialogController::iButtonNum);
     d->arrayDialogMessages.assign(arrayMessages.begin(), arrayMessages.begin() + n);
     for (const auto& m : d->arrayDialogMessages) {
-        std::string sub = m.strButtonSub.empty() ? std::string() : Localize(m.strButtonSub);
-        d->textsDialog.push_back(Localize(m.strButton) + sub);
+        std::string sub =
+            m.strButtonSub.empty() ? std::string() : language_.Localize(m.strButtonSub);
+        d->textsDialog.push_back(language_.Localize(m.strButton) + sub);
         d->textsDialogSub.push_back(std::move(sub));
     }
     ++iTotalNumOfDialogShowing;
@@ -132,22 +134,23 @@ std::vector<const DialogController*> MainCameraController::OpenDialogs() const {
 }
 
 void MainCameraController::ShowWelcomeMessage(const std::string& strUserName) {
-    ShowInstantMessage(Localize("Welcome back") + " " + strUserName);
+    ShowInstantMessage(language_.Localize("Welcome back") + " " + strUserName);
 }
 
 void MainCameraController::ShowScoreSubmitted() {
     const bool googlePlay = isScoreSentToGooglePlay && isScoreSentToGooglePlay();
-    std::string destination = Localize("Brio Score Center");
+    std::string destination = language_.Localize("Brio Score Center");
     if (googlePlay) {
-        destination = Localize("Game Center");
+        destination = language_.Localize("Game Center");
         if (gameCenterWording) destination = gameCenterWording(destination);
     }
-    ShowInstantMessage(Localize("Leaderboard scores submitted") + " (" + destination + ")");
+    ShowInstantMessage(language_.Localize("Leaderboard scores submitted") + " (" + destination +
+                       ")");
 }
 
 void MainCameraController::ShowScoreCenterIsReady(bool bGooglePlay) {
-    ShowInstantMessage(Localize(bGooglePlay ? "Google Play" : "Brio Score Center") + " " +
-                       Localize("is ready"));
+    ShowInstantMessage(language_.Localize(bGooglePlay ? "Google Play" : "Brio Score Center") + " " +
+                       language_.Localize("is ready"));
 }
 
 std::string MainCameraController::GetGuestUserName() {
@@ -166,7 +169,7 @@ void MainCameraController::CreateGuestUserName() {
         bCreatingGuestName = false;
         switch (reply.outcome) {
             case ui::GuestNameReply::Outcome::NoAnswer:
-                ShowInstantMessage(Localize("Communication error"));
+                ShowInstantMessage(language_.Localize("Communication error"));
                 break;
             case ui::GuestNameReply::Outcome::NotAName:
                 break;  // a refusal is dropped silently

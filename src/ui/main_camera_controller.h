@@ -12,6 +12,7 @@
 #include "engine/math.h"
 #include "ui/dialog_commands.h"
 #include "ui/guest_name.h"
+#include "ui/localization.h"
 
 namespace pellumo {
 
@@ -103,9 +104,10 @@ struct DialogController {
 // messages at the top of the board, the back key and the guest name.
 class MainCameraController : public engine::Behaviour {
   public:
-    // The board plays the clicks and sets the banner band the messages
+    // `language`: the game's, which titles, buttons and notices are shown
+    // in. The board plays the clicks and sets the banner band the messages
     // slide under; it may be missing (the shell alone in tests).
-    explicit MainCameraController(Qipan* board = nullptr);
+    explicit MainCameraController(const Localizer& language, Qipan* board = nullptr);
     ~MainCameraController() override;
     void Start() override;
     void Update(float dt) override;
@@ -162,6 +164,10 @@ class MainCameraController : public engine::Behaviour {
     std::function<bool()> isScoreSentToGooglePlay;
     std::function<std::string(std::string)> gameCenterWording;
 
+    // The language of this game, for the parts that show their texts
+    // through the shell.
+    const Localizer& localizer() const { return language_; }
+
     // --- guest name ------------------------------------------------------------
     static std::string GetPlatformName() { return "Android"; }
     // The stored guest name, or empty while a new one is being obtained.
@@ -191,6 +197,7 @@ class MainCameraController : public engine::Behaviour {
 
     void Click();
 
+    const Localizer& language_;
     Qipan* board_;
     std::vector<std::unique_ptr<DialogController>> dialogs_;
     std::vector<std::string> requested_;

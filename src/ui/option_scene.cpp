@@ -45,7 +45,8 @@ bool Switch(const char* id, const std::string& label, bool on) {
 
 }  // namespace
 
-OptionSceneController::OptionSceneController(Hooks hooks) : hooks_(std::move(hooks)) {}
+OptionSceneController::OptionSceneController(const Localizer& language, Hooks hooks)
+    : language_(language), hooks_(std::move(hooks)) {}
 
 OptionSceneController::~OptionSceneController() = default;
 
@@ -146,11 +147,11 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
 }
 
 void OptionSceneController::OnGui() {
-    ui::BeginSceneFrame("##optionscene", Localize("Option"));
+    ui::BeginSceneFrame("##optionscene", language_.Localize("Option"));
     const float s = ui::SceneScale();
 
     // The volume: a speaker, the slider and the value in percent.
-    ImGui::TextUnformatted(Localize("Volume").c_str());
+    ImGui::TextUnformatted(language_.Localize("Volume").c_str());
     const std::string percent =
         std::to_string(static_cast<int>(std::lround(sliderSound * 100))) + "%";
     const float percentW = ImGui::CalcTextSize("100%").x;
@@ -169,29 +170,29 @@ void OptionSceneController::OnGui() {
 
     std::string why;
     if (toggleSubmitScoreToBrioScoreCenterShown &&
-        Switch("##brio", Localize("Submit scores to Brio Score Center"),
+        Switch("##brio", language_.Localize("Submit scores to Brio Score Center"),
                toggleSubmitScoreToBrioScoreCenter))
         FlipToggle("BrioScoreCenter", &why);
     if (toggleSubmitScoreToGooglePlayShown &&
-        Switch("##gplay", Localize("Submit scores to Google Play Games"),
+        Switch("##gplay", language_.Localize("Submit scores to Google Play Games"),
                toggleSubmitScoreToGooglePlay))
         FlipToggle("GooglePlay", &why);
     if (toggleCoinConfirmationShown &&
-        Switch("##coins", Localize("Confirm before using coins"), toggleCoinConfirmation))
+        Switch("##coins", language_.Localize("Confirm before using coins"), toggleCoinConfirmation))
         FlipToggle("CoinConfirmation", &why);
 
     bool account = false;
     if (!txtGuestUserName.empty()) {
-        ImGui::TextUnformatted((Localize("User name") + ": " + txtGuestUserName).c_str());
+        ImGui::TextUnformatted((language_.Localize("User name") + ": " + txtGuestUserName).c_str());
     }
     if (hooks_.openAccount && E().preferences &&
         E().preferences->GetString(kPrefUserName, "").size() > 1) {
         ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kIvory);
-        account = ImGui::Button(Localize("Account details").c_str(),
+        account = ImGui::Button(language_.Localize("Account details").c_str(),
                                 ImVec2(ImGui::GetContentRegionAvail().x, 0));
         ImGui::PopStyleColor();
     }
-    bool back = ui::SceneBackButton(Localize("Back"));
+    bool back = ui::SceneBackButton(language_.Localize("Back"));
     ui::EndSceneFrame();
     if (back) OnClickBack();
     if (account && !back) OpenAccount();

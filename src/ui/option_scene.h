@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/behaviour.h"
+#include "ui/localization.h"
 
 namespace pellumo {
 
@@ -23,7 +24,7 @@ class OptionSceneController : public engine::Behaviour {
         std::function<void()> openAccount;
     };
 
-    explicit OptionSceneController(Hooks hooks);
+    OptionSceneController(const Localizer& language, Hooks hooks);
     ~OptionSceneController() override;
     void Start() override;
     void OnGui() override;
@@ -58,6 +59,7 @@ class OptionSceneController : public engine::Behaviour {
     bool FlipToggle(const std::string& name, std::string* why = nullptr);
 
   private:
+    const Localizer& language_;
     Hooks hooks_;
 };
 

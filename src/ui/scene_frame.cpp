@@ -1,6 +1,7 @@
 #include "ui/scene_frame.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -21,13 +22,28 @@ float SceneScale() {
     return ReferenceCanvasScale(d.x, d.y);
 }
 
-void BeginSceneFrame(const char* id, const std::string& title) {
+float SceneMargin() {
+    return 8 * SceneScale();
+}
+
+void BeginSceneFrame(const char* id, const std::string& title, float keepBelow) {
     const float s = SceneScale();
     const float w = ImGui::GetIO().DisplaySize.x, h = ImGui::GetIO().DisplaySize.y;
     // The game stays drawn below; a dark veil over it and the card on top.
     ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(w, h), ToU32(palette::kDim));
     const float cw = std::min(w - 32 * s, 580 * s);
-    ImGui::SetNextWindowPos(ImVec2(w * 0.5f, h * 0.45f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    // A little above the middle; a card too tall for that moves down, by
+    // its height of the last frame (ImGui sizes the window from it anyway),
+    // as far as the screen's foot allows, and never over the line.
+    float centreY = h * 0.45f;
+    if (keepBelow > 0) {
+        if (const ImGuiWindow* last = ImGui::FindWindowByName(id)) {
+            const float half = last->Size.y * 0.5f, m = SceneMargin();
+            centreY = std::min(std::max(centreY, keepBelow + m + half), h - m - half);
+            centreY = std::max(centreY, keepBelow + m + half);
+        }
+    }
+    ImGui::SetNextWindowPos(ImVec2(w * 0.5f, centreY), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(cw, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(30 * s, 26 * s));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 24 * s);

@@ -8,7 +8,11 @@
 namespace pellumo::ui {
 
 // Opens the scene's window; every Begin has its End, whatever it returns.
-void BeginSceneFrame(const char* id, const std::string& title);
+// A card taller than the usual place allows keeps below `keepBelow` (screen
+// pixels: the banner's foot, say) rather than rising over it.
+void BeginSceneFrame(const char* id, const std::string& title, float keepBelow = 0);
+// The margin the card keeps from the screen's edges and from `keepBelow`.
+float SceneMargin();
 // The Back button across the card; true when it was pressed.
 bool SceneBackButton(const std::string& label);
 void EndSceneFrame();

@@ -9,7 +9,8 @@
 
 namespace pellumo {
 
-StoreSceneController::StoreSceneController(std::function<int()> coins) : coins_(std::move(coins)) {}
+StoreSceneController::StoreSceneController(const Localizer& language, std::function<int()> coins)
+    : language_(language), coins_(std::move(coins)) {}
 
 StoreSceneController::~StoreSceneController() = default;
 
@@ -18,7 +19,7 @@ void StoreSceneController::OnClickBack() {
 }
 
 void StoreSceneController::OnGui() {
-    ui::BeginSceneFrame("##storescene", Localize("Store"));
+    ui::BeginSceneFrame("##storescene", language_.Localize("Store"));
     const float s = ui::SceneScale();
     // A stack of coins above the balance.
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -32,11 +33,11 @@ void StoreSceneController::OnGui() {
     }
     ImGui::Dummy(ImVec2(w, 2 * r + 12 * s));
     const std::string balance =
-        Format(Localize("You have total {0} coins."), coins_ ? coins_() : 0);
+        Format(language_.Localize("You have total {0} coins."), coins_ ? coins_() : 0);
     const float tw = ImGui::CalcTextSize(balance.c_str()).x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.f, (w - tw) * 0.5f));
     ImGui::TextUnformatted(balance.c_str());
-    const bool back = ui::SceneBackButton(Localize("Back"));
+    const bool back = ui::SceneBackButton(language_.Localize("Back"));
     ui::EndSceneFrame();
     if (back) OnClickBack();
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/behaviour.h"
+#include "ui/localization.h"
 
 namespace pellumo {
 
@@ -11,7 +12,7 @@ namespace pellumo {
 // is sold.
 class StoreSceneController : public engine::Behaviour {
   public:
-    explicit StoreSceneController(std::function<int()> coins);
+    StoreSceneController(const Localizer& language, std::function<int()> coins);
     ~StoreSceneController() override;
     void OnGui() override;
     void OnClickBack();
@@ -21,6 +22,7 @@ class StoreSceneController : public engine::Behaviour {
     }
 
   private:
+    const Localizer& language_;
     std::function<int()> coins_;
 };
 

@@ -160,9 +160,12 @@ TEST_F(DemoTest, EndConfirmedDuringADemoStopsIt) {
     EXPECT_EQ(g().iCurrStepNumber, steps);
 }
 
-TEST(DemoName, FollowsWhetherADemoRuns) {
-    EXPECT_EQ(MyDeze::GetDemoName(true), "Stop Demo\u25B6");
-    EXPECT_EQ(MyDeze::GetDemoName(false), "Demo");
+TEST(DemoName, FollowsWhetherADemoRunsInTheGamesLanguage) {
+    GameWorld w;
+    EXPECT_EQ(w.Game().GetDemoName(true), "Stop Demo\u25B6");
+    EXPECT_EQ(w.Game().GetDemoName(false), "Demo");
+    w.context.language.Set(*pellumo::Localization::Parse("Demo\t演示\n", "test").table);
+    EXPECT_EQ(w.Game().GetDemoName(false), "演示");
 }
 
 // A demo run to its end, on real files: rewarded, never saved, never a score.

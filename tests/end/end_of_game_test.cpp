@@ -46,15 +46,18 @@ class EndOfGameTest : public ::testing::Test {
         fs::remove_all(folder);
         fs::create_directories(folder);
         w = std::make_unique<GameWorld>(folder);
-        pellumo::SetCurrentLanguage(*pellumo::Localization::Parse(kTexts, "test").table);
+        SpeakTestTexts();
     }
     void TearDown() override {
         w.reset();
-        pellumo::SetCurrentLanguage(pellumo::Localization{});
         fs::remove_all(folder);
     }
 
     MyDeze& g() const { return w->Game(); }
+    // The language is the game's own: a new world starts with none.
+    void SpeakTestTexts() const {
+        w->context.language.Set(*pellumo::Localization::Parse(kTexts, "test").table);
+    }
 
     // Plays a real game to its last tile; returns the moment it finished.
     double WinGame() {
@@ -385,6 +388,7 @@ TEST_F(EndOfGameTest, TheCertificateAsksTheOnlineClients) {
     w.reset();
     w = std::make_unique<GameWorld>(folder, pellumo::services::ServicesConfig{},
                                     std::make_unique<SignedIn>());
+    SpeakTestTexts();
     const double t0 = WinGame();
     AdvanceTo(t0 + 10.7);
     ASSERT_TRUE(CertificateShown());

@@ -48,13 +48,21 @@ TEST(Lookup, FindGivesTheTextAsWritten) {
     EXPECT_EQ(table.Find("k"), nullptr);  // keys are case-sensitive
 }
 
-TEST(Lookup, CurrentLanguageServesLocalize) {
-    SetCurrentLanguage(MustParse("New\t新局\n"));
-    EXPECT_EQ(Localize("New"), "新局");
-    EXPECT_EQ(Localize("Start"), "Start");
-    SetCurrentLanguage(Localization{});
-    EXPECT_EQ(Localize("New"), "New");
-    EXPECT_TRUE(CurrentLanguage().empty());
+TEST(Lookup, EachLocalizerServesItsOwnLanguage) {
+    Localizer chinese(MustParse("New\t新局\nGot %d\t得 %d\n"));
+    Localizer english;
+    EXPECT_EQ(chinese.Localize("New"), "新局");
+    EXPECT_EQ(chinese.Localize("Start"), "Start");
+    EXPECT_EQ(chinese.LocalizedTemplate("Got %d"), "得 {0}");
+    // Without a table every key shows as itself; a template still formats.
+    EXPECT_EQ(english.Localize("New"), "New");
+    EXPECT_EQ(english.LocalizedTemplate("Got %d"), "Got {0}");
+    EXPECT_EQ(english.Localize("Got %d"), "Got %d");
+    EXPECT_TRUE(english.Table().empty());
+    // One changing its language leaves the other as it was.
+    english.Set(MustParse("New\tNew game\n"));
+    EXPECT_EQ(english.Localize("New"), "New game");
+    EXPECT_EQ(chinese.Localize("New"), "新局");
 }
 
 // ---- placeholders ----
@@ -282,12 +290,12 @@ class LanguageFolder : public ::testing::Test {
     void TearDown() override {
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
-        SetCurrentLanguage(Localization{});
     }
     void Write(const std::string& name, const std::string& contents) {
         std::ofstream(folder_ / name, std::ios::binary) << contents;
     }
     std::filesystem::path folder_;
+    Localizer language;
 };
 
 TEST_F(LanguageFolder, MissingFileAndFolderAreErrorsNotCrashes) {
@@ -300,34 +308,34 @@ TEST_F(LanguageFolder, MissingFileAndFolderAreErrorsNotCrashes) {
     EXPECT_FALSE(Localization::Load(folder_ / "zh-CHS.tsv"));
 }
 
-TEST_F(LanguageFolder, SystemLanguageIsLoadedAndMadeCurrent) {
+TEST_F(LanguageFolder, SystemLanguageIsLoadedAndShown) {
     Write("en.tsv", "New\tNew\n");
     Write("zh-CHT.tsv", "New\t新局\n");
-    const LanguageChoice choice = SetLocalLanguage(folder_, "zh_TW");
+    const LanguageChoice choice = language.Load(folder_, "zh_TW");
     EXPECT_EQ(choice.requested, Language::ChineseTraditional);
     EXPECT_EQ(choice.language, Language::ChineseTraditional);
     EXPECT_TRUE(choice.problems.empty());
-    EXPECT_EQ(Localize("New"), "新局");
+    EXPECT_EQ(language.Localize("New"), "新局");
 }
 
 TEST_F(LanguageFolder, DamagedLanguageFallsBackToEnglish) {
     Write("en.tsv", "New\tNew game\n");
     Write("zh-CHS.tsv", "New\t新局\nStart 开始\n");
-    const LanguageChoice choice = SetLocalLanguage(folder_, "zh-Hans-CN");
+    const LanguageChoice choice = language.Load(folder_, "zh-Hans-CN");
     EXPECT_EQ(choice.requested, Language::ChineseSimplified);
     EXPECT_EQ(choice.language, Language::English);
     ASSERT_EQ(choice.problems.size(), 1u);
     EXPECT_EQ(choice.problems[0].ToString(), "zh-CHS.tsv:2: has no tab between key and text");
-    EXPECT_EQ(Localize("New"), "New game");
+    EXPECT_EQ(language.Localize("New"), "New game");
 }
 
 TEST_F(LanguageFolder, WithoutAnyUsableFileKeysShowAsThemselves) {
     Write("en.tsv", "\xFF\xFE garbage");
-    SetCurrentLanguage(MustParse("New\tstale\n"));
-    const LanguageChoice choice = SetLocalLanguage(folder_, "zh_HK");
+    language.Set(MustParse("New\tstale\n"));
+    const LanguageChoice choice = language.Load(folder_, "zh_HK");
     EXPECT_EQ(choice.problems.size(), 2u);  // zh-CHT missing, en damaged
-    EXPECT_TRUE(CurrentLanguage().empty());
-    EXPECT_EQ(Localize("New"), "New");
+    EXPECT_TRUE(language.Table().empty());
+    EXPECT_EQ(language.Localize("New"), "New");
 }
 
 }  // namespace

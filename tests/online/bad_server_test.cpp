@@ -105,7 +105,7 @@ class BadServer : public ::testing::Test {
 };
 
 TEST_F(BadServer, ANextPageThatGoesWrongLosesNothingAndHidesTheIndicator) {
-    const std::string communication = Localize("Communication error");
+    const std::string communication = w_->context.language.Localize("Communication error");
     struct Case {
         const char* what;
         int status;
@@ -158,11 +158,11 @@ TEST_F(BadServer, ADownServerIsACommunicationErrorAndResultsWait) {
     UntilAnswered();
     EXPECT_FALSE(scene_->BusyShown());
     EXPECT_EQ(w_->Shell().TakeRequestedMessages(),
-              std::vector<std::string>{Localize("Communication error")});
+              std::vector<std::string>{w_->context.language.Localize("Communication error")});
     centre_->ReportScore(65000);
     UntilAnswered();
     EXPECT_EQ(w_->Shell().TakeRequestedMessages(),
-              std::vector<std::string>{Localize("Submission has failed.")});
+              std::vector<std::string>{w_->context.language.Localize("Submission has failed.")});
     EXPECT_EQ(centre_->iUnreportedBestScore, 65000);
     EXPECT_EQ(centre_->iUnreportedCompletion, 1);
     EXPECT_EQ(w_->preferences.GetInt(online::kUnreportedBestKey, 0), 65000);
@@ -176,7 +176,8 @@ TEST_F(BadServer, ASubmissionRefusedWithA500KeepsTheResults) {
     UntilAnswered();
     const auto messages = w_->Shell().TakeRequestedMessages();
     EXPECT_FALSE(messages.empty());
-    for (const auto& m : messages) EXPECT_EQ(m, Localize("Submission has failed."));
+    for (const auto& m : messages)
+        EXPECT_EQ(m, w_->context.language.Localize("Submission has failed."));
     EXPECT_EQ(centre_->iUnreportedBestScore, 64000);
     EXPECT_EQ(centre_->iUnreportedCompletion, 2);
     // A good server later takes them all, as one best time and a count of two.
@@ -211,7 +212,8 @@ TEST_F(BadServer, WithoutANameOnlyTheDealGoesOutUnderADash) {
     EXPECT_EQ(centre_->iUnreportedBestScore, w_->Game().iPuzzleScore);
     const auto messages = w_->Shell().TakeRequestedMessages();
     EXPECT_NE(std::find(messages.begin(), messages.end(),
-                        services::ChangeGameCenterToGameCircle(Localize("Log in Game Center"))),
+                        services::ChangeGameCenterToGameCircle(
+                            w_->context.language.Localize("Log in Game Center"))),
               messages.end());
 }
 

@@ -131,7 +131,8 @@ TEST_F(GamesService, ARefusedTokenLeavesTheResultUnreported) {
     EXPECT_EQ(centre_->iUnreportedBestScore, 150000);
     EXPECT_EQ(centre_->iUnreportedCompletion, 1);
     const auto messages = w_->Shell().TakeRequestedMessages();
-    EXPECT_NE(std::find(messages.begin(), messages.end(), Localize("Submission has failed.")),
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        w_->context.language.Localize("Submission has failed.")),
               messages.end());
 }
 

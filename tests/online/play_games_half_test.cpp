@@ -86,8 +86,9 @@ class PlayGamesHalf : public ::testing::Test {
         w_->Shell().TakeRequestedMessages();
     }
     std::vector<std::string> Messages() { return w_->Shell().TakeRequestedMessages(); }
-    static std::string Notice() {
-        return services::ChangeGameCenterToGameCircle(Localize("Log in Game Center"));
+    std::string Notice() const {
+        return services::ChangeGameCenterToGameCircle(
+            w_->context.language.Localize("Log in Game Center"));
     }
 
     ScriptedGames games_;
@@ -142,7 +143,8 @@ TEST_F(PlayGamesHalf, ReadyNeedsBothStandingsAndAFailedQueryChangesNothing) {
     EXPECT_EQ(centre_->iBestTimePast, 120000);
     EXPECT_EQ(w_->preferences.GetInt(centre_->strLeaderboardWinCount, 0), 41);
     EXPECT_EQ(Messages(),
-              std::vector<std::string>{Localize("Google Play") + " " + Localize("is ready")});
+              std::vector<std::string>{w_->context.language.Localize("Google Play") + " " +
+                                       w_->context.language.Localize("is ready")});
 }
 
 TEST_F(PlayGamesHalf, AFailedReportKeepsTheResultUnreported) {
@@ -155,7 +157,8 @@ TEST_F(PlayGamesHalf, AFailedReportKeepsTheResultUnreported) {
     EXPECT_EQ(games_.Take(), std::vector<std::string>{});
     EXPECT_EQ(centre_->iUnreportedBestScore, 180000);
     EXPECT_EQ(centre_->iUnreportedCompletion, 1);
-    EXPECT_EQ(Messages(), std::vector<std::string>{Localize("Submission has failed.")});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{w_->context.language.Localize("Submission has failed.")});
 
     // The next game takes both along; the won-games report fails this time.
     centre_->ReportToLeaderBoardForGooglePlay(200000);
@@ -164,7 +167,8 @@ TEST_F(PlayGamesHalf, AFailedReportKeepsTheResultUnreported) {
     games_.Answer(false);
     EXPECT_EQ(centre_->iUnreportedBestScore, 0);
     EXPECT_EQ(centre_->iUnreportedCompletion, 2);
-    EXPECT_EQ(Messages(), std::vector<std::string>{Localize("Submission has failed.")});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{w_->context.language.Localize("Submission has failed.")});
 }
 
 TEST_F(PlayGamesHalf, AWonGameReachesBothBoardsAndTheAchievementsItEarned) {

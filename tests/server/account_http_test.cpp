@@ -1,11 +1,9 @@
 // The account service of the real server on an ephemeral loopback port, with
 // a temporary data folder, spoken to with form posts as the game speaks.
 
-#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +16,7 @@
 #include "common/atomic_file.h"
 #include "server/account_service.h"
 #include "server/server_app.h"
+#include "support/smtp_receiver.h"
 
 namespace pellumo::server {
 namespace {
@@ -486,21 +485,26 @@ TEST_F(AccountTest, CodeRequestsAnswerTheSameForKnownAndUnknownAddresses) {
     EXPECT_EQ(ResetCode("flood@example.com").status, 429);
 }
 
+// SQL, control characters, broken UTF-8 and the record's own separator.
+std::vector<std::string> HostileTexts() {
+    return {"'; DROP TABLE accounts; --",
+            "Robert'); DELETE FROM account_sessions;--",
+            "a\r\nb",
+            "tab\there",
+            std::string("nul\0byte", 8),
+            "\x1b[31m",
+            "comma,field",
+            "\xff\xfe",
+            "%00%27",
+            "名字"};
+}
+
 // Hostile text in every field: refused, or stored and sent back byte for
 // byte, never anything else changed.
 TEST_F(AccountTest, HostileTextInEveryFieldIsRefusedOrKeptAsItIs) {
     Start();
     const Player anna = NewPlayer("Anna", "anna@example.com");
-    const std::vector<std::string> hostile = {"'; DROP TABLE accounts; --",
-                                              "Robert'); DELETE FROM account_sessions;--",
-                                              "a\r\nb",
-                                              "tab\there",
-                                              std::string("nul\0byte", 8),
-                                              "\x1b[31m",
-                                              "comma,field",
-                                              "\xff\xfe",
-                                              "%00%27",
-                                              "名字"};
+    const std::vector<std::string> hostile = HostileTexts();
     const std::vector<std::string> registration = {"firstname", "lastname", "age",   "sex",
                                                    "country",   "username", "email", "password",
                                                    "platform",  "app"};
@@ -587,6 +591,79 @@ TEST_F(AccountTest, HostileCodesTokensAndNumbersAreRefused) {
     EXPECT_EQ(SplitRecord(Refresh(anna.id, anna.token).body).size(), 9u);
 }
 
+// Every field of the other requests, one at a time, with the rest of the
+// form as the game sends it: each answer a refusal or what the form alone
+// would get, and the account, its details and its session as they were.
+TEST_F(AccountTest, HostileTextInTheOtherRequestsChangesNothing) {
+    Start();
+    const Player anna = NewPlayer("Anna", "anna@example.com");
+    const std::string record = Refresh(anna.id, anna.token).body;
+    const std::string wrongCode = "ABCD-EFGH-JKMN";
+    const std::string madeUp(64, 'a');
+    struct Request {
+        const char* path;
+        Fields form;  // on its own refused, or harmless
+    };
+    const std::vector<Request> requests = {
+        {kBanned, {{"mac", "info"}, {"ip", "1"}, {"secureid", kLoginSecret}}},
+        {kLogin,
+         {{"email", anna.email}, {"password", "wrong password"}, {"secureid", kLoginSecret}}},
+        {kActivate, {{"code", wrongCode}, {"secure", kSecret}}},
+        {kNewCode, {{"email", "nobody@example.com"}, {"secure", kSecret}}},
+        {kResetCode, {{"email", "nobody@example.com"}, {"secure", kSecret}}},
+        {kReset, {{"code", wrongCode}, {"password", "new password"}, {"secure", kSecret}}},
+        {kDelete, {{"code", wrongCode}, {"secure", kSecret}, {"token", anna.token}}},
+        {kUpdate,
+         {{"id", anna.id},
+          {"newpassword", "stolen password"},
+          {"changePassword", "1"},
+          {"secure", kSecret},
+          {"token", madeUp}}},
+        // With Anna's own token: any hostile number or secret must not end
+        // her session.
+        {kLogout, {{"id", anna.id}, {"secure", kSecret}, {"token", anna.token}}},
+    };
+    for (const Request& request : requests) {
+        for (size_t field = 0; field < request.form.size(); ++field) {
+            for (const std::string& value : HostileTexts()) {
+                SCOPED_TRACE(std::string(request.path) + " " + request.form[field].first + " = " +
+                             value);
+                Fields form = request.form;
+                form[field].second = value;
+                // Apart, so that no lockout answers in place of the request.
+                now_ += 10 * kMinute;
+                const Answer answer = Post(request.path, form);
+                EXPECT_TRUE(answer.status == 200 || answer.status == 400 || answer.status == 401 ||
+                            answer.status == 403)
+                    << answer.status << " " << answer.body;
+                if (answer.status == 200) {
+                    EXPECT_TRUE(answer.body == "1" || request.path == std::string(kLogin))
+                        << answer.body;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(Accounts(), 1);
+    EXPECT_EQ(Refresh(anna.id, anna.token).body, record);
+    EXPECT_EQ(SplitRecord(Login(anna.email).body)[0], "1");
+
+    // A hostile new password is only ever a hash: it is taken as it is, or
+    // refused, and the one taken logs in.
+    std::string password = anna.password;
+    for (const std::string& value : HostileTexts()) {
+        SCOPED_TRACE(value);
+        const Answer answer = ChangePassword(anna.id, anna.token, value);
+        if (answer.body != "1") {
+            EXPECT_EQ(answer.status, 400) << answer.body;
+            continue;
+        }
+        password = value;
+        EXPECT_EQ(SplitRecord(Login(anna.email, password).body)[0], "1");
+    }
+    EXPECT_NE(password, anna.password);
+    EXPECT_EQ(Accounts(), 1);
+}
+
 TEST_F(AccountTest, AnOversizedOrBrokenFormIsRefusedAndStoresNothing) {
     Start();
     const std::string big =
@@ -660,94 +737,10 @@ TEST_F(AccountTest, PasswordsAreKeptAsArgon2idHashesAtTheProductionCost) {
     EXPECT_EQ(row->password_hash.find("correct horse"), std::string::npos);
 }
 
-// A mail relay of the test's own on loopback: takes one message and keeps it.
-class SmtpReceiver {
-  public:
-    SmtpReceiver() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 1);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~SmtpReceiver() {
-        ::shutdown(fd_, SHUT_RDWR);
-        thread_.join();
-        ::close(fd_);
-    }
-    int port() const { return port_; }
-    std::string Transcript() {
-        std::lock_guard lock(mutex_);
-        return transcript_;
-    }
-
-  private:
-    void Serve() {
-        const int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
-        timeval tv{10, 0};
-        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        auto say = [c](const std::string& line) {
-            const std::string text = line + "\r\n";
-            (void)!::write(c, text.data(), text.size());
-        };
-        say("220 test ESMTP");
-        std::string buffer;
-        bool data = false;
-        char chunk[4096];
-        for (;;) {
-            const ssize_t n = ::read(c, chunk, sizeof chunk);
-            if (n <= 0) break;
-            buffer.append(chunk, size_t(n));
-            size_t end;
-            while ((end = buffer.find("\r\n")) != std::string::npos) {
-                const std::string line = buffer.substr(0, end);
-                buffer.erase(0, end + 2);
-                {
-                    std::lock_guard lock(mutex_);
-                    transcript_ += line + "\n";
-                }
-                if (data) {
-                    if (line == ".") {
-                        data = false;
-                        say("250 kept");
-                    }
-                    continue;
-                }
-                const std::string verb = line.substr(0, 4);
-                if (verb == "EHLO" || verb == "HELO")
-                    say("250 test");
-                else if (verb == "DATA") {
-                    data = true;
-                    say("354 go on");
-                } else if (verb == "QUIT") {
-                    say("221 bye");
-                    ::close(c);
-                    return;
-                } else {
-                    say("250 ok");
-                }
-            }
-        }
-        ::close(c);
-    }
-
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::string transcript_;
-};
-
 TEST_F(AccountTest, CodesGoOutThroughTheConfiguredRelay) {
-    SmtpReceiver relay;
+    testing::SmtpReceiver relay;
     ServerOptions options = Options();
-    options.smtp_url = "smtp://127.0.0.1:" + std::to_string(relay.port());
+    options.smtp_url = relay.Url();
     options.mail_from = "noreply@pellumo.test";
     Start(options);
     ASSERT_EQ(Register("Anna", "anna@example.com").body, "1");
@@ -755,10 +748,15 @@ TEST_F(AccountTest, CodesGoOutThroughTheConfiguredRelay) {
     const std::string t = relay.Transcript();
     EXPECT_NE(t.find("MAIL FROM:<noreply@pellumo.test>"), std::string::npos) << t;
     EXPECT_NE(t.find("RCPT TO:<anna@example.com>"), std::string::npos) << t;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(t, m, std::regex("[0-9A-Z]{4}-[0-9A-Z]{4}-[0-9A-Z]{4}"))) << t;
+    const std::string code = relay.CodeFor("anna@example.com", "activate your account");
+    ASSERT_FALSE(code.empty()) << t;
     EXPECT_FALSE(fs::exists(dir_ / "outbox"));
-    EXPECT_EQ(Activate(m.str()).body, "1");
+    EXPECT_EQ(Activate(code).body, "1");
+    // Each message on a connection of its own: the next one arrives too.
+    ASSERT_EQ(ResetCode("anna@example.com").body, "1");
+    app_->FlushMail();
+    ASSERT_EQ(relay.Mails().size(), 2u) << relay.Transcript();
+    EXPECT_FALSE(relay.CodeFor("anna@example.com", "choose a new password").empty());
 }
 
 TEST(AccountMessages, EveryMessageHasATextInEachLanguage) {

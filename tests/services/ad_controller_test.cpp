@@ -36,8 +36,8 @@ TEST(InterAdInterval, StrictlyMoreThan60Or90Seconds) {
 class AdWorld : public ::testing::Test {
   protected:
     void Build(AdsMode mode, int completed = 0) {
-        shell = w.engine.Spawn<MainCameraController>();
-        auto service = std::make_unique<HouseAdService>(&w.engine, mode, 0.5);
+        shell = w.engine.Spawn<MainCameraController>(language);
+        auto service = std::make_unique<HouseAdService>(&w.engine, language, mode, 0.5);
         house = service.get();
         house->bannerBand = [](float* top, float* height) {
             *top = 0;
@@ -62,6 +62,7 @@ class AdWorld : public ::testing::Test {
         return std::find(m.begin(), m.end(), text) != m.end();
     }
 
+    Localizer language;  // outlives the world, whose objects show it
     testing::TestWorld w;
     MainCameraController* shell = nullptr;
     AdController* ads = nullptr;

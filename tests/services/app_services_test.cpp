@@ -15,13 +15,14 @@ namespace {
 class Links : public ::testing::Test {
   protected:
     AppServices* Spawn(ServicesConfig c) {
-        shell = w.engine.Spawn<MainCameraController>();
-        auto* s = w.engine.Spawn<AppServices>(std::move(c), nullptr, shell);
+        shell = w.engine.Spawn<MainCameraController>(language);
+        auto* s = w.engine.Spawn<AppServices>(language, std::move(c), nullptr, shell);
         s->online = &online;
         s->timeScoreText = [](int32_t ms) { return std::to_string(ms / 1000) + " s"; };
         w.Frame();
         return s;
     }
+    Localizer language;  // outlives the world, whose objects show it
     testing::TestWorld w;
     SignedOutOnline online{w.engine};
     MainCameraController* shell = nullptr;
@@ -66,7 +67,7 @@ TEST_F(Links, OfflineLinksOpenNothing) {
 }
 
 TEST_F(Links, ShareAfterTheFrameWithTheRatingLinkAndSaysSo) {
-    SetCurrentLanguage(
+    language.Set(
         *Localization::Parse("Succeeded and best score\tDone: %d, best: %@\n", "test").table);
     Qipan::SetSwitchValue(&w.preferences, _iSwitch_iCompletion, 7);
     Qipan::SetSwitchValue(&w.preferences, _iSwitch_iBestTimePas, 83000);
@@ -82,7 +83,6 @@ TEST_F(Links, ShareAfterTheFrameWithTheRatingLinkAndSaysSo) {
               "http://127.0.0.1:8746\n"
               "Done: 7, best: 83 s\nPellumo\n#varnelo#\nmarket://details?id=com.pellumo.game");
     EXPECT_EQ(shell->TakeRequestedMessages().size(), 1u);
-    SetCurrentLanguage(Localization{});
 }
 
 }  // namespace

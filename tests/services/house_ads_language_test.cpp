@@ -9,12 +9,7 @@ namespace {
 
 using pellumo::services::HouseCreativeAt;
 
-class HouseAdTexts : public ::testing::Test {
-  protected:
-    void TearDown() override { pellumo::SetCurrentLanguage(pellumo::Localization{}); }
-};
-
-TEST_F(HouseAdTexts, ComeFromTheLanguageFiles) {
+TEST(HouseAdTexts, ComeFromTheLanguageFiles) {
     struct Case {
         const char* language;
         const char* firstHeadline;
@@ -22,14 +17,15 @@ TEST_F(HouseAdTexts, ComeFromTheLanguageFiles) {
     for (const Case c : {Case{"en", "Try the daily challenge!"}, Case{"zh-CHS", "试试每日挑战！"},
                          Case{"zh-CHT", "試試每日挑戰！"}}) {
         SCOPED_TRACE(c.language);
-        pellumo::SetLocalLanguage(PELLUMO_LANG_DIR, c.language);
-        EXPECT_EQ(HouseCreativeAt(0).headline, c.firstHeadline);
+        pellumo::Localizer language;
+        language.Load(PELLUMO_LANG_DIR, c.language);
+        EXPECT_EQ(HouseCreativeAt(0, language).headline, c.firstHeadline);
         // Every promotion has its own texts in every language.
         for (int k = 0; k < 4; ++k) {
-            EXPECT_FALSE(HouseCreativeAt(k).headline.empty());
-            EXPECT_NE(HouseCreativeAt(k).body, HouseCreativeAt(k + 1).body);
+            EXPECT_FALSE(HouseCreativeAt(k, language).headline.empty());
+            EXPECT_NE(HouseCreativeAt(k, language).body, HouseCreativeAt(k + 1, language).body);
         }
-        EXPECT_EQ(HouseCreativeAt(4).headline, HouseCreativeAt(0).headline);
+        EXPECT_EQ(HouseCreativeAt(4, language).headline, HouseCreativeAt(0, language).headline);
     }
 }
 

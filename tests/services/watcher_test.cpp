@@ -48,7 +48,7 @@ class Watcher : public ::testing::Test {
     void Spawn(const std::string& checkUrl) {
         ServicesConfig c;
         c.checkUrl = checkUrl;
-        watcher = w.engine.Spawn<AppServices>(c);
+        watcher = w.engine.Spawn<AppServices>(language, c);
         watcher->startOnlineLogin = [this] { ++logins; };
         w.Frame();
     }
@@ -74,6 +74,7 @@ class Watcher : public ::testing::Test {
         EXPECT_EQ(watcher->checksSent, sent + 1) << "no check " << seconds << " s later";
     }
 
+    Localizer language;  // outlives the world, whose objects show it
     testing::TestWorld w;
     httplib::Server server;
     std::thread thread;

@@ -61,13 +61,9 @@ TEST(ReferenceCanvas, ScalesHalfByWidthHalfByHeight) {
     }
 }
 
-class WithLanguage : public ::testing::Test {
-  protected:
-    void SetUp() override { SetLocalLanguage(PELLUMO_LANG_DIR, "ChineseSimplified"); }
-    void TearDown() override { SetCurrentLanguage(Localization{}); }
-};
-
-TEST_F(WithLanguage, ButtonDressing) {
+TEST(ButtonDressing, LocalisesColoursAndPicksTheImage) {
+    Localizer language;
+    language.Load(PELLUMO_LANG_DIR, "ChineseSimplified");
     const engine::Color red{1, 0, 0, 1}, white{1, 1, 1, 1};
     struct Case {
         const char* label;
@@ -85,14 +81,14 @@ TEST_F(WithLanguage, ButtonDressing) {
         o.ownText = "Cancel";
         o.hasInputField = c.inputField;
         o.hasImage = true;
-        ButtonTextLocalization(o);
+        ButtonTextLocalization(o, language);
         EXPECT_EQ(o.firstLabel->text, c.text);
         EXPECT_EQ(o.firstLabel->color, c.color);
         EXPECT_EQ(*o.ownText, "取消");
         EXPECT_EQ(o.image, c.image);
     }
     DressedObject bare;  // no label, no image: nothing to do
-    ButtonTextLocalization(bare);
+    ButtonTextLocalization(bare, language);
     EXPECT_FALSE(bare.firstLabel);
     EXPECT_TRUE(bare.image.empty());
 

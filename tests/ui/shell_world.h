@@ -13,7 +13,7 @@ namespace pellumo::testing {
 class ShellWorld : public TestWorld {
   public:
     ShellWorld() {
-        shell = engine.Spawn<MainCameraController>();
+        shell = engine.Spawn<MainCameraController>(language);
         Frame();
         // Every code that has an owner records itself, as the game's
         // registry would run its action.
@@ -22,6 +22,8 @@ class ShellWorld : public TestWorld {
         shell->commands = &registry;
         shell->isInternetConnected = [this] { return connected; };
     }
+    // The shell goes while the language it shows is still there.
+    ~ShellWorld() { engine.Shutdown(); }
     int DialogsOpen() const { return shell->iTotalNumOfDialogShowing; }
     std::vector<const DialogController*> Open() const { return shell->OpenDialogs(); }
     const DialogController& Top() const { return *Open().back(); }
@@ -37,6 +39,8 @@ class ShellWorld : public TestWorld {
         return out;
     }
 
+    // No table unless a test loads one: every key shows as itself.
+    Localizer language;
     MainCameraController* shell = nullptr;
     ui::DialogCommandRegistry registry;
     std::vector<int> commands;

@@ -99,13 +99,14 @@ TEST(InstantMessages, NoticesOfOtherPartsInEveryLanguage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        SetLocalLanguage(PELLUMO_LANG_DIR, c.language);
         ShellWorld w;
+        w.language.Load(PELLUMO_LANG_DIR, c.language);
         bool toPlay = false;
         w.shell->isScoreSentToGooglePlay = [&toPlay] { return toPlay; };
         // What the app services do to the wording; the shell only asks.
-        w.shell->gameCenterWording = [](std::string text) {
-            return text == Localize("Game Center") ? std::string("Google Play Games") : text;
+        w.shell->gameCenterWording = [&w](std::string text) {
+            return text == w.language.Localize("Game Center") ? std::string("Google Play Games")
+                                                              : text;
         };
         w.shell->ShowWelcomeMessage("guest0001");
         w.shell->ShowScoreSubmitted();
@@ -117,7 +118,6 @@ TEST(InstantMessages, NoticesOfOtherPartsInEveryLanguage) {
                   (std::vector<std::string>{c.welcome, c.submitted, c.submittedToPlay, c.readyPlay,
                                             c.readyCentre}));
     }
-    SetCurrentLanguage(Localization{});
 }
 
 // ---------------------------------------------------------------- back key
@@ -239,9 +239,7 @@ class GuestName : public ::testing::Test {
         w.shell->guestNames = std::make_unique<services::AccountServerGuestNames>(w.engine);
         w.connected = true;
     }
-    void TearDown() override {
-        w.engine.http = nullptr;
-    }
+    void TearDown() override { w.engine.http = nullptr; }
     ShellWorld w;
     FakeHttp http;
     int checks = 0;

@@ -86,6 +86,11 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const SizeChooser& choo
     // through a GL texture: that would load a GL stack (about 90 MB) where
     // the display has no graphics card.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The interface takes only finished text, never a composition under way:
+    // the system's input method draws what is being composed and its
+    // candidates itself, beside the field (FollowTextInput).
+    SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error)
             *error = std::string("no display available (") + SDL_GetError() +
@@ -278,11 +283,26 @@ void DesktopPlatform::TakeInput() {
 
 void DesktopPlatform::FollowTextInput() {
     const bool wanted = ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
+    // The input method's candidates go beside the field being typed in, not
+    // over it; set before starting, and again whenever the field moves.
+    const auto& area = engine_->textInputArea;
+    if (wanted && area) {
+        const SDL_Rect r{
+            static_cast<int>(std::floor(area->x)), static_cast<int>(std::floor(area->y)),
+            static_cast<int>(std::ceil(area->w)), static_cast<int>(std::ceil(area->h))};
+        if (!inputRectSet_ || !SDL_RectEquals(&r, &inputRect_)) {
+            SDL_SetTextInputRect(&r);
+            inputRect_ = r;
+            inputRectSet_ = true;
+        }
+    }
     if (wanted == (SDL_IsTextInputActive() == SDL_TRUE)) return;
-    if (wanted)
+    if (wanted) {
         SDL_StartTextInput();
-    else
+    } else {
         SDL_StopTextInput();
+        inputRectSet_ = false;
+    }
 }
 
 bool DesktopPlatform::Draw() {

@@ -90,6 +90,8 @@ class DesktopPlatform : private LoopWindow {
     // The system's text input (on-screen keyboard, input methods) follows
     // whether an interface input wants the keyboard.
     void FollowTextInput();
+    SDL_Rect inputRect_{};
+    bool inputRectSet_ = false;
     engine::Engine* engine_ = nullptr;
     FrameLoop loop_;
     bool drawsIntoWindowSurface_ = false;
