@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/driver.h"
+#include "online/games_overlay.h"
 #include "online/games_service_client.h"
 #include "online/my_score_center.h"
 #include "online/score_scene.h"
@@ -18,6 +19,50 @@ nlohmann::json Error(const std::string& why) {
 bool ToSeconds(const std::string& s, double* v) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *v);
     return ec == std::errc() && end == s.data() + s.size() && *v >= 0 && *v <= 600;
+}
+
+const char* StatusName(online::GamesOverlay::Status status) {
+    switch (status) {
+        case online::GamesOverlay::Status::kLoading:
+            return "loading";
+        case online::GamesOverlay::Status::kShown:
+            return "shown";
+        case online::GamesOverlay::Status::kFailed:
+            return "failed";
+        case online::GamesOverlay::Status::kClosed:
+            break;
+    }
+    return "closed";
+}
+
+// The games screens as drawn: open or not, which, and what they list.
+nlohmann::json OverlayState(const online::GamesOverlay* overlay) {
+    using Status = online::GamesOverlay::Status;
+    if (!overlay) return {{"open", false}, {"status", "none"}};
+    const Status status = overlay->status();
+    nlohmann::json j = {{"open", status != Status::kClosed}, {"status", StatusName(status)}};
+    if (status != Status::kShown) return j;
+    if (overlay->screen() == online::GamesScreen::kAchievements) {
+        j["screen"] = "achievements";
+        auto list = nlohmann::json::array();
+        for (int i = 0; i < 5; ++i)
+            list.push_back({{"achievement", i + 1},
+                            {"title", overlay->AchievementTitle(i)},
+                            {"percent", overlay->Progress()[size_t(i)]}});
+        j["achievements"] = list;
+        return j;
+    }
+    j["screen"] = "leaderboards";
+    auto boards = nlohmann::json::array();
+    for (int b = 0; b < 2; ++b) {
+        auto rows = nlohmann::json::array();
+        for (const auto& r : overlay->Rows(b))
+            rows.push_back(
+                {{"rank", r.rank}, {"name", r.name}, {"value", r.value}, {"own", r.own}});
+        boards.push_back({{"board", b == 0 ? "bestTime" : "wonGames"}, {"rows", rows}});
+    }
+    j["boards"] = boards;
+    return j;
 }
 
 }  // namespace
@@ -44,9 +89,32 @@ void RegisterOnlineCommands(Driver& driver) {
                             {"tables", tables}};
     });
     // `playgames`: the Play Games side: signed in, who, where results go, the
-    // screen asked for last and the achievement progress sent last.
+    // screen asked for last, the achievement progress sent last, and the
+    // screen over the game with what it lists.
+    // `playgames leaderboards` / `playgames achievements` press the score
+    // scene's Play Games buttons; `playgames back` the screen's Back button.
     driver.Register("playgames", [&driver](const Driver::Args& a) {
-        if (!a.empty()) return Error("playgames takes no arguments");
+        if (a.size() > 1 ||
+            (a.size() == 1 && a[0] != "leaderboards" && a[0] != "achievements" && a[0] != "back"))
+            return Error("playgames takes at most one of: leaderboards, achievements, back");
+        if (a.size() == 1) {
+            if (a[0] == "back") {
+                auto* overlay = driver.engine().Find<online::GamesOverlay>();
+                if (!overlay || overlay->status() == online::GamesOverlay::Status::kClosed)
+                    return Error("no games screen is open");
+                overlay->Close();
+            } else {
+                auto* scene = driver.engine().Find<online::ScoreSceneController>();
+                if (!scene || !scene->bGooglePlayMode)
+                    return Error("the score scene is not open in Play Games mode");
+                if (a[0] == "leaderboards")
+                    scene->onClickGooglePlayGames();
+                else
+                    scene->onClickGooglePlayGamesAchivements();
+            }
+            driver.platform.Frame(driver.engine());
+            return nlohmann::json{{"ok", true}};
+        }
         const GameContext& ctx = driver.context();
         const engine::PlayGamesClient* games = ctx.playGames.get();
         const online::MyScoreCenter* c = ctx.scoreCenter;
@@ -55,13 +123,15 @@ void RegisterOnlineCommands(Driver& driver) {
         if (c)
             for (const auto& p : c->lastProgressSent)
                 progress.push_back({{"achievement", p.index + 1}, {"percent", p.percent}});
-        return nlohmann::json{{"client", games != nullptr},
-                              {"signedIn", games && games->IsSignedIn()},
-                              {"playerId", games ? games->PlayerId() : ""},
-                              {"playerName", games ? games->PlayerName() : ""},
-                              {"resultsGoThere", c && c->IsScoreSentToGooglePlay()},
-                              {"screen", desktop ? desktop->lastScreenAsked : ""},
-                              {"progressSent", progress}};
+        return nlohmann::json{
+            {"client", games != nullptr},
+            {"signedIn", games && games->IsSignedIn()},
+            {"playerId", games ? games->PlayerId() : ""},
+            {"playerName", games ? games->PlayerName() : ""},
+            {"resultsGoThere", c && c->IsScoreSentToGooglePlay()},
+            {"screen", desktop ? desktop->lastScreenAsked : ""},
+            {"progressSent", progress},
+            {"overlay", OverlayState(driver.engine().Find<online::GamesOverlay>())}};
     });
     // `scores`: the score scene as shown.
     driver.Register("scores", [&driver](const Driver::Args& a) {

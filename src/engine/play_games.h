@@ -28,6 +28,9 @@ class PlayGamesClient {
 
     virtual void SignIn(Done done) = 0;
     virtual bool IsSignedIn() const = 0;
+    // This installation has signed in before, so a sign-in needs no question
+    // to the player (a phone's client signs in silently then).
+    virtual bool HasSignedInBefore() const = 0;
     // Empty while signed out.
     virtual std::string PlayerId() const = 0;
     virtual std::string PlayerName() const = 0;

@@ -11,12 +11,12 @@
 namespace pellumo::online {
 namespace {
 
-std::vector<std::string> Fields(const std::string& line) {
+std::vector<std::string> Fields(std::string_view line) {
     std::vector<std::string> out;
     size_t start = 0;
     for (;;) {
         const size_t tab = line.find('\t', start);
-        out.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+        out.emplace_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
         if (tab == std::string::npos) return out;
         start = tab + 1;
     }
@@ -31,7 +31,71 @@ bool Good(const engine::HttpResponse& r) {
     return r.error.empty() && r.status == 200;
 }
 
+// The lines of a reply, each ending in LF; a reply not ending so is cut short.
+std::optional<std::vector<std::string_view>> Lines(std::string_view body) {
+    std::vector<std::string_view> lines;
+    while (!body.empty()) {
+        const size_t lf = body.find('\n');
+        if (lf == std::string_view::npos) return std::nullopt;
+        lines.push_back(body.substr(0, lf));
+        body.remove_prefix(lf + 1);
+    }
+    return lines;
+}
+
+// A name as shown: printable, one line, not absurdly long.
+bool ShowableName(const std::string& name) {
+    if (name.empty() || name.size() > 256) return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+std::optional<GamesBoardEntry> Entry(const std::vector<std::string>& f, size_t rank, size_t name,
+                                     size_t value) {
+    GamesBoardEntry e;
+    e.name = f[name];
+    if (!Number(f[rank], &e.rank) || e.rank < 1 || !Number(f[value], &e.value) || e.value < 0 ||
+        !ShowableName(e.name))
+        return std::nullopt;
+    return e;
+}
+
 }  // namespace
+
+std::optional<GamesBoardList> ParseTopReply(std::string_view body, size_t maxRows) {
+    const auto lines = Lines(body);
+    if (!lines) return std::nullopt;
+    GamesBoardList list;
+    for (std::string_view line : *lines) {
+        const auto f = Fields(line);
+        if (f.size() != 4 || list.own) return std::nullopt;  // the own entry comes last
+        int64_t player = 0;
+        const bool own = f[0] == "own";
+        if (!own && (!Number(f[1], &player) || player < 1)) return std::nullopt;
+        auto e = own ? Entry(f, 1, 2, 3) : Entry(f, 0, 2, 3);
+        if (!e) return std::nullopt;
+        if (own)
+            list.own = std::move(e);
+        else if (list.top.size() < maxRows)
+            list.top.push_back(std::move(*e));
+    }
+    return list;
+}
+
+std::optional<std::vector<GamesAchievementRow>> ParseAchievementsReply(std::string_view body) {
+    const auto lines = Lines(body);
+    if (!lines || lines->empty() || lines->size() > 64) return std::nullopt;
+    std::vector<GamesAchievementRow> rows;
+    for (std::string_view line : *lines) {
+        const auto f = Fields(line);
+        int64_t percent = 0;
+        if (f.size() != 2 || f[0].empty() || !Number(f[1], &percent) || percent < 0 ||
+            percent > 100)
+            return std::nullopt;
+        rows.emplace_back(f[0], static_cast<int>(percent));
+    }
+    return rows;
+}
 
 GamesServiceClient::GamesServiceClient(std::string serverUrl, engine::HttpClient* http,
                                        engine::Preferences* prefs,
@@ -112,14 +176,35 @@ void GamesServiceClient::ReportProgress(const std::string& id, double percent, D
          });
 }
 
+bool GamesServiceClient::HasSignedInBefore() const {
+    return prefs_ && !prefs_->GetString(kGamesTokenKey, "").empty();
+}
+
+void GamesServiceClient::LoadTop(const std::string& board, int count,
+                                 std::function<void(std::optional<GamesBoardList>)> done) {
+    Call("top", {{"board", board}, {"count", std::to_string(count)}},
+         [done, count](const engine::HttpResponse& r) {
+             done(Good(r) ? ParseTopReply(r.text, size_t(std::max(0, count))) : std::nullopt);
+         });
+}
+
+void GamesServiceClient::LoadAchievements(
+    std::function<void(std::optional<std::vector<GamesAchievementRow>>)> done) {
+    Call("achievements", {}, [done](const engine::HttpResponse& r) {
+        done(Good(r) ? ParseAchievementsReply(r.text) : std::nullopt);
+    });
+}
+
 void GamesServiceClient::ShowLeaderboards() {
     lastScreenAsked = "leaderboards";
     engine::Log("Games service: the leaderboards screen");
+    if (showScreen) showScreen(GamesScreen::kLeaderboards);
 }
 
 void GamesServiceClient::ShowAchievements() {
     lastScreenAsked = "achievements";
     engine::Log("Games service: the achievements screen");
+    if (showScreen) showScreen(GamesScreen::kAchievements);
 }
 
 }  // namespace pellumo::online

@@ -3,8 +3,13 @@
 // the preferences; every request but the first sign-in carries the token.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/http.h"
 #include "engine/play_games.h"
@@ -18,6 +23,33 @@ namespace pellumo::online {
 inline constexpr const char* kGamesPlayerKey = "games_player_id";
 inline constexpr const char* kGamesNameKey = "games_player_name";
 inline constexpr const char* kGamesTokenKey = "games_token";
+
+// One entry of a leaderboard as the games service lists it.
+struct GamesBoardEntry {
+    int64_t rank = 0;
+    std::string name;
+    int64_t value = 0;
+    bool operator==(const GamesBoardEntry&) const = default;
+};
+
+// The top of one leaderboard, best first, and the player's own entry when
+// the player has one.
+struct GamesBoardList {
+    std::vector<GamesBoardEntry> top;
+    std::optional<GamesBoardEntry> own;
+    bool operator==(const GamesBoardList&) const = default;
+};
+
+// An achievement's identifier and the player's progress in per cent.
+using GamesAchievementRow = std::pair<std::string, int>;
+
+// The replies of /games/top (at most `maxRows` entries taken) and of
+// /games/achievements; nothing when a reply is not of that shape.
+std::optional<GamesBoardList> ParseTopReply(std::string_view body, size_t maxRows);
+std::optional<std::vector<GamesAchievementRow>> ParseAchievementsReply(std::string_view body);
+
+// The two screens of the games service.
+enum class GamesScreen { kLeaderboards, kAchievements };
 
 class GamesServiceClient final : public engine::PlayGamesClient {
   public:
@@ -39,8 +71,19 @@ class GamesServiceClient final : public engine::PlayGamesClient {
     void LoadOwnEntry(const std::string& leaderboardId, Entry done) override;
     void ReportScore(const std::string& leaderboardId, int64_t score, Done done) override;
     void ReportProgress(const std::string& achievementId, double percent, Done done) override;
+    bool HasSignedInBefore() const override;
     // Answers ride on the HTTP client's Poll, which the frame loop runs.
     void Poll() override {}
+
+    // What the screens show: the top `count` entries of a leaderboard with
+    // the player's own, and the player's progress on every achievement.
+    // Nothing when the request or its reply went wrong.
+    void LoadTop(const std::string& leaderboardId, int count,
+                 std::function<void(std::optional<GamesBoardList>)> done);
+    void LoadAchievements(
+        std::function<void(std::optional<std::vector<GamesAchievementRow>>)> done);
+    // Opens a screen: the overlay that draws them, set by the game scene.
+    std::function<void(GamesScreen)> showScreen;
 
     // What a screen asked for last ("leaderboards", "achievements"), for the
     // overlay and the driver.

@@ -6,6 +6,7 @@
 #include "common/md5.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/play_games.h"
 #include "online/play_games_rules.h"
 #include "ui/busy_indicator.h"
 #include "ui/guest_name.h"
@@ -248,8 +249,25 @@ void MyScoreCenter::CheckUserLogin() {
         bShownWelcomeMessage = true;
         if (shell_) shell_->ShowWelcomeMessage(GetUserName());
     }
-    if (HaveUnreportedScore())
+    if (!HaveUnreportedScore()) return;
+    // Held results go where a finished game would go now.
+    if (IsScoreSentToGooglePlay())
+        RecordAndReportScoreLevelForOnlineForGooolePlay(iUnreportedBestScore,
+                                                        iUnreportedCompletion);
+    else
         RecordAndReportScoreLevelForOnlineForVanta(iUnreportedBestScore, iUnreportedCompletion);
+}
+
+void MyScoreCenter::StartOnlineLogins() {
+    // Nobody is signed in to Play Games this early, so whether results go
+    // there is asked of the player's choice and an earlier sign-in. The
+    // score centre's check waits for the sign-in's answer, so that held
+    // results go where the player sends them.
+    if (playGames_ && SignInToPlayGamesAtStart(Prefs(), playGames_->HasSignedInBefore())) {
+        SignInToGooglePlay([this] { CheckUserLogin(); });
+        return;
+    }
+    CheckUserLogin();
 }
 
 // -------------------------------------------------------------------- tables

@@ -108,6 +108,7 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     void ReportScore(int64_t score);
     void ReportGame(const std::string& strGame, int32_t iScore);
     void CheckUserLogin() override;
+    void StartOnlineLogins() override;
     void RecordAndReportScoreLevelForOnlineForVanta(int64_t best, int64_t count);
 
     // --- tables ---------------------------------------------------------------------------
@@ -130,7 +131,8 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     // --- Play Games (my_score_center_play_games.cpp) ---------------------------------
     // Puts `client` behind the Play Games seams above; null: signed out.
     void SetPlayGamesClient(engine::PlayGamesClient* client, PlayGamesIds ids);
-    void SignInToGooglePlay();
+    // `then` runs once the sign-in has answered, either way.
+    void SignInToGooglePlay(std::function<void()> then = {});
     void LoadOnlineBestScoresForGoogle();
     void ReportToLeaderBoardForGooglePlay(int32_t score);
     void RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best, int64_t count);
@@ -184,6 +186,7 @@ class ScoreCenterSeams final : public services::OnlineSeams {
     bool IsScoreSentToGooglePlay() const override { return c_.IsScoreSentToGooglePlay(); }
     void StartupGooglePlayServiceDo() override { c_.StartupGooglePlayServiceDo(); }
     void CheckUserLogin() override { c_.CheckUserLogin(); }
+    void StartOnlineLogins() override { c_.StartOnlineLogins(); }
     int32_t GetTotalWinCountToReport() const override { return c_.GetTotalWinCountToReport(); }
     int32_t GetBestScorePast() const override { return c_.GetBestScorePast(); }
     std::string GetUserName() const override { return c_.GetUserName(); }

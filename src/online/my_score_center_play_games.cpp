@@ -40,22 +40,26 @@ void MyScoreCenter::SetPlayGamesClient(engine::PlayGamesClient* client, PlayGame
     showGoogleLeaderboard = [this](int which) { ShowGoogleLeaderboard(which); };
 }
 
-void MyScoreCenter::SignInToGooglePlay() {
-    if (!playGames_) return;
+void MyScoreCenter::SignInToGooglePlay(std::function<void()> then) {
+    if (!playGames_) {
+        if (then) then();
+        return;
+    }
     // Configured and activated again on every attempt.
     playGames_->Configure(true);
     playGames_->SetDebugLog(true);
     playGames_->Activate();
-    playGames_->SignIn([this](bool success) {
+    playGames_->SignIn([this, then = std::move(then)](bool success) {
         if (!success) {
             if (showLoginNotice) showLoginNotice(false);
             engine::Log("Authentication failed");
-            return;
+        } else {
+            if (IsScoreSentToGooglePlay()) LoadOnlineBestScoresForGoogle();
+            engine::Log("Authentication successful");
+            engine::Log(playGames_->PlayerName());
+            engine::Log(playGames_->PlayerId());
         }
-        if (IsScoreSentToGooglePlay()) LoadOnlineBestScoresForGoogle();
-        engine::Log("Authentication successful");
-        engine::Log(playGames_->PlayerName());
-        engine::Log(playGames_->PlayerId());
+        if (then) then();
     });
 }
 

@@ -13,6 +13,11 @@ bool ResultsGoToPlayGames(const engine::Preferences* prefs, bool signedIn) {
     return signedIn && Qipan::GetSwitchValue(prefs, kSubmitToGooglePlay, 1) == 1;
 }
 
+bool SignInToPlayGamesAtStart(const engine::Preferences* prefs, bool signedInBefore) {
+    if (Qipan::GetSwitchValue(prefs, kSubmitToGooglePlay, 0) == 1) return true;
+    return signedInBefore && Qipan::GetSwitchValue(prefs, kSubmitToGooglePlay, 1) == 1;
+}
+
 std::vector<AchievementProgress> AchievementProgressFor(int64_t wonGames) {
     std::vector<AchievementProgress> out;
     if (wonGames <= 0) return out;

@@ -21,6 +21,12 @@ using PlayGamesIds = common::GamesIds;
 // 1070, 1 when never stored) and is signed in there.
 bool ResultsGoToPlayGames(const engine::Preferences* prefs, bool signedIn);
 
+// Whether the one-time log-ins at start sign in to the games platform: the
+// player chose it in the options (1070 stored as 1), or has signed in there
+// before and not chosen the score centre since. Asked before anyone is
+// signed in, unlike where results go.
+bool SignInToPlayGamesAtStart(const engine::Preferences* prefs, bool signedInBefore);
+
 struct AchievementProgress {
     int index;    // 0 to 4
     int percent;  // 1 to 100

@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "online/my_score_center.h"
 #include "ui/busy_indicator.h"
+#include "ui/dialog_look.h"
 #include "ui/localization.h"
 #include "ui/scene_frame.h"
 #include "ui/style.h"
@@ -321,11 +322,7 @@ void ScoreSceneController::DrawTable(float height) {
         const ImVec2 wp = ImGui::GetWindowPos();
         const ImVec2 ws = ImGui::GetWindowSize();
         const ImVec2 centre(wp.x + ws.x * 0.5f, wp.y + ws.y * 0.5f);
-        ImDrawList* fg = ImGui::GetWindowDrawList();
-        fg->AddCircleFilled(centre, 46 * s, ui::ToU32(ImVec4(0, 0, 0, 0.45f)), 32);
-        const float a0 = static_cast<float>(E().Time()) * 6.f;
-        fg->PathArcTo(centre, 30 * s, a0, a0 + 4.2f, 32);
-        fg->PathStroke(ui::ToU32(ui::palette::kGold), 0, 7 * s);
+        ui::DrawBusyRing(ImGui::GetWindowDrawList(), centre, s, E().Time());
         E().KeepAnimating();
     }
     ImGui::EndChild();

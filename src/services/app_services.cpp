@@ -26,9 +26,7 @@ AppServices::AppServices(const Localizer& language, ServicesConfig c, Qipan* boa
                          MainCameraController* shell)
     : config(std::move(c)), language_(language), board_(board), shell_(shell) {
     startOnlineLogin = [this] {
-        if (!online) return;
-        if (online->IsScoreSentToGooglePlay()) online->StartupGooglePlayServiceDo();
-        online->CheckUserLogin();
+        if (online) online->StartOnlineLogins();
     };
 }
 

@@ -21,6 +21,12 @@ class OnlineSeams {
     virtual void StartupGooglePlayServiceDo() = 0;
     // `MyScoreCenter.CheckUserLogin`: the score centre's log-in and catch-up.
     virtual void CheckUserLogin() = 0;
+    // The one-time log-ins after the connection has held: the Play Games
+    // sign-in when results go there, and the score centre's check.
+    virtual void StartOnlineLogins() {
+        if (IsScoreSentToGooglePlay()) StartupGooglePlayServiceDo();
+        CheckUserLogin();
+    }
     // `MyScoreCenter.GetTotalWinCountToReport` and `GetBestScorePast`.
     virtual int32_t GetTotalWinCountToReport() const = 0;
     virtual int32_t GetBestScorePast() const = 0;

@@ -2,6 +2,7 @@
 
 #include "board/qipan.h"
 #include "engine/log.h"
+#include "online/games_overlay.h"
 #include "online/games_service_client.h"
 #include "online/my_score_center.h"
 #include "online/score_scene.h"
@@ -15,6 +16,25 @@
 #include "ui/toolbar.h"
 
 namespace pellumo {
+
+void ConnectPlayGames(GameContext& context) {
+    engine::Engine& e = context.engine;
+    if (!context.playGames && !context.config.serverUrl.empty() && e.http) {
+        context.playGames = std::make_unique<online::GamesServiceClient>(
+            context.config.serverUrl, e.http, e.preferences,
+            [centre = context.scoreCenter] { return centre->GetUserName(); });
+    }
+    context.scoreCenter->SetPlayGamesClient(context.playGames.get(), context.config.playGamesIds);
+    // Its two screens, which the desktop draws itself over the game.
+    auto* desktop = dynamic_cast<online::GamesServiceClient*>(context.playGames.get());
+    if (!desktop || e.Find<online::GamesOverlay>()) return;
+    auto* overlay = e.Spawn<online::GamesOverlay>(context.language, desktop, context.dialogs,
+                                                  context.board, context.config.playGamesIds);
+    overlay->timeScoreText = session::TimeScoreText;
+    desktop->showScreen = [overlay, alive = overlay->Alive()](online::GamesScreen screen) {
+        if (!alive.expired()) overlay->Open(screen);
+    };
+}
 
 void RegisterGameScenes(GameContext& context) {
     // The board, the shell and the toolbar exist before the controller
@@ -30,14 +50,7 @@ void RegisterGameScenes(GameContext& context) {
         centre.appName = services::GetThisAppNameNoBlank();
         context.scoreCenter =
             e.Spawn<online::MyScoreCenter>(std::move(centre), context.board, context.dialogs);
-        // Play Games on the desktop: our own server's games service.
-        if (!context.playGames && !context.config.serverUrl.empty() && e.http) {
-            context.playGames = std::make_unique<online::GamesServiceClient>(
-                context.config.serverUrl, e.http, e.preferences,
-                [centre = context.scoreCenter] { return centre->GetUserName(); });
-        }
-        context.scoreCenter->SetPlayGamesClient(context.playGames.get(),
-                                                context.config.playGamesIds);
+        ConnectPlayGames(context);
         // The client answers the seams, unless a test put its own there.
         if (dynamic_cast<services::SignedOutOnline*>(context.online.get()))
             context.online = std::make_unique<online::ScoreCenterSeams>(*context.scoreCenter);

@@ -1,29 +1,19 @@
 #include "ui/main_camera_controller.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
-#include <cfloat>
 
-#include "board/app.h"
 #include "board/qipan.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "ui/dialog_commands.h"
+#include "ui/dialog_look.h"
 #include "ui/guest_name.h"
 #include "ui/localization.h"
 #include "ui/style.h"
 
 namespace pellumo {
-namespace {
-
-ImVec4 ToImGui(const engine::Color& c) {
-    return {c.r, c.g, c.b, c.a};
-}
-
-}  // namespace
-
 MainCameraController::MainCameraController(const Localizer& language, Qipan* board)
     : language_(language), board_(board) {
     keepAcrossScenes = true;
@@ -126,6 +116,26 @@ bool MainCameraController::PressDialogButton(int dialogId, int k) {
     return false;
 }
 
+void MainCameraController::OpenOverlay(const void* owner, std::function<void()> onBack) {
+    if (OverlayOpen(owner)) return;
+    overlays_.emplace_back(owner, std::move(onBack));
+    ++iTotalNumOfDialogShowing;
+    E().KeepAnimating();
+}
+
+void MainCameraController::CloseOverlay(const void* owner) {
+    const auto it = std::find_if(overlays_.begin(), overlays_.end(),
+                                 [owner](const auto& o) { return o.first == owner; });
+    if (it == overlays_.end()) return;
+    overlays_.erase(it);
+    --iTotalNumOfDialogShowing;
+}
+
+bool MainCameraController::OverlayOpen(const void* owner) const {
+    return std::any_of(overlays_.begin(), overlays_.end(),
+                       [owner](const auto& o) { return o.first == owner; });
+}
+
 std::vector<const DialogController*> MainCameraController::OpenDialogs() const {
     std::vector<const DialogController*> out;
     for (const auto& d : dialogs_)
@@ -190,7 +200,7 @@ void MainCameraController::CreateGuestUserName() {
 void MainCameraController::Update(float dt) {
     const bool back = E().input.backPressed;
     // A press of the back key cancels every open dialog, or, with none open,
-    // asks to exit; never both in one frame.
+    // closes the screen over the game, or asks to exit; one of these a frame.
     bool cancelled = false;
     for (size_t i = 0; i < dialogs_.size(); ++i) {
         DialogController& d = *dialogs_[i];
@@ -209,6 +219,13 @@ void MainCameraController::Update(float dt) {
         }
     }
     std::erase_if(dialogs_, [](const auto& d) { return d->bNeedDestroy && d->fScaler < 0.5f; });
+    // Then the screen over the game, as the top of what is open.
+    if (back && !cancelled && !overlays_.empty()) {
+        auto top = overlays_.back();
+        CloseOverlay(top.first);
+        if (top.second) top.second();
+        cancelled = true;
+    }
     // Over a menu scene the key is that scene's Back button, as on a phone;
     // only the game itself asks whether to quit. A scene without a Back of
     // its own is simply left.
@@ -252,51 +269,9 @@ void MainCameraController::OnGui() {
     if (bDisplayingMessage) DrawMessage();
 }
 
-namespace {
-
-// `text` broken into lines no wider than `width` at `size` pixels: at the
-// line breaks it has, then between words, and inside runs without blanks
-// (Chinese) wherever the width runs out.
-std::vector<std::string> WrapLines(ImFont* font, float size, const std::string& text, float width) {
-    std::vector<std::string> lines;
-    const float scale = size / font->FontSize;
-    const char* s = text.c_str();
-    const char* end = s + text.size();
-    while (s < end) {
-        const char* nl = std::find(s, end, '\n');
-        if (nl == s) {
-            lines.emplace_back();
-            ++s;
-            continue;
-        }
-        const char* brk = font->CalcWordWrapPositionA(scale, s, nl, width);
-        if (brk <= s) brk = s + 1;
-        std::string line(s, brk);
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        lines.push_back(std::move(line));
-        s = brk;
-        while (s < nl && *s == ' ') ++s;
-        if (s == nl && nl < end) ++s;
-    }
-    return lines;
-}
-
-float LinesHeight(const std::vector<std::string>& lines, float size) {
-    return lines.empty() ? 0 : lines.size() * size * 1.2f - size * 0.2f;
-}
-
-void DrawCentredLines(ImDrawList* dl, ImFont* font, float size,
-                      const std::vector<std::string>& lines, float left, float width, float top,
-                      ImU32 colour) {
-    float y = top;
-    for (const auto& line : lines) {
-        const ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, 0, line.c_str());
-        dl->AddText(font, size, ImVec2(left + (width - ts.x) * 0.5f, y), colour, line.c_str());
-        y += size * 1.2f;
-    }
-}
-
-}  // namespace
+using ui::DrawCentredLines;
+using ui::LinesHeight;
+using ui::WrapLines;
 
 void MainCameraController::DrawMessage() {
     const auto& c = E().camera;
@@ -366,33 +341,17 @@ void MainCameraController::DrawDialog(DialogController& d) {
     const float s = ref * zoom;
     const Measure m = measure(s);
     const float panelW = m.panelW, pad = m.pad, innerW = m.innerW;
-    const float titleSize = m.titleSize, messageSize = m.messageSize, buttonSize = 33 * s;
-    const float buttonH = 86 * s, gap = 16 * s, rounding = 26 * s;
+    const float titleSize = m.titleSize, messageSize = m.messageSize;
+    const float buttonH = 86 * s, gap = 16 * s;
     const auto& titleLines = m.titleLines;
     const auto& messageLines = m.messageLines;
     const float titleBand = m.titleBand, panelH = m.panelH;
-    const float shadow = 10 * s;
 
     // One window as large as the screen: its background dims the board
     // behind and takes the touches that would reach it or the toolbar, and
     // the panel is drawn in its middle. Being one window, a press inside it
     // never moves the focus to another, which would drop the press.
-    const std::string name = "##dialog" + std::to_string(d.slot);
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(sw, sh));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.f);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(kDim.x, kDim.y, kDim.z, kDim.w * zoom));
-    ImGui::Begin(name.c_str(), nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav |
-                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(3);
-    // Newer dialogs over older ones, and all over the rest of the interface,
-    // without taking the focus (and a press under way) from anyone.
-    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ui::BeginScreenVeil("##dialog" + std::to_string(d.slot), zoom);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     // A little above the middle, but never off the top of a low window.
     const ImVec2 p0((sw - panelW) * 0.5f, std::max(sh * 0.47f - panelH * 0.5f,
@@ -400,15 +359,9 @@ void MainCameraController::DrawDialog(DialogController& d) {
     const ImVec2 p1(p0.x + panelW, p0.y + panelH);
     d.panel = {p0.x, p0.y, panelW, panelH};
 
-    dl->AddRectFilled(ImVec2(p0.x + 4 * s, p0.y + shadow), ImVec2(p1.x - 4 * s, p1.y + shadow),
-                      ui::ToU32(ImVec4(0, 0, 0, 0.35f)), rounding);
-    dl->AddRectFilled(p0, p1, ui::ToU32(kIvory), rounding);
+    ui::DrawPanel(dl, p0, p1, s, d.ShowsTitle() ? titleBand : 0);
     float y = p0.y;
     if (d.ShowsTitle()) {
-        dl->AddRectFilled(p0, ImVec2(p1.x, y + titleBand), ui::ToU32(kFeltDark), rounding,
-                          ImDrawFlags_RoundCornersTop);
-        dl->AddRectFilled(ImVec2(p0.x, y + titleBand - 4 * s), ImVec2(p1.x, y + titleBand),
-                          ui::ToU32(kGold));
         DrawCentredLines(dl, font, titleSize, titleLines, p0.x + pad, innerW, y + 20 * s,
                          ui::ToU32(kIvory));
         y += titleBand;
@@ -427,59 +380,12 @@ void MainCameraController::DrawDialog(DialogController& d) {
                           ui::ToU32(kGold), 2 * s);
         y += 30 * s;
     }
-    dl->AddRect(p0, p1, ui::ToU32(kGold), rounding, 0, std::max(1.f, 3 * s));
-
     int pressed = -1;
-    // One button: a rounded face that darkens under the finger and sinks a
-    // little while pressed; the label in two parts, the sub label lighter.
     auto button = [&](int k, const std::string& main, const std::string& sub, bool enabled,
                       bool primary) {
-        ImGui::SetCursorScreenPos(ImVec2(p0.x + pad, y));
-        ImGui::PushID(k);
-        ImGui::BeginDisabled(!enabled || d.bNeedDestroy);
-        const bool clicked = ImGui::InvisibleButton("##b", ImVec2(innerW, buttonH));
-        const bool held = ImGui::IsItemActive() && enabled;
-        const bool hovered = ImGui::IsItemHovered() && enabled;
-        ImGui::EndDisabled();
-        ImGui::PopID();
-        if (clicked) pressed = k;
-        ImVec4 face = primary ? kFelt : kIvoryDeep;
-        if (!enabled)
-            face = kDisabledFill;
-        else if (held)
-            face = primary ? kFeltDark : kGold;
-        else if (hovered)
-            face = primary ? kFeltLight : ui::Lighter(kIvoryDeep, 0.4f);
-        const float sink = held ? 3 * s : 0;
-        const ImVec2 a(p0.x + pad, y + sink), b(p0.x + pad + innerW, y + buttonH);
-        if (!held)
-            dl->AddRectFilled(ImVec2(a.x, a.y + 4 * s), ImVec2(b.x, b.y + 4 * s),
-                              ui::ToU32(primary && enabled ? kFeltDark : ImVec4(0, 0, 0, 0.12f)),
-                              16 * s);
-        dl->AddRectFilled(a, b, ui::ToU32(face), 16 * s);
-        if (primary && enabled)
-            dl->AddRect(a, b, ui::ToU32(ImVec4(kGold.x, kGold.y, kGold.z, 0.55f)), 16 * s, 0,
-                        std::max(1.f, 2 * s));
-        const ImVec4 text = primary ? (enabled ? ToImGui(App::colorButtonEnabled)
-                                               : ToImGui(App::colorButtonDisabled))
-                                    : kFeltDark;
-        const std::string mainPart = main.substr(0, main.size() - sub.size());
-        float size = buttonSize;
-        // A label wider than the button gets a smaller face, never cut.
-        for (;;) {
-            const float wAll = font->CalcTextSizeA(size, FLT_MAX, 0, main.c_str()).x;
-            if (wAll <= innerW - 24 * s || size < 12) break;
-            size *= 0.92f;
-        }
-        const float wMain = font->CalcTextSizeA(size, FLT_MAX, 0, mainPart.c_str()).x;
-        const float wSub = font->CalcTextSizeA(size, FLT_MAX, 0, sub.c_str()).x;
-        float x = a.x + (innerW - wMain - wSub) * 0.5f;
-        const float ty = a.y + (b.y - a.y - size) * 0.5f;
-        dl->AddText(font, size, ImVec2(x, ty), ui::ToU32(text), mainPart.c_str());
-        if (!sub.empty()) {
-            const ImVec4 subColour = enabled ? ui::Lighter(kGold, 0.35f) : text;
-            dl->AddText(font, size, ImVec2(x + wMain, ty), ui::ToU32(subColour), sub.c_str());
-        }
+        if (ui::PanelButton(k, ImVec2(p0.x + pad, y), ImVec2(innerW, buttonH), s,
+                            {main, sub, enabled, primary, d.bNeedDestroy}))
+            pressed = k;
         y += buttonH + gap;
     };
     for (size_t k = 0; k < n; ++k)
@@ -488,7 +394,7 @@ void MainCameraController::DrawDialog(DialogController& d) {
     if (n > 0) y += 10 * s;
     // A notice's only button is its answer and looks like one.
     button(0, d.txtButtonCancel, "", true, n == 0);
-    ImGui::End();
+    ui::EndScreenVeil();
     if (pressed >= 0) PressDialogButton(d.id, pressed);
 }
 

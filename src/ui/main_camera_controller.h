@@ -143,6 +143,16 @@ class MainCameraController : public engine::Behaviour {
     // Dialogs still drawn: the open ones and those zooming out.
     size_t DialogsOnScreen() const { return dialogs_.size(); }
 
+    // --- screens of other parts over the game -----------------------------------
+    // A screen another part draws over everything in the dialogs' style (the
+    // games screens). It counts as an open dialog, so the board and the
+    // toolbar wait; the back key closes the newest one, with no dialog open
+    // over it, and then calls its `onBack`.
+    void OpenOverlay(const void* owner, std::function<void()> onBack);
+    // Nothing when `owner` has none open.
+    void CloseOverlay(const void* owner);
+    bool OverlayOpen(const void* owner) const;
+
     // --- instant messages --------------------------------------------------
     bool bDisplayingMessage = false;
     std::string strDisplayingMessage;
@@ -200,6 +210,7 @@ class MainCameraController : public engine::Behaviour {
     const Localizer& language_;
     Qipan* board_;
     std::vector<std::unique_ptr<DialogController>> dialogs_;
+    std::vector<std::pair<const void*, std::function<void()>>> overlays_;
     std::vector<std::string> requested_;
     int nextId_ = 1;
 };

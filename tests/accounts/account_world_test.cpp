@@ -87,6 +87,7 @@ class AccountWorld : public ::testing::Test {
         world_->Frame();
     }
     std::string NewestCode() {
+        app_->FlushMail();  // the mail goes out on a thread of its own
         std::string newest;
         fs::file_time_type when{};
         for (const auto& e : fs::directory_iterator(dir_ / "outbox"))

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <thread>
 
+#include "online/games_overlay.h"
 #include "online/games_service_client.h"
 #include "online/my_score_center.h"
+#include "online/score_scene.h"
 #include "online/score_server.h"
 #include "platform/desktop/curl_http.h"
 #include "support/game_world.h"
@@ -37,21 +39,20 @@ class GamesService : public ::testing::Test {
         server_.reset();
         std::filesystem::remove_all(dir_);
     }
-    // One run of the game on the data folder.
-    void StartGame() {
+    // One run of the game on the data folder; `watched`: with the
+    // connectivity watcher asking the server's health address.
+    void StartGame(bool watched = false) {
         if (w_) w_->context.playGames.reset();
         w_.reset();
         services::ServicesConfig config;
         config.serverUrl = server_->url();
+        if (watched) config.checkUrl = server_->url() + "/health";
         w_ = std::make_unique<GameWorld>(dir_ / "data", config);
         w_->engine.http = http_.get();
         // The world's scene was made before its HTTP client was set: the games
-        // client is made here as the game scene makes it.
+        // client is made now, as the game scene makes it.
+        ConnectPlayGames(w_->context);
         centre_ = w_->context.scoreCenter;
-        w_->context.playGames = std::make_unique<online::GamesServiceClient>(
-            config.serverUrl, http_.get(), &w_->preferences,
-            [c = centre_] { return c->GetUserName(); });
-        centre_->SetPlayGamesClient(w_->context.playGames.get(), {});
         w_->Shell().TakeRequestedMessages();
     }
     void UntilAnswered() { ASSERT_TRUE(w_->FramesUntilAnswered(*http_)); }
@@ -108,6 +109,75 @@ TEST_F(GamesService, AWonGameGoesToTheGamesServiceAndIsReadBackAtTheNextStart) {
     EXPECT_TRUE(centre_->IsScoreSentToGooglePlay());
     EXPECT_EQ(centre_->iBestTimePast, 150000);
     EXPECT_EQ(centre_->iWinCountPast, 1);
+}
+
+TEST_F(GamesService, AfterARestartTheFirstGoodChecksSignInAndReadTheStandingBack) {
+    StartGame();
+    SignIn();
+    WinGame(150000);
+    ASSERT_FALSE(centre_->HaveUnreportedScore());
+
+    StartGame(true);
+    centre_->iBestTimePast = 0;
+    centre_->iWinCountPast = 0;
+    EXPECT_FALSE(centre_->IsLoggedInToGooglePlay());
+    // The second good check in a row starts the one-time log-ins.
+    for (int check = 0; check < 2; ++check) {
+        w_->Advance(check == 0 ? 1.1 : 10.1);
+        UntilAnswered();
+        UntilAnswered();
+    }
+    EXPECT_TRUE(centre_->IsLoggedInToGooglePlay());
+    EXPECT_TRUE(centre_->IsScoreSentToGooglePlay());
+    EXPECT_EQ(centre_->iBestTimePast, 150000);
+    EXPECT_EQ(centre_->iWinCountPast, 1);
+    const auto messages = w_->Shell().TakeRequestedMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        w_->context.language.Localize("Google Play") + " " +
+                            w_->context.language.Localize("is ready")),
+              messages.end());
+}
+
+TEST_F(GamesService, TheScreensShowTheResultOverTheScoreSceneAndBackClosesOnlyThem) {
+    StartGame();
+    SignIn();
+    WinGame(150000);
+    auto* overlay = w_->engine.Find<online::GamesOverlay>();
+    ASSERT_TRUE(overlay);
+    w_->Game().onClickScore(1);
+    w_->Frame();
+    w_->Frame();
+    auto* scene = w_->engine.Find<online::ScoreSceneController>();
+    ASSERT_TRUE(scene && scene->bGooglePlayMode);
+    const std::string name = w_->context.playGames->PlayerName();
+    using Row = online::GamesBoardRow;
+    using Status = online::GamesOverlay::Status;
+
+    scene->onClickGooglePlayGames();
+    EXPECT_EQ(overlay->status(), Status::kLoading);
+    EXPECT_EQ(w_->DialogsOpen(), 1);  // the board and the toolbar wait
+    UntilAnswered();
+    EXPECT_EQ(overlay->status(), Status::kShown);
+    EXPECT_EQ(overlay->Rows(0), (std::vector<Row>{{"1", name, "2:30", true, false}}));
+    EXPECT_EQ(overlay->Rows(1), (std::vector<Row>{{"1", name, "1", true, false}}));
+    w_->engine.input.backPressed = true;
+    w_->Frame();
+    w_->Frame();
+    EXPECT_EQ(overlay->status(), Status::kClosed);
+    EXPECT_EQ(w_->DialogsOpen(), 0);
+    EXPECT_EQ(w_->engine.ActiveScene(), "ScoreScene");
+
+    scene->onClickGooglePlayGamesAchivements();
+    UntilAnswered();
+    EXPECT_EQ(overlay->status(), Status::kShown);
+    EXPECT_EQ(overlay->screen(), online::GamesScreen::kAchievements);
+    EXPECT_EQ(overlay->Progress(), (std::array<int, 5>{1, 0, 0, 0, 0}));
+    overlay->Close();  // its Back button
+    EXPECT_EQ(w_->DialogsOpen(), 0);
+    w_->engine.input.backPressed = true;
+    w_->Frame();
+    w_->Frame();
+    EXPECT_EQ(w_->engine.ActiveScene(), "MahjongScene");
 }
 
 TEST_F(GamesService, TwoHundredFiftyWonGamesEarnTheFirstTwoAchievementsAndHalfTheThird) {

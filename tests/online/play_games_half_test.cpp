@@ -31,6 +31,7 @@ class ScriptedGames : public engine::PlayGamesClient {
         });
     }
     bool IsSignedIn() const override { return signedIn; }
+    bool HasSignedInBefore() const override { return signedInBefore; }
     std::string PlayerId() const override { return signedIn ? "7" : ""; }
     std::string PlayerName() const override { return signedIn ? "guest12345" : ""; }
     void ShowLeaderboards() override { calls.push_back("leaderboards"); }
@@ -57,7 +58,7 @@ class ScriptedGames : public engine::PlayGamesClient {
     }
     std::vector<std::string> Take() { return std::exchange(calls, {}); }
 
-    bool signedIn = false;
+    bool signedIn = false, signedInBefore = false;
     std::vector<std::string> calls;
     std::deque<std::function<void(bool, int64_t)>> pending;
 };
@@ -187,7 +188,27 @@ TEST_F(PlayGamesHalf, AWonGameReachesBothBoardsAndTheAchievementsItEarned) {
     games_.Answer(true);
     EXPECT_FALSE(centre_->HaveUnreportedScore());
     EXPECT_EQ(centre_->iWinCountPast, 250);
-    ASSERT_EQ(Messages().size(), 1u);
+    // "scores submitted", naming Play Games in every language's wording.
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              w_->context.language.Localize("Leaderboard scores submitted") +
+                              " (Google Play Games)"});
+}
+
+TEST_F(PlayGamesHalf, TheLoginsAtStartSignInWhereResultsWentAndSendHeldResultsThere) {
+    centre_->iUnreportedBestScore = 150000;  // held from the last run
+    centre_->iUnreportedCompletion = 1;
+    centre_->StartOnlineLogins();  // never signed in here: the score centre's check alone
+    EXPECT_EQ(games_.Take(), std::vector<std::string>{});
+
+    games_.signedInBefore = true;
+    centre_->StartOnlineLogins();
+    EXPECT_EQ(games_.Take(),
+              (std::vector<std::string>{"configure+id", "debug", "activate", "signin"}));
+    games_.Answer(true);
+    // The standing is read back, and then the held results go to Play Games.
+    EXPECT_EQ(games_.Take(), (std::vector<std::string>{
+                                 "entry " + ids_.bestTime, "entry " + ids_.winCount,
+                                 "score " + ids_.bestTime + " 150000", "entry " + ids_.winCount}));
 }
 
 TEST_F(PlayGamesHalf, SignedOutResultsWaitWithTheNoticeShownWithForce) {

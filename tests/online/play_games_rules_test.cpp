@@ -56,6 +56,28 @@ TEST(PlayGamesRules, ResultsGoThereOnlyWhenChosenAndSignedIn) {
     EXPECT_FALSE(ResultsGoToPlayGames(nullptr, false));
 }
 
+TEST(PlayGamesRules, SignInAtStartWhenChosenOrSignedInBeforeAndNotSwitchedAway) {
+    struct Case {
+        std::optional<int> stored1070;
+        bool signedInBefore;
+        bool signIn;
+    } cases[] = {
+        {std::nullopt, false, false},  // never asked for: the score centre, as before
+        {std::nullopt, true, true},    // signed in from the score scene last time
+        {1, false, true},              // chosen in the options, sign-in failed then
+        {1, true, true},
+        {0, true, false},  // switched to the score centre since
+        {0, false, false},
+        {2, true, false},
+    };
+    for (const auto& c : cases) {
+        engine::Preferences prefs;
+        if (c.stored1070) Qipan::SetSwitchValue(&prefs, 1070, *c.stored1070);
+        EXPECT_EQ(SignInToPlayGamesAtStart(&prefs, c.signedInBefore), c.signIn)
+            << c.stored1070.value_or(-1) << " before " << c.signedInBefore;
+    }
+}
+
 TEST(PlayGamesRules, ReadyNeedsBothAnswersWithSuccessAndIsSaidOnce) {
     using B = StandingAnswers;
     struct Step {
