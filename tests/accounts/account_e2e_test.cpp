@@ -264,7 +264,8 @@ class AccountGame : public ::testing::Test {
     std::unique_ptr<server::ServerApp> app_;
 };
 
-// Wins the dealt game: the headless game's seed deals a board the hint solves.
+// Wins the dealt game, tapping each time the tile a player clearing the
+// current kind would tap.
 std::string WinAGame() {
     std::string win = "settle\nwait 10.5\nsettle\nsettle\nsettle\nwait 0.5\nbutton Start\nwait 1\n";
     for (int i = 0; i < 106; ++i) win += "next\n";
