@@ -148,8 +148,17 @@ void UiAccountManager::OnGui() {
         if (ImGui::IsWindowHovered() && ImGui::IsMouseDragging(0) && !ImGui::IsAnyItemActive())
             ImGui::SetScrollY(ImGui::GetScrollY() - ImGui::GetIO().MouseDelta.y);
     }
-    if (enabled_ == Canvas::kLogin && SignedIn()) DetailsDisplay(sampleGetInformatio(), language_);
     AccountScreen& screen = EnabledScreen();
+    // Names and places may be typed, or come from the server, in any script.
+    for (const TextInput& input : screen.inputs)
+        if (!input.password) E().AddInterfaceGlyphs(input.text);
+    E().AddInterfaceGlyphs(screen.WarningMsg.text);
+    if (enabled_ == Canvas::kLogin && SignedIn()) {
+        const StoredDetails d = sampleGetInformatio();
+        for (const std::string* t : {&d.username, &d.email, &d.firstName, &d.lastname, &d.country})
+            E().AddInterfaceGlyphs(*t);
+        DetailsDisplay(d, language_);
+    }
     if (enabled_ == Canvas::kDetails) DetailsTable({{"ID", DetailsCanvas.userID}}, language_);
     focusedInput_.clear();
     for (TextInput& input : screen.inputs) {

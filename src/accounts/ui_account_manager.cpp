@@ -271,6 +271,9 @@ void forgetPassword::sendCode() {
                 if (NoAnswer(r, *this)) return;
                 if (TrimReply(r.text) != "1") return Show(r.text);
                 m->ToggleCanvas("reset");
+                // Said where the code is to be typed, so the player knows to
+                // look in the mail.
+                m->ResetCanvas.ShowGreen("Code has been sent to your Email");
             });
 }
 
@@ -288,7 +291,9 @@ void ResetPassword::Reset() {
                 Text("Password").clear();
                 // Every session ended with the reset.
                 if (auto* p = Prefs(m)) p->DeleteKey(kPrefToken);
+                WarningMsg = {};
                 m->ToggleCanvas("login");
+                m->LoginCanvas.ShowGreen("Password is updated");
             });
 }
 
@@ -333,10 +338,20 @@ void AccountSystem::UpdateAccount(const std::string& Query) {
         PersonalDetails d{Text("firstName"), Text("lastName"), Text("Age"), Text("Country")};
         if (auto f = CheckDetails(d, m->config().settings)) return ShowRed(f->key, f->suffix);
         Text("Age") = d.age;
-        m->Post(AccountRequest::kUpdate, DetailsForm(id, d, Sex, Text("email"), token, s),
-                [this, m](const Reply& r) {
+        const std::string email = Text("email");
+        m->Post(AccountRequest::kUpdate, DetailsForm(id, d, Sex, email, token, s),
+                [this, m, d, email](const Reply& r) {
                     if (NoAnswer(r, *this) || m->SessionEnded(r.text, *this)) return;
                     if (TrimWhite(r.text) != "1") return ShowRed(r.text);
+                    // The login screen shows the stored account: what was
+                    // just saved, not what the last log-in brought.
+                    if (auto* p = Prefs(m)) {
+                        p->SetString(kPrefFirstName, d.firstName);
+                        p->SetString(kPrefLastName, d.lastName);
+                        p->SetString(kPrefCountry, d.country);
+                        p->SetString(kPrefEmail, email);
+                        if (auto age = ParseRecordNumber(d.age)) p->SetInt(kPrefAge, *age);
+                    }
                     ShowGreen("Information is updated");
                 });
     }

@@ -151,6 +151,7 @@ void Engine::Frame(double elapsed) {
     animating_ = false;
     MakeInterfaceCurrent();
     if (!pending_.empty()) ApplySceneChanges();
+    if (!pendingGlyphs_.empty()) BuildPendingGlyphs();
 
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize =
@@ -271,6 +272,40 @@ bool Engine::BuildInterfaceFont(const FontFile& font, float pixelSize) {
     io.Fonts->Build();
     io.Fonts->SetTexID(nullptr);  // the platform uploads the new atlas
     return true;
+}
+
+void Engine::AddInterfaceGlyphs(const std::string& text) {
+    if (!interfaceFont || !ImGui::GetCurrentContext()) return;
+    const ImFont* font =
+        ImGui::GetIO().Fonts->Fonts.empty() ? nullptr : ImGui::GetIO().Fonts->Fonts[0];
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end) {
+        unsigned int c = 0;
+        const int n = ImTextCharFromUtf8(&c, p, end);
+        if (n <= 0) break;
+        p += n;
+        // The atlas holds 16-bit characters; one the font lacks stays asked.
+        if (c < 0x20 || c > 0xFFFF || (font && font->FindGlyphNoFallback(static_cast<ImWchar>(c))))
+            continue;
+        if (askedGlyphs_.insert(static_cast<ImWchar>(c)).second) {
+            pendingGlyphs_.push_back(static_cast<ImWchar>(c));
+            animating_ = true;  // the frame that shows them
+        }
+    }
+}
+
+void Engine::BuildPendingGlyphs() {
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(glyphRanges_.data());
+    for (ImWchar c : pendingGlyphs_) builder.AddChar(c);
+    pendingGlyphs_.clear();
+    ImVector<ImWchar> ranges;
+    builder.BuildRanges(&ranges);
+    glyphRanges_.assign(ranges.begin(), ranges.end());
+    if (interfaceFont && fontPixelsPerScreenPixel_ > 0)
+        BuildInterfaceFont(*interfaceFont, fontPixelsPerScreenPixel_ * camera.screenHeight);
+    animating_ = true;
 }
 
 void Engine::ResizeScreen(int width, int height) {

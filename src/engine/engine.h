@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,10 @@ class Engine {
     // The font of the interface, with the glyphs of `characters` (UTF-8).
     bool SetInterfaceFont(const FontFile& font, float pixelSize, const std::string& characters);
     std::optional<FontFile> interfaceFont;
+    // Text the interface is about to show that may hold characters beyond the
+    // language files' (a name typed or sent by the server): the atlas gains
+    // the ones the font has before the next frame. Call it from OnGui.
+    void AddInterfaceGlyphs(const std::string& text);
     // Makes this engine's interface context the one Dear ImGui draws with.
     void MakeInterfaceCurrent() const;
     // Where the input that holds the keyboard was drawn in the last frame
@@ -149,6 +154,9 @@ class Engine {
     std::vector<std::unique_ptr<Behaviour>> objects_;
     std::vector<Behaviour*> dying_;
     std::vector<ImWchar> glyphRanges_;
+    std::set<ImWchar> askedGlyphs_;       // each character is asked for once
+    std::vector<ImWchar> pendingGlyphs_;  // asked in this frame, built before the next
+    void BuildPendingGlyphs();
     ImGuiContext* imgui_ = nullptr;
     float fontPixelsPerScreenPixel_ = 0;  // the interface font follows the screen's height
     bool BuildInterfaceFont(const FontFile& font, float pixelSize);

@@ -170,6 +170,16 @@ TEST_F(AccountWorld, OnlyAnActivatedLogInSignsInToTheScoreCentre) {
     ASSERT_TRUE(m->Press("information"));
     EXPECT_EQ(m->DetailsCanvas.WarningMsg.tone, accounts::WarningLine::Tone::kRed);
     EXPECT_EQ(m->DetailsCanvas.WarningMsg.text, "Age is wrong");
+    // Saved details are what the login screen shows from then on.
+    m->DetailsCanvas.Text("firstName") = "Zo\xc3\xab";
+    m->DetailsCanvas.Text("Country") = "Wales";
+    m->DetailsCanvas.Text("Age") = "41";
+    ASSERT_TRUE(m->Press("information"));
+    Settle();
+    EXPECT_EQ(m->DetailsCanvas.WarningMsg.tone, accounts::WarningLine::Tone::kGreen);
+    EXPECT_EQ(m->sampleGetInformatio().firstName, "Zo\xc3\xab");
+    EXPECT_EQ(m->sampleGetInformatio().country, "Wales");
+    EXPECT_EQ(m->sampleGetInformatio().age, "41");
     Prefs().SetString(accounts::kPrefToken, std::string(64, 'f'));
     m->DetailsCanvas.Text("Age").clear();
     ASSERT_TRUE(m->Press("information"));

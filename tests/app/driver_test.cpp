@@ -4,6 +4,7 @@
 #include "app/driver.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -167,6 +168,20 @@ TEST_F(DriverAccounts, TheFieldThatHoldsTheKeyboardGivesTheInputMethodItsPlace) 
     Run("wait 0.05");
     EXPECT_TRUE(Screen()["focus"].is_null());
     EXPECT_FALSE(Screen().contains("textInputArea"));
+}
+
+// A name in any script shows as typed, not as the font's blanks: the
+// interface font gains the characters the language files lack.
+TEST_F(DriverAccounts, TypedCharactersBeyondTheLanguageFilesAreDrawn) {
+    const ImWchar an = 0x5B89;  // 安, in no language file
+    driver->engine().MakeInterfaceCurrent();
+    ASSERT_FALSE(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(an));
+    Run("field userNameToEmail \xe5\xae\x89\xe5\xa8\x9c");
+    Run("wait 0.05");
+    driver->engine().MakeInterfaceCurrent();
+    EXPECT_TRUE(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(an));
+    EXPECT_TRUE(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(0x5A1C));  // 娜
+    EXPECT_TRUE(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback('A')) << "lost the others";
 }
 
 // The tallest screens keep clear of the advertising banner, on a phone and
