@@ -36,9 +36,9 @@ void EndSession(engine::Engine& engine, const AccountConfig& config) {
     if (token.empty() || config.serverUrl.empty() || !engine.http) return;
     engine.http->PostForm(&engine, config.Url(common::AccountRequest::kLogout),
                           SessionForm(id, token, config.secrets),
-                          [](const engine::HttpResponse& r) {
+                          [&log = engine.log](const engine::HttpResponse& r) {
                               if (r.status != 200)
-                                  engine::LogWarning("the account server did not end the session");
+                                  log.Warning("the account server did not end the session");
                           });
 }
 

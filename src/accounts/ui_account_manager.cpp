@@ -19,7 +19,7 @@ constexpr char kScene[] = "LoginScene";
 // screen never stays on "Please wait".
 bool NoAnswer(const Reply& r, AccountScreen& screen) {
     if (r.status != 0) return false;
-    engine::LogWarning("account request failed: " + r.error);
+    screen.GetLoginCanvas->log().Warning("account request failed: " + r.error);
     screen.WarningMsg = {"Error: " + r.error, WarningLine::Tone::kRed};
     return true;
 }

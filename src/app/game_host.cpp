@@ -39,7 +39,7 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform:
         return nullptr;
     }
     host->preferences_ =
-        std::make_unique<engine::Preferences>(options.dataDir / "preferences.json");
+        std::make_unique<engine::Preferences>(options.dataDir / "preferences.json", e.log);
     e.preferences = host->preferences_.get();
     host->http_ = platform::MakeCurlHttpClient();
     e.http = host->http_.get();
@@ -70,7 +70,7 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform:
     overrides.serverUrl = options.serverUrl;
     overrides.installer = options.store;
     if (options.ads) overrides.ads = services::ParseAdsMode(*options.ads);
-    host->context.config = services::LoadServicesConfig(options.dataDir, overrides);
+    host->context.config = services::LoadServicesConfig(options.dataDir, overrides, e.log);
 
     RegisterGameScenes(host->context);
     e.LoadScene("MahjongScene");

@@ -12,9 +12,8 @@
 namespace pellumo {
 namespace {
 
-
 const std::vector<std::string> kSounds = {
-    "click2.wav", "switch3.wav",  "bloop5.wav",       "winpoint.wav",         "wingame.wav",
+    "click2.wav", "switch3.wav", "bloop5.wav",    "winpoint.wav",     "wingame.wav",
     "end.wav",    "fanfare.wav", "ding_dong.wav", "rangzidanfei.wav", "Qoz_End_Have_Pair.wav",
 };
 
@@ -58,7 +57,9 @@ void DrawCircle::Update(float) {
 
 // ---------------------------------------------------------------- board
 
-Qipan::Qipan() { keepAcrossScenes = true; }
+Qipan::Qipan() {
+    keepAcrossScenes = true;
+}
 
 void Qipan::Awake() {
     SetDeviceScreenScaler();
@@ -68,7 +69,7 @@ void Qipan::Awake() {
     boardMain = E().world.AddChild();
     boardMain->name = "boardMain";
     boardMain->localPosition = {0, 0, QIZI_HEIGHT};
-    engine::Log(engine::Cat("000 start XNUM=", XNUM, ",YNUM=", YNUM, ",NTopRows=", NTopRows));
+    log().Info(engine::Cat("000 start XNUM=", XNUM, ",YNUM=", YNUM, ",NTopRows=", NTopRows));
     std::string model = E().system ? E().system->DeviceModel() : "";
     biPad = model.find("iPad") != std::string::npos ? 1 : 0;
     SetQiziCXCY();
@@ -89,7 +90,9 @@ void Qipan::Update(float dt) {
     if (animating || LiveCircles() > 0) E().KeepAnimating();
 }
 
-void Qipan::ZhunbeiKongPai() { ZhunbeiKongPaiForMahjong(); }
+void Qipan::ZhunbeiKongPai() {
+    ZhunbeiKongPaiForMahjong();
+}
 
 void Qipan::ZhunbeiKongPaiForMahjong() {
     int n = 0;
@@ -241,7 +244,9 @@ void Qipan::ChangeAllQiziBackground(int i) {
 
 void Qipan::ChangeOneQiziBackground(CCQizi* qizi, int i) {
     if (!qizi || !qizi->qiziBaseSprite) return;
-    qizi->qiziBaseSprite->sprite = iBackgroundStartIndex + ((i % iBackgroundTotalNum) + iBackgroundTotalNum) % iBackgroundTotalNum;
+    qizi->qiziBaseSprite->sprite =
+        iBackgroundStartIndex +
+        ((i % iBackgroundTotalNum) + iBackgroundTotalNum) % iBackgroundTotalNum;
 }
 
 void Qipan::ChangeAllQiziTextColor(int i) {
@@ -262,7 +267,9 @@ int Qipan::GetCurrentTextColorIndex() const {
 
 // ---------------------------------------------------------------- layout
 
-void Qipan::SetDeviceScreenScaler() { iPhoneScale = E().camera.dpi / 160.f; }
+void Qipan::SetDeviceScreenScaler() {
+    iPhoneScale = E().camera.dpi / 160.f;
+}
 
 void Qipan::SetQiziCXCY() {
     // The tile template is one base sprite; its drawn box is the tile size.
@@ -274,7 +281,9 @@ void Qipan::SetQiziCXCY() {
     qizi_cz = 0.1f;
 }
 
-float Qipan::GetQipanCY_Full() const { return 2.f * E().camera.orthographicSize; }
+float Qipan::GetQipanCY_Full() const {
+    return 2.f * E().camera.orthographicSize;
+}
 
 float Qipan::GetQipanCX() const {
     const auto& c = E().camera;
@@ -294,8 +303,7 @@ float Qipan::GetBannerHeightOfScreen() const {
 }
 
 float Qipan::GetBannerHeight() const {
-    return GetQipanCY() * GetBannerHeightOfScreen() /
-           (E().camera.screenHeight / iPhoneScale);
+    return GetQipanCY() * GetBannerHeightOfScreen() / (E().camera.screenHeight / iPhoneScale);
 }
 
 float Qipan::GetToolBarHeight() const {
@@ -308,18 +316,18 @@ void Qipan::SetQiziScale() {
     SetQiziCXCY();
     const auto& c = E().camera;
     float W = GetQipanCX(), H = GetQipanCY();
-    engine::Log(engine::Cat("Screen.resolution.width=", c.screenWidth,
-                            ",Screen.resolution.height=", c.screenHeight, ",height=",
-                            c.screenHeight, ",widht=", c.screenWidth, ",dpi=", c.dpi));
-    engine::Log(engine::Cat("cxQizi=", qizi_cx, ",cyQizi=", qizi_cy, ",cxWin=", W, ",cyWin=", H));
-    engine::Log(engine::Cat("GetToolBarHeight=", GetToolBarHeight(), ",GetBannerHeight=",
-                            GetBannerHeight(), ",GetBannerHeightOfScreen=",
-                            GetBannerHeightOfScreen()));
-    engine::Log(engine::Cat("001 XNUM=", XNUM, ",YNUM=", YNUM, ",NTopRows=", NTopRows));
+    log().Info(engine::Cat("Screen.resolution.width=", c.screenWidth,
+                           ",Screen.resolution.height=", c.screenHeight, ",height=", c.screenHeight,
+                           ",widht=", c.screenWidth, ",dpi=", c.dpi));
+    log().Info(engine::Cat("cxQizi=", qizi_cx, ",cyQizi=", qizi_cy, ",cxWin=", W, ",cyWin=", H));
+    log().Info(engine::Cat("GetToolBarHeight=", GetToolBarHeight(),
+                           ",GetBannerHeight=", GetBannerHeight(),
+                           ",GetBannerHeightOfScreen=", GetBannerHeightOfScreen()));
+    log().Info(engine::Cat("001 XNUM=", XNUM, ",YNUM=", YNUM, ",NTopRows=", NTopRows));
     float A = H - (GetToolBarHeight() + GetBannerHeight());
     fScaleQizi = std::min((W - 2 * ANIMALBOARD) / XNUM / qizi_cx,
                           (A - 2 * ANIMALBOARD) / (YNUM + NTopRows) / qizi_cy);
-    engine::Log(engine::Cat("fScaleQizi=", fScaleQizi));
+    log().Info(engine::Cat("fScaleQizi=", fScaleQizi));
 }
 
 float Qipan::GetBoardBottomLineY() const {
@@ -398,7 +406,9 @@ void Qipan::SetSwitchValue(int iTag, int i) {
     SetSwitchValue(engine() ? E().preferences : nullptr, iTag, i);
 }
 
-const std::vector<std::string>& Qipan::SoundNames() { return kSounds; }
+const std::vector<std::string>& Qipan::SoundNames() {
+    return kSounds;
+}
 
 void Qipan::PlaySound(const std::string& strName) {
     if (GetSwitchValue(_iSwitchSound, 1) == 0) return;

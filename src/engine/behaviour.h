@@ -5,6 +5,7 @@
 namespace pellumo::engine {
 
 class Engine;
+class Logger;
 
 // A per-scene object the engine calls: once at start, every frame, for the
 // interface, and on application and scene events.
@@ -31,6 +32,8 @@ class Behaviour {
     // a process-wide one, so two games can run side by side.
     Engine& E() const { return *engine_; }
     Engine* engine() const { return engine_; }
+    // Its engine's log; the process's before it is adopted.
+    const Logger& log() const;
 
     // Kept when its scene is unloaded (the game state under the menus).
     bool keepAcrossScenes = false;

@@ -32,6 +32,10 @@ Behaviour::~Behaviour() {
     if (engine_->http) engine_->http->Cancel(this);
 }
 
+const Logger& Behaviour::log() const {
+    return engine_ ? engine_->log : ProcessLog();
+}
+
 Engine::Engine() {
     // Every engine has its own interface context, made current whenever the
     // engine works with it.
@@ -122,7 +126,7 @@ void Engine::ApplySceneChanges() {
         if (load) {
             auto f = factories_.find(name);
             if (f == factories_.end()) {
-                LogError("no scene named " + name);
+                log.Error("no scene named " + name);
                 continue;
             }
             if (IsSceneLoaded(name)) continue;

@@ -17,6 +17,7 @@
 #include "engine/fonts.h"
 #include "engine/http.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/math.h"
 #include "engine/node.h"
 #include "engine/preferences.h"
@@ -64,6 +65,8 @@ class Engine {
     Preferences* preferences = nullptr;
     HttpClient* http = nullptr;
     SystemServices* system = nullptr;
+    // This game's log; without a sink of its own it writes to the process's.
+    Logger log;
 
     // --- scenes and objects -------------------------------------------------
     using SceneFactory = std::function<void(Engine&)>;

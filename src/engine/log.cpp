@@ -10,15 +10,47 @@ void StderrSink(LogLevel level, std::string_view line) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-LogSink& Sink() {
+// The process's sink: what the platform set up for the whole program, and
+// where every logger without a sink of its own writes.
+LogSink& ProcessSink() {
     static LogSink sink = StderrSink;
     return sink;
 }
 
+void ToProcess(LogLevel level, std::string_view line) {
+    if (ProcessSink()) ProcessSink()(level, line);
+}
+
 }  // namespace
 
+void Logger::Write(LogLevel level, std::string_view line) const {
+    if (sink_)
+        sink_(level, line);
+    else
+        ToProcess(level, line);
+}
+
+LogSink Logger::SetSink(LogSink sink) {
+    LogSink old = std::move(sink_);
+    sink_ = std::move(sink);
+    return old;
+}
+
+const Logger& ProcessLog() {
+    static const Logger process;  // no sink of its own: always the process's
+    return process;
+}
+
 void Log(std::string_view line) {
-    if (Sink()) Sink()(LogLevel::Info, line);
+    ToProcess(LogLevel::Info, line);
+}
+
+void LogWarning(std::string_view line) {
+    ToProcess(LogLevel::Warning, line);
+}
+
+void LogError(std::string_view line) {
+    ToProcess(LogLevel::Error, line);
 }
 
 std::string WithLevel(LogLevel level, std::string_view line) {
@@ -28,17 +60,9 @@ std::string WithLevel(LogLevel level, std::string_view line) {
     return prefix + std::string(line);
 }
 
-void LogWarning(std::string_view line) {
-    if (Sink()) Sink()(LogLevel::Warning, line);
-}
-
-void LogError(std::string_view line) {
-    if (Sink()) Sink()(LogLevel::Error, line);
-}
-
 LogSink SetLogSink(LogSink sink) {
-    LogSink old = std::move(Sink());
-    Sink() = std::move(sink);
+    LogSink old = std::move(ProcessSink());
+    ProcessSink() = std::move(sink);
     return old;
 }
 

@@ -7,7 +7,8 @@
 
 namespace pellumo::engine {
 
-Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {
+Preferences::Preferences(std::filesystem::path file, const Logger& log)
+    : file_(std::move(file)), log_(&log) {
     if (file_.empty()) return;
     // Only this program writes here, so leftovers can only be from a run that died mid-write.
     common::RemoveStaleTemporaries(file_);
@@ -39,15 +40,15 @@ void Preferences::Load() {
     values_.clear();
     auto aside = common::MoveAside(file_, &error);
     if (!aside) {
-        LogError("preferences: " + file_.filename().string() +
-                 " cannot be read and cannot be moved aside (" + error +
-                 "); using defaults without saving");
+        log_->Error("preferences: " + file_.filename().string() +
+                    " cannot be read and cannot be moved aside (" + error +
+                    "); using defaults without saving");
         file_.clear();  // never overwrite what we could not keep
         return;
     }
     keptAside_ = *aside;
-    LogError("preferences: " + file_.filename().string() + " is damaged; kept as " +
-             aside->filename().string() + ", using defaults");
+    log_->Error("preferences: " + file_.filename().string() + " is damaged; kept as " +
+                aside->filename().string() + ", using defaults");
 }
 
 void Preferences::Persist() {
@@ -61,7 +62,7 @@ void Preferences::Persist() {
     }
     std::string error;
     if (!common::WriteFileAtomic(file_, json.dump(1), &error))
-        LogError("preferences: cannot save: " + error);
+        log_->Error("preferences: cannot save: " + error);
 }
 
 bool Preferences::HasKey(const std::string& key) const {

@@ -98,9 +98,13 @@ std::optional<std::vector<GamesAchievementRow>> ParseAchievementsReply(std::stri
 }
 
 GamesServiceClient::GamesServiceClient(std::string serverUrl, engine::HttpClient* http,
-                                       engine::Preferences* prefs,
+                                       engine::Preferences* prefs, const engine::Logger& log,
                                        std::function<std::string()> nameToUse)
-    : url_(std::move(serverUrl)), http_(http), prefs_(prefs), nameToUse_(std::move(nameToUse)) {}
+    : url_(std::move(serverUrl)),
+      http_(http),
+      prefs_(prefs),
+      log_(log),
+      nameToUse_(std::move(nameToUse)) {}
 
 GamesServiceClient::~GamesServiceClient() {
     if (http_) http_->Cancel(this);
@@ -123,7 +127,7 @@ void GamesServiceClient::Call(const std::string& what, engine::FormFields fields
     }
     if (what != "signin") fields.emplace_back("player", PlayerId());
     // The token is never logged.
-    if (debugLog_) engine::Log("Games service: " + what);
+    if (debugLog_) log_.Info("Games service: " + what);
     const std::string address = url_ + "/games/" + what;
     if (token.empty())
         http_->PostForm(this, address, fields, std::move(done));
@@ -197,13 +201,13 @@ void GamesServiceClient::LoadAchievements(
 
 void GamesServiceClient::ShowLeaderboards() {
     lastScreenAsked = "leaderboards";
-    engine::Log("Games service: the leaderboards screen");
+    log_.Info("Games service: the leaderboards screen");
     if (showScreen) showScreen(GamesScreen::kLeaderboards);
 }
 
 void GamesServiceClient::ShowAchievements() {
     lastScreenAsked = "achievements";
-    engine::Log("Games service: the achievements screen");
+    log_.Info("Games service: the achievements screen");
     if (showScreen) showScreen(GamesScreen::kAchievements);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/http.h"
+#include "engine/log.h"
 #include "engine/play_games.h"
 
 namespace pellumo::engine {
@@ -55,8 +56,9 @@ class GamesServiceClient final : public engine::PlayGamesClient {
   public:
     // `serverUrl` empty: every call fails. `nameToUse` gives the name to sign
     // in with: the registered one when there is one, else the guest name.
+    // What it does goes to `log` (the game's).
     GamesServiceClient(std::string serverUrl, engine::HttpClient* http, engine::Preferences* prefs,
-                       std::function<std::string()> nameToUse);
+                       const engine::Logger& log, std::function<std::string()> nameToUse);
     ~GamesServiceClient() override;
 
     void Configure(bool requestIdToken) override { idToken_ = requestIdToken; }
@@ -96,6 +98,7 @@ class GamesServiceClient final : public engine::PlayGamesClient {
     std::string url_;
     engine::HttpClient* http_;
     engine::Preferences* prefs_;
+    const engine::Logger& log_;
     std::function<std::string()> nameToUse_;
     bool idToken_ = false, debugLog_ = false, active_ = false, signedIn_ = false;
 };

@@ -26,12 +26,12 @@ int32_t ClampToInt32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-void LogReply(const std::string& body) {
+void LogReply(const engine::Logger& log, const std::string& body) {
     if (body.size() <= kLoggedReplyChars) {
-        engine::Log("Get score " + body);
+        log.Info("Get score " + body);
     } else {
-        engine::Log("Get score " + body.substr(0, kLoggedReplyChars) + "... (" +
-                    std::to_string(body.size()) + " characters)");
+        log.Info("Get score " + body.substr(0, kLoggedReplyChars) + "... (" +
+                 std::to_string(body.size()) + " characters)");
     }
 }
 
@@ -117,7 +117,7 @@ void MyScoreCenter::StartupGooglePlayServiceDo() {
     if (startupGooglePlay)
         startupGooglePlay();
     else
-        engine::Log("Authentication failed");
+        log().Info("Authentication failed");
 }
 
 // ------------------------------------------------------------------- results
@@ -311,7 +311,7 @@ void MyScoreCenter::TakePage(int kind, bool rankOnly, unsigned generation,
         Message("Communication error");
         return;
     }
-    LogReply(r.text);
+    LogReply(log(), r.text);
     // A page asked for before the table was reset belongs to another period.
     if (generation != generation_[kind]) return;
     auto& rows = listVantaLoadedLeaderboardScores[kind];
@@ -343,9 +343,9 @@ void MyScoreCenter::UpdateThisUserRankAndScoreOfType(int iType) {
 void MyScoreCenter::LoadGameFromScoreCenter(
     int iTableType, std::function<void(const std::string&, int32_t)> actionGameScore) {
     Send(_Vanta_GetGameURL, GetGameQuery(GetVantaTable(iTableType)),
-         [action = std::move(actionGameScore)](const engine::HttpResponse& r) {
+         [this, action = std::move(actionGameScore)](const engine::HttpResponse& r) {
              if (!IsWWWResultGood(r)) return;
-             LogReply(r.text);
+             LogReply(log(), r.text);
              if (auto deal = ParseChallengeDeal(r.text); deal && action)
                  action(deal->encodedDeal, deal->score);
          });

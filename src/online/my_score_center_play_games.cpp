@@ -52,12 +52,12 @@ void MyScoreCenter::SignInToGooglePlay(std::function<void()> then) {
     playGames_->SignIn([this, then = std::move(then)](bool success) {
         if (!success) {
             if (showLoginNotice) showLoginNotice(false);
-            engine::Log("Authentication failed");
+            log().Info("Authentication failed");
         } else {
             if (IsScoreSentToGooglePlay()) LoadOnlineBestScoresForGoogle();
-            engine::Log("Authentication successful");
-            engine::Log(playGames_->PlayerName());
-            engine::Log(playGames_->PlayerId());
+            log().Info("Authentication successful");
+            log().Info(playGames_->PlayerName());
+            log().Info(playGames_->PlayerId());
         }
         if (then) then();
     });

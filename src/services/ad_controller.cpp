@@ -46,7 +46,7 @@ AdController::~AdController() {
 }
 
 void AdController::PrintStatus(const std::string& message) const {
-    engine::Log(message);
+    log().Info(message);
 }
 
 std::string AdController::GetAdMobUnitId(int iBannerOrInter) const {

@@ -62,7 +62,7 @@ void AppServices::BeginCycle() {
             // A stopped server fails every second; one line per new failure
             // keeps the log readable.
             std::string why = r.error.empty() ? "HTTP status " + std::to_string(r.status) : r.error;
-            if (why != lastError_) engine::Log("connectivity check failed: " + why);
+            if (why != lastError_) log().Info("connectivity check failed: " + why);
             lastError_ = std::move(why);
             bInternetConnected = false;
         }
@@ -93,7 +93,7 @@ std::string AppServices::InstallerPackageName() const {
 
 std::string AppServices::GetStoreName() const {
     std::string store = services::GetStoreName(InstallerPackageName());
-    engine::Log("store: " + store);
+    log().Info("store: " + store);
     return store;
 }
 
@@ -148,7 +148,7 @@ void AppServices::onClickShare() {
         auto* system = RunningEngine() ? RunningEngine()->system : nullptr;
         const std::string text = GetTwitterMessage(true, true) + "\n" + GetGameRatingLink();
         if (!system || !system->ShareText(config.webUrl, text)) {
-            engine::LogError("Error encountered: sharing is not available");
+            log().Error("Error encountered: sharing is not available");
             return;
         }
         if (tellWhenShared && shell_)

@@ -30,22 +30,23 @@ void AccountServerGuestNames::Request(const ui::GuestNameRequest& request,
     // The address carries the shared secret, so it never goes to the log.
     const std::string url =
         GuestNameRequestUrl(request.address, request.platform, request.secret, request.app);
-    engine_.http->Get(this, url, [done = std::move(done)](const engine::HttpResponse& r) {
-        if (!r.error.empty() || r.status == 0 || r.text.empty()) {
-            engine::Log("guest name: the account server did not answer" +
-                        (r.error.empty() ? std::string() : " (" + r.error + ")"));
-            done({Outcome::NoAnswer, {}});
-            return;
-        }
-        if (!ui::LooksLikeGuestName(r.text)) {
-            // A refusal (a wrong secret) reads like no name at all.
-            engine::Log("guest name: the account server's answer is no guest name (status " +
-                        std::to_string(r.status) + ")");
-            done({Outcome::NotAName, {}});
-            return;
-        }
-        done({Outcome::Name, r.text});
-    });
+    engine_.http->Get(
+        this, url, [&log = engine_.log, done = std::move(done)](const engine::HttpResponse& r) {
+            if (!r.error.empty() || r.status == 0 || r.text.empty()) {
+                log.Info("guest name: the account server did not answer" +
+                         (r.error.empty() ? std::string() : " (" + r.error + ")"));
+                done({Outcome::NoAnswer, {}});
+                return;
+            }
+            if (!ui::LooksLikeGuestName(r.text)) {
+                // A refusal (a wrong secret) reads like no name at all.
+                log.Info("guest name: the account server's answer is no guest name (status " +
+                         std::to_string(r.status) + ")");
+                done({Outcome::NotAName, {}});
+                return;
+            }
+            done({Outcome::Name, r.text});
+        });
 }
 
 }  // namespace pellumo::services

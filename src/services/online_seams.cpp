@@ -20,7 +20,7 @@ size_t CharacterCount(const std::string& s) {
 }  // namespace
 
 void SignedOutOnline::StartupGooglePlayServiceDo() {
-    engine::Log("Authentication failed");
+    engine_.log.Info("Authentication failed");
 }
 
 int32_t SignedOutOnline::GetTotalWinCountToReport() const {

@@ -8,14 +8,14 @@
 
 namespace pellumo::services {
 ServicesConfig LoadServicesConfig(const std::filesystem::path& dataDir,
-                                  const ServicesOverrides& overrides) {
+                                  const ServicesOverrides& overrides, const engine::Logger& log) {
     common::Config file;
     const auto result = file.LoadFile(dataDir / kConfigFileName);
     if (!result.ok() && result.status != common::ConfigStatus::kNotFound)
-        engine::LogWarning("configuration ignored: " + result.message);
+        log.Warning("configuration ignored: " + result.message);
     std::string problems;
     ServicesConfig config = ResolveServicesConfig(file, overrides, &problems);
-    if (!problems.empty()) engine::LogWarning(std::string(kConfigFileName) + ": " + problems);
+    if (!problems.empty()) log.Warning(std::string(kConfigFileName) + ": " + problems);
     return config;
 }
 

@@ -16,9 +16,9 @@ class MainCameraController;
 namespace pellumo::services {
 
 // Reads pellumo.conf from `dataDir` (a missing file is no error) and
-// applies the overrides; problems go to the log, never stop the game.
+// applies the overrides; problems go to `log`, never stop the game.
 ServicesConfig LoadServicesConfig(const std::filesystem::path& dataDir,
-                                  const ServicesOverrides& overrides);
+                                  const ServicesOverrides& overrides, const engine::Logger& log);
 
 class AppServices;
 class OnlineSeams;

@@ -185,9 +185,9 @@ void MyDeze::onClickRewardVideo() {
 }
 
 void MyDeze::onClickRewardVideo_ShowNow() {
-    engine::Log("Starting rewarded ad");
+    log().Info("Starting rewarded ad");
     if (auto* ads = ctx_.ads) ads->ShowRewardedAd();
-    engine::Log("Ending rewarded ad");
+    log().Info("Ending rewarded ad");
 }
 
 // ---------------------------------------------------------------- crediting

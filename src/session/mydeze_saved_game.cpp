@@ -85,7 +85,7 @@ bool MyDeze::WriteSavedGame() {
     std::string error;
     int code = 0;
     if (file->Save(record, &error, &code)) return true;
-    engine::LogWarning("saved game not written: " + error);
+    log().Warning("saved game not written: " + error);
     // Once a run: the player should know the game is not kept, not be told at every tap.
     if (!bToldCannotSave) {
         bToldCannotSave = true;
@@ -113,7 +113,7 @@ void MyDeze::ForgetSavedGame() {
     if (!file) return;
     std::string error;
     if (file->Remove(&error)) return;
-    engine::LogWarning("saved game of a finished game not removed: " + error);
+    log().Warning("saved game of a finished game not removed: " + error);
     // Whatever game the file holds is over now; remember it, or it would be
     // resumed at every start for as long as the file cannot be removed.
     std::string record;
@@ -129,7 +129,7 @@ std::optional<std::string> MyDeze::GetSavedGameString() const {
     std::string record, why;
     const SavedGameStatus status = file->Read(&record, &why);
     if (status == SavedGameStatus::Ok) return record;
-    if (status != SavedGameStatus::Missing) engine::LogWarning("saved game not read: " + why);
+    if (status != SavedGameStatus::Missing) log().Warning("saved game not read: " + why);
     return std::nullopt;
 }
 
@@ -163,7 +163,7 @@ bool MyDeze::LoadGameFromFileName(const std::string&) {
         if (parsed && prefs &&
             prefs->GetString(kFinishedGameKey, "") ==
                 FormatRecordDecimal(parsed->puzzleStartTime)) {
-            engine::Log("saved game not resumed: that game was finished");
+            log().Info("saved game not resumed: that game was finished");
             file->Remove();
             return false;
         }
@@ -175,8 +175,8 @@ bool MyDeze::LoadGameFromFileName(const std::string&) {
     // way of the next start, which would only fail on it again.
     std::string error;
     const auto aside = file->KeepAside(&error);
-    engine::Log("saved game not resumed (" + why + "); " +
-                (aside ? "kept as " + aside->filename().string() : error));
+    log().Info("saved game not resumed (" + why + "); " +
+               (aside ? "kept as " + aside->filename().string() : error));
     Sound("bloop5.wav");
     ShowMessage(NSLocalizedString("Import has failed!"));
     return false;
@@ -188,7 +188,7 @@ bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
     std::string why;
     const std::optional<GameRecord> parsed = ParseGameRecord(strGame, iStepQiziStatus.Rows(), &why);
     if (!parsed) {
-        engine::LogWarning("saved game not applied: " + why);
+        log().Warning("saved game not applied: " + why);
         return false;
     }
     const GameRecord& r = *parsed;
@@ -254,7 +254,8 @@ void MyDeze::OnApplicationPause(bool paused) {
 }
 
 void MyDeze::UsePersistentFiles() {
-    highScores = HighScores(ctx_.engine.dataDir, [&e = ctx_.engine] { return e.WallTime(); });
+    highScores = HighScores(
+        ctx_.engine.dataDir, [&e = ctx_.engine] { return e.WallTime(); }, ctx_.engine.log);
     // Leaving through the exit question is the third way a game in play goes away.
     if (Shell())
         Shell()->onExitGame = [&ctx = ctx_] {

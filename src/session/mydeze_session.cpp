@@ -70,7 +70,7 @@ void MyDeze::Start() {
     if (!E().assetsDir.empty()) {
         auto choice = ctx_.language.Load(E().assetsDir / "lang",
                                          E().system ? E().system->SystemLanguage() : "en");
-        for (const auto& p : choice.problems) engine::LogWarning(p.ToString());
+        for (const auto& p : choice.problems) log().Warning(p.ToString());
     }
     const std::string model = E().system ? E().system->DeviceModel() : "";
     biPad = model.find("iPad") != std::string::npos ? 1 : 0;
@@ -288,7 +288,7 @@ void MyDeze::onChallengeDelivered(const std::string& encodedDeal, int32_t averag
     // else from the server leaves the player's game alone.
     auto text = common::Base64Decode(encodedDeal);
     if (!text || !common::ParseDealText(*text)) {
-        engine::Log("challenge deal does not decode; ignored");
+        log().Info("challenge deal does not decode; ignored");
         return;
     }
     onClickNew_Do(*text);

@@ -359,7 +359,7 @@ void MyDeze::RegisterDialogCommands() {
     ui::DialogCommandRegistry& r = ctx_.commands;
     auto on = [this, &r](int code, std::function<void()> action) {
         if (!r.Register(code, std::move(action)))
-            engine::LogError(engine::Cat("dialog command ", code, " has a second action"));
+            log().Error(engine::Cat("dialog command ", code, " has a second action"));
     };
     // The shell's own: leaving through the exit question.
     if (MainCameraController* shell = Shell())

@@ -21,7 +21,7 @@ void ConnectPlayGames(GameContext& context) {
     engine::Engine& e = context.engine;
     if (!context.playGames && !context.config.serverUrl.empty() && e.http) {
         context.playGames = std::make_unique<online::GamesServiceClient>(
-            context.config.serverUrl, e.http, e.preferences,
+            context.config.serverUrl, e.http, e.preferences, e.log,
             [centre = context.scoreCenter] { return centre->GetUserName(); });
     }
     context.scoreCenter->SetPlayGamesClient(context.playGames.get(), context.config.playGamesIds);
@@ -80,7 +80,7 @@ void RegisterGameScenes(GameContext& context) {
             if (centre && centre->showGoogleLeaderboard)
                 centre->showGoogleLeaderboard(which);
             else
-                engine::Log("Play Games is not signed in");
+                context.engine.log.Info("Play Games is not signed in");
         };
     });
     RegisterMenuScenes(context);

@@ -101,9 +101,11 @@ std::optional<std::vector<HighScoreRecord>> DecodeHighScoreFile(std::string_view
     return records;
 }
 
-HighScores::HighScores(std::filesystem::path folder, std::function<double()> clock)
+HighScores::HighScores(std::filesystem::path folder, std::function<double()> clock,
+                       const engine::Logger& log)
     : folder_(std::move(folder)),
-      clock_(clock ? std::move(clock) : std::function<double()>(SystemNow)) {}
+      clock_(clock ? std::move(clock) : std::function<double()>(SystemNow)),
+      log_(&log) {}
 
 HighScoreRecord HighScores::RecordOf(std::int32_t score) const {
     return HighScoreRecord("User name", score, FormatRecordDate(clock_()));
@@ -123,7 +125,7 @@ void HighScores::Sort(std::vector<HighScoreRecord>& records) {
 void HighScores::Load() {
     untouchable_ = false;
     if (folder_.empty()) {
-        engine::Log("high scores: no data folder set");
+        log_->Info("high scores: no data folder set");
         return;
     }
     std::string why;
@@ -133,7 +135,7 @@ void HighScores::Load() {
     savedGames.clear();
     if (!bytes && failure == common::ReadFailure::Unreadable) {
         untouchable_ = true;
-        engine::LogWarning("high scores: " + why + "; the file is left as it is");
+        log_->Warning("high scores: " + why + "; the file is left as it is");
         return;
     }
     std::optional<std::vector<HighScoreRecord>> records;
@@ -143,17 +145,17 @@ void HighScores::Load() {
         std::optional<std::filesystem::path> aside = common::MoveAside(FileName(), &error);
         if (!aside) {
             untouchable_ = true;
-            engine::LogWarning("high scores: " + FileName().string() + " is damaged (" + why +
-                               ") and " + error + "; the file is left as it is");
+            log_->Warning("high scores: " + FileName().string() + " is damaged (" + why + ") and " +
+                          error + "; the file is left as it is");
             return;
         }
         keptAside_ = aside;
-        engine::LogWarning("high scores: " + FileName().string() + " is damaged (" + why +
-                           "); kept as " + aside->filename().string() + ", starting an empty list");
+        log_->Warning("high scores: " + FileName().string() + " is damaged (" + why +
+                      "); kept as " + aside->filename().string() + ", starting an empty list");
         return;
     }
     savedGames = std::move(*records);
-    engine::Log("count scores = " + std::to_string(savedGames.size()));
+    log_->Info("count scores = " + std::to_string(savedGames.size()));
 }
 
 std::optional<std::filesystem::path> HighScores::TakeKeptAside() {
@@ -164,8 +166,7 @@ bool HighScores::Save() {
     Load();
     if (folder_.empty()) return false;
     if (untouchable_) {
-        engine::LogWarning(
-            "high scores: the new record is not written over a file that was not read");
+        log_->Warning("high scores: the new record is not written over a file that was not read");
         return false;
     }
     if (savedGames.size() >= static_cast<std::size_t>(iTotalCount)) {
@@ -178,7 +179,7 @@ bool HighScores::Save() {
     common::RemoveStaleTemporaries(FileName());
     std::string error;
     if (!common::WriteFileAtomic(FileName(), EncodeHighScoreFile(savedGames), &error)) {
-        engine::LogWarning("high scores: " + error);
+        log_->Warning("high scores: " + error);
         return false;
     }
     return true;

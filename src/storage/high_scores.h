@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/log.h"
+
 namespace pellumo {
 
 inline constexpr char kHighScoreFileName[] = "savedGames.gd1";
@@ -51,7 +53,9 @@ class HighScores {
     // The list kept in `folder` (none: nothing is read or written), its records
     // dated by `clock` (seconds since 1970; the system clock when empty). The
     // game passes its own clock (`App::GetAbsoluteTimeInterval1970`).
-    explicit HighScores(std::filesystem::path folder = {}, std::function<double()> clock = {});
+    // What goes wrong with the file is told to `log` (the game's).
+    explicit HighScores(std::filesystem::path folder = {}, std::function<double()> clock = {},
+                        const engine::Logger& log = engine::ProcessLog());
 
     std::vector<HighScoreRecord> savedGames;
     // The record the next `Save()` adds (`HighScoreRecord.current`).
@@ -85,6 +89,7 @@ class HighScores {
   private:
     std::filesystem::path folder_;
     std::function<double()> clock_;
+    const engine::Logger* log_;
     std::optional<std::filesystem::path> keptAside_;
     // Set by Load() when a file is there that we may neither read nor replace.
     bool untouchable_ = false;

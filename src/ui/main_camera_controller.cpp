@@ -63,7 +63,7 @@ void MainCameraController::_ShowMessage(const std::string& strMsg) {
 
 void MainCameraController::ShowInstantMessage(const std::string& strMsg) {
     requested_.push_back(strMsg);
-    engine::Log("instant message: " + strMsg);
+    log().Info("instant message: " + strMsg);
     if (bDisplayingMessage) {
         arrayMessage.push_back(strMsg);
         return;
@@ -87,8 +87,8 @@ void MainCameraController::RunCommand(int iType) {
     const ui::DialogCommand* command = ui::DialogCommandFor(iType);
     if (!command || command->owner == ui::CommandOwner::None) return;
     if (commands && commands->Run(iType)) return;
-    engine::Log(std::string("dialog command ") + std::string(command->name) +
-                " has no action in this build");
+    log().Info(std::string("dialog command ") + std::string(command->name) +
+               " has no action in this build");
 }
 
 void MainCameraController::onDialogButtons(DialogController& d, int iType) {

@@ -1,6 +1,7 @@
 // The real game, headless, against the real pellumo-server on loopback:
 // a won game reaches the tables, and results won while the server was away
-// reach them when it is back, across a restart of the game.
+// reach them when it is back, within the same run and across a restart of
+// the game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,6 +154,69 @@ TEST_F(ScoreCentreGame, GamesWonWhileTheServerIsDownGoOutAfterARestart) {
     EXPECT_NE(TopList(2, name).find("\t" + name + "\t3\t"), std::string::npos);
     EXPECT_NE(TopList(1, name).find("\t" + name + "\t" + std::to_string(std::min(first, lower))),
               std::string::npos);
+}
+
+TEST_F(ScoreCentreGame, GamesWonWhileTheServerIsDownGoOutWhenItIsBackInTheSameRun) {
+    // A first run signs the player in with a guest name and wins nothing.
+    auto answers = Run(std::string(kSignIn) + "state\n");
+    const std::string name = Last(answers, "scoreCentre")["userName"];
+    ASSERT_NE(name.find("guest"), std::string::npos);
+
+    // The server stops; nothing else may answer on its port, or the
+    // results below could reach another server.
+    server_.Stop();
+    ASSERT_EQ(server_.Get("/health"), "") << "something else listens on " << server_.port();
+
+    // One run of the game: two games won while the server is away, each
+    // submission failing, then the server back on the same port.
+    GameProcess game;
+    ASSERT_TRUE(game.Start(PELLUMO_BINARY, PELLUMO_ASSETS, dir_ / "data"));
+    answers = game.Send("settle\n" + WinOneGame() + "wait 12\nchoose 0\nwait 1\nbutton New\n" +
+                        WinOneGame());
+    auto centre = Last(answers, "scoreCentre");
+    ASSERT_TRUE(centre.is_object());
+    EXPECT_TRUE(centre["signedIn"].get<bool>());
+    EXPECT_EQ(centre["unreportedCount"], 2);
+    std::vector<int> scores;
+    for (const auto& a : answers)
+        if (a.is_object() && a.contains("score") && a["stage"] == 4)
+            scores.push_back(a["score"].get<int>());
+    ASSERT_EQ(scores.size(), 2u);
+    const int lower = std::min(scores[0], scores[1]);
+    EXPECT_EQ(centre["unreportedBest"], lower);
+    EXPECT_TRUE(Has(AllMessages(answers), "Your scores could not be submitted."));
+
+    std::string error;
+    ASSERT_TRUE(server_.Start(&error)) << error;
+    // The connectivity checks have failed so far, one a second; the second
+    // good one in a row, ten seconds after the first, starts the run's one
+    // sign-in, which sends what waits. Each `settle` lets in the answer to a
+    // check the simulated clock has sent.
+    answers =
+        game.Send("settle\nwait 1.5\nsettle\nwait 10.5\nsettle\nsettle\nsettle\nstate\nmessages\n");
+    centre = Last(answers, "scoreCentre");
+    EXPECT_EQ(centre["unreportedCount"], 0);
+    EXPECT_EQ(centre["unreportedBest"], 0);
+    EXPECT_EQ(centre["winCount"], 2);
+    EXPECT_EQ(centre["bestTime"], lower);
+    const auto messages = AllMessages(answers);
+    EXPECT_TRUE(Has(messages, "Welcome back, " + name));
+    EXPECT_TRUE(Has(messages, "Scores submitted (Brio Score Center)"));
+    EXPECT_EQ(game.Close(), 0);
+
+    // Read from the restarted server's own store: one best time, a count of two.
+    server::LeaderboardQuery best;
+    best.board = {"Pellumo_TB_1", true};
+    best.player = name;
+    const auto bestStanding = server_.storage().Scores().Standing(best);
+    ASSERT_TRUE(bestStanding);
+    EXPECT_EQ(bestStanding->player_score, lower);
+    EXPECT_EQ(server_.storage().Scores().ResultCount(best.board), 1) << "one best-time submission";
+    server::LeaderboardQuery count = best;
+    count.board = {"Pellumo_TB_2", false};
+    const auto countStanding = server_.storage().Scores().Standing(count);
+    ASSERT_TRUE(countStanding);
+    EXPECT_EQ(countStanding->player_score, 2);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ class ScoreServer {
     }
     void Stop() { app_.reset(); }
     int port() const { return port_; }
+    // What this server itself keeps, read without asking over the port.
+    server::Storage& storage() { return app_->storage(); }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
     // pellumo.conf in `dataDir`, as `make run` writes it.

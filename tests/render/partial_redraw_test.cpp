@@ -1,6 +1,7 @@
 // Redrawing only what changed must give the very picture a whole redraw gives:
-// while tiles pulse and go, while the clock ticks in the toolbar, and through
-// the end-of-game display, at a phone's two common sizes.
+// while tiles pulse and go, while the clock ticks in the toolbar, through the
+// end-of-game display, and while a list scrolls over the layers kept below
+// it, at a phone's two common sizes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -68,6 +69,7 @@ class PartialRedraw : public ::testing::TestWithParam<Screen> {
         const int partialArea = r.lastDrawnArea;
         if (partialArea < screen) ++partialFrames;
         if (r.lastDrawnBoxes.size() >= 2) ++severalBoxFrames;
+        if (r.lastReusedArea > 0) ++reusedFrames;
         platform->renderer().Invalidate();
         driver->Execute("screenshot " + (dir / "whole.png").string());
         EXPECT_EQ(r.lastDrawnArea, screen);
@@ -80,7 +82,7 @@ class PartialRedraw : public ::testing::TestWithParam<Screen> {
     fs::path dir;
     std::unique_ptr<pellumo::platform::HeadlessPlatform> platform;
     std::unique_ptr<pellumo::Driver> driver;
-    int partialFrames = 0, severalBoxFrames = 0;
+    int partialFrames = 0, severalBoxFrames = 0, reusedFrames = 0;
 };
 
 TEST_P(PartialRedraw, MatchesAWholeRedrawInPlayAndThroughTheEndOfGame) {
@@ -104,6 +106,32 @@ TEST_P(PartialRedraw, MatchesAWholeRedrawInPlayAndThroughTheEndOfGame) {
         driver->Execute("next");
     ASSERT_EQ(driver->game()->_GameStage, pellumo::_FinishedGame);
     for (int i = 0; i < 26; ++i) StepAndCompare("wait 0.45");
+}
+
+TEST_P(PartialRedraw, MatchesAWholeRedrawWhileTheScoreListScrolls) {
+    // The score scene's own table over a fresh deal, dragged by a finger
+    // and turned by the wheel: each frame redraws the list's box, mostly over
+    // the kept picture of the board, the veil and the card below it.
+    for (const char* line : {"wait 1", "scene Score", "wait 0.5"}) driver->Execute(line);
+    ASSERT_EQ(driver->engine().ActiveScene(), "ScoreScene");
+    driver->Execute("screenshot " + (dir / "base.png").string());
+    const Screen s = GetParam();
+    const float x = s.width * 0.5f;
+    float y = s.height * 0.7f;
+    auto at = [&x, &y](const char* what) {
+        return std::string(what) + " " + std::to_string(x) + " " + std::to_string(y);
+    };
+    StepAndCompare(at("press"));
+    for (int i = 0; i < 8; ++i) {
+        y -= s.height * 0.04f;
+        StepAndCompare(at("move"));
+    }
+    StepAndCompare(at("release"));
+    for (int i = 0; i < 6; ++i) {
+        driver->engine().input.wheel = i < 3 ? -2.f : 1.f;
+        StepAndCompare("wait 0.016");
+    }
+    EXPECT_GT(reusedFrames, 0) << "the layers below the list were never kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PartialRedraw,

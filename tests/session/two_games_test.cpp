@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "engine/log.h"
+#include "services/app_services.h"
 #include "storage/high_scores.h"
 #include "support/game_world.h"
 #include "ui/dialog_commands.h"
@@ -90,6 +94,90 @@ TEST(TwoGames, PlayedInTurnsEachKeepsItsOwnBoardStageDialogsSoundsAndFiles) {
     b.Advance(11);
     EXPECT_EQ(HighScoresIn(first.path), 1u);
     EXPECT_EQ(HighScoresIn(second.path), 1u);
+}
+
+// What a device is before its game starts: where the language files are and
+// the language its system reports.
+std::function<void(pellumo::testing::TestWorld&)> Speaking(const char* systemLanguage) {
+    return [systemLanguage](pellumo::testing::TestWorld& w) {
+        w.engine.assetsDir = PELLUMO_ASSETS;
+        w.system.language = systemLanguage;
+    };
+}
+
+bool Logged(const GameWorld& w, const std::string& line) {
+    return std::find(w.logLines.begin(), w.logLines.end(), line) != w.logLines.end();
+}
+
+TEST(TwoGames, EachShowsItsOwnLanguageAndWritesItsOwnLog) {
+    // Whatever a game logs goes to its own engine's log, never the process's.
+    std::vector<std::string> processLines;
+    const auto oldSink = pellumo::engine::SetLogSink(
+        [&](pellumo::engine::LogLevel, std::string_view line) { processLines.emplace_back(line); });
+    {
+        GameWorld zhs({}, {}, nullptr, Speaking("zh_CN.UTF-8"));
+        GameWorld zht({}, {}, nullptr, Speaking("zh-Hant-TW"));
+        GameWorld en({}, {}, nullptr, Speaking("en_US"));
+        struct Case {
+            const char* name;
+            GameWorld& w;
+            int steps;  // moves played in it
+            const char* welcome;
+            const char* endQuestion;
+            const char* undo;
+            const char* demo;
+            const char* share;
+        };
+        const Case cases[] = {
+            {"zh-CHS", zhs, 3, "欢迎来到 Pellumo！", "要结束本局吗？", "撤销", "演示",
+             "我爱玩 Pellumo！"},
+            {"zh-CHT", zht, 1, "歡迎來到 Pellumo！", "要結束本局嗎？", "復原", "示範",
+             "我愛玩 Pellumo！"},
+            {"en", en, 0, "Welcome to Pellumo!", "End this game?", "Undo", "Demo",
+             "I love Pellumo!"},
+        };
+        for (const Case& c : cases) c.w.StartPlaying();
+        const int dealt = en.LiveCount();
+        // Played in turns, each only its own number of moves.
+        for (int move = 0; move < 3; ++move)
+            for (const Case& c : cases)
+                if (move < c.steps) c.w.PlayOneStep();
+        // A fault in one game is told in its own log only.
+        zhs.engine.LoadScene("NoSuchScene");
+        zhs.Frame();
+        // The end question is open in the first game only.
+        zhs.Game().onClickEnd();
+        zhs.Frame();
+        EXPECT_EQ(zhs.DialogsOpen(), 1);
+        EXPECT_EQ(zht.DialogsOpen(), 0);
+        EXPECT_EQ(en.DialogsOpen(), 0);
+        zht.Game().onClickEnd();
+        en.Game().onClickEnd();
+
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(c.w.Game()._GameStage, pellumo::_PlayingGame);
+            EXPECT_EQ(c.w.Game().iCurrStepNumber, c.steps);
+            EXPECT_EQ(c.w.LiveCount(), dealt - c.steps);
+            // Its shell, its toolbar, its controller and its services speak
+            // its language.
+            ASSERT_EQ(c.w.Dialogs().size(), 1u);
+            EXPECT_EQ(c.w.Dialogs().front()->txtDialogTitle, c.endQuestion);
+            EXPECT_EQ(c.w.Bar().Find("Undo")->label, c.undo);
+            EXPECT_EQ(c.w.Game().GetDemoName(false), c.demo);
+            EXPECT_EQ(c.w.context.services->GetTwitterMessage(false, false)
+                          .substr(0, std::string(c.share).size()),
+                      c.share);
+            // Its log has its own welcome and no other game's.
+            for (const Case& other : cases)
+                EXPECT_EQ(Logged(c.w, std::string("instant message: ") + other.welcome),
+                          &other.w == &c.w)
+                    << other.name;
+            EXPECT_EQ(Logged(c.w, "no scene named NoSuchScene"), &c.w == &zhs);
+        }
+    }
+    pellumo::engine::SetLogSink(oldSink);
+    EXPECT_EQ(processLines, std::vector<std::string>{});
 }
 
 TEST(DialogCommands, EveryCodeWithAnOwnerHasOneActionInTheGame) {

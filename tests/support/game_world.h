@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/qipan.h"
@@ -28,12 +29,17 @@ class GameWorld : public TestWorld {
     // the saved game and the high scores are read at scene start; the
     // preferences are kept there too, as the real game keeps them.
     // `online`, when given, stands in for the score centre and Play Games.
+    // `device`, when given, sets the world up before the game starts, as a
+    // device is (its assets, its system language).
     explicit GameWorld(std::filesystem::path dataDir = {}, services::ServicesConfig config = {},
-                       std::unique_ptr<services::OnlineSeams> online = nullptr) {
-        if (!dataDir.empty()) preferences = engine::Preferences(dataDir / "preferences.json");
+                       std::unique_ptr<services::OnlineSeams> online = nullptr,
+                       const std::function<void(TestWorld&)>& device = {}) {
+        if (!dataDir.empty())
+            preferences = engine::Preferences(dataDir / "preferences.json", engine.log);
         engine.dataDir = std::move(dataDir);
         context.config = std::move(config);
         if (online) context.online = std::move(online);
+        if (device) device(*this);
         RegisterGameScenes(context);
         engine.LoadScene("MahjongScene");
         Frame();  // loads the scene

@@ -3,8 +3,11 @@
 // Runs the real program headless on a script, in a data folder of its own,
 // and gives back its answers, one JSON value a line.
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,5 +60,98 @@ inline std::vector<nlohmann::json> RunGameScript(const std::string& binary,
     fs::remove_all(dir);
     return answers;
 }
+
+// The real program headless, driven one command at a time through its
+// standard input, for flows in which something outside the game changes
+// between two commands of one run (a server that goes away and comes back).
+class GameProcess {
+  public:
+    GameProcess() = default;
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+    ~GameProcess() { Close(); }
+
+    bool Start(const std::string& binary, const std::string& assets,
+               const std::filesystem::path& dataDir) {
+        std::filesystem::create_directories(dataDir);
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) return false;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]), ::close(in[1]);
+            return false;
+        }
+        // A game that stopped early must fail the test, not end it.
+        std::signal(SIGPIPE, SIG_IGN);
+        const std::string data = dataDir.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) ::dup2(null, 2);
+            ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            ::execl(binary.c_str(), binary.c_str(), "--headless", "--seed", "3", "--assets",
+                    assets.c_str(), "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        if (pid_ < 0) {
+            ::close(in[1]), ::close(out[0]);
+            return false;
+        }
+        commands_ = in[1];
+        answers_ = ::fdopen(out[0], "r");
+        return answers_ != nullptr;
+    }
+
+    // Each command of `script` that answers, and its answer (null when the
+    // game gave none: it stopped).
+    std::vector<nlohmann::json> Send(const std::string& script) {
+        std::vector<nlohmann::json> answers;
+        size_t from = 0;
+        while (from < script.size()) {
+            size_t end = script.find('\n', from);
+            if (end == std::string::npos) end = script.size();
+            const std::string line = script.substr(from, end - from);
+            from = end + 1;
+            if (line.empty() || line[0] == '#') continue;  // these get no answer
+            answers.push_back(Ask(line));
+        }
+        return answers;
+    }
+
+    // Ends the run as the end of its input does; its exit status.
+    int Close() {
+        if (commands_ >= 0) ::close(commands_);
+        commands_ = -1;
+        if (answers_) std::fclose(answers_);
+        answers_ = nullptr;
+        int status = -1;
+        if (pid_ > 0 && ::waitpid(pid_, &status, 0) != pid_) status = -1;
+        pid_ = -1;
+        return status;
+    }
+
+  private:
+    nlohmann::json Ask(const std::string& line) {
+        const std::string sent = line + "\n";
+        if (commands_ < 0 ||
+            ::write(commands_, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size()))
+            return nullptr;
+        std::string answer;
+        char buf[1 << 16];
+        while (answers_ && std::fgets(buf, sizeof buf, answers_)) {
+            answer += buf;
+            if (answer.back() == '\n') return nlohmann::json::parse(answer, nullptr, false);
+        }
+        return nullptr;
+    }
+
+    pid_t pid_ = -1;
+    int commands_ = -1;
+    FILE* answers_ = nullptr;
+};
 
 }  // namespace pellumo::testing

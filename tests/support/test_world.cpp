@@ -6,7 +6,7 @@
 namespace pellumo::testing {
 
 TestWorld::TestWorld() {
-    oldSink_ = engine::SetLogSink(
+    engine.log.SetSink(
         [this](engine::LogLevel, std::string_view line) { logLines.emplace_back(line); });
     engine.camera.SetScreen(540, 960, 160);
     engine.camera.orthographicSize = 40;
@@ -25,7 +25,6 @@ TestWorld::TestWorld() {
 
 TestWorld::~TestWorld() {
     engine.Shutdown();
-    engine::SetLogSink(oldSink_);
 }
 
 void TestWorld::Frame(float dt) {

@@ -13,7 +13,7 @@ namespace pellumo::testing {
 // pixels (tiles of 1 x 1.3 units), settings in memory and recorded sound.
 // Frames advance a simulated clock by 1/60 s.
 class TestWorld {
-public:
+  public:
     TestWorld();
     ~TestWorld();
 
@@ -21,13 +21,10 @@ public:
     engine::Preferences preferences;
     engine::RecordingAudio audio;
     engine::RecordingSystemServices system;
-    std::vector<std::string> logLines;  // what the game logged, instead of stderr
+    std::vector<std::string> logLines;  // what this game logged, instead of stderr
 
     void Frame(float dt = 1.f / 60.f);
     void Advance(double seconds);  // frames of 1/60 s
-
-private:
-    engine::LogSink oldSink_;
 };
 
 }  // namespace pellumo::testing

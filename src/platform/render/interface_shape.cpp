@@ -116,12 +116,19 @@ InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash) {
     return s;
 }
 
+size_t FirstDifference(const InterfaceShape& before, const InterfaceShape& now) {
+    const auto& was = before.prints;
+    const auto& is = now.prints;
+    size_t head = 0;
+    while (head < was.size() && head < is.size() && was[head] == is[head]) ++head;
+    return head;
+}
+
 std::vector<SDL_FRect> ChangedAreas(const InterfaceShape& before, const InterfaceShape& now) {
     const auto& was = before.prints;
     const auto& is = now.prints;
     const size_t nb = was.size(), nn = is.size();
-    size_t head = 0;
-    while (head < nb && head < nn && was[head] == is[head]) ++head;
+    const size_t head = FirstDifference(before, now);
     size_t tail = 0;
     while (tail < nb - head && tail < nn - head && was[nb - 1 - tail] == is[nn - 1 - tail]) ++tail;
     std::vector<SDL_FRect> out;

@@ -51,6 +51,10 @@ struct InterfaceShape {
 // either frame, that hold a triangle the other frame does not draw the same.
 std::vector<SDL_FRect> ChangedAreas(const InterfaceShape& before, const InterfaceShape& now);
 
+// The first triangle `now` does not draw as `before` did, or the shorter
+// one's count when one begins with the other.
+size_t FirstDifference(const InterfaceShape& before, const InterfaceShape& now);
+
 // FNV-1a over whole words: cheap enough for every vertex every frame.
 uint64_t HashBytes(uint64_t h, const void* data, size_t size);
 constexpr uint64_t kHashStart = 1469598103934665603ull;

@@ -31,6 +31,22 @@ namespace {
 
 using Item = Renderer::Item;
 
+bool Reaches(const SDL_FRect& bounds, const SDL_FRect& area) {
+    // Texts have no bounds here: the clip keeps them in the box.
+    return bounds.w <= 0 || bounds.h <= 0 || Overlap(bounds, area);
+}
+
+SDL_FRect WorldArea(const SDL_Rect& box) {
+    // A pixel around each: sprites land on whole pixels.
+    return {static_cast<float>(box.x) - 1, static_cast<float>(box.y) - 1,
+            static_cast<float>(box.w) + 2, static_cast<float>(box.h) + 2};
+}
+
+template <typename T>
+uint64_t Mix(uint64_t h, const T& v) {
+    return HashBytes(h, &v, sizeof v);
+}
+
 // Layers add up down the tree, so raising a tile raises its face and base.
 void Collect(const engine::Node& node, engine::Vec3 parentPos, float parentScale, int parentLayer,
              std::vector<Item>& out) {
@@ -64,6 +80,7 @@ Renderer::~Renderer() {
     for (auto& [size, f] : fonts_) TTF_CloseFont(f);
     if (sheet_) SDL_DestroyTexture(sheet_);
     if (fontAtlas_) SDL_DestroyTexture(fontAtlas_);
+    if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
 }
 
 bool Renderer::LoadSheet(engine::Engine& engine, const std::string& picture,
@@ -97,6 +114,7 @@ bool Renderer::LoadSheet(engine::Engine& engine, const std::string& picture,
     scaled_.clear();
     engine.sheet = std::move(*sheet);
     sheetIndex_ = &engine.sheet.sprites;
+    backdrop_.valid = false;
     return true;
 }
 
@@ -105,6 +123,7 @@ bool Renderer::SetTextFont(const engine::FontFile& font) {
     if (!probe) return false;
     TTF_CloseFont(probe);
     textFont_ = font;
+    backdrop_.valid = false;
     return true;
 }
 
@@ -139,6 +158,8 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
     drawnWidth_ = W, drawnHeight_ = H;
     std::vector<SDL_FRect> dirty;
     std::vector<InterfaceShape> shapes(lists);
+    worldDirty_.clear();
+    changes_.assign(lists, {});
     for (int n = 0; n < lists; ++n) {
         const uint64_t hash = InterfaceShape::HashOf(*data->CmdLists[n]);
         if (!whole && interface_[n].hash == hash) {
@@ -146,8 +167,10 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
             continue;
         }
         shapes[n] = InterfaceShape::Of(*data->CmdLists[n], hash);
-        if (!whole)
-            for (const SDL_FRect& r : ChangedAreas(interface_[n], shapes[n])) dirty.push_back(r);
+        if (whole) continue;
+        changes_[n].areas = ChangedAreas(interface_[n], shapes[n]);
+        changes_[n].first = FirstDifference(interface_[n], shapes[n]);
+        for (const SDL_FRect& r : changes_[n].areas) dirty.push_back(r);
     }
     if (!whole) {
         std::unordered_map<const engine::Node*, const Drawn*> before;
@@ -156,7 +179,7 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
             auto it = before.find(d.node);
             if (it == before.end()) {
                 if (d.kind == engine::NodeKind::Text) whole = true;
-                dirty.push_back(d.bounds);  // appeared
+                worldDirty_.push_back(d.bounds);  // appeared
                 continue;
             }
             const Drawn& old = *it->second;
@@ -164,36 +187,85 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
             if (d == old) continue;
             if (d.kind == engine::NodeKind::Text || old.kind == engine::NodeKind::Text)
                 whole = true;
-            dirty.push_back(old.bounds);
-            dirty.push_back(d.bounds);
+            worldDirty_.push_back(old.bounds);
+            worldDirty_.push_back(d.bounds);
         }
         for (const auto& [node, old] : before) {  // gone or hidden
             if (old->kind == engine::NodeKind::Text) whole = true;
-            dirty.push_back(old->bounds);
+            worldDirty_.push_back(old->bounds);
         }
+        dirty.insert(dirty.end(), worldDirty_.begin(), worldDirty_.end());
     }
     previous_ = std::move(now);
     interface_ = std::move(shapes);
     std::vector<SDL_Rect> boxes = whole ? std::vector<SDL_Rect>{{0, 0, W, H}} : Boxes(dirty, W, H);
-    lastDrawnArea = 0;
+    lastDrawnArea = lastReusedArea = 0;
     for (const SDL_Rect& b : boxes) lastDrawnArea += b.w * b.h;
     lastDrawnBoxes = boxes;
     if (boxes.empty()) return false;
+
+    // The backdrop serves the boxes inside it while what lies below its cut
+    // there is what it was when kept. A whole redraw draws every layer.
+    if (backdrop_.valid && backdrop_.print != Below(backdrop_.area, backdrop_.cut))
+        backdrop_.valid = false;
+    auto inside = [](const SDL_Rect& b, const SDL_Rect& a) {
+        return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
+    };
+    std::vector<bool> reuse(boxes.size(), false);
+    bool anyReuse = false;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        reuse[i] = !whole && backdrop_.valid && inside(boxes[i], backdrop_.area);
+        anyReuse = anyReuse || reuse[i];
+    }
+    // At most one box a frame is kept, below the first thing that changed in
+    // it: what changes now is what will likely change next. A box the
+    // backdrop serves is kept when that lies deeper than the backdrop's cut;
+    // else the largest box, unless a larger backdrop is still good.
+    int keep = -1;
+    std::optional<Cut> keepCut;
+    auto area = [](const SDL_Rect& b) { return static_cast<long>(b.w) * b.h; };
+    for (size_t i = 0; i < boxes.size() && !whole; ++i) {
+        const SDL_Rect& b = boxes[i];
+        if (reuse[i] != anyReuse) continue;
+        if (!anyReuse && backdrop_.valid && area(b) < area(backdrop_.area)) continue;
+        if (keep >= 0 && area(b) <= area(boxes[keep])) continue;
+        std::optional<Cut> cut = FirstChangeIn(b);
+        if (!cut || (reuse[i] && !(backdrop_.cut < *cut))) continue;
+        keep = static_cast<int>(i);
+        keepCut = cut;
+    }
+
     // Scaled copies are made before the clip is set: making one switches the
     // render target.
     for (const Drawn& d : previous_)
         if (d.kind == engine::NodeKind::Sprite && d.bounds.w > 0)
             ScaledSprite(d.sprite, static_cast<int>(std::lround(d.bounds.w)),
                          static_cast<int>(std::lround(d.bounds.h)), engine.FrameCount());
-    for (const SDL_Rect& box : boxes) {
+    const Cut end{lists, 0};
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const SDL_Rect& box = boxes[i];
         SDL_RenderSetClipRect(renderer_, &box);
-        // The felt is opaque: no blending, which costs the software
-        // renderer several times a plain fill.
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, 0x1d, 0x5c, 0x45, 255);
-        SDL_RenderFillRect(renderer_, &box);
-        DrawWorld(engine, items, box);
-        DrawInterface(data, box);
+        Cut from;
+        if (reuse[i]) {
+            const SDL_Rect src{box.x - backdrop_.area.x, box.y - backdrop_.area.y, box.w, box.h};
+            SDL_RenderCopy(renderer_, backdrop_.texture, &src, &box);
+            from = backdrop_.cut;
+            lastReusedArea += box.w * box.h;
+        } else {
+            // The felt is opaque: no blending, which costs the software
+            // renderer several times a plain fill.
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, 0x1d, 0x5c, 0x45, 255);
+            SDL_RenderFillRect(renderer_, &box);
+            DrawWorld(engine, items, box);
+        }
+        if (static_cast<int>(i) == keep) {
+            DrawInterface(data, box, from, *keepCut);
+            KeepBackdrop(box, *keepCut);
+            SDL_RenderSetClipRect(renderer_, &box);
+            from = *keepCut;
+        }
+        DrawInterface(data, box, from, end);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     // Drop texts and sizes unused for a while so changing labels and
@@ -288,13 +360,9 @@ std::vector<Renderer::Drawn> Renderer::Describe(engine::Engine& engine,
 
 void Renderer::DrawWorld(engine::Engine& engine, const std::vector<Item>& items,
                          const SDL_Rect& box) {
-    // A pixel around each: sprites land on whole pixels.
-    const SDL_FRect area{static_cast<float>(box.x) - 1, static_cast<float>(box.y) - 1,
-                         static_cast<float>(box.w) + 2, static_cast<float>(box.h) + 2};
+    const SDL_FRect area = WorldArea(box);
     for (size_t i = 0; i < items.size(); ++i) {
-        const SDL_FRect& b = previous_[i].bounds;
-        // Texts have no bounds here: the clip keeps them in the box.
-        if (b.w > 0 && b.h > 0 && !Overlap(b, area)) continue;
+        if (!Reaches(previous_[i].bounds, area)) continue;
         DrawNode(engine, *items[i].node, items[i].pos, items[i].scale);
     }
 }
@@ -416,6 +484,10 @@ void Renderer::UploadFontAtlas() {
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     if (fontAtlas_) SDL_DestroyTexture(fontAtlas_);
+    // A new atlas may come at the old one's address: nothing drawn with the
+    // old one counts as the same.
+    Invalidate();
+    backdrop_.valid = false;
     fontAtlas_ =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!fontAtlas_) return;
@@ -424,25 +496,32 @@ void Renderer::UploadFontAtlas() {
     io.Fonts->SetTexID(static_cast<ImTextureID>(fontAtlas_));
 }
 
-void Renderer::DrawInterface(const ImDrawData* data, const SDL_Rect& box) {
+void Renderer::DrawInterface(const ImDrawData* data, const SDL_Rect& box, Cut from, Cut to) {
     if (!data) return;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     const SDL_FRect area{static_cast<float>(box.x), static_cast<float>(box.y),
                          static_cast<float>(box.w), static_cast<float>(box.h)};
-    for (int n = 0; n < data->CmdListsCount && n < static_cast<int>(interface_.size()); ++n) {
+    const int lists = std::min(data->CmdListsCount, static_cast<int>(interface_.size()));
+    for (int n = from.list; n < lists && n <= to.list; ++n) {
         const ImDrawList* list = data->CmdLists[n];
         const InterfaceShape& shape = interface_[n];
-        if (!Overlap(shape.area, area)) continue;
+        const int runs = static_cast<int>(shape.runs.size());
+        const int r0 = n == from.list ? from.run : 0;
+        const int r1 = n == to.list ? std::min(to.run, runs) : runs;
+        if (r0 > r1 || (r0 == r1 && r1 < runs) || !Overlap(shape.area, area)) continue;
         const ImDrawVert* vtx = list->VtxBuffer.Data;
         const ImDrawIdx* idx = list->IdxBuffer.Data;
-        size_t r = 0;
+        int r = 0;  // the first run of the command, or after
         for (int c = 0; c < list->CmdBuffer.Size; ++c) {
             const ImDrawCmd& cmd = list->CmdBuffer[c];
+            while (r < runs && shape.runs[r].cmd < c) ++r;
             if (cmd.UserCallback) {
-                cmd.UserCallback(list, &cmd);
+                // It belongs where it stands between the runs.
+                if (r >= r0 && (r < r1 || r == runs)) cmd.UserCallback(list, &cmd);
                 continue;
             }
-            while (r < shape.runs.size() && shape.runs[r].cmd < c) ++r;
+            if (r >= r1) break;
+            if (std::max(r, r0) >= runs || shape.runs[std::max(r, r0)].cmd != c) continue;
             SDL_Rect clip{static_cast<int>(cmd.ClipRect.x), static_cast<int>(cmd.ClipRect.y),
                           static_cast<int>(cmd.ClipRect.z - cmd.ClipRect.x),
                           static_cast<int>(cmd.ClipRect.w - cmd.ClipRect.y)};
@@ -453,10 +532,10 @@ void Renderer::DrawInterface(const ImDrawData* data, const SDL_Rect& box) {
             // Only the runs that reach into the box, handed over in as few
             // calls as keep each run apart from the others.
             int last = -1;
-            for (; r < shape.runs.size() && shape.runs[r].cmd == c; ++r) {
-                const InterfaceShape::Run& run = shape.runs[r];
+            for (int k = std::max(r, r0); k < r1 && shape.runs[k].cmd == c; ++k) {
+                const InterfaceShape::Run& run = shape.runs[k];
                 if (!Overlap(run.bounds, area)) continue;
-                if (last >= 0 && last + 1 != static_cast<int>(r) &&
+                if (last >= 0 && last + 1 != k &&
                     ShareAnEdge(InterfaceShape::TriAt(*list, cmd,
                                                       shape.runs[last].idxOffset +
                                                           3u * (shape.runs[last].triCount - 1)),
@@ -464,11 +543,89 @@ void Renderer::DrawInterface(const ImDrawData* data, const SDL_Rect& box) {
                     DrawTriangles(texture, vtx + cmd.VtxOffset);
                 for (unsigned i = 0; i < 3u * run.triCount; ++i)
                     indices_.push_back(idx[run.idxOffset + i]);
-                last = static_cast<int>(r);
+                last = k;
             }
             DrawTriangles(texture, vtx + cmd.VtxOffset);
         }
     }
+}
+
+// Two cuts with the same fingerprint draw the same pixels in `area`: the
+// world items that reach into it, and the interface runs before the cut that
+// do, with where a command (its clip and picture) starts among them; a run
+// never shares an edge with the one drawn before it, so stopping and going on
+// at a run changes nothing the software renderer draws.
+uint64_t Renderer::Below(const SDL_Rect& area, Cut cut) const {
+    uint64_t h = Mix(Mix(kHashStart, drawnWidth_), drawnHeight_);
+    const SDL_FRect inWorld = WorldArea(area);
+    for (const Drawn& d : previous_) {
+        if (!Reaches(d.bounds, inWorld)) continue;
+        h = Mix(Mix(Mix(Mix(h, d.node), d.kind), d.sprite), d.layer);
+        h = Mix(Mix(Mix(Mix(h, d.x), d.y), d.scale), d.widthFactor);
+        h = Mix(Mix(Mix(Mix(h, d.tint.r), d.tint.g), d.tint.b), d.tint.a);
+        h = Mix(Mix(Mix(h, d.size.x), d.size.y), d.contentHash);
+    }
+    const SDL_FRect inInterface{static_cast<float>(area.x), static_cast<float>(area.y),
+                                static_cast<float>(area.w), static_cast<float>(area.h)};
+    for (int n = 0; n <= cut.list && n < static_cast<int>(interface_.size()); ++n) {
+        const InterfaceShape& shape = interface_[n];
+        const int runs = static_cast<int>(shape.runs.size());
+        if (n == cut.list && cut.run > runs) return ~h;  // that cut is gone
+        const int r1 = n == cut.list ? cut.run : runs;
+        h = Mix(h, n);
+        int lastCmd = -1;
+        for (int r = 0; r < r1; ++r) {
+            const InterfaceShape::Run& run = shape.runs[r];
+            if (!Overlap(run.bounds, inInterface)) continue;
+            h = Mix(Mix(Mix(h, run.cmd != lastCmd), run.triCount), run.samples);
+            lastCmd = run.cmd;
+            h = HashBytes(h, shape.prints.data() + run.firstTri, run.triCount * sizeof(uint64_t));
+        }
+    }
+    return h;
+}
+
+std::optional<Renderer::Cut> Renderer::FirstChangeIn(const SDL_Rect& box) const {
+    const SDL_FRect area{static_cast<float>(box.x), static_cast<float>(box.y),
+                         static_cast<float>(box.w), static_cast<float>(box.h)};
+    for (const SDL_FRect& d : worldDirty_)
+        if (Overlap(d, WorldArea(box))) return std::nullopt;
+    for (int n = 0; n < static_cast<int>(changes_.size()); ++n) {
+        const WindowChange& change = changes_[n];
+        if (change.first == SIZE_MAX) continue;
+        if (std::none_of(change.areas.begin(), change.areas.end(),
+                         [&](const SDL_FRect& a) { return Overlap(a, area); }))
+            continue;
+        const InterfaceShape& shape = interface_[n];
+        const int run = change.first < shape.runOfTri.size() ? shape.runOfTri[change.first]
+                                                             : static_cast<int>(shape.runs.size());
+        return Cut{n, run};
+    }
+    return Cut{static_cast<int>(changes_.size()), 0};
+}
+
+void Renderer::KeepBackdrop(const SDL_Rect& box, Cut cut) {
+    backdrop_.valid = false;
+    if (!backdrop_.texture || backdrop_.textureW < box.w || backdrop_.textureH < box.h) {
+        const int w = std::max(box.w, backdrop_.textureW), h = std::max(box.h, backdrop_.textureH);
+        if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
+        backdrop_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_STREAMING, w, h);
+        backdrop_.textureW = backdrop_.texture ? w : 0;
+        backdrop_.textureH = backdrop_.texture ? h : 0;
+        if (!backdrop_.texture) return;
+        SDL_SetTextureBlendMode(backdrop_.texture, SDL_BLENDMODE_NONE);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    const SDL_Rect part{0, 0, box.w, box.h};
+    if (SDL_LockTexture(backdrop_.texture, &part, &pixels, &pitch) != 0) return;
+    const bool read =
+        SDL_RenderReadPixels(renderer_, &box, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+    SDL_UnlockTexture(backdrop_.texture);
+    if (!read) return;
+    backdrop_ = {backdrop_.texture, backdrop_.textureW, backdrop_.textureH, true, box, cut,
+                 Below(box, cut)};
 }
 
 void Renderer::DrawTriangles(SDL_Texture* texture, const ImDrawVert* vtx) {

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -40,6 +42,8 @@ class Renderer {
     }
     int lastDrawnArea = 0;                 // pixels redrawn by the last frame, for benchmarks
     std::vector<SDL_Rect> lastDrawnBoxes;  // where
+    // Of those, the pixels whose lower layers came from the kept backdrop.
+    int lastReusedArea = 0;
 
     struct Item;  // one drawable with its place this frame
 
@@ -62,7 +66,25 @@ class Renderer {
     void DrawText(engine::Engine& engine, const engine::Node& node, engine::Vec3 pos, float scale);
     void DrawPolyline(engine::Engine& engine, const engine::Node& node, engine::Vec3 pos,
                       float scale);
-    void DrawInterface(const ImDrawData* data, const SDL_Rect& box);
+    // A place in the order the interface is drawn: before run `run` of
+    // window `list`; {lists, 0} is after all of it.
+    struct Cut {
+        int list = 0, run = 0;
+        bool operator<(const Cut& o) const {
+            return list < o.list || (list == o.list && run < o.run);
+        }
+        bool operator==(const Cut& o) const { return list == o.list && run == o.run; }
+    };
+    // Draws the interface's runs from `from` up to `to` that reach into `box`.
+    void DrawInterface(const ImDrawData* data, const SDL_Rect& box, Cut from, Cut to);
+    // A fingerprint of everything drawn inside `area` below `cut`: the world
+    // and the interface runs before the cut that reach into it.
+    uint64_t Below(const SDL_Rect& area, Cut cut) const;
+    // Where the first thing that changed in `box` is drawn, when nothing in
+    // the world below it changed; nothing when something did.
+    std::optional<Cut> FirstChangeIn(const SDL_Rect& box) const;
+    // Keeps what `box` shows now as the backdrop below `cut`.
+    void KeepBackdrop(const SDL_Rect& box, Cut cut);
     void DrawTriangles(SDL_Texture* texture, const ImDrawVert* vtx);  // of indices_
     // Where to redraw for what changed: few boxes, none cutting an interface run.
     std::vector<SDL_Rect> Boxes(const std::vector<SDL_FRect>& dirty, int W, int H) const;
@@ -93,6 +115,27 @@ class Renderer {
     bool invalid_ = true;
     int drawnWidth_ = 0, drawnHeight_ = 0;  // the screen's size when last drawn
     std::vector<int> indices_;              // of the interface triangles in one call
+    // Where this frame's changes are: the world's, and each interface
+    // window's areas and first changed triangle (none when it is the same).
+    std::vector<SDL_FRect> worldDirty_;
+    struct WindowChange {
+        std::vector<SDL_FRect> areas;
+        size_t first = SIZE_MAX;
+    };
+    std::vector<WindowChange> changes_;
+    // The picture of one box below a cut in the interface, kept while what is
+    // drawn there below the cut stays the same. A scrolling list redraws its
+    // box every frame, and the layers under it (the board, the veil, the
+    // card's rounded fills, which the software renderer fills triangle by
+    // triangle) cost far more than the list itself.
+    struct Backdrop {
+        SDL_Texture* texture = nullptr;
+        int textureW = 0, textureH = 0;
+        bool valid = false;
+        SDL_Rect area{0, 0, 0, 0};
+        Cut cut;
+        uint64_t print = 0;
+    } backdrop_;
 };
 
 }  // namespace pellumo::platform
