@@ -5,7 +5,7 @@
 namespace pellumo::engine {
 
 std::string UrlEncode(const std::string& value) {
-    static const char* hex = "0123456789ABCDEF";
+    static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : value) {
         if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
