@@ -1,8 +1,9 @@
 // The score scene with 1,000 rows of the best-time table loaded, ten a page
 // as the server sends them, drawn by the headless software renderer at
 // 540x960 while a finger drags the list down and up and the wheel turns:
-// median and p99 frame time (the game's frame and its drawing), and the
-// resident memory after loading the same 100 pages again and again.
+// median and p99 frame time (the game's frame and its drawing), the same
+// dragging over a game in play, and the resident memory after loading the
+// same 100 pages again and again.
 // Prints figures; decides nothing.
 #include <httplib.h>
 
@@ -104,7 +105,8 @@ int main(int, char** argv) {
         }
 
         std::vector<double> drag, wheel, logic, drawing;
-        const auto* scene = driver.engine().Find<pellumo::online::ScoreSceneController>();
+        const pellumo::online::ScoreSceneController* scene =
+            driver.engine().Find<pellumo::online::ScoreSceneController>();
         float deepest = 0;
         auto frame = [&](std::vector<double>* into) {
             const auto t = Clock::now();
@@ -121,21 +123,24 @@ int main(int, char** argv) {
         };
         auto& input = driver.engine().input;
         // A finger drags the list a screen at a time, down to the end and back.
-        for (int sweep = 0; sweep < 8; ++sweep) {
-            const bool down = sweep % 2 == 0;
-            for (int stroke = 0; stroke < 40; ++stroke) {
-                float y = down ? 700.f : 200.f;
-                input.Press(270, y);
-                frame(&drag);
-                for (int step = 0; step < 10; ++step) {
-                    y += down ? -50.f : 50.f;
-                    input.Move(270, y);
-                    frame(&drag);
+        auto sweeps = [&](int count, std::vector<double>* into) {
+            for (int sweep = 0; sweep < count; ++sweep) {
+                const bool down = sweep % 2 == 0;
+                for (int stroke = 0; stroke < 40; ++stroke) {
+                    float y = down ? 700.f : 200.f;
+                    input.Press(270, y);
+                    frame(into);
+                    for (int step = 0; step < 10; ++step) {
+                        y += down ? -50.f : 50.f;
+                        input.Move(270, y);
+                        frame(into);
+                    }
+                    input.Release(270, y);
+                    frame(into);
                 }
-                input.Release(270, y);
-                frame(&drag);
             }
-        }
+        };
+        sweeps(8, &drag);
         const float dragged = deepest;
         deepest = 0;
         for (int i = 0; i < 1200; ++i) {
@@ -152,6 +157,21 @@ int main(int, char** argv) {
                     wheel.size(), At(wheel, 0.5), At(wheel, 0.99), At(wheel, 1.0));
         std::printf("  deepest scroll: %.0f px by dragging, %.0f px by the wheel\n", dragged,
                     deepest);
+
+        // The same over a game in play, whose board keeps moving under the card.
+        run("back");
+        run("button Start");
+        run("wait 2");
+        run("scene Score");
+        run("wait 0.5");
+        loadAll();
+        scene = driver.engine().Find<pellumo::online::ScoreSceneController>();
+        std::vector<double> inPlay;
+        sweeps(2, &inPlay);
+        std::printf(
+            "  drag over a game in play: frames %5zu  median %6.3f ms  p99 %6.3f ms  max %6.3f "
+            "ms\n",
+            inPlay.size(), At(inPlay, 0.5), At(inPlay, 0.99), At(inPlay, 1.0));
 
         std::printf("  resident memory with %d rows: %ld KiB\n", loaded, ResidentKib());
         for (int round = 1; round <= 5; ++round) {

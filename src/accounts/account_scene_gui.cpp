@@ -1,6 +1,7 @@
 // How the account screens look: the card of the interface scenes, a label
 // over each input, the warning line, and buttons as wide as the card.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <optional>
@@ -231,6 +232,12 @@ void UiAccountManager::OnGui() {
     if (!pressed) return;
     ++pointerPresses_;
     pressed->action();
+}
+
+void UiAccountManager::ReleaseKeyboard() {
+    E().MakeInterfaceCurrent();
+    ImGui::ClearActiveID();
+    focusedInput_.clear();
 }
 
 void UiAccountManager::NoteDrawn(const std::string& name) {

@@ -443,6 +443,9 @@ bool UiAccountManager::ToggleCanvas(const std::string& open) {
     for (Canvas c : {Canvas::kLogin, Canvas::kRegister, Canvas::kForget, Canvas::kReset,
                      Canvas::kActive, Canvas::kDelete}) {
         if (open != CanvasName(c)) continue;
+        // The new screen's inputs start without the keyboard, even one that
+        // shares a name with the input that had it.
+        if (c != enabled_) ReleaseKeyboard();
         enabled_ = c;
         // A screen fills its e-mail input when it first shows, from the
         // address typed last (a registration just made, say).
@@ -454,6 +457,7 @@ bool UiAccountManager::ToggleCanvas(const std::string& open) {
 
 void UiAccountManager::OpenDetails() {
     DetailsCanvas.Load();
+    ReleaseKeyboard();
     enabled_ = Canvas::kDetails;
 }
 

@@ -170,6 +170,9 @@ class UiAccountManager : public engine::Behaviour {
     const std::string& FocusedInput() const { return focusedInput_; }
     // Where the card was drawn in the last frame.
     const engine::Rect& Card() const { return card_; }
+    // The input that holds the keyboard lets go of it, so that text set from
+    // outside is not overwritten by the copy it edits.
+    void ReleaseKeyboard();
     // How many buttons the pointer has pressed so far.
     int PointerPresses() const { return pointerPresses_; }
 

@@ -161,6 +161,9 @@ void RegisterAccountCommands(Driver& driver) {
             if (text != "0" && text != "1" && text != "2") return Error("Sex is 0, 1 or 2");
             s.Sex = text[0] - '0';
         } else if (accounts::TextInput* input = s.Find(a[0])) {
+            // An input that holds the keyboard edits a copy of its own and
+            // would write it back over the new text at the next key.
+            if (m->FocusedInput() == input->name) m->ReleaseKeyboard();
             input->text = text;
         } else {
             std::string names;

@@ -225,6 +225,7 @@ void GamesOverlay::DrawLeaderboards(float s, float top, float left, float width,
                           14 * s);
         for (size_t r = 0; r < rows.size() && r < size_t(kTopShown + 1); ++r) {
             const GamesBoardRow& row = rows[r];
+            E().AddInterfaceGlyphs(row.name);  // players' names from the service
             const float fy = y + r * rowH;
             if (row.apart && r > 0)
                 dl->AddLine(ImVec2(x + 10 * s, fy), ImVec2(x + boardW - 10 * s, fy),

@@ -22,10 +22,6 @@ constexpr int kWinCountSetting = 1068;  // _iSwitch_iCompletion
 // thousand rows would bury everything else there.
 constexpr size_t kLoggedReplyChars = 2000;
 
-int32_t ClampToInt32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 void LogReply(const engine::Logger& log, const std::string& body) {
     if (body.size() <= kLoggedReplyChars) {
         log.Info("Get score " + body);

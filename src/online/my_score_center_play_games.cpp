@@ -13,12 +13,8 @@
 namespace pellumo::online {
 namespace {
 
-constexpr int kBestTimeSetting = 1067;  // _iSwitch_iBestTimePas
-constexpr int kWinCountSetting = 1068;  // _iSwitch_iCompletion
-
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+constexpr int kBestTimeSetting = _iSwitch_iBestTimePas;
+constexpr int kWinCountSetting = _iSwitch_iCompletion;
 
 }  // namespace
 
@@ -71,17 +67,17 @@ void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
     };
     playGames_->LoadOwnEntry(playGamesIds_.bestTime, [this, ready](bool ok, int64_t v) {
         if (ok) {
-            iBestTimePast = Clamp32(v);
-            if (auto* p = Prefs()) p->SetInt(strLeaderboardScore, Clamp32(v));
-            Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, Clamp32(v));
+            iBestTimePast = ClampToInt32(v);
+            if (auto* p = Prefs()) p->SetInt(strLeaderboardScore, ClampToInt32(v));
+            Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, ClampToInt32(v));
         }
         ready(StandingAnswers::kBestTime, ok);
     });
     playGames_->LoadOwnEntry(playGamesIds_.winCount, [this, ready](bool ok, int64_t v) {
         if (ok) {
             iWinCountPast = v;
-            if (auto* p = Prefs()) p->SetInt(strLeaderboardWinCount, Clamp32(v));
-            Qipan::SetSwitchValue(Prefs(), kWinCountSetting, Clamp32(v));
+            if (auto* p = Prefs()) p->SetInt(strLeaderboardWinCount, ClampToInt32(v));
+            Qipan::SetSwitchValue(Prefs(), kWinCountSetting, ClampToInt32(v));
         }
         ready(StandingAnswers::kWinCount, ok);
     });
@@ -96,8 +92,8 @@ void MyScoreCenter::RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best
     if (!playGames_) return;
     if (best > 0) {
         if (!(iBestTimePast > 0 && iBestTimePast <= best)) iBestTimePast = best;
-        if (auto* p = Prefs()) p->SetInt(strLeaderboardScore, Clamp32(iBestTimePast));
-        Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, Clamp32(iBestTimePast));
+        if (auto* p = Prefs()) p->SetInt(strLeaderboardScore, ClampToInt32(iBestTimePast));
+        Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, ClampToInt32(iBestTimePast));
         playGames_->ReportScore(playGamesIds_.bestTime, iBestTimePast, [this](bool ok) {
             if (!ok) {
                 Message("Submission has failed.");
@@ -108,7 +104,8 @@ void MyScoreCenter::RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best
         });
     }
     if (count > 0) {
-        if (auto* p = Prefs()) p->SetInt(strLeaderboardWinCount, Clamp32(iWinCountPast + count));
+        if (auto* p = Prefs())
+            p->SetInt(strLeaderboardWinCount, ClampToInt32(iWinCountPast + count));
         playGames_->LoadOwnEntry(playGamesIds_.winCount, [this, count](bool ok, int64_t v) {
             if (!ok) return;  // the count stays unreported
             iWinCountPast = count + v;

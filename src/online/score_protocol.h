@@ -11,6 +11,11 @@
 
 namespace pellumo::online {
 
+// A 64-bit time or count as the 32-bit settings and requests carry it.
+inline int32_t ClampToInt32(int64_t v) {
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
 enum TableViewType : int32_t {
     _LocalUserScore = 0,
     _MyScoreCenterBestTime = 1,

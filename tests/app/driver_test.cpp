@@ -163,6 +163,16 @@ TEST_F(DriverAccounts, TheFieldThatHoldsTheKeyboardGivesTheInputMethodItsPlace) 
     driver->engine().input.text = "\xe4\xb8\xad x";
     Run("wait 0.05");
     EXPECT_EQ(Screen()["inputs"]["userNameToEmail"], "\xe4\xb8\xad x");
+    // Text set by a script replaces what the player typed: the input lets go
+    // of the keyboard rather than writing its own copy back at the next key.
+    Run("field userNameToEmail new");
+    driver->engine().input.text = "!";
+    Run("wait 0.05");
+    EXPECT_EQ(Screen()["inputs"]["userNameToEmail"], "new");
+    EXPECT_TRUE(Screen()["focus"].is_null());
+    Run("click 270 " + std::to_string(tappedAt["userNameToEmail"]));
+    Run("wait 0.05");
+    EXPECT_EQ(Screen()["focus"], "userNameToEmail");
     // A tap on the card's title lets go of the keyboard.
     Run("click 270 40");
     Run("wait 0.05");

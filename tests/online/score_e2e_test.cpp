@@ -16,14 +16,10 @@
 namespace pellumo::testing {
 namespace {
 
-// Two good connectivity checks in a row sign the player in with a guest
-// name; each `settle` lets the real-time answers in.
-constexpr char kSignIn[] = "settle\nwait 10.5\nsettle\nsettle\nsettle\n";
+constexpr const char* kSignIn = kTwoGoodChecks;
 
 std::string WinOneGame() {
-    std::string s = "wait 0.5\nbutton Start\nwait 1\n";
-    for (int i = 0; i < 106; ++i) s += "next\n";
-    return s + "settle\nsettle\nstate\nmessages\n";
+    return PlayOneGame() + "state\nmessages\n";
 }
 
 // The last answer holding `key`.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/driver.h"
 #include "common/atomic_file.h"
@@ -109,29 +110,37 @@ TEST_P(PartialRedraw, MatchesAWholeRedrawInPlayAndThroughTheEndOfGame) {
 }
 
 TEST_P(PartialRedraw, MatchesAWholeRedrawWhileTheScoreListScrolls) {
-    // The score scene's own table over a fresh deal, dragged by a finger
-    // and turned by the wheel: each frame redraws the list's box, mostly over
-    // the kept picture of the board, the veil and the card below it.
-    for (const char* line : {"wait 1", "scene Score", "wait 0.5"}) driver->Execute(line);
-    ASSERT_EQ(driver->engine().ActiveScene(), "ScoreScene");
-    driver->Execute("screenshot " + (dir / "base.png").string());
-    const Screen s = GetParam();
-    const float x = s.width * 0.5f;
-    float y = s.height * 0.7f;
-    auto at = [&x, &y](const char* what) {
-        return std::string(what) + " " + std::to_string(x) + " " + std::to_string(y);
-    };
-    StepAndCompare(at("press"));
-    for (int i = 0; i < 8; ++i) {
-        y -= s.height * 0.04f;
-        StepAndCompare(at("move"));
+    // The score scene's own table, dragged by a finger and turned by the
+    // wheel: each frame redraws the list's box, mostly over the kept picture
+    // of the board, the veil and the card below it. Over a fresh deal, and
+    // over a game in play, whose current tile pulses under the card.
+    for (const bool inPlay : {false, true}) {
+        SCOPED_TRACE(inPlay ? "over a game in play" : "over a fresh deal");
+        reusedFrames = 0;
+        const auto opening = inPlay ? std::vector<std::string>{"back", "button Start", "wait 6",
+                                                               "scene Score", "wait 0.5"}
+                                    : std::vector<std::string>{"wait 1", "scene Score", "wait 0.5"};
+        for (const std::string& line : opening) driver->Execute(line);
+        ASSERT_EQ(driver->engine().ActiveScene(), "ScoreScene");
+        driver->Execute("screenshot " + (dir / "base.png").string());
+        const Screen s = GetParam();
+        const float x = s.width * 0.5f;
+        float y = s.height * 0.7f;
+        auto at = [&x, &y](const char* what) {
+            return std::string(what) + " " + std::to_string(x) + " " + std::to_string(y);
+        };
+        StepAndCompare(at("press"));
+        for (int i = 0; i < 8; ++i) {
+            y -= s.height * 0.04f;
+            StepAndCompare(at("move"));
+        }
+        StepAndCompare(at("release"));
+        for (int i = 0; i < 6; ++i) {
+            driver->engine().input.wheel = i < 3 ? -2.f : 1.f;
+            StepAndCompare("wait 0.016");
+        }
+        EXPECT_GT(reusedFrames, 4) << "the layers below the list were seldom kept";
     }
-    StepAndCompare(at("release"));
-    for (int i = 0; i < 6; ++i) {
-        driver->engine().input.wheel = i < 3 ? -2.f : 1.f;
-        StepAndCompare("wait 0.016");
-    }
-    EXPECT_GT(reusedFrames, 0) << "the layers below the list were never kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PartialRedraw,

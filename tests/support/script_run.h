@@ -48,6 +48,19 @@ inline std::vector<nlohmann::json> RunGameScriptOn(const std::string& binary,
     return answers;
 }
 
+// Two good connectivity checks in a row start the one-time log-ins (a guest
+// name first, against a real server); each `settle` lets the real-time
+// answers in.
+inline constexpr char kTwoGoodChecks[] = "settle\nwait 10.5\nsettle\nsettle\nsettle\n";
+
+// One game played to the end as a player clearing the current kind would,
+// and its reports let in.
+inline std::string PlayOneGame() {
+    std::string s = "wait 0.5\nbutton Start\nwait 1\n";
+    for (int i = 0; i < 106; ++i) s += "next\n";
+    return s + "settle\nsettle\n";
+}
+
 inline std::vector<nlohmann::json> RunGameScript(const std::string& binary,
                                                  const std::string& assets,
                                                  const std::string& script,

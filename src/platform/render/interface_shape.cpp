@@ -39,7 +39,49 @@ SDL_FRect BoundsOf(const InterfaceShape::Tri& t) {
     return x1 > x0 && y1 > y0 ? SDL_FRect{x0, y0, x1 - x0, y1 - y0} : SDL_FRect{0, 0, 0, 0};
 }
 
+// One opaque colour at every corner, from the white pixel: SDL paints such a
+// triangle's inside with that colour whatever lies below.
+bool Solid(const InterfaceShape::Tri& t, ImVec2 white, ImTextureID atlas) {
+    if (t.texture != atlas && t.texture != nullptr) return false;
+    for (const ImDrawVert& v : t.v)
+        if (v.col != t.v[0].col || !SameUv(v.uv, white)) return false;
+    return ((t.v[0].col >> IM_COL32_A_SHIFT) & 0xFF) == 0xFF;
+}
+
+float Cross(const ImVec2& a, const ImVec2& b, const ImVec2& p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+bool Convex(const std::vector<ImVec2>& c) {
+    const size_t n = c.size();
+    bool left = false, right = false;
+    for (size_t i = 0; i < n; ++i) {
+        const float z = Cross(c[i], c[(i + 1) % n], c[(i + 2) % n]);
+        left = left || z > 0;
+        right = right || z < 0;
+    }
+    return left != right;
+}
+
 }  // namespace
+
+bool InterfaceShape::Cover::Holds(const SDL_FRect& r, float margin) const {
+    const float x0 = r.x - margin, y0 = r.y - margin;
+    const float x1 = r.x + r.w + margin, y1 = r.y + r.h + margin;
+    // The clip is cut to whole pixels when drawn.
+    if (x0 < clip.x + 1 || y0 < clip.y + 1 || x1 > clip.z - 1 || y1 > clip.w - 1) return false;
+    if (x0 < bounds.x || y0 < bounds.y || x1 > bounds.x + bounds.w || y1 > bounds.y + bounds.h)
+        return false;
+    const ImVec2 box[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    const size_t n = corners.size();
+    float turn = 0;
+    for (size_t i = 0; i < n && turn == 0; ++i)
+        turn = Cross(corners[i], corners[(i + 1) % n], corners[(i + 2) % n]);
+    for (size_t i = 0; i < n; ++i)
+        for (const ImVec2& p : box)
+            if (Cross(corners[i], corners[(i + 1) % n], p) * turn < 0) return false;
+    return true;
+}
 
 SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b) {
     if (a.w <= 0 || a.h <= 0) return b;
@@ -89,10 +131,27 @@ InterfaceShape::Tri InterfaceShape::TriAt(const ImDrawList& list, const ImDrawCm
     return t;
 }
 
-InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash) {
+InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash, ImVec2 white,
+                                  ImTextureID atlas) {
     InterfaceShape s;
     s.hash = hash;
     Tri last;
+    // The fan being followed: triangles (first, previous last, next), as a
+    // convex fill is cut.
+    Cover fan;
+    ImU32 fanColour = 0;
+    auto endFan = [&s, &fan] {
+        if (fan.corners.size() >= 3 && Convex(fan.corners)) {
+            float x0 = fan.corners[0].x, y0 = fan.corners[0].y, x1 = x0, y1 = y0;
+            for (const ImVec2& p : fan.corners) {
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            }
+            fan.bounds = {x0, y0, x1 - x0, y1 - y0};
+            s.covers.push_back(fan);
+        }
+        fan.corners.clear();
+    };
     for (int c = 0; c < list.CmdBuffer.Size; ++c) {
         const ImDrawCmd& cmd = list.CmdBuffer[c];
         if (cmd.UserCallback) continue;
@@ -110,9 +169,23 @@ InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash) {
             s.area = Union(s.area, b);
             s.prints.push_back(HashBytes(kHashStart, &t, sizeof t));
             s.runOfTri.push_back(static_cast<int>(s.runs.size()) - 1);
+            const int r = static_cast<int>(s.runs.size()) - 1;
+            if (!Solid(t, white, atlas)) {
+                endFan();
+            } else if (!fan.corners.empty() && fan.run == r && t.v[0].col == fanColour &&
+                       SamePos(t.v[0].pos, fan.corners.front()) &&
+                       SamePos(t.v[1].pos, fan.corners.back())) {
+                fan.corners.push_back(t.v[2].pos);
+            } else {
+                endFan();
+                fan = {r, {t.v[0].pos, t.v[1].pos, t.v[2].pos}, cmd.ClipRect, {0, 0, 0, 0}};
+                fanColour = t.v[0].col;
+            }
             last = t;
         }
+        endFan();
     }
+    endFan();
     return s;
 }
 

@@ -33,6 +33,17 @@ struct InterfaceShape {
         // changes.
         bool samples;
     };
+    // Where a run paints one opaque colour over everything below: the inside
+    // of a fan of triangles of one colour taken from the atlas's white pixel,
+    // such as a window's rounded background or a plain filled rectangle.
+    struct Cover {
+        int run = -1;
+        std::vector<ImVec2> corners;  // around a convex shape
+        ImVec4 clip{0, 0, 0, 0};
+        SDL_FRect bounds{0, 0, 0, 0};  // of the corners
+        // `r` lies inside, `margin` pixels clear of the edges.
+        bool Holds(const SDL_FRect& r, float margin) const;
+    };
     uint64_t hash = 0;  // of everything the window draws
     // Each triangle's fingerprint (its corners, clip and picture): what a
     // frame compares with the last.
@@ -40,9 +51,13 @@ struct InterfaceShape {
     std::vector<Run> runs;
     std::vector<int> runOfTri;
     SDL_FRect area{0, 0, 0, 0};  // where the window draws at all
+    std::vector<Cover> covers;
 
     static uint64_t HashOf(const ImDrawList& list);
-    static InterfaceShape Of(const ImDrawList& list, uint64_t hash);
+    // `white` and `atlas`: the atlas's white pixel and picture, which a
+    // plain fill samples.
+    static InterfaceShape Of(const ImDrawList& list, uint64_t hash, ImVec2 white,
+                             ImTextureID atlas);
     // The triangle whose first index is at `idxOffset`.
     static Tri TriAt(const ImDrawList& list, const ImDrawCmd& cmd, unsigned idxOffset);
 };

@@ -158,6 +158,8 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
     drawnWidth_ = W, drawnHeight_ = H;
     std::vector<SDL_FRect> dirty;
     std::vector<InterfaceShape> shapes(lists);
+    const ImVec2 whitePixel = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
     worldDirty_.clear();
     changes_.assign(lists, {});
     for (int n = 0; n < lists; ++n) {
@@ -166,20 +168,26 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
             shapes[n] = std::move(interface_[n]);
             continue;
         }
-        shapes[n] = InterfaceShape::Of(*data->CmdLists[n], hash);
+        shapes[n] = InterfaceShape::Of(*data->CmdLists[n], hash, whitePixel, atlas);
         if (whole) continue;
         changes_[n].areas = ChangedAreas(interface_[n], shapes[n]);
         changes_[n].first = FirstDifference(interface_[n], shapes[n]);
         for (const SDL_FRect& r : changes_[n].areas) dirty.push_back(r);
     }
+    interface_ = std::move(shapes);
     if (!whole) {
+        // What changes below an opaque part of the interface does not show:
+        // the board under a scene's card.
+        auto changed = [this](const SDL_FRect& r) {
+            if (!Hidden(r, Cut{static_cast<int>(interface_.size()), 0})) worldDirty_.push_back(r);
+        };
         std::unordered_map<const engine::Node*, const Drawn*> before;
         for (const Drawn& d : previous_) before[d.node] = &d;
         for (const Drawn& d : now) {
             auto it = before.find(d.node);
             if (it == before.end()) {
                 if (d.kind == engine::NodeKind::Text) whole = true;
-                worldDirty_.push_back(d.bounds);  // appeared
+                changed(d.bounds);  // appeared
                 continue;
             }
             const Drawn& old = *it->second;
@@ -187,17 +195,16 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
             if (d == old) continue;
             if (d.kind == engine::NodeKind::Text || old.kind == engine::NodeKind::Text)
                 whole = true;
-            worldDirty_.push_back(old.bounds);
-            worldDirty_.push_back(d.bounds);
+            changed(old.bounds);
+            changed(d.bounds);
         }
         for (const auto& [node, old] : before) {  // gone or hidden
             if (old->kind == engine::NodeKind::Text) whole = true;
-            worldDirty_.push_back(old->bounds);
+            changed(old->bounds);
         }
         dirty.insert(dirty.end(), worldDirty_.begin(), worldDirty_.end());
     }
     previous_ = std::move(now);
-    interface_ = std::move(shapes);
     std::vector<SDL_Rect> boxes = whole ? std::vector<SDL_Rect>{{0, 0, W, H}} : Boxes(dirty, W, H);
     lastDrawnArea = lastReusedArea = 0;
     for (const SDL_Rect& b : boxes) lastDrawnArea += b.w * b.h;
@@ -559,7 +566,7 @@ uint64_t Renderer::Below(const SDL_Rect& area, Cut cut) const {
     uint64_t h = Mix(Mix(kHashStart, drawnWidth_), drawnHeight_);
     const SDL_FRect inWorld = WorldArea(area);
     for (const Drawn& d : previous_) {
-        if (!Reaches(d.bounds, inWorld)) continue;
+        if (!Reaches(d.bounds, inWorld) || Hidden(d.bounds, cut)) continue;
         h = Mix(Mix(Mix(Mix(h, d.node), d.kind), d.sprite), d.layer);
         h = Mix(Mix(Mix(Mix(h, d.x), d.y), d.scale), d.widthFactor);
         h = Mix(Mix(Mix(Mix(h, d.tint.r), d.tint.g), d.tint.b), d.tint.a);
@@ -583,6 +590,16 @@ uint64_t Renderer::Below(const SDL_Rect& area, Cut cut) const {
         }
     }
     return h;
+}
+
+bool Renderer::Hidden(const SDL_FRect& r, Cut before) const {
+    if (r.w <= 0 || r.h <= 0) return false;
+    for (int n = 0; n < static_cast<int>(interface_.size()) && n <= before.list; ++n)
+        for (const InterfaceShape::Cover& cover : interface_[n].covers)
+            // Past each side: the pixels a sprite lands on, and SDL's own
+            // rounding of the fan's corners.
+            if (Cut{n, cover.run} < before && cover.Holds(r, 3)) return true;
+    return false;
 }
 
 std::optional<Renderer::Cut> Renderer::FirstChangeIn(const SDL_Rect& box) const {

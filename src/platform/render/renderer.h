@@ -80,6 +80,9 @@ class Renderer {
     // A fingerprint of everything drawn inside `area` below `cut`: the world
     // and the interface runs before the cut that reach into it.
     uint64_t Below(const SDL_Rect& area, Cut cut) const;
+    // Whether an opaque part of the interface drawn before `before` hides all
+    // of `r` (a world item's bounds).
+    bool Hidden(const SDL_FRect& r, Cut before) const;
     // Where the first thing that changed in `box` is drawn, when nothing in
     // the world below it changed; nothing when something did.
     std::optional<Cut> FirstChangeIn(const SDL_Rect& box) const;
