@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/pg_commands.h"
 #include "server/server_app.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
@@ -26,6 +27,14 @@ int main(int argc, char** argv) {
     }
     for (const auto& warning : parsed.warnings) {
         std::fprintf(stderr, "pellumo-server: %s\n", warning.c_str());
+    }
+
+    if (parsed.options.migrate) {
+        std::vector<std::string> lines;
+        const std::string error = pellumo::server::MigrateCommand(parsed.options, &lines);
+        for (const auto& line : lines) std::printf("pellumo-server: %s\n", line.c_str());
+        if (!error.empty()) std::fprintf(stderr, "pellumo-server: %s\n", error.c_str());
+        return error.empty() ? 0 : 1;
     }
 
     // Signals are taken by one thread with sigwait, so stopping happens in
@@ -56,7 +65,12 @@ int main(int argc, char** argv) {
     }
     const std::string serving = "serving " + parsed.options.product + " on http://" +
                                 parsed.options.listen_address + ":" + std::to_string(app->port());
-    LogLine("pellumo-server: " + serving + " (database " + parsed.options.database.string() + ")");
+    const auto& o = parsed.options;
+    const std::string where =
+        o.backend == pellumo::server::Backend::kPostgres
+            ? "PostgreSQL database " + o.postgres.database + " on " + o.postgres.host
+            : "database " + o.database.string();
+    LogLine("pellumo-server: " + serving + " (" + where + ")");
     // Readiness for a Type=notify unit; does nothing outside systemd.
     sd_notifyf(0, "READY=1\nSTATUS=%s", serving.c_str());
 

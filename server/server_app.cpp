@@ -5,6 +5,10 @@
 #include "server/account_service.h"
 #include "server/games_service.h"
 #include "server/guest_service.h"
+#include "server/pg_account_store.h"
+#include "server/pg_commands.h"
+#include "server/pg_games_store.h"
+#include "server/pg_schema.h"
 #include "server/score_service.h"
 #include "server/server_log.h"
 #include "server/sqlite_account_store.h"
@@ -34,10 +38,29 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
     if (!hooks.random) hooks.random = SystemRandom;
 
     std::unique_ptr<ServerApp> app(new ServerApp());
-    SqliteOptions db{options.database.string(), options.wal};
-    auto storage = SqliteStorage::Open(db, error);
-    if (!storage) return nullptr;
-    app->storage_ = std::move(storage);
+    if (options.backend == Backend::kPostgres) {
+        auto connect = PostgresConnectOptions(options, error);
+        if (!connect) return nullptr;
+        // A connection for each worker thread, so no request waits for one.
+        app->pool_ = pg::Pool::Open(*connect, options.threads, error);
+        if (!app->pool_) return nullptr;
+        std::string refused;
+        {
+            auto lease = app->pool_->Acquire();
+            refused = lease.get() ? CheckPostgresSchema(*lease.get()) : "PostgreSQL went away";
+        }
+        if (!refused.empty()) {
+            if (error) *error = refused;
+            return nullptr;
+        }
+        if (error) *error = "backend = postgres does not keep the score centre's rows yet";
+        return nullptr;
+    } else {
+        SqliteOptions db{options.database.string(), options.wal};
+        auto storage = SqliteStorage::Open(db, error);
+        if (!storage) return nullptr;
+        app->storage_ = std::move(storage);
+    }
 
     HttpOptions http;
     http.host = options.listen_address;
@@ -55,9 +78,13 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
     app->http_->Add(std::make_unique<GuestService>(*app->storage_, options.guest_secret,
                                                    hooks.clock, hooks.guest_digits));
     app->http_->Add(std::make_unique<WebPages>(options.product));
-    auto games = SqliteGamesStore::Open(GamesDatabase(options).string(), options.wal, error);
-    if (!games) return nullptr;
-    app->games_ = std::move(games);
+    if (app->pool_) {
+        app->games_ = std::make_unique<PgGamesStore>(*app->pool_);
+    } else {
+        auto games = SqliteGamesStore::Open(GamesDatabase(options).string(), options.wal, error);
+        if (!games) return nullptr;
+        app->games_ = std::move(games);
+    }
     app->http_->Add(std::make_unique<GamesService>(*app->games_, options.games));
 
     if (!AccountsEnabled(options)) {
@@ -66,9 +93,14 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
             "account_login_secret are not set)");
         return app;
     }
-    auto accounts = SqliteAccountStore::Open(AccountDatabase(options).string(), options.wal, error);
-    if (!accounts) return nullptr;
-    app->accounts_ = std::move(accounts);
+    if (app->pool_) {
+        app->accounts_ = std::make_unique<PgAccountStore>(*app->pool_);
+    } else {
+        auto accounts =
+            SqliteAccountStore::Open(AccountDatabase(options).string(), options.wal, error);
+        if (!accounts) return nullptr;
+        app->accounts_ = std::move(accounts);
+    }
     MailOptions mail;
     mail.smtp_url = options.smtp_url;
     mail.from = options.mail_from;
@@ -96,6 +128,7 @@ ServerApp::~ServerApp() {
     accounts_.reset();
     games_.reset();
     storage_.reset();
+    pool_.reset();
 }
 
 bool ServerApp::Start(std::string* error) {

@@ -11,6 +11,7 @@
 #include "server/games_store.h"
 #include "server/http_server.h"
 #include "server/mailer.h"
+#include "server/pg_db.h"
 #include "server/server_options.h"
 #include "server/storage.h"
 
@@ -45,6 +46,7 @@ class ServerApp {
 
   private:
     ServerApp() = default;
+    std::unique_ptr<pg::Pool> pool_;  // backend = postgres: every store's connections
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<AccountStore> accounts_;
     std::unique_ptr<GamesStore> games_;

@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -20,19 +21,6 @@ std::optional<bool> ParseBool(std::string_view text) {
     return std::nullopt;
 }
 
-// A secret kept in its own file, so it never appears in a process listing.
-std::optional<std::string> ReadSecretFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    std::string text(4096, '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    text.resize(size_t(in.gcount()));
-    return std::string(common::Trim(text));
-}
-
 bool IsUrlSafe(std::string_view text) {
     for (char c : text) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -48,11 +36,24 @@ const char* const kKnownKeys[] = {
     "threads", "access_log", "log_file", "account_database", "account_secret",
     "account_login_secret", "password_hash_memory_mib", "password_hash_passes",
     "password_hash_threads", "smtp_url", "mail_from", "smtp_user", "smtp_password",
-    "tls_certificate", "tls_key", "games_database",
+    "tls_certificate", "tls_key", "games_database", "backend", "postgres_host", "postgres_port",
+    "postgres_database", "postgres_user", "postgres_password_file", "postgres_sslmode",
     // the game's, in the same file
     "server_url", "web_url", "check_url"};
 
 }  // namespace
+
+std::optional<std::string> ReadSecretFile(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ": cannot be read";
+        return std::nullopt;
+    }
+    std::string text(4096, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    return std::string(common::Trim(text));
+}
 
 std::vector<std::string> KnownConfigKeys() {
     std::vector<std::string> keys(std::begin(kKnownKeys), std::end(kKnownKeys));
@@ -107,7 +108,14 @@ The Pellumo score centre, guest names, accounts and web pages, over HTTP(S).
                            read the account login secret from FILE
   --smtp-password-file FILE
                            read the mail relay's password from FILE
-  --threads N              HTTP worker threads (default 64)
+  --threads N              HTTP worker threads (default 64); with PostgreSQL also
+                           the most database connections the process opens
+  --migrate                bring the PostgreSQL database (backend = postgres) up to
+                           this build's schema, then exit
+  --copy-sqlite-to-postgres FILE
+                           copy the SQLite database FILE, and the account and games
+                           databases beside it, into the empty PostgreSQL database
+                           of the configuration, then exit
   --no-wal                 use a rollback journal instead of write-ahead logging
   --no-access-log          do not log a line per request (method, path, status,
                            duration; never the query string)
@@ -156,6 +164,25 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
         if (!known && warnings) warnings->push_back(where + "unknown key " + key + " (ignored)");
     }
     if (auto v = config.Get("listen_address")) options.listen_address = *v;
+    if (auto v = config.Get("backend")) {
+        if (*v == "sqlite")
+            options.backend = Backend::kSqlite;
+        else if (*v == "postgres")
+            options.backend = Backend::kPostgres;
+        else
+            return where + "backend must be sqlite or postgres";
+    }
+    for (auto [key, into] : {std::pair{"postgres_host", &options.postgres.host},
+                             std::pair{"postgres_database", &options.postgres.database},
+                             std::pair{"postgres_user", &options.postgres.user},
+                             std::pair{"postgres_sslmode", &options.postgres.sslmode}}) {
+        if (auto v = config.Get(key)) *into = std::string(common::Trim(*v));
+    }
+    if (auto v = config.Get("postgres_port")) {
+        auto port = common::ParseNumber<int>(*v, 1, 65535);
+        if (!port) return where + "postgres_port must be 1 to 65535";
+        options.postgres.port = *port;
+    }
     if (auto v = config.Get("port")) {
         auto port = common::ParseNumber<int>(*v, 1, 65535);
         if (!port) return where + "port must be 1 to 65535";
@@ -199,6 +226,7 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
     };
     for (auto [key, into] : {std::pair{"account_database", &options.account_database},
                              std::pair{"games_database", &options.games_database},
+                             std::pair{"postgres_password_file", &options.postgres.password_file},
                              std::pair{"tls_certificate", &options.tls_certificate},
                              std::pair{"tls_key", &options.tls_key}}) {
         if (auto error = path_of(key, *into); !error.empty()) return error;
@@ -341,6 +369,12 @@ OptionsOutcome ParseOptions(const std::vector<std::string>& args) {
         .Value("--smtp-password-file", "--smtp-password-file needs a file",
                secretFrom(&o.smtp_password))
         .Flag("--no-wal", [&] { o.wal = false; })
+        .Flag("--migrate", [&] { o.migrate = true; })
+        .Value("--copy-sqlite-to-postgres", "--copy-sqlite-to-postgres needs a SQLite file",
+               [&](const std::string& v) {
+                   o.copy_from_sqlite = v;
+                   return v.empty() ? "--copy-sqlite-to-postgres needs a SQLite file" : "";
+               })
         .Flag("--access-log", [&] { o.access_log = true; })
         .Flag("--no-access-log", [&] { o.access_log = false; })
         .Value("--log-file", "--log-file needs a file",
@@ -355,11 +389,27 @@ OptionsOutcome ParseOptions(const std::vector<std::string>& args) {
         .Refused("--smtp-password", refuseSecret("--smtp-password"));
     if (auto error = line.Parse(args); !error.empty()) return fail(error);
     if (out.action == Action::kExitSuccess) return out;
+    if ((o.migrate || !o.copy_from_sqlite.empty()) && o.backend != Backend::kPostgres) {
+        return fail(std::string(o.migrate ? "--migrate" : "--copy-sqlite-to-postgres") +
+                    " needs backend = postgres in the configuration file");
+    }
+    if (o.migrate && !o.copy_from_sqlite.empty())
+        return fail("--migrate and --copy-sqlite-to-postgres are separate commands");
     if (auto error = ValidateOptions(out.options); !error.empty()) return fail(error);
     return out;
 }
 
 std::string ValidateOptions(const ServerOptions& options) {
+    if (options.backend == Backend::kPostgres) {
+        const PostgresSettings& pg = options.postgres;
+        if (pg.host.empty() || pg.database.empty() || pg.user.empty())
+            return "backend = postgres needs postgres_host, postgres_database and postgres_user";
+        static constexpr const char* kModes[] = {"",        "disable",   "allow",      "prefer",
+                                                 "require", "verify-ca", "verify-full"};
+        if (std::find(std::begin(kModes), std::end(kModes), pg.sslmode) == std::end(kModes))
+            return "postgres_sslmode must be disable, allow, prefer, require, verify-ca or "
+                   "verify-full";
+    }
     if (options.score_key.size() < 16) {
         return "score_key is missing or shorter than 16 characters (set it in the configuration "
                "file, or start once with --init-config)";

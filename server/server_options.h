@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,28 @@ namespace pellumo::server {
 
 inline constexpr int kDefaultPort = 8746;
 
+// Where the rows live: one SQLite file (the default, nothing to set up), or a
+// PostgreSQL database that several server processes share.
+enum class Backend { kSqlite, kPostgres };
+
+struct PostgresSettings {
+    std::string host = "/var/run/postgresql";  // a host name, an address, or a socket folder
+    int port = 5432;
+    std::string database = "pellumo";
+    std::string user = "pellumo";
+    std::filesystem::path password_file;  // empty: no password (peer or trust login)
+    std::string sslmode;                  // empty: libpq's default
+};
+
 // Everything pellumo-server is told: defaults, then the configuration file,
 // then the command line, each overriding the one before.
 struct ServerOptions {
     std::filesystem::path config_path;  // empty: no file
     std::string listen_address = "127.0.0.1";
     int port = kDefaultPort;
+    Backend backend = Backend::kSqlite;
     std::filesystem::path database = "pellumo-server.db";
+    PostgresSettings postgres;
     std::string product = "Pellumo";
     std::string score_key;
     std::string guest_secret;
@@ -46,6 +62,11 @@ struct ServerOptions {
     bool access_log = true;
     std::filesystem::path log_file;  // empty: standard error
     bool init_config = false;
+    // Commands instead of serving: bring the PostgreSQL schema up to date, or
+    // copy this SQLite database (and the account and games files beside it)
+    // into an empty PostgreSQL database.
+    bool migrate = false;
+    std::filesystem::path copy_from_sqlite;
 };
 
 struct OptionsOutcome {
@@ -83,6 +104,10 @@ std::string HelpText();
 
 // Every key a configuration file may hold: the server's and the game's.
 std::vector<std::string> KnownConfigKeys();
+
+// A secret kept in a file of its own (so it never appears in a process
+// listing), without the surrounding white space.
+std::optional<std::string> ReadSecretFile(const std::string& path, std::string* error);
 
 // Random printable secret: 48 hexadecimal digits.
 std::string RandomSecret();

@@ -302,6 +302,9 @@ void ScoreSceneController::DrawTable(float height) {
                 continue;
             }
             if (c.labelsShown) {
+                // A name in a script the shown language lacks is drawn as
+                // written from the next frame on, not as the font's blanks.
+                E().AddInterfaceGlyphs(c.name);
                 const ImU32 colour = ui::ToU32(ToImVec4(c.colour));
                 const float y = p.y + (rowH - fontSize) * 0.5f;
                 dl->AddText(font, fontSize, ImVec2(p.x + pad, y), colour, c.row.c_str());

@@ -1,15 +1,19 @@
 // The driver as scripts use it: how it reads a command line, and the
 // account screens reached as a player reaches them (typed text, buttons
-// pressed where they are drawn, the field that holds the keyboard).
+// pressed where they are drawn, the field that holds the keyboard), and the
+// score table's names.
 #include "app/driver.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <imgui.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "ui/main_camera_controller.h"
 
@@ -223,6 +227,64 @@ TEST(DriverAccountCard, KeepsBelowTheBannerAndOnTheScreen) {
         EXPECT_TRUE(driver.Execute("press back").value().contains("ok")) << w << "x" << h;
         fs::remove_all(dir);
     }
+}
+
+// A player's name in a script the shown language lacks (Chinese in the
+// English interface) is drawn in the score table as written, not as the
+// font's blanks.
+TEST(DriverScores, NamesBeyondTheLanguageFilesAreDrawn) {
+    httplib::Server server;
+    server.Get("/vanta_score_php/uGetTopScores.php",
+               [](const httplib::Request&, httplib::Response& res) {
+                   res.set_content(
+                       "rows\t1\n1\t\xe5\xae\x89\xe5\xa8\x9c\t61000\t2026-12-01 "
+                       "10:00:00\t1764583200\nrank\t0\nscore\t0\ntotal\t1\n",
+                       "text/plain");
+               });
+    server.Get(R"(/.*)", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("_kolt_succeeded_0", "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread thread([&server] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const fs::path dir =
+        fs::temp_directory_path() / ("pellumo-driver-scores-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    std::string error;
+    auto platform = platform::HeadlessPlatform::Create(540, 960, &error);
+    ASSERT_TRUE(platform) << error;
+    platform->system().language = "en";
+    GameOptions options;
+    options.assetsDir = PELLUMO_ASSETS;
+    options.dataDir = dir / "data";
+    options.width = 540, options.height = 960, options.dpi = 160;
+    options.serverUrl = "http://127.0.0.1:" + std::to_string(port);
+    auto* p = platform.get();
+    auto driver = std::make_unique<Driver>(*platform, [p, options](std::string* why) {
+        return GameHost::Create(options, p->renderer(), p->audio(), p->system(), why);
+    });
+    ASSERT_TRUE(driver->Start(&error)) << error;
+    driver->context().preferences()->SetString("username", "Lin Feng");
+    const ImWchar an = 0x5B89;  // 安, in no language file
+    driver->engine().MakeInterfaceCurrent();
+    EXPECT_FALSE(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(an));
+    for (const char* line : {"scene Score", "wait 0.5", "pick kind 1", "settle", "wait 0.05"})
+        driver->Execute(line);
+    const auto scores = driver->Execute("scores").value();
+    ASSERT_FALSE(scores["rows"].empty()) << scores.dump();
+    EXPECT_EQ(scores["rows"][0]["name"], "\xe5\xae\x89\xe5\xa8\x9c") << scores.dump();
+    driver->engine().MakeInterfaceCurrent();
+    EXPECT_TRUE(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(an));
+    EXPECT_TRUE(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(0x5A1C));  // 娜
+    EXPECT_TRUE(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback('A')) << "lost the others";
+
+    // The curl handles go before the server, which would wait for them.
+    driver.reset();
+    server.stop();
+    thread.join();
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "server/account_service.h"
 #include "server/memory_account_store.h"
+#include "server/pg_account_store.h"
 #include "server/sqlite_account_store.h"
+#include "servers/test_backend.h"
 
 namespace pellumo::server {
 namespace {
@@ -35,6 +38,13 @@ class AccountStoreTest : public ::testing::TestWithParam<std::string> {
             store_ = std::make_unique<MemoryAccountStore>();
             return;
         }
+        if (GetParam() == "postgres") {
+            testing::ServerStartError error;
+            pool_ = testing::FreshPostgresPool(&error);
+            PELLUMO_REQUIRE_SERVER(pool_, error);
+            store_ = std::make_unique<PgAccountStore>(*pool_);
+            return;
+        }
         path_ = fs::temp_directory_path() /
                 ("pellumo-account-store-" + std::to_string(::getpid()) + ".db");
         fs::remove(path_);
@@ -44,11 +54,13 @@ class AccountStoreTest : public ::testing::TestWithParam<std::string> {
     }
     void TearDown() override {
         store_.reset();
+        pool_.reset();
         if (!path_.empty()) {
             for (const char* tail : {"", "-wal", "-shm"}) fs::remove(path_.string() + tail);
         }
     }
     fs::path path_;
+    std::unique_ptr<pg::Pool> pool_;
     std::unique_ptr<AccountStore> store_;
 };
 
@@ -112,7 +124,55 @@ TEST_P(AccountStoreTest, SessionsEndOnRequestAndWithTheirAccount) {
     EXPECT_EQ(store_->IsBanned("192.0.2.1"), true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, AccountStoreTest, ::testing::Values("memory", "sqlite"),
+// Two pools are two server processes: of 50 registrations of one name at
+// once, spread over both, exactly one gets it, and so for an address.
+TEST(PostgresAccountStore, OneNameOneAccountUnderFiftyRegistrationsFromTwoProcesses) {
+    testing::ServerStartError error;
+    auto first = testing::FreshPostgresPool(&error, 25);
+    PELLUMO_REQUIRE_SERVER(first, error);
+    pg::ConnectOptions same;
+    {
+        auto lease = first->Acquire();
+        ASSERT_TRUE(lease.get());
+        same.host = PQhost(lease->handle());
+        same.port = std::atoi(PQport(lease->handle()));
+        same.database = PQdb(lease->handle());
+        same.user = PQuser(lease->handle());
+        same.password = PQpass(lease->handle());
+    }
+    std::string why;
+    auto second = pg::Pool::Open(same, 25, &why);
+    ASSERT_TRUE(second) << why;
+    PgAccountStore a(*first), b(*second);
+    std::atomic<int> names{0}, addresses{0}, taken{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 50; ++i) {
+        threads.emplace_back([&, i] {
+            // Half race for the name, half for the address.
+            AccountRow row = i % 2 ? Row("anna", "anna" + std::to_string(i) + "@example.com")
+                                   : Row("user" + std::to_string(i), "same@example.com");
+            switch ((i % 4 < 2 ? a : b).Insert(row)) {
+                case AccountWrite::kOk:
+                    (i % 2 ? names : addresses)++;
+                    break;
+                case AccountWrite::kNameTaken:
+                case AccountWrite::kEmailTaken:
+                    taken++;
+                    break;
+                default:
+                    failed++;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(names, 1);
+    EXPECT_EQ(addresses, 1);
+    EXPECT_EQ(taken, 48);
+    EXPECT_EQ(failed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, AccountStoreTest,
+                         ::testing::Values("memory", "sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 
 // The service over the in-memory store, called as the HTTP layer calls it.

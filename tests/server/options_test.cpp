@@ -56,6 +56,61 @@ TEST_F(OptionsTest, CommandLineOverridesTheFile) {
     EXPECT_TRUE(ParseOptions({"--config", conf}).options.access_log);
 }
 
+TEST_F(OptionsTest, PostgresSettingsComeFromTheFileAndItsCommandsNeedThem) {
+    const std::string pg = Write(
+        "pg.conf", std::string(kGoodSecrets) +
+                       "backend = postgres\npostgres_host = db.example.com\npostgres_port = 6432\n"
+                       "postgres_database = scores\npostgres_user = game\n"
+                       "postgres_password_file = secrets/db\npostgres_sslmode = verify-full\n");
+    const auto out = ParseOptions({"--config", pg, "--migrate"});
+    ASSERT_EQ(out.action, Action::kRun) << out.message;
+    EXPECT_EQ(out.options.backend, Backend::kPostgres);
+    EXPECT_EQ(out.options.postgres.host, "db.example.com");
+    EXPECT_EQ(out.options.postgres.port, 6432);
+    EXPECT_EQ(out.options.postgres.database, "scores");
+    EXPECT_EQ(out.options.postgres.user, "game");
+    EXPECT_EQ(out.options.postgres.password_file, dir_ / "secrets/db");  // beside the file
+    EXPECT_EQ(out.options.postgres.sslmode, "verify-full");
+    EXPECT_TRUE(out.options.migrate);
+    EXPECT_EQ(ParseOptions({"--config", pg, "--copy-sqlite-to-postgres", "old.db"})
+                  .options.copy_from_sqlite,
+              "old.db");
+
+    const std::string sqlite = Write("sqlite.conf", kGoodSecrets);
+    struct Case {
+        std::string conf;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    for (const Case& c : {
+             Case{sqlite, {"--migrate"}, "--migrate needs backend = postgres"},
+             Case{sqlite, {"--copy-sqlite-to-postgres", "a.db"}, "needs backend = postgres"},
+             Case{pg, {"--migrate", "--copy-sqlite-to-postgres", "a.db"}, "separate commands"},
+             Case{pg, {"--copy-sqlite-to-postgres"}, "needs a SQLite file"},
+             Case{pg, {"--postgres-password", "x"}, "unknown option"},
+             Case{Write("b.conf", std::string(kGoodSecrets) + "backend = mongo\n"),
+                  {},
+                  "backend must be sqlite or postgres"},
+             Case{Write("p.conf", std::string(kGoodSecrets) + "postgres_port = 0\n"),
+                  {},
+                  "postgres_port must be 1 to 65535"},
+             Case{Write("s.conf", std::string(kGoodSecrets) +
+                                      "backend = postgres\npostgres_sslmode = maybe\n"),
+                  {},
+                  "postgres_sslmode must be"},
+             Case{Write("d.conf",
+                        std::string(kGoodSecrets) + "backend = postgres\npostgres_database =\n"),
+                  {},
+                  "needs postgres_host, postgres_database and postgres_user"},
+         }) {
+        std::vector<std::string> args{"--config", c.conf};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto refused = ParseOptions(args);
+        EXPECT_EQ(refused.action, Action::kExitError) << c.says;
+        EXPECT_NE(refused.message.find(c.says), std::string::npos) << refused.message;
+    }
+}
+
 TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
     const std::string good = Write("good.conf", kGoodSecrets);
     const std::string weak =

@@ -1,0 +1,76 @@
+#pragma once
+
+// Which back end a server test runs on, chosen in one place: the
+// environment's PELLUMO_TEST_BACKEND (sqlite, the default, or postgres).
+// ctest runs the server's HTTP suites once with each. With postgres every
+// call gets a fresh, migrated database of this process's test PostgreSQL.
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "server/pg_commands.h"
+#include "server/pg_db.h"
+#include "server/server_options.h"
+#include "servers/test_servers.h"
+
+namespace pellumo::testing {
+
+inline bool TestBackendIsPostgres() {
+    const char* backend = std::getenv("PELLUMO_TEST_BACKEND");
+    return backend && std::string(backend) == "postgres";
+}
+
+// Settings for a fresh database of the shared test PostgreSQL, migrated
+// unless `migrate` is false.
+inline bool FreshPostgresSettings(server::PostgresSettings* settings, ServerStartError* error,
+                                  bool migrate = true) {
+    PostgresServer* pg = SharedPostgres(error);
+    if (!pg) return false;
+    std::string why;
+    const std::string database = pg->CreateDatabase(&why);
+    if (database.empty()) {
+        *error = {false, why};
+        return false;
+    }
+    settings->host = pg->socket_folder();
+    settings->port = pg->port();
+    settings->database = database;
+    settings->user = pg->user();
+    settings->password_file = pg->password_file();
+    if (!migrate) return true;
+    server::ServerOptions options;
+    options.postgres = *settings;
+    why = server::MigrateCommand(options, nullptr);
+    if (!why.empty()) {
+        *error = {false, why};
+        return false;
+    }
+    return true;
+}
+
+// Points `options` at the back end the environment chose.
+inline bool UseTestBackend(server::ServerOptions& options, ServerStartError* error) {
+    if (!TestBackendIsPostgres()) return true;
+    options.backend = server::Backend::kPostgres;
+    return FreshPostgresSettings(&options.postgres, error);
+}
+
+// A pool on a fresh migrated database, for tests of the stores themselves.
+inline std::unique_ptr<server::pg::Pool> FreshPostgresPool(ServerStartError* error, int size = 8) {
+    server::PostgresSettings settings;
+    if (!FreshPostgresSettings(&settings, error)) return nullptr;
+    server::ServerOptions options;
+    options.postgres = settings;
+    std::string why;
+    auto connect = server::PostgresConnectOptions(options, &why);
+    if (!connect) {
+        *error = {false, why};
+        return nullptr;
+    }
+    auto pool = server::pg::Pool::Open(*connect, size, &why);
+    if (!pool) *error = {false, why};
+    return pool;
+}
+
+}  // namespace pellumo::testing
