@@ -63,6 +63,7 @@ void GamesOverlay::Click() {
 
 void GamesOverlay::Open(GamesScreen screen) {
     screen_ = screen;
+    if (status_ == Status::kClosed) zoom_ = 0;
     status_ = Status::kLoading;
     const unsigned generation = ++generation_;
     if (shell_) shell_->OpenOverlay(this, [this] { Close(); });
@@ -149,8 +150,15 @@ float GamesOverlay::BodyHeight(float s, int columns) const {
     return columns == 2 ? board : 2 * board + 20 * s;
 }
 
+void GamesOverlay::Update(float dt) {
+    if (status_ == Status::kClosed || zoom_ >= 1) return;
+    zoom_ = std::min(1.f, zoom_ + dt * 10.f);
+    E().KeepAnimating();
+}
+
 void GamesOverlay::OnGui() {
     if (status_ == Status::kClosed) return;
+    const float zoom = std::clamp(zoom_, 0.05f, 1.f);
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const float sw = screen.x, sh = screen.y;
     ImFont* font = ImGui::GetFont();
@@ -163,11 +171,12 @@ void GamesOverlay::OnGui() {
     // Made smaller until it fits a low window, as a long dialog is.
     float s = ui::ReferenceCanvasScale(sw, sh);
     for (int k = 0; k < 4 && panelHeight(s) > sh * 0.96f; ++k) s *= sh * 0.96f / panelHeight(s);
+    s *= zoom;
     const float panelW = std::min((columns == 2 ? 1060 : 560) * s, sw - 32 * s);
     const float panelH = panelHeight(s), pad = kPad * s, innerW = panelW - 2 * pad;
     const float band = (kTitle + 44) * s;
 
-    ui::BeginScreenVeil("##games", 1.f);
+    ui::BeginScreenVeil("##games", zoom);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 p0((sw - panelW) * 0.5f, std::max(sh * 0.47f - panelH * 0.5f,
                                                    std::min(sh * 0.02f, (sh - panelH) * 0.5f)));

@@ -49,6 +49,7 @@ class GamesOverlay : public engine::Behaviour {
     GamesOverlay(const Localizer& language, GamesServiceClient* client, MainCameraController* shell,
                  Qipan* board, PlayGamesIds ids);
     ~GamesOverlay() override;
+    void Update(float dt) override;
     void OnGui() override;
 
     // Opens `screen` (again: loads it anew).
@@ -87,6 +88,7 @@ class GamesOverlay : public engine::Behaviour {
     GamesScreen screen_ = GamesScreen::kLeaderboards;
     unsigned generation_ = 0;  // screens opened so far: late answers of an older one are dropped
     int waiting_ = 0;
+    float zoom_ = 0;  // grows to 1 as the screen opens, as a dialog does
     std::array<GamesBoardList, 2> boards_;
     std::array<int, 5> progress_{};
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

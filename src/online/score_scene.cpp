@@ -233,10 +233,15 @@ void ScoreSceneController::OnGui() {
     DrawTable(std::max(kRowHeight * s * 2, height));
     if (bGooglePlayMode) {
         const float w = ImGui::GetContentRegionAvail().x;
-        if (ImGui::Button(language_.Localize("Leaderboards").c_str(), ImVec2(w, kRowHeight * s)))
-            onClickGooglePlayGames();
-        if (ImGui::Button(language_.Localize("Achievements").c_str(), ImVec2(w, kRowHeight * s)))
-            onClickGooglePlayGamesAchivements();
+        // Ivory on the felt, as the dialogs' buttons are labelled.
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kIvory);
+        const bool boards =
+            ImGui::Button(language_.Localize("Leaderboards").c_str(), ImVec2(w, kRowHeight * s));
+        const bool achievements =
+            ImGui::Button(language_.Localize("Achievements").c_str(), ImVec2(w, kRowHeight * s));
+        ImGui::PopStyleColor();
+        if (boards) onClickGooglePlayGames();
+        if (achievements) onClickGooglePlayGamesAchivements();
     }
     const bool back = ui::SceneBackButton(textBack);
     ui::EndSceneFrame();
