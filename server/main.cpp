@@ -1,6 +1,7 @@
 // pellumo-server: the score centre, guest names and web pages of Pellumo.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <systemd/sd-daemon.h>
 
 #include <cstdio>
@@ -38,6 +39,15 @@ int main(int argc, char** argv) {
         for (const auto& line : lines) std::printf("pellumo-server: %s\n", line.c_str());
         if (!error.empty()) std::fprintf(stderr, "pellumo-server: %s\n", error.c_str());
         return error.empty() ? 0 : 1;
+    }
+
+    // Every open connection costs a descriptor: with the soft limit (often
+    // 1024) raised to the hard one, the server's own connection cap decides
+    // who waits, not the kernel.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
 
     // Signals are taken by one thread with sigwait, so stopping happens in

@@ -66,6 +66,8 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
     http.host = options.listen_address;
     http.port = hooks.port_override >= 0 ? hooks.port_override : options.port;
     http.threads = options.threads;
+    http.max_connections_per_address = options.max_connections_per_address;
+    http.request_timeout_s = options.request_timeout;
     http.access_log = options.access_log;
     http.tls_certificate = options.tls_certificate.string();
     http.tls_key = options.tls_key.string();

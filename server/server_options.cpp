@@ -38,6 +38,7 @@ const char* const kKnownKeys[] = {
     "password_hash_threads", "smtp_url", "mail_from", "smtp_user", "smtp_password",
     "tls_certificate", "tls_key", "games_database", "backend", "postgres_host", "postgres_port",
     "postgres_database", "postgres_user", "postgres_password_file", "postgres_sslmode",
+    "max_connections_per_address", "request_timeout",
     // the game's, in the same file
     "server_url", "web_url", "check_url"};
 
@@ -108,8 +109,9 @@ The Pellumo score centre, guest names, accounts and web pages, over HTTP(S).
                            read the account login secret from FILE
   --smtp-password-file FILE
                            read the mail relay's password from FILE
-  --threads N              HTTP worker threads (default 64); with PostgreSQL also
-                           the most database connections the process opens
+  --threads N              HTTP worker threads: requests handled at once
+                           (default 64); with PostgreSQL also the most
+                           database connections the process opens
   --migrate                bring the PostgreSQL database (backend = postgres) up to
                            this build's schema, then exit
   --copy-sqlite-to-postgres FILE
@@ -247,7 +249,9 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
     for (const Number& n :
          {Number{"password_hash_memory_mib", &options.password_hash_memory_mib, 19, 4096},
           Number{"password_hash_passes", &options.password_hash_passes, 2, 100},
-          Number{"password_hash_threads", &options.password_hash_threads, 1, 256}}) {
+          Number{"password_hash_threads", &options.password_hash_threads, 1, 256},
+          Number{"max_connections_per_address", &options.max_connections_per_address, 0, 1000000},
+          Number{"request_timeout", &options.request_timeout, 1, 300}}) {
         if (auto v = config.Get(n.key)) {
             auto number = common::ParseNumber<int>(*v, n.low, n.high);
             if (!number) {

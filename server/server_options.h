@@ -58,6 +58,11 @@ struct ServerOptions {
     std::filesystem::path tls_certificate;
     std::filesystem::path tls_key;
     int threads = 64;
+    // Open connections from one address (0: no cap; behind a proxy, which
+    // is one address for all, 0 or the proxy's own limit).
+    int max_connections_per_address = 256;
+    // Seconds a client has for a whole request, head and body.
+    int request_timeout = 10;
     bool wal = true;
     bool access_log = true;
     std::filesystem::path log_file;  // empty: standard error

@@ -39,7 +39,8 @@ TEST_F(OptionsTest, CommandLineOverridesTheFile) {
         Write("pellumo.conf", std::string(kGoodSecrets) +
                                   "port = 9000\nlisten_address = 0.0.0.0\ndatabase = data/s.db\n"
                                   "server_url = http://127.0.0.1:9000\nproduct = Alpha Free\n"
-                                  "log_file = logs/server.log\n");
+                                  "log_file = logs/server.log\n"
+                                  "max_connections_per_address = 0\nrequest_timeout = 30\n");
     const auto out =
         ParseOptions({"--config", conf, "--port", "9100", "--threads", "8", "--no-access-log"});
     ASSERT_EQ(out.action, Action::kRun) << out.message;
@@ -51,6 +52,8 @@ TEST_F(OptionsTest, CommandLineOverridesTheFile) {
     EXPECT_EQ(out.options.score_key, "0123456789abcdef0123");
     EXPECT_EQ(out.options.log_file, dir_ / "logs/server.log");
     EXPECT_FALSE(out.options.access_log);
+    EXPECT_EQ(out.options.max_connections_per_address, 0);
+    EXPECT_EQ(out.options.request_timeout, 30);
     EXPECT_TRUE(out.warnings.empty());
     // One line per request unless told otherwise.
     EXPECT_TRUE(ParseOptions({"--config", conf}).options.access_log);
@@ -134,6 +137,7 @@ TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
     const std::string half_tls = with("a6.conf", accounts + "tls_certificate = cert.pem\n");
     const std::string ages =
         with("a7.conf", accounts + "account_min_age = 50\naccount_max_age = 10\n");
+    const std::string no_deadline = with("a8.conf", "request_timeout = 0\n");
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -160,6 +164,7 @@ TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
         {{"--config", one_pass}, "password_hash_passes must be 2"},
         {{"--config", half_tls}, "tls_certificate and tls_key"},
         {{"--config", ages}, "account_min_age is above"},
+        {{"--config", no_deadline}, "request_timeout must be 1 to 300"},
     };
     for (const Case& c : cases) {
         const auto out = ParseOptions(c.args);
