@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/pg_commands.h"
+#include "server/pg_copy.h"
 #include "server/server_app.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
@@ -30,9 +31,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pellumo-server: %s\n", warning.c_str());
     }
 
-    if (parsed.options.migrate) {
+    if (parsed.options.migrate || !parsed.options.copy_from_sqlite.empty()) {
         std::vector<std::string> lines;
-        const std::string error = pellumo::server::MigrateCommand(parsed.options, &lines);
+        const std::string error =
+            parsed.options.migrate ? pellumo::server::MigrateCommand(parsed.options, &lines)
+                                   : pellumo::server::CopySqliteToPostgres(parsed.options, &lines);
         for (const auto& line : lines) std::printf("pellumo-server: %s\n", line.c_str());
         if (!error.empty()) std::fprintf(stderr, "pellumo-server: %s\n", error.c_str());
         return error.empty() ? 0 : 1;
