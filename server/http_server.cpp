@@ -1,9 +1,10 @@
 #include "server/http_server.h"
 
-#include <sys/socket.h>
-
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
+#include "server/connection_loop.h"
 #include "server/server_log.h"
 
 namespace pellumo::server {
@@ -51,34 +52,95 @@ httplib::Server::Handler FormHandler(
 
 namespace {
 
-std::unique_ptr<httplib::Server> NewServer(const HttpOptions& options) {
-    if (options.tls_certificate.empty()) return std::make_unique<httplib::Server>();
-    return std::make_unique<httplib::SSLServer>(options.tls_certificate.c_str(),
-                                                options.tls_key.c_str());
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+// One whole request, already read by the connection loop, in; the answer's
+// bytes out.
+class BufferStream : public httplib::Stream {
+  public:
+    BufferStream(const std::string& request, const Peer& peer, std::string& out)
+        : request_(request), peer_(peer), out_(out) {}
+    bool is_readable() const override { return true; }
+    bool is_writable() const override { return true; }
+    ssize_t read(char* ptr, size_t size) override {
+        const size_t n = std::min(size, request_.size() - read_);
+        std::memcpy(ptr, request_.data() + read_, n);
+        read_ += n;
+        return ssize_t(n);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        out_.append(ptr, size);
+        return ssize_t(size);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = peer_.address;
+        port = peer_.port;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip = peer_.local_address;
+        port = peer_.local_port;
+    }
+    // httplib answers 500 to a descriptor past select()'s limit; this
+    // stream is never polled, so it names none.
+    socket_t socket() const override { return 0; }
+
+  private:
+    const std::string& request_;
+    const Peer& peer_;
+    std::string& out_;
+    size_t read_ = 0;
+};
+
+void FreeContext(SSL_CTX* context) {
+    if (context) SSL_CTX_free(context);
+}
+
+SSL_CTX* NewTlsContext(const HttpOptions& options) {
+    if (options.tls_certificate.empty()) return nullptr;
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (!context) return nullptr;
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
+    if (SSL_CTX_use_certificate_chain_file(context, options.tls_certificate.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context, options.tls_key.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(context) != 1) {
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    return context;
 }
 
 }  // namespace
 
+// httplib's routing, handlers and response writing, fed by our own loop.
+class HttpServer::Router : public httplib::Server {
+  public:
+    Answer Serve(const std::string& request, const Peer& peer, bool last) {
+        Answer answer;
+        BufferStream stream(request, peer, answer.bytes);
+        bool closed = false;
+        const bool ok = process_request(stream, last, closed, nullptr);
+        // The loop has sent its own "100 Continue" while the body came in.
+        if (answer.bytes.compare(0, kContinue.size(), kContinue) == 0) {
+            answer.bytes.erase(0, kContinue.size());
+        }
+        answer.close = closed || !ok;
+        return answer;
+    }
+};
+
 HttpServer::HttpServer(HttpOptions options)
-    : options_(std::move(options)), http_(NewServer(options_)) {
-    const size_t threads = size_t(options_.threads > 0 ? options_.threads : 1);
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http_->set_tcp_nodelay(true);
-    // httplib listens with a backlog of 5: a burst of new connections beyond
-    // it overflows the kernel's accept queue and some of them are dropped
-    // unanswered. Bind() widens it on the socket kept here.
-    http_->set_socket_options([this](socket_t sock) {
-        httplib::default_socket_options(sock);
-        listen_socket_ = sock;
-    });
-    http_->set_read_timeout(options_.read_timeout_s, 0);
-    http_->set_write_timeout(options_.write_timeout_s, 0);
-    http_->set_keep_alive_timeout(options_.keep_alive_timeout_s);
-    http_->set_keep_alive_max_count(size_t(options_.keep_alive_max_requests));
-    http_->set_payload_max_length(options_.max_body_bytes);
-    http_->set_default_headers(
+    : options_(std::move(options)),
+      router_(std::make_unique<Router>()),
+      tls_context_(NewTlsContext(options_), FreeContext) {
+    auto& http = *router_;
+    // Used only for the Keep-Alive header it writes; the loop enforces them.
+    http.set_keep_alive_timeout(options_.keep_alive_timeout_s);
+    http.set_keep_alive_max_count(size_t(options_.keep_alive_max_requests));
+    http.set_payload_max_length(options_.max_body_bytes);
+    http.set_default_headers(
         {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
-    http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         // Our own handlers always fill the body; this covers httplib's own
         // refusals (unknown address, oversized request ...) so that the game
         // sees "Failed" in every error.
@@ -87,7 +149,7 @@ HttpServer::HttpServer(HttpOptions options)
                             "text/plain; charset=utf-8");
         }
     });
-    http_->set_exception_handler(
+    http.set_exception_handler(
         [](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
             LogLine("pellumo-server: internal error while answering " +
                     RequestLogTarget(req.method, req.path));
@@ -95,13 +157,13 @@ HttpServer::HttpServer(HttpOptions options)
             res.set_content("Failed: internal error", "text/plain; charset=utf-8");
         });
     if (options_.access_log) {
-        http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
             request_read = std::chrono::steady_clock::now();
             return httplib::Server::HandlerResponse::Unhandled;
         });
         // Called once the answer is written. A request refused before routing
         // (malformed, too long) has no start of its own: it counts as 0.
-        http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
             const auto now = std::chrono::steady_clock::now();
             const auto began =
                 request_read == std::chrono::steady_clock::time_point{} ? now : request_read;
@@ -111,69 +173,61 @@ HttpServer::HttpServer(HttpOptions options)
                                std::chrono::duration_cast<std::chrono::microseconds>(now - began)));
         });
     }
+    LoopOptions loop;
+    loop.request_timeout = std::chrono::seconds(options_.request_timeout_s);
+    loop.keep_alive_timeout = std::chrono::seconds(options_.keep_alive_timeout_s);
+    loop.write_timeout = std::chrono::seconds(options_.write_timeout_s);
+    loop.max_body_bytes = options_.max_body_bytes;
+    loop.keep_alive_max_requests = options_.keep_alive_max_requests;
+    loop.max_connections_per_address = options_.max_connections_per_address;
+    loop.max_connections = options_.max_connections;
+    loop.threads = options_.threads;
+    loop_ = std::make_unique<ConnectionLoop>(
+        loop,
+        [router = router_.get()](const std::string& request, const Peer& peer, bool last) {
+            return router->Serve(request, peer, last);
+        },
+        tls_context_.get());
 }
 
 HttpServer::~HttpServer() {
     Stop();
+    // The workers run the routes: they end before the router does.
+    loop_.reset();
 }
 
 void HttpServer::Add(std::unique_ptr<ServiceModule> module) {
-    module->Register(*http_);
+    module->Register(*router_);
     modules_.push_back(std::move(module));
 }
 
 bool HttpServer::Bind(std::string* error) {
-    if (!http_->is_valid()) {
+    if (tls() && !tls_context_) {
         if (error) {
             *error = "cannot use the TLS certificate " + options_.tls_certificate + " and key " +
                      options_.tls_key + " (missing, unreadable, or not a matching PEM pair)";
         }
         return false;
     }
-    if (options_.port == 0) {
-        port_ = http_->bind_to_any_port(options_.host);
-        if (port_ <= 0) {
-            if (error) *error = "cannot bind to " + options_.host;
-            return false;
-        }
-    } else {
-        if (!http_->bind_to_port(options_.host, options_.port)) {
-            if (error) {
-                *error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
-                         " (in use, or not an address of this machine)";
-            }
-            return false;
-        }
-        port_ = options_.port;
-    }
-    // listen() again on a listening socket only changes its backlog.
-    if (listen_socket_ >= 0) ::listen(listen_socket_, SOMAXCONN);
+    if (!loop_->Listen(options_.host, options_.port, error)) return false;
+    port_ = loop_->port();
     return true;
 }
 
 bool HttpServer::Start(std::string* error) {
     if (!Bind(error)) return false;
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
-    // Bounded wait for the accept loop, so a caller can send at once.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!http_->is_running()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            if (error) *error = "the HTTP server did not start";
-            Stop();
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    thread_ = std::thread([this] { loop_->Run(); });
     return true;
 }
 
 bool HttpServer::Run(std::string* error) {
     if (!Bind(error)) return false;
-    return http_->listen_after_bind();
+    loop_->Run();
+    return true;
 }
 
 void HttpServer::Stop() {
-    http_->stop();
+    if (loop_) loop_->Stop();
     if (thread_.joinable()) thread_.join();
 }
 

@@ -16,14 +16,15 @@ namespace pellumo::server {
 struct HttpOptions {
     std::string host = "127.0.0.1";
     int port = 0;  // 0: any free port (tests)
-    // httplib gives each connection a worker for as long as it stays open, so
-    // the pool bounds the connections served at once; the timeouts below
-    // bound how long an idle or slow one can keep its worker.
+    // Workers only ever get whole requests: the connections themselves are
+    // read and written by one event loop, under the deadlines below.
     int threads = 64;
-    int read_timeout_s = 5;
+    int request_timeout_s = 10;  // TLS handshake, head and body, all told
     int write_timeout_s = 5;
     int keep_alive_timeout_s = 5;
     int keep_alive_max_requests = 1000;
+    int max_connections_per_address = 256;  // 0: no cap
+    int max_connections = 10000;
     size_t max_body_bytes = 64 * 1024;
     bool access_log = false;
     // Both set: HTTPS with these PEM files; both empty: plain HTTP.
@@ -41,6 +42,8 @@ void SendReply(const Reply& reply, httplib::Response& res);
 httplib::Server::Handler FormHandler(
     std::function<Reply(const Query& form, const std::string& address)> handler);
 
+class ConnectionLoop;
+
 class HttpServer {
   public:
     explicit HttpServer(HttpOptions options);
@@ -53,19 +56,23 @@ class HttpServer {
     bool Start(std::string* error);
     // Serves on the calling thread until Stop() (from another thread).
     bool Run(std::string* error);
+    // Stops accepting at once; the requests already begun are answered.
     void Stop();
     int port() const { return port_; }
     bool tls() const { return !options_.tls_certificate.empty(); }
 
   private:
+    class Router;
     bool Bind(std::string* error);
 
     HttpOptions options_;
-    std::unique_ptr<httplib::Server> http_;
+    // The routes and handlers of every service; it never touches a socket.
+    std::unique_ptr<Router> router_;
+    std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> tls_context_;
+    std::unique_ptr<ConnectionLoop> loop_;
     std::vector<std::unique_ptr<ServiceModule>> modules_;
     std::thread thread_;
     int port_ = 0;
-    int listen_socket_ = -1;
 };
 
 }  // namespace pellumo::server

@@ -1,6 +1,7 @@
 // pellumo-server: the score centre, guest names and web pages of Pellumo.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <systemd/sd-daemon.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "server/pg_commands.h"
+#include "server/pg_copy.h"
+#include "server/redis_rank_store.h"
 #include "server/server_app.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
@@ -29,12 +32,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pellumo-server: %s\n", warning.c_str());
     }
 
-    if (parsed.options.migrate) {
+    // Commands that do their one job and exit instead of serving.
+    using Command =
+        std::string (*)(const pellumo::server::ServerOptions&, std::vector<std::string>*);
+    const Command command = parsed.options.migrate ? pellumo::server::MigrateCommand
+                            : !parsed.options.copy_from_sqlite.empty()
+                                ? pellumo::server::CopySqliteToPostgres
+                            : parsed.options.rebuild_ranks ? pellumo::server::RebuildRanksCommand
+                                                           : nullptr;
+    if (command) {
         std::vector<std::string> lines;
-        const std::string error = pellumo::server::MigrateCommand(parsed.options, &lines);
+        const std::string error = command(parsed.options, &lines);
         for (const auto& line : lines) std::printf("pellumo-server: %s\n", line.c_str());
         if (!error.empty()) std::fprintf(stderr, "pellumo-server: %s\n", error.c_str());
         return error.empty() ? 0 : 1;
+    }
+
+    // Every open connection costs a descriptor: with the soft limit (often
+    // 1024) raised to the hard one, the server's own connection cap decides
+    // who waits, not the kernel.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
 
     // Signals are taken by one thread with sigwait, so stopping happens in

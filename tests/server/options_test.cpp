@@ -39,7 +39,8 @@ TEST_F(OptionsTest, CommandLineOverridesTheFile) {
         Write("pellumo.conf", std::string(kGoodSecrets) +
                                   "port = 9000\nlisten_address = 0.0.0.0\ndatabase = data/s.db\n"
                                   "server_url = http://127.0.0.1:9000\nproduct = Alpha Free\n"
-                                  "log_file = logs/server.log\n");
+                                  "log_file = logs/server.log\n"
+                                  "max_connections_per_address = 0\nrequest_timeout = 30\n");
     const auto out =
         ParseOptions({"--config", conf, "--port", "9100", "--threads", "8", "--no-access-log"});
     ASSERT_EQ(out.action, Action::kRun) << out.message;
@@ -51,6 +52,8 @@ TEST_F(OptionsTest, CommandLineOverridesTheFile) {
     EXPECT_EQ(out.options.score_key, "0123456789abcdef0123");
     EXPECT_EQ(out.options.log_file, dir_ / "logs/server.log");
     EXPECT_FALSE(out.options.access_log);
+    EXPECT_EQ(out.options.max_connections_per_address, 0);
+    EXPECT_EQ(out.options.request_timeout, 30);
     EXPECT_TRUE(out.warnings.empty());
     // One line per request unless told otherwise.
     EXPECT_TRUE(ParseOptions({"--config", conf}).options.access_log);
@@ -111,6 +114,37 @@ TEST_F(OptionsTest, PostgresSettingsComeFromTheFileAndItsCommandsNeedThem) {
     }
 }
 
+TEST_F(OptionsTest, RedisSettingsComeFromTheFileWithThePasswordFromItsOwnFile) {
+    Write("redis-password", "  redis-password-0123\n");
+    const std::string conf =
+        Write("redis.conf", std::string(kGoodSecrets) +
+                                "backend = postgres\nredis = unix:/run/redis/redis.sock\n"
+                                "redis_password_file = redis-password\nredis_user = scores\n"
+                                "redis_prefix = game2\nredis_lease_ms = 3000\n");
+    const auto out = ParseOptions({"--config", conf, "--rebuild-ranks"});
+    ASSERT_EQ(out.action, Action::kRun) << out.message;
+    EXPECT_EQ(out.options.redis.address, "unix:/run/redis/redis.sock");
+    EXPECT_EQ(out.options.redis.password, "redis-password-0123");
+    EXPECT_EQ(out.options.redis.user, "scores");
+    EXPECT_EQ(out.options.redis.prefix, "game2");
+    EXPECT_EQ(out.options.redis.lease_ms, 3000);
+    EXPECT_TRUE(out.options.rebuild_ranks);
+
+    for (const auto& [extra, says] : std::vector<std::pair<std::string, std::string>>{
+             {"redis = localhost\n", "redis: the Redis address must be HOST:PORT"},
+             {"redis = unix:redis.sock\n", "unix:/absolute/path"},
+             {"redis_password_file = missing\n", "redis_password_file: "},
+             {"redis_prefix = a{b}\n", "redis_prefix must be"},
+             {"redis_lease_ms = 10\n", "redis_lease_ms must be 100 to 600000"},
+             {"", "--rebuild-ranks needs redis"},
+         }) {
+        const auto refused = ParseOptions(
+            {"--config", Write("bad.conf", std::string(kGoodSecrets) + extra), "--rebuild-ranks"});
+        EXPECT_EQ(refused.action, Action::kExitError) << says;
+        EXPECT_NE(refused.message.find(says), std::string::npos) << refused.message;
+    }
+}
+
 TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
     const std::string good = Write("good.conf", kGoodSecrets);
     const std::string weak =
@@ -134,6 +168,7 @@ TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
     const std::string half_tls = with("a6.conf", accounts + "tls_certificate = cert.pem\n");
     const std::string ages =
         with("a7.conf", accounts + "account_min_age = 50\naccount_max_age = 10\n");
+    const std::string no_deadline = with("a8.conf", "request_timeout = 0\n");
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -160,6 +195,7 @@ TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
         {{"--config", one_pass}, "password_hash_passes must be 2"},
         {{"--config", half_tls}, "tls_certificate and tls_key"},
         {{"--config", ages}, "account_min_age is above"},
+        {{"--config", no_deadline}, "request_timeout must be 1 to 300"},
     };
     for (const Case& c : cases) {
         const auto out = ParseOptions(c.args);

@@ -39,6 +39,8 @@ SDL_FRect BoundsOf(const InterfaceShape::Tri& t) {
     return x1 > x0 && y1 > y0 ? SDL_FRect{x0, y0, x1 - x0, y1 - y0} : SDL_FRect{0, 0, 0, 0};
 }
 
+constexpr float kCoverMin = 32;
+
 // One opaque colour at every corner, from the white pixel: SDL paints such a
 // triangle's inside with that colour whatever lies below.
 bool Solid(const InterfaceShape::Tri& t, ImVec2 white, ImTextureID atlas) {
@@ -148,7 +150,9 @@ InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash, ImVec2 
                 x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
             }
             fan.bounds = {x0, y0, x1 - x0, y1 - y0};
-            s.covers.push_back(fan);
+            // What the world draws is a tile or larger: smaller fills hide
+            // nothing worth asking about.
+            if (fan.bounds.w >= kCoverMin && fan.bounds.h >= kCoverMin) s.covers.push_back(fan);
         }
         fan.corners.clear();
     };

@@ -212,30 +212,37 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
     if (boxes.empty()) return false;
 
     // The backdrop serves the boxes inside it while what lies below its cut
-    // there is what it was when kept. A whole redraw draws every layer.
-    if (backdrop_.valid && backdrop_.print != Below(backdrop_.area, backdrop_.cut))
-        backdrop_.valid = false;
+    // there is what it was when kept; that is only worked out when it could
+    // serve. A whole redraw draws every layer.
     auto inside = [](const SDL_Rect& b, const SDL_Rect& a) {
         return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
     };
+    std::optional<bool> good;
+    auto stillGood = [this, &good] {
+        if (!good)
+            good = backdrop_.valid && backdrop_.print == Below(backdrop_.area, backdrop_.cut);
+        backdrop_.valid = *good;
+        return *good;
+    };
     std::vector<bool> reuse(boxes.size(), false);
     bool anyReuse = false;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        reuse[i] = !whole && backdrop_.valid && inside(boxes[i], backdrop_.area);
+    for (size_t i = 0; i < boxes.size() && !whole && backdrop_.valid; ++i) {
+        reuse[i] = inside(boxes[i], backdrop_.area) && stillGood();
         anyReuse = anyReuse || reuse[i];
     }
     // At most one box a frame is kept, below the first thing that changed in
     // it: what changes now is what will likely change next. A box the
     // backdrop serves is kept when that lies deeper than the backdrop's cut;
-    // else the largest box, unless a larger backdrop is still good.
+    // else the largest box, unless a larger backdrop is still good. Small
+    // boxes are cheap to draw whole and are not kept.
     int keep = -1;
     std::optional<Cut> keepCut;
     auto area = [](const SDL_Rect& b) { return static_cast<long>(b.w) * b.h; };
     for (size_t i = 0; i < boxes.size() && !whole; ++i) {
         const SDL_Rect& b = boxes[i];
-        if (reuse[i] != anyReuse) continue;
-        if (!anyReuse && backdrop_.valid && area(b) < area(backdrop_.area)) continue;
+        if (reuse[i] != anyReuse || area(b) * 16 < static_cast<long>(W) * H) continue;
         if (keep >= 0 && area(b) <= area(boxes[keep])) continue;
+        if (!anyReuse && area(b) < area(backdrop_.area) && stillGood()) continue;
         std::optional<Cut> cut = FirstChangeIn(b);
         if (!cut || (reuse[i] && !(backdrop_.cut < *cut))) continue;
         keep = static_cast<int>(i);

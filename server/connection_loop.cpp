@@ -1,0 +1,576 @@
+#include "server/connection_loop.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "server/request_framing.h"
+#include "server/server_log.h"
+
+namespace pellumo::server {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+constexpr uint64_t kListenTag = ~uint64_t(0);
+constexpr uint64_t kWakeTag = ~uint64_t(0) - 1;
+// Descriptors kept back from the connection cap for the databases, log and
+// mail the process opens besides its connections.
+constexpr int kReservedDescriptors = 64;
+constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+
+const char* StatusText(int status) {
+    switch (status) {
+        case 400:
+            return "Bad Request";
+        case 408:
+            return "Request Timeout";
+        case 411:
+            return "Length Required";
+        case 413:
+            return "Payload Too Large";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Error";
+    }
+}
+
+// Refusals of the loop itself, in the body shape of every other error.
+std::string RefusalBytes(int status) {
+    const std::string body = "Failed: HTTP " + std::to_string(status);
+    return "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
+           "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+void AddressOf(const sockaddr_storage& addr, std::string* text, int* port, std::string* bucket) {
+    char buffer[INET6_ADDRSTRLEN] = {};
+    if (addr.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
+        inet_ntop(AF_INET, &in->sin_addr, buffer, sizeof buffer);
+        *port = ntohs(in->sin_port);
+        *text = buffer;
+        *bucket = buffer;
+        return;
+    }
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&addr);
+    *port = ntohs(in6->sin6_port);
+    if (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr)) {
+        inet_ntop(AF_INET, &in6->sin6_addr.s6_addr[12], buffer, sizeof buffer);
+        *text = buffer;
+        *bucket = buffer;
+        return;
+    }
+    inet_ntop(AF_INET6, &in6->sin6_addr, buffer, sizeof buffer);
+    *text = buffer;
+    // One subscriber usually holds a whole /64: the cap counts it as one.
+    in6_addr prefix = in6->sin6_addr;
+    std::memset(&prefix.s6_addr[8], 0, 8);
+    inet_ntop(AF_INET6, &prefix, buffer, sizeof buffer);
+    *bucket = std::string(buffer) + "/64";
+}
+
+}  // namespace
+
+struct ConnectionLoop::Connection {
+    enum class State { kHandshake, kReading, kProcessing, kWriting };
+    int fd = -1;
+    uint64_t id = 0;
+    SSL* ssl = nullptr;
+    Peer peer;
+    std::string bucket;
+    State state = State::kReading;
+    std::string in;
+    std::string out;
+    size_t sent = 0;
+    bool close_after = false;
+    bool continue_sent = false;
+    // Some bytes of the current request are in: the request deadline runs.
+    bool request_begun = false;
+    int served = 0;
+    Steady::time_point deadline;
+    Steady::time_point idle_since;
+
+    ~Connection() {
+        if (ssl) SSL_free(ssl);
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+ConnectionLoop::ConnectionLoop(LoopOptions options, RequestHandler handler, SSL_CTX* tls)
+    : options_(options), handler_(std::move(handler)), tls_(tls) {
+    epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+    wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kWakeTag;
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &ev);
+    // Each connection costs one descriptor; the rest of the process needs
+    // a few more.
+    rlimit limit{};
+    max_connections_ = std::max(1, options_.max_connections);
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const long long room = (long long)limit.rlim_cur - kReservedDescriptors;
+        if (room < max_connections_) max_connections_ = int(std::max(16LL, room));
+    }
+    const int threads = std::max(1, options_.threads);
+    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Worker(); });
+}
+
+ConnectionLoop::~ConnectionLoop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        workers_quit_ = true;
+    }
+    work_ready_.notify_all();
+    for (auto& t : workers_) t.join();
+    connections_.clear();
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+    if (spare_fd_ >= 0) ::close(spare_fd_);
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+    if (epoll_fd_ >= 0) ::close(epoll_fd_);
+}
+
+bool ConnectionLoop::Listen(const std::string& host, int port, std::string* error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+        if (error) *error = "cannot listen on " + host + " (not an address of this machine)";
+        return false;
+    }
+    int fd = -1;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        // SO_REUSEADDR only: with SO_REUSEPORT a second server on the same
+        // port would start and silently take half of the connections.
+        const int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) break;
+        ::close(fd);
+        fd = -1;
+    }
+    freeaddrinfo(found);
+    if (fd < 0) {
+        if (error) {
+            *error = port == 0 ? "cannot bind to " + host
+                               : "cannot listen on " + host + ":" + std::to_string(port) +
+                                     " (in use, or not an address of this machine)";
+        }
+        return false;
+    }
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    std::string text, bucket;
+    AddressOf(bound, &text, &port_, &bucket);
+    listen_fd_ = fd;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kListenTag;
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev);
+    return true;
+}
+
+void ConnectionLoop::Stop() {
+    stop_requested_ = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
+}
+
+void ConnectionLoop::Run() {
+    running_ = true;
+    last_scan_ = Steady::now();
+    std::vector<epoll_event> events(256);
+    while (!(stopping_ && connections_.empty())) {
+        if (stop_requested_ && !stopping_) BeginStop();
+        if (stopping_ && connections_.empty()) break;
+        // Deadlines are checked ten times a second while anything is open.
+        const int timeout = connections_.empty() ? -1 : 100;
+        const int n = epoll_wait(epoll_fd_, events.data(), int(events.size()), timeout);
+        if (n < 0 && errno != EINTR) break;
+        for (int i = 0; i < n; ++i) {
+            const uint64_t tag = events[size_t(i)].data.u64;
+            if (tag == kListenTag) {
+                if (!stopping_) Accept();
+            } else if (tag == kWakeTag) {
+                uint64_t value = 0;
+                [[maybe_unused]] auto r = ::read(wake_fd_, &value, sizeof value);
+                Finish();
+            } else {
+                auto it = connections_.find(int(tag));
+                if (it != connections_.end()) Drive(*it->second);
+            }
+        }
+        CheckDeadlines();
+    }
+    running_ = false;
+}
+
+void ConnectionLoop::BeginStop() {
+    stopping_ = true;
+    if (listen_fd_ >= 0) {
+        epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
+        ::close(listen_fd_);
+        listen_fd_ = -1;
+    }
+    // A request already begun is still read and answered; the rest go.
+    std::vector<int> idle;
+    for (auto& [fd, c] : connections_) {
+        if (c->state == Connection::State::kHandshake ||
+            (c->state == Connection::State::kReading && !c->request_begun)) {
+            idle.push_back(fd);
+        }
+    }
+    for (int fd : idle) Close(fd);
+}
+
+void ConnectionLoop::Accept() {
+    for (;;) {
+        sockaddr_storage addr{};
+        socklen_t length = sizeof addr;
+        const int fd = accept4(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &length,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if ((errno == EMFILE || errno == ENFILE) && spare_fd_ >= 0) {
+                // Out of descriptors: take the connection off the queue with
+                // the spare one and close it, or it would wake us forever.
+                ::close(spare_fd_);
+                spare_fd_ = -1;
+                const int dropped = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (dropped >= 0) ::close(dropped);
+                spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                ++refused_since_log_;
+                continue;
+            }
+            break;  // EAGAIN, or nothing to do about it now
+        }
+        auto c = std::make_unique<Connection>();
+        c->fd = fd;
+        c->id = next_id_++;
+        AddressOf(addr, &c->peer.address, &c->peer.port, &c->bucket);
+        sockaddr_storage local{};
+        socklen_t local_length = sizeof local;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_length);
+        std::string unused;
+        AddressOf(local, &c->peer.local_address, &c->peer.local_port, &unused);
+
+        const auto counted = per_address_.find(c->bucket);
+        const int from_here = counted == per_address_.end() ? 0 : counted->second;
+        const bool over_address_cap = options_.max_connections_per_address > 0 &&
+                                      from_here >= options_.max_connections_per_address;
+        if (over_address_cap || (int(connections_.size()) >= max_connections_ && !EvictIdle())) {
+            if (!tls_) {
+                const std::string refusal = RefusalBytes(503);
+                [[maybe_unused]] auto n = ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+            }
+            ++refused_since_log_;
+            continue;  // c closes the descriptor
+        }
+        ++per_address_[c->bucket];
+        const int yes = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        const auto now = Steady::now();
+        c->deadline = now + options_.request_timeout;
+        c->idle_since = now;
+        if (tls_) {
+            c->ssl = SSL_new(tls_);
+            if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1) {
+                if (--per_address_[c->bucket] == 0) per_address_.erase(c->bucket);
+                continue;
+            }
+            SSL_set_accept_state(c->ssl);
+            SSL_set_mode(c->ssl,
+                         SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+            c->state = Connection::State::kHandshake;
+        }
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+        ev.data.u64 = uint64_t(fd);
+        epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev);
+        Connection& added = *c;
+        connections_[fd] = std::move(c);
+        Drive(added);
+    }
+    const auto now = Steady::now();
+    if (refused_since_log_ > 0 && now - last_refusal_log_ > std::chrono::seconds(10)) {
+        LogLine("pellumo-server: refused " + std::to_string(refused_since_log_) +
+                " connections (over the cap of " +
+                std::to_string(options_.max_connections_per_address) + " per address or " +
+                std::to_string(max_connections_) + " in all)");
+        refused_since_log_ = 0;
+        last_refusal_log_ = now;
+    }
+}
+
+bool ConnectionLoop::EvictIdle() {
+    // The connection idle the longest, between requests, makes room: a
+    // client with a whole request to send matters more than a parked one.
+    Connection* oldest = nullptr;
+    for (auto& [fd, c] : connections_) {
+        if (c->state != Connection::State::kReading || c->request_begun) continue;
+        if (!oldest || c->idle_since < oldest->idle_since) oldest = c.get();
+    }
+    if (!oldest) return false;
+    Close(oldest->fd);
+    return true;
+}
+
+bool ConnectionLoop::ReadSome(Connection& c) {
+    char buffer[16 * 1024];
+    const size_t cap = options_.max_head_bytes + options_.max_body_bytes;
+    if (c.in.size() > cap) return true;  // framing refuses it
+    ssize_t n;
+    if (c.ssl) {
+        ERR_clear_error();
+        const int r = SSL_read(c.ssl, buffer, int(sizeof buffer));
+        if (r <= 0) {
+            const int why = SSL_get_error(c.ssl, r);
+            if (why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE) {
+                errno = EAGAIN;
+                return false;
+            }
+            errno = 0;
+            return false;
+        }
+        n = r;
+    } else {
+        n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            if (n == 0) errno = 0;
+            return false;
+        }
+    }
+    if (!c.request_begun) {
+        c.request_begun = true;
+        if (c.served > 0) c.deadline = Steady::now() + options_.request_timeout;
+    }
+    c.in.append(buffer, size_t(n));
+    return true;
+}
+
+bool ConnectionLoop::WriteSome(Connection& c) {
+    while (c.sent < c.out.size()) {
+        const char* data = c.out.data() + c.sent;
+        const size_t left = c.out.size() - c.sent;
+        if (c.ssl) {
+            ERR_clear_error();
+            const int r = SSL_write(c.ssl, data, int(std::min<size_t>(left, 1 << 20)));
+            if (r <= 0) {
+                const int why = SSL_get_error(c.ssl, r);
+                errno = why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE ? EAGAIN : EPIPE;
+                return false;
+            }
+            c.sent += size_t(r);
+        } else {
+            const ssize_t r = ::send(c.fd, data, left, MSG_NOSIGNAL);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            c.sent += size_t(r);
+        }
+    }
+    c.out.clear();
+    c.sent = 0;
+    return true;
+}
+
+void ConnectionLoop::Refuse(Connection& c, int status) {
+    c.out = RefusalBytes(status);
+    c.sent = 0;
+    c.close_after = true;
+    c.state = Connection::State::kWriting;
+    c.deadline = Steady::now() + options_.write_timeout;
+}
+
+void ConnectionLoop::Dispatch(Connection& c, size_t length) {
+    std::string request = c.in.substr(0, length);
+    c.in.erase(0, length);
+    c.state = Connection::State::kProcessing;
+    const bool last = stopping_ || c.served + 1 >= options_.keep_alive_max_requests;
+    const int fd = c.fd;
+    const uint64_t id = c.id;
+    Peer peer = c.peer;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        work_.push_back([this, fd, id, last, request = std::move(request), peer = std::move(peer)] {
+            Answer answer = handler_(request, peer, last);
+            if (last) answer.close = true;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_.push_back({fd, id, std::move(answer)});
+            }
+            const uint64_t one = 1;
+            [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
+        });
+    }
+    work_ready_.notify_one();
+}
+
+void ConnectionLoop::Worker() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            work_ready_.wait(lock, [this] { return workers_quit_ || !work_.empty(); });
+            if (work_.empty()) return;
+            job = std::move(work_.front());
+            work_.pop_front();
+        }
+        job();
+    }
+}
+
+void ConnectionLoop::Finish() {
+    std::vector<Done> done;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done.swap(done_);
+    }
+    for (Done& d : done) {
+        auto it = connections_.find(d.fd);
+        if (it == connections_.end() || it->second->id != d.id) continue;
+        Connection& c = *it->second;
+        // Behind what is left of a "100 Continue", if any.
+        c.out.erase(0, c.sent);
+        c.out += d.answer.bytes;
+        c.sent = 0;
+        c.close_after = d.answer.close || stopping_;
+        c.state = Connection::State::kWriting;
+        c.deadline = Steady::now() + options_.write_timeout;
+        Drive(c);
+    }
+}
+
+void ConnectionLoop::Drive(Connection& c) {
+    using State = Connection::State;
+    for (;;) {
+        switch (c.state) {
+            case State::kHandshake: {
+                ERR_clear_error();
+                const int r = SSL_do_handshake(c.ssl);
+                if (r == 1) {
+                    c.state = State::kReading;
+                    continue;
+                }
+                const int why = SSL_get_error(c.ssl, r);
+                if (why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE) return;
+                Close(c.fd);
+                return;
+            }
+            case State::kReading: {
+                // A "100 Continue" still on its way.
+                if (!c.out.empty() && !WriteSome(c) && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    Close(c.fd);
+                    return;
+                }
+                // Stray line ends between requests are allowed and ignored.
+                size_t skip = 0;
+                while (skip + 1 < c.in.size() && c.in[skip] == '\r' && c.in[skip + 1] == '\n')
+                    skip += 2;
+                if (skip) c.in.erase(0, skip);
+                if (!c.in.empty()) {
+                    const Framing f =
+                        FrameRequest(c.in, options_.max_head_bytes, options_.max_body_bytes);
+                    if (f.kind == Framing::Kind::kWhole) {
+                        Dispatch(c, f.length);
+                        return;
+                    }
+                    if (f.kind == Framing::Kind::kRefused) {
+                        Refuse(c, f.status);
+                        continue;
+                    }
+                    if (f.expects_continue && !c.continue_sent) {
+                        c.continue_sent = true;
+                        c.out += kContinue;
+                        continue;
+                    }
+                }
+                if (ReadSome(c)) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+                Close(c.fd);  // closed by the client, or broken
+                return;
+            }
+            case State::kProcessing:
+                return;
+            case State::kWriting: {
+                if (!WriteSome(c)) {
+                    if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+                    Close(c.fd);
+                    return;
+                }
+                if (c.close_after) {
+                    Close(c.fd);
+                    return;
+                }
+                ++c.served;
+                c.continue_sent = false;
+                c.state = State::kReading;
+                const auto now = Steady::now();
+                c.idle_since = now;
+                c.request_begun = !c.in.empty();
+                c.deadline = now + (c.request_begun ? options_.request_timeout
+                                                    : options_.keep_alive_timeout);
+                continue;
+            }
+        }
+    }
+}
+
+void ConnectionLoop::CheckDeadlines() {
+    const auto now = Steady::now();
+    if (now - last_scan_ < std::chrono::milliseconds(50)) return;
+    last_scan_ = now;
+    std::vector<int> expired;
+    for (auto& [fd, c] : connections_) {
+        if (c->state != Connection::State::kProcessing && now >= c->deadline) {
+            expired.push_back(fd);
+        }
+    }
+    for (int fd : expired) {
+        auto it = connections_.find(fd);
+        if (it == connections_.end()) continue;
+        Connection& c = *it->second;
+        if (c.state == Connection::State::kReading && c.request_begun && !c.ssl) {
+            // Tell a client that was part-way through why it is cut off;
+            // one try, it gets no more time.
+            const std::string refusal = RefusalBytes(408);
+            [[maybe_unused]] auto n = ::send(c.fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+        }
+        Close(fd);
+    }
+}
+
+void ConnectionLoop::Close(int fd) {
+    auto it = connections_.find(fd);
+    if (it == connections_.end()) return;
+    epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+    auto counted = per_address_.find(it->second->bucket);
+    if (counted != per_address_.end() && --counted->second <= 0) per_address_.erase(counted);
+    connections_.erase(it);
+}
+
+}  // namespace pellumo::server

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pellumo::server {
+
+struct LoopOptions {
+    // A new connection has this long for its TLS handshake and its first
+    // request, head and body; each later request this long from its first
+    // byte. Not per read: a byte now and then does not buy more time.
+    std::chrono::milliseconds request_timeout{10000};
+    // How long a connection may wait, idle, for its next request.
+    std::chrono::milliseconds keep_alive_timeout{5000};
+    // How long a client may take to read an answer.
+    std::chrono::milliseconds write_timeout{5000};
+    size_t max_head_bytes = 16 * 1024;
+    size_t max_body_bytes = 64 * 1024;
+    int keep_alive_max_requests = 1000;
+    // Open connections from one address (an IPv6 /64 counts as one); 0: no cap.
+    int max_connections_per_address = 256;
+    // Open connections in all; also kept under the file-descriptor limit.
+    int max_connections = 10000;
+    int threads = 64;
+};
+
+struct Peer {
+    std::string address;
+    int port = 0;
+    std::string local_address;
+    int local_port = 0;
+};
+
+// What a worker made of one whole request.
+struct Answer {
+    std::string bytes;
+    bool close = false;  // close the connection once it is sent
+};
+
+// Runs on a worker with exactly one whole request; `last` says the
+// connection closes after this answer.
+using RequestHandler =
+    std::function<Answer(const std::string& request, const Peer& peer, bool last)>;
+
+// Accepts connections and reads each request, head and body, under one
+// deadline on a single epoll thread, so that a slow or idle client costs a
+// few bytes of memory and never a worker; the workers only ever see whole
+// requests. TLS is done here too, with non-blocking OpenSSL.
+class ConnectionLoop {
+  public:
+    // `tls` may be null (plain HTTP); it must outlive the loop.
+    ConnectionLoop(LoopOptions options, RequestHandler handler, SSL_CTX* tls);
+    ~ConnectionLoop();
+    ConnectionLoop(const ConnectionLoop&) = delete;
+    ConnectionLoop& operator=(const ConnectionLoop&) = delete;
+
+    // port 0: any free port. False with `error` set when it cannot listen.
+    bool Listen(const std::string& host, int port, std::string* error);
+    int port() const { return port_; }
+    // Serves until Stop(): then it stops accepting at once, closes idle
+    // connections, and returns once the requests already begun are
+    // answered (or have run out of time).
+    void Run();
+    void Stop();  // from any thread
+    bool running() const { return running_; }
+    // The connection cap in force (the configured one, lowered to fit the
+    // file-descriptor limit).
+    int max_connections() const { return max_connections_; }
+
+  private:
+    struct Connection;
+    struct Done {
+        int fd;
+        uint64_t id;
+        Answer answer;
+    };
+
+    void Accept();
+    void Drive(Connection& c);
+    bool ReadSome(Connection& c);   // false: the connection is to close
+    bool WriteSome(Connection& c);  // false: the connection is to close
+    void Dispatch(Connection& c, size_t length);
+    void Refuse(Connection& c, int status);
+    void Close(int fd);
+    void CheckDeadlines();
+    void Finish();  // answers coming back from the workers
+    bool EvictIdle();
+    void BeginStop();
+    void Worker();
+
+    LoopOptions options_;
+    RequestHandler handler_;
+    SSL_CTX* tls_;
+    int listen_fd_ = -1;
+    int epoll_fd_ = -1;
+    int wake_fd_ = -1;
+    int spare_fd_ = -1;  // given up to accept-and-close when out of descriptors
+    int port_ = 0;
+    int max_connections_ = 0;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stop_requested_{false};
+    bool stopping_ = false;
+    uint64_t next_id_ = 1;
+    std::map<int, std::unique_ptr<Connection>> connections_;
+    std::map<std::string, int> per_address_;
+    std::chrono::steady_clock::time_point last_scan_;
+    std::chrono::steady_clock::time_point last_refusal_log_;
+    long long refused_since_log_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable work_ready_;
+    std::deque<std::function<void()>> work_;
+    std::vector<Done> done_;
+    bool workers_quit_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace pellumo::server
