@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "server/pg_commands.h"
+#include "server/pg_copy.h"
+#include "server/redis_rank_store.h"
 #include "server/server_app.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
@@ -30,9 +32,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pellumo-server: %s\n", warning.c_str());
     }
 
-    if (parsed.options.migrate) {
+    // Commands that do their one job and exit instead of serving.
+    using Command =
+        std::string (*)(const pellumo::server::ServerOptions&, std::vector<std::string>*);
+    const Command command = parsed.options.migrate ? pellumo::server::MigrateCommand
+                            : !parsed.options.copy_from_sqlite.empty()
+                                ? pellumo::server::CopySqliteToPostgres
+                            : parsed.options.rebuild_ranks ? pellumo::server::RebuildRanksCommand
+                                                           : nullptr;
+    if (command) {
         std::vector<std::string> lines;
-        const std::string error = pellumo::server::MigrateCommand(parsed.options, &lines);
+        const std::string error = command(parsed.options, &lines);
         for (const auto& line : lines) std::printf("pellumo-server: %s\n", line.c_str());
         if (!error.empty()) std::fprintf(stderr, "pellumo-server: %s\n", error.c_str());
         return error.empty() ? 0 : 1;

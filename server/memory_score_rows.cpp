@@ -94,7 +94,18 @@ int64_t MemoryScoreRows::Create(const PlayerRef& player) {
     return id;
 }
 
+void MemoryScoreRows::BeforeNextCommit(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    before_commit_ = std::move(hook);
+}
+
 RowStatus MemoryScoreRows::CommitScore(const ScoreWrite& write, ScoreCommit* done) {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook.swap(before_commit_);
+    }
+    if (hook) hook();
     PELLUMO_ROWS_GUARD;
     const int64_t known = Known(write.player);
     for (const EntryWrite& e : write.entries) {

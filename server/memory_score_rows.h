@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -38,6 +39,9 @@ class MemoryScoreRows final : public ScoreRows {
                           const std::string& app, int64_t now_ms, bool* reserved) override;
 
     void SetFailing(bool failing);
+    // Runs `hook` once, at the start of the next CommitScore: another
+    // writer's turn between someone's read and their write.
+    void BeforeNextCommit(std::function<void()> hook);
     // Entries of every list, for tests that compare what was stored.
     std::map<std::pair<StandingKey, int64_t>, StandingEntry> AllEntries();
 
@@ -49,6 +53,7 @@ class MemoryScoreRows final : public ScoreRows {
 
     std::mutex mutex_;
     bool failing_ = false;
+    std::function<void()> before_commit_;
     std::map<std::string, int64_t> boards_;
     std::map<std::string, int64_t> players_;
     std::vector<std::string> player_names_;                             // id - 1

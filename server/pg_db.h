@@ -62,6 +62,7 @@ class Result {
     // The statement ran (command or rows).
     bool ok() const;
     int rows() const { return result_ ? PQntuples(result_) : 0; }
+    int columns() const { return result_ ? PQnfields(result_) : 0; }
     bool IsNull(int row, int column) const { return PQgetisnull(result_, row, column); }
     std::string Text(int row, int column) const;
     int64_t Int(int row, int column) const;
@@ -142,6 +143,7 @@ class Pool {
 
     // A connection, or null when the database cannot be reached.
     Lease Acquire();
+    const ConnectOptions& options() const { return options_; }
 
     // One statement in a transaction of its own, on any connection; a
     // failed result when no connection can be had.

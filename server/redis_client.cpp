@@ -135,7 +135,7 @@ std::unique_ptr<RedisClient::Connection> RedisClient::Acquire(std::string* error
             return connection;
         }
         if (std::chrono::steady_clock::now() < retry_after_) {
-            *error = "Redis cannot be reached";
+            *error = last_connect_error_;
             return nullptr;
         }
     }
@@ -143,6 +143,7 @@ std::unique_ptr<RedisClient::Connection> RedisClient::Acquire(std::string* error
         *error = "Redis at " + options_.address + ": " + why;
         std::lock_guard lock(mutex_);
         retry_after_ = std::chrono::steady_clock::now() + kRetryPause;
+        last_connect_error_ = *error;
         return nullptr;
     };
     std::string path, host;

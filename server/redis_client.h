@@ -65,6 +65,7 @@ class RedisClient {
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
     std::chrono::steady_clock::time_point retry_after_{};
+    std::string last_connect_error_;
 };
 
 }  // namespace pellumo::server

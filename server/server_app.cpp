@@ -28,6 +28,30 @@ uint64_t SystemRandom() {
 
 }  // namespace
 
+bool ServerApp::LockDatabases(const ServerOptions& options, std::string* error) {
+    // The score database keeps SQLite's usual mode; the games and account
+    // files are the server user's alone.
+    std::vector<std::pair<std::filesystem::path, mode_t>> files = {{options.database, 0644},
+                                                                   {GamesDatabase(options), 0600}};
+    if (AccountsEnabled(options)) files.push_back({AccountDatabase(options), 0600});
+    for (const auto& [path, mode] : files) {
+        std::error_code unused;
+        bool held = false;
+        for (const auto& lock : locks_)
+            held = held || std::filesystem::equivalent(lock->path(), path, unused);
+        if (held) continue;  // one file for two stores
+        auto lock = FileLock::Acquire(path, mode, error);
+        if (!lock) {
+            // Refused: leave no empty file made for it behind.
+            for (auto& taken : locks_) taken->RemoveIfCreated();
+            locks_.clear();
+            return false;
+        }
+        locks_.push_back(std::move(lock));
+    }
+    return true;
+}
+
 std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, ServerHooks hooks,
                                              std::string* error) {
     if (auto problem = ValidateOptions(options); !problem.empty()) {
@@ -56,6 +80,9 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
         if (error) *error = "backend = postgres does not keep the score centre's rows yet";
         return nullptr;
     } else {
+        // One process to a database file: a second one is refused here,
+        // before it opens any or listens.
+        if (!app->LockDatabases(options, error)) return nullptr;
         SqliteOptions db{options.database.string(), options.wal};
         auto storage = SqliteStorage::Open(db, error);
         if (!storage) return nullptr;
@@ -131,6 +158,7 @@ ServerApp::~ServerApp() {
     games_.reset();
     storage_.reset();
     pool_.reset();
+    locks_.clear();
 }
 
 bool ServerApp::Start(std::string* error) {

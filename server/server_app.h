@@ -1,13 +1,16 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/account_crypto.h"
 #include "server/account_store.h"
 #include "server/clock.h"
+#include "server/file_lock.h"
 #include "server/games_store.h"
 #include "server/http_server.h"
 #include "server/mailer.h"
@@ -46,6 +49,11 @@ class ServerApp {
 
   private:
     ServerApp() = default;
+    // Locks every SQLite file of `options` before any is opened; false with
+    // `error` set when another process holds one.
+    bool LockDatabases(const ServerOptions& options, std::string* error);
+    // backend = sqlite: held until every store has closed its file.
+    std::vector<std::unique_ptr<FileLock>> locks_;
     std::unique_ptr<pg::Pool> pool_;  // backend = postgres: every store's connections
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<AccountStore> accounts_;

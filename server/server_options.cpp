@@ -9,6 +9,7 @@
 
 #include "common/command_line.h"
 #include "common/text.h"
+#include "server/redis_client.h"
 #include "server/validation.h"
 
 namespace pellumo::server {
@@ -38,7 +39,8 @@ const char* const kKnownKeys[] = {
     "password_hash_threads", "smtp_url", "mail_from", "smtp_user", "smtp_password",
     "tls_certificate", "tls_key", "games_database", "backend", "postgres_host", "postgres_port",
     "postgres_database", "postgres_user", "postgres_password_file", "postgres_sslmode",
-    "max_connections_per_address", "request_timeout",
+    "max_connections_per_address", "request_timeout", "redis", "redis_user", "redis_password_file",
+    "redis_prefix", "redis_lease_ms",
     // the game's, in the same file
     "server_url", "web_url", "check_url"};
 
@@ -118,6 +120,8 @@ The Pellumo score centre, guest names, accounts and web pages, over HTTP(S).
                            copy the SQLite database FILE, and the account and games
                            databases beside it, into the empty PostgreSQL database
                            of the configuration, then exit
+  --rebuild-ranks          mark every rank set in Redis (redis = ...) for a rebuild
+                           from the database, then exit
   --no-wal                 use a rollback journal instead of write-ahead logging
   --no-access-log          do not log a line per request (method, path, status,
                            duration; never the query string)
@@ -261,6 +265,31 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
             *n.into = *number;
         }
     }
+    if (auto v = config.Get("redis")) {
+        std::string path, host, error;
+        int port = 0;
+        if (!ParseRedisAddress(*v, &path, &host, &port, &error)) return where + "redis: " + error;
+        options.redis.address = *v;
+    }
+    if (auto v = config.Get("redis_user")) options.redis.user = std::string(common::Trim(*v));
+    if (auto v = config.Get("redis_password_file")) {
+        std::filesystem::path path(*v);
+        if (v->empty()) return where + "redis_password_file is empty";
+        std::string error;
+        auto secret = ReadSecretFile((path.is_absolute() ? path : folder / path).string(), &error);
+        if (!secret) return where + "redis_password_file: " + error;
+        options.redis.password = *secret;
+    }
+    if (auto v = config.Get("redis_prefix")) {
+        if (v->empty() || v->find_first_of(" \t\r\n{}") != std::string::npos)
+            return where + "redis_prefix must be a word without spaces or braces";
+        options.redis.prefix = *v;
+    }
+    if (auto v = config.Get("redis_lease_ms")) {
+        auto n = common::ParseNumber<int>(*v, 100, 600000);
+        if (!n) return where + "redis_lease_ms must be 100 to 600000";
+        options.redis.lease_ms = *n;
+    }
     if (auto error = common::ReadAccountSettings(config, options.account); !error.empty())
         return where + error;
     if (auto error = common::ReadGamesIds(config, options.games); !error.empty())
@@ -379,6 +408,7 @@ OptionsOutcome ParseOptions(const std::vector<std::string>& args) {
                    o.copy_from_sqlite = v;
                    return v.empty() ? "--copy-sqlite-to-postgres needs a SQLite file" : "";
                })
+        .Flag("--rebuild-ranks", [&] { o.rebuild_ranks = true; })
         .Flag("--access-log", [&] { o.access_log = true; })
         .Flag("--no-access-log", [&] { o.access_log = false; })
         .Value("--log-file", "--log-file needs a file",
@@ -458,6 +488,12 @@ std::string ValidateOptions(const ServerOptions& options) {
     if (options.mail_from.find('@') == std::string::npos ||
         options.mail_from.find_first_of("<>\r\n\t ,") != std::string::npos) {
         return "mail_from must be a plain address such as pellumo@example.com";
+    }
+    if (options.rebuild_ranks && options.migrate) {
+        return "--migrate and --rebuild-ranks are separate commands";
+    }
+    if (options.rebuild_ranks && options.redis.address.empty()) {
+        return "--rebuild-ranks needs redis = ADDRESS in the configuration file";
     }
     if (options.tls_certificate.empty() != options.tls_key.empty()) {
         return "tls_certificate and tls_key go together: set both or neither";

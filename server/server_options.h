@@ -26,6 +26,15 @@ struct PostgresSettings {
     std::string sslmode;                  // empty: libpq's default
 };
 
+// The Redis that holds the rank sets a cluster of servers shares.
+struct RedisSettings {
+    std::string address;  // empty: no Redis; "unix:/path" or "HOST:PORT"
+    std::string user;     // empty: Redis's default user
+    std::string password;
+    std::string prefix = "pellumo";  // of every key
+    int lease_ms = 5000;             // a server silent this long is taken as gone
+};
+
 // Everything pellumo-server is told: defaults, then the configuration file,
 // then the command line, each overriding the one before.
 struct ServerOptions {
@@ -57,6 +66,10 @@ struct ServerOptions {
     // Both set: the server speaks HTTPS itself.
     std::filesystem::path tls_certificate;
     std::filesystem::path tls_key;
+    RedisSettings redis;
+    // Marks every rank set in Redis for a rebuild from the durable rows,
+    // rebuilds the current ones, and exits.
+    bool rebuild_ranks = false;
     int threads = 64;
     // Open connections from one address (0: no cap; behind a proxy, which
     // is one address for all, 0 or the proxy's own limit).

@@ -1,9 +1,9 @@
 #include "server/sqlite_storage.h"
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
+
+#include "server/memory_rank_store.h"
 
 namespace pellumo::server {
 
@@ -86,14 +86,20 @@ CREATE TABLE IF NOT EXISTS guest_names (
 )sql";
 
 constexpr const char* kSelectBoard = "SELECT id FROM boards WHERE name = ?1";
-constexpr const char* kInsertBoard = "INSERT INTO boards (name, lower_is_better) VALUES (?1, ?2)";
+constexpr const char* kInsertBoard =
+    "INSERT INTO boards (name, lower_is_better) VALUES (?1, ?2) ON CONFLICT (name) DO NOTHING";
 constexpr const char* kSelectPlayer = "SELECT id FROM players WHERE name = ?1";
+constexpr const char* kSelectPlayerName = "SELECT name FROM players WHERE id = ?1";
 constexpr const char* kInsertPlayer = "INSERT INTO players (name, created_ms) VALUES (?1, ?2)";
-constexpr const char* kUpsertStanding =
+constexpr const char* kSelectEntry =
+    "SELECT score, seq, achieved_ms FROM standings "
+    "WHERE board = ?1 AND player = ?2 AND period = ?3 AND bucket = ?4";
+constexpr const char* kInsertEntry =
     "INSERT INTO standings (board, period, bucket, player, score, seq, achieved_ms) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
-    "ON CONFLICT (board, player, period, bucket) DO UPDATE SET "
-    "score = excluded.score, seq = excluded.seq, achieved_ms = excluded.achieved_ms";
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (board, player, period, bucket) DO NOTHING";
+constexpr const char* kUpdateEntry =
+    "UPDATE standings SET score = ?5, seq = ?6, achieved_ms = ?7 "
+    "WHERE board = ?1 AND period = ?2 AND bucket = ?3 AND player = ?4 AND seq = ?8";
 constexpr const char* kInsertResult =
     "INSERT INTO results (board, player, score, at_ms) VALUES (?1, ?2, ?3, ?4)";
 // The order of arrival lives in the standings rows themselves: the next value
@@ -104,44 +110,33 @@ constexpr const char* kInsertResult =
 constexpr const char* kLoadSeq =
     "SELECT MAX(COALESCE((SELECT value FROM meta WHERE key = 'next_seq'), 1), "
     "COALESCE((SELECT MAX(seq) FROM standings), 0) + 1)";
-constexpr const char* kLoadIndex =
-    "SELECT score, seq, player, achieved_ms FROM standings "
+constexpr const char* kListEntries =
+    "SELECT player, score, seq, achieved_ms FROM standings "
     "WHERE board = ?1 AND period = ?2 AND bucket = ?3";
-constexpr const char* kLoadPlayers = "SELECT id, name FROM players";
 constexpr const char* kCountResults = "SELECT COUNT(*) FROM results WHERE board = ?1";
 constexpr const char* kPruneBefore =
     "DELETE FROM standings WHERE board = ?1 AND period = ?2 AND bucket < ?3";
+constexpr const char* kSelectDeal =
+    "SELECT id, board, layout, plays, total_ms, best_ms, best_player, first_player, first_ms, "
+    "last_ms FROM deals WHERE board = ?1 AND layout = ?2";
+constexpr const char* kDealFrom =
+    "SELECT id, board, layout, plays, total_ms, best_ms, best_player, first_player, first_ms, "
+    "last_ms FROM deals WHERE board = ?1 AND id >= ?2 ORDER BY id LIMIT 1";
 constexpr const char* kInsertDeal =
     "INSERT INTO deals (board, layout, plays, total_ms, best_ms, best_player, first_player, "
-    "first_ms, last_ms) VALUES (?1, ?2, 0, 0, 0, 0, ?3, ?4, ?4) "
+    "first_ms, last_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
     "ON CONFLICT (board, layout) DO NOTHING";
-constexpr const char* kSelectDealId = "SELECT id FROM deals WHERE board = ?1 AND layout = ?2";
 constexpr const char* kInsertDealPlay =
     "INSERT INTO deal_plays (deal, player, score, at_ms) VALUES (?1, ?2, ?3, ?4) "
     "ON CONFLICT (deal, player, score) DO NOTHING";
-constexpr const char* kCountDealPlay =
-    "UPDATE deals SET plays = plays + 1, total_ms = total_ms + ?2, "
-    "best_player = CASE WHEN best_ms = 0 OR ?2 < best_ms THEN ?3 ELSE best_player END, "
-    "best_ms = CASE WHEN best_ms = 0 OR ?2 < best_ms THEN ?2 ELSE best_ms END, "
-    "last_ms = MAX(last_ms, ?4) WHERE id = ?1";
+constexpr const char* kUpdateDeal =
+    "UPDATE deals SET plays = ?2, total_ms = ?3, best_ms = ?4, best_player = ?5, last_ms = ?6 "
+    "WHERE id = ?1 AND plays = ?7";
 constexpr const char* kMaxDealId = "SELECT MAX(id) FROM deals";
-constexpr const char* kDealFrom =
-    "SELECT d.id, d.layout, d.plays, d.total_ms, d.best_ms, "
-    "COALESCE(b.name, ''), COALESCE(f.name, ''), d.first_ms, d.last_ms FROM deals d "
-    "LEFT JOIN players b ON b.id = d.best_player LEFT JOIN players f ON f.id = d.first_player "
-    "WHERE d.board = ?1 AND d.id >= ?2 ORDER BY d.id LIMIT 1";
 constexpr const char* kCountDeals = "SELECT COUNT(*) FROM deals WHERE board = ?1";
 constexpr const char* kInsertGuest =
     "INSERT INTO guest_names (name, platform, app, created_ms) VALUES (?1, ?2, ?3, ?4) "
     "ON CONFLICT (name) DO NOTHING";
-
-bool Better(bool lower_is_better, int64_t a, int64_t b) {
-    return lower_is_better ? a < b : a > b;
-}
-
-RankKey KeyOf(bool lower_is_better, int64_t score, int64_t seq, int64_t player) {
-    return RankKey{lower_is_better ? score : -score, seq, player};
-}
 
 bool ApplyPragmas(Database& db, const SqliteOptions& options, bool writer, std::string* error) {
     if (writer && options.wal) {
@@ -163,11 +158,42 @@ bool ApplyPragmas(Database& db, const SqliteOptions& options, bool writer, std::
     return ok;
 }
 
+void LayoutOf(const common::Deal& deal, unsigned char (&layout)[common::kDealTiles]) {
+    for (size_t i = 0; i < deal.size(); ++i) layout[i] = static_cast<unsigned char>(deal[i]);
+}
+
+// A deal row from the columns of kSelectDeal and kDealFrom; false when the
+// stored layout is not a deal.
+bool ReadDeal(const Stmt& s, DealRow* row) {
+    const std::string_view layout = s.Blob(2);
+    if (layout.size() != common::kDealTiles) return false;
+    row->id = s.Int(0);
+    row->board = s.Int(1);
+    for (size_t i = 0; i < layout.size(); ++i) row->deal[i] = static_cast<unsigned char>(layout[i]);
+    row->plays = s.Int(3);
+    row->total_ms = s.Int(4);
+    row->best_ms = s.Int(5);
+    row->best_player = s.Int(6);
+    row->first_player = s.Int(7);
+    row->first_ms = s.Int(8);
+    row->last_ms = s.Int(9);
+    return true;
+}
+
+// One value of a query, for the counts.
+RowStatus ReadCount(Stmt& s, int64_t* out) {
+    const int rc = s.Step();
+    if (rc != SQLITE_ROW) return RowStatus::kError;
+    *out = s.Int(0);
+    return RowStatus::kOk;
+}
+
 }  // namespace
 
-class SqliteStorage::Lease {
+class SqliteScoreRows::Lease {
   public:
-    Lease(SqliteStorage* owner, std::unique_ptr<Database> db) : owner_(owner), db_(std::move(db)) {}
+    Lease(SqliteScoreRows* owner, std::unique_ptr<Database> db)
+        : owner_(owner), db_(std::move(db)) {}
     Lease(Lease&&) = default;
     ~Lease() {
         if (db_) {
@@ -180,121 +206,20 @@ class SqliteStorage::Lease {
     Database* get() const { return db_.get(); }
 
   private:
-    SqliteStorage* owner_;
+    SqliteScoreRows* owner_;
     std::unique_ptr<Database> db_;
 };
 
-// A write job's view: its own changes first, then those of the jobs before it
-// in the same transaction, then the committed memory copies.
-class SqliteStorage::WriteContext {
-  public:
-    WriteContext(SqliteStorage& storage, Database& db,
-                 const std::map<std::pair<IndexId, int64_t>, Entry>& batch_entries,
-                 const std::unordered_map<std::string, int64_t>& batch_players)
-        : storage_(storage),
-          db_(db),
-          batch_entries_(batch_entries),
-          batch_players_(batch_players) {}
+SqliteScoreRows::SqliteScoreRows(SqliteOptions options) : options_(std::move(options)) {}
 
-    Database& db() { return db_; }
-    SqliteStorage& storage() { return storage_; }
-    Changes& changes() { return changes_; }
-    std::map<std::pair<IndexId, int64_t>, Entry>& entries() { return entries_; }
-    std::unordered_map<std::string, int64_t>& players() { return players_; }
-
-    std::optional<int64_t> FindPlayer(const std::string& name) {
-        if (auto it = players_.find(name); it != players_.end()) return it->second;
-        if (auto it = batch_players_.find(name); it != batch_players_.end()) return it->second;
-        return storage_.CommittedPlayer(name);
-    }
-
-    std::optional<int64_t> PlayerId(const std::string& name, int64_t now_ms) {
-        if (auto id = FindPlayer(name)) return id;
-        Stmt insert = db_.Prepare(kInsertPlayer);
-        if (insert.Bind(1, name).Bind(2, now_ms).Step() != SQLITE_DONE) return std::nullopt;
-        const int64_t id = sqlite3_last_insert_rowid(db_.handle());
-        players_[name] = id;
-        changes_.new_players.emplace_back(name, id);
-        return id;
-    }
-
-    std::optional<int64_t> BoardId(const BoardSpec& board) {
-        {
-            std::lock_guard lock(storage_.boards_mutex_);
-            auto it = storage_.board_ids_.find(board.name);
-            if (it != storage_.board_ids_.end()) return it->second;
-        }
-        {
-            Stmt select = db_.Prepare(kSelectBoard);
-            const int rc = select.Bind(1, board.name).Step();
-            if (rc == SQLITE_ROW) {
-                // Committed before, or made by an earlier job of this batch.
-                changes_.new_boards.emplace_back(board.name, select.Int(0));
-                return select.Int(0);
-            }
-            if (rc != SQLITE_DONE) return std::nullopt;
-        }
-        Stmt insert = db_.Prepare(kInsertBoard);
-        if (insert.Bind(1, board.name).Bind(2, int64_t(board.lower_is_better)).Step() !=
-            SQLITE_DONE) {
-            return std::nullopt;
-        }
-        const int64_t id = sqlite3_last_insert_rowid(db_.handle());
-        changes_.new_boards.emplace_back(board.name, id);
-        return id;
-    }
-
-    // False when the index cannot be read from the file.
-    bool FindEntry(const IndexId& id, int64_t player, bool lower, std::optional<Entry>* out) {
-        const auto key = std::make_pair(id, player);
-        if (auto it = entries_.find(key); it != entries_.end()) {
-            *out = it->second;
-            return true;
-        }
-        if (auto it = batch_entries_.find(key); it != batch_entries_.end()) {
-            *out = it->second;
-            return true;
-        }
-        auto index = storage_.LoadIndexLocked(id, lower);
-        if (!index) return false;
-        // Only the leader changes the copies, so reading without the lock is safe.
-        const Entry* entry = index->entries.Find(player);
-        *out = entry ? std::optional<Entry>(*entry) : std::nullopt;
-        return true;
-    }
-
-    void SetEntry(const IndexId& id, int64_t player, const std::optional<Entry>& before,
-                  const Entry& after) {
-        entries_[std::make_pair(id, player)] = after;
-        changes_.ops.push_back(IndexOp{id, player, before, after});
-    }
-
-  private:
-    SqliteStorage& storage_;
-    Database& db_;
-    const std::map<std::pair<IndexId, int64_t>, Entry>& batch_entries_;
-    const std::unordered_map<std::string, int64_t>& batch_players_;
-    Changes changes_;
-    std::map<std::pair<IndexId, int64_t>, Entry> entries_;
-    std::unordered_map<std::string, int64_t> players_;
-};
-
-void SqliteStorage::Changes::Append(Changes&& other) {
-    ops.insert(ops.end(), other.ops.begin(), other.ops.end());
-    new_boards.insert(new_boards.end(), other.new_boards.begin(), other.new_boards.end());
-    new_players.insert(new_players.end(), other.new_players.begin(), other.new_players.end());
+std::unique_ptr<SqliteScoreRows> SqliteScoreRows::Open(const SqliteOptions& options,
+                                                       std::string* error) {
+    std::unique_ptr<SqliteScoreRows> rows(new SqliteScoreRows(options));
+    if (!rows->Init(error)) return nullptr;
+    return rows;
 }
 
-SqliteStorage::SqliteStorage(SqliteOptions options) : options_(std::move(options)) {}
-
-std::unique_ptr<SqliteStorage> SqliteStorage::Open(const SqliteOptions& options,
-                                                   std::string* error) {
-    std::unique_ptr<SqliteStorage> storage(new SqliteStorage(options));
-    if (!storage->Init(error)) return nullptr;
-    return storage;
-}
-
-bool SqliteStorage::Init(std::string* error) {
+bool SqliteScoreRows::Init(std::string* error) {
     std::string why;
     writer_db_ = Database::Open(options_.path, &why);
     if (!writer_db_) {
@@ -350,27 +275,13 @@ bool SqliteStorage::Init(std::string* error) {
         }
         next_seq_ = seq.Int(0);
     }
-    {
-        Stmt players = writer_db_->Prepare(kLoadPlayers);
-        int rc;
-        while ((rc = players.Step()) == SQLITE_ROW) {
-            const int64_t id = players.Int(0);
-            std::string name = players.Text(1);
-            player_ids_.Add(name, id);
-            player_names_.emplace(id, std::move(name));
-        }
-        if (rc != SQLITE_DONE) {
-            if (error)
-                *error = options_.path + ": cannot read the players: " + writer_db_->LastError();
-            return false;
-        }
-    }
     if (options_.wal) {
         sqlite3_wal_hook(
             writer_db_->handle(),
             [](void* self, sqlite3*, const char*, int frames) {
                 // About 4 MB of log: time for the checkpointer.
-                if (frames >= 1000) static_cast<SqliteStorage*>(self)->checkpoint_cv_.notify_one();
+                if (frames >= 1000)
+                    static_cast<SqliteScoreRows*>(self)->checkpoint_cv_.notify_one();
                 return SQLITE_OK;
             },
             this);
@@ -379,7 +290,7 @@ bool SqliteStorage::Init(std::string* error) {
     return true;
 }
 
-SqliteStorage::~SqliteStorage() {
+SqliteScoreRows::~SqliteScoreRows() {
     {
         // Writes already queued still run; new ones are refused.
         std::unique_lock lock(queue_mutex_);
@@ -396,7 +307,7 @@ SqliteStorage::~SqliteStorage() {
     readers_.clear();
 }
 
-void SqliteStorage::CheckpointLoop() {
+void SqliteScoreRows::CheckpointLoop() {
     std::string error;
     auto db = Database::Open(options_.path, &error);
     if (!db) {
@@ -428,11 +339,11 @@ constexpr uint32_t kLead = 1;  // the previous transaction is done: lead yours
 // as long as the write, so a leader may still be waking it while the write
 // has already returned; such a late wake-up only makes the next wait look
 // again.
-struct SqliteStorage::Waiter {
+struct SqliteScoreRows::Waiter {
     std::atomic<uint32_t> state{kWaiting};
 };
 
-StoreStatus SqliteStorage::RunWrite(std::function<StoreStatus(WriteContext&)> fn) {
+RowStatus SqliteScoreRows::RunWrite(WriteFn fn) {
     static thread_local Waiter waiter;
     Job job;
     job.run = std::move(fn);
@@ -441,7 +352,7 @@ StoreStatus SqliteStorage::RunWrite(std::function<StoreStatus(WriteContext&)> fn
     bool lead = false;
     {
         std::lock_guard lock(queue_mutex_);
-        if (stopping_) return StoreStatus::kError;
+        if (stopping_) return RowStatus::kError;
         if (!forming_) forming_ = std::make_shared<Group>();
         group = forming_;
         group->jobs.push_back(&job);
@@ -468,7 +379,7 @@ StoreStatus SqliteStorage::RunWrite(std::function<StoreStatus(WriteContext&)> fn
     return job.status;
 }
 
-void SqliteStorage::LeadGroup(const std::shared_ptr<Group>& group) {
+void SqliteScoreRows::LeadGroup(const std::shared_ptr<Group>& group) {
     {
         // Writes from now on form the next group.
         std::lock_guard lock(queue_mutex_);
@@ -494,20 +405,15 @@ void SqliteStorage::LeadGroup(const std::shared_ptr<Group>& group) {
     group->done.notify_all();
 }
 
-void SqliteStorage::RunBatch(const std::vector<Job*>& batch) {
-    std::lock_guard commit(commit_mutex_);
+void SqliteScoreRows::RunBatch(const std::vector<Job*>& batch) {
     Database& db = *writer_db_;
-    Changes committed;
-    std::map<std::pair<IndexId, int64_t>, Entry> batch_entries;
-    std::unordered_map<std::string, int64_t> batch_players;
     const bool began = db.Prepare("BEGIN IMMEDIATE").Step() == SQLITE_DONE;
     for (Job* job : batch) {
-        job->status = StoreStatus::kError;
+        job->status = RowStatus::kError;
         if (!began || db.Prepare("SAVEPOINT job").Step() != SQLITE_DONE) continue;
-        WriteContext ctx(*this, db, batch_entries, batch_players);
-        StoreStatus status = StoreStatus::kError;
+        RowStatus status = RowStatus::kError;
         try {
-            status = job->run(ctx);
+            status = job->run(db);
         } catch (const std::exception& e) {
             // Thrown inside someone else's request: it must not stop the
             // others of the batch, nor the next leader.
@@ -515,12 +421,10 @@ void SqliteStorage::RunBatch(const std::vector<Job*>& batch) {
         } catch (...) {
             std::fprintf(stderr, "pellumo-server: a write failed\n");
         }
-        if (status == StoreStatus::kOk && db.Prepare("RELEASE job").Step() == SQLITE_DONE) {
-            for (auto& [key, entry] : ctx.entries()) batch_entries[key] = entry;
-            for (auto& [name, id] : ctx.players()) batch_players[name] = id;
-            committed.Append(std::move(ctx.changes()));
-        } else {
-            if (status == StoreStatus::kOk) status = StoreStatus::kError;
+        // Only a write that went through is kept; a refused one (conflict,
+        // duplicate) leaves nothing behind, as a failed one.
+        if (status != RowStatus::kOk || db.Prepare("RELEASE job").Step() != SQLITE_DONE) {
+            if (status == RowStatus::kOk) status = RowStatus::kError;
             db.Prepare("ROLLBACK TO job").Step();
             db.Prepare("RELEASE job").Step();
         }
@@ -532,122 +436,15 @@ void SqliteStorage::RunBatch(const std::vector<Job*>& batch) {
         if (began) db.Exec("ROLLBACK");
         std::fprintf(stderr, "pellumo-server: database write failed: %s\n", why.c_str());
         for (Job* job : batch) {
-            if (job->status == StoreStatus::kOk) job->status = StoreStatus::kError;
-        }
-    } else {
-        Apply(committed);
-    }
-}
-
-void SqliteStorage::Apply(const Changes& changes) {
-    if (!changes.new_boards.empty()) {
-        std::lock_guard lock(boards_mutex_);
-        for (const auto& [name, id] : changes.new_boards) board_ids_[name] = id;
-    }
-    if (!changes.new_players.empty()) {
-        std::unique_lock lock(players_mutex_);
-        for (const auto& [name, id] : changes.new_players) {
-            player_ids_.Add(name, id);
-            player_names_.emplace(id, name);
+            if (job->status == RowStatus::kOk) job->status = RowStatus::kError;
         }
     }
-    for (const IndexOp& op : changes.ops) {
-        std::shared_ptr<LoadedIndex> index;
-        {
-            std::lock_guard lock(indexes_mutex_);
-            auto it = indexes_.find(op.id);
-            if (it == indexes_.end()) continue;  // dropped meanwhile; read again when asked for
-            index = it->second;
-        }
-        const bool lower = index->lower_is_better;
-        std::unique_lock lock(index->mutex);
-        if (op.before)
-            index->index.Erase(KeyOf(lower, op.before->score, op.before->seq, op.player));
-        index->index.Insert(KeyOf(lower, op.after.score, op.after.seq, op.player));
-        index->entries.Put(op.player, op.after);
-    }
-}
-
-void SqliteStorage::Prune(WriteContext& ctx, int64_t board, int64_t now_ms) {
-    const int64_t day = PeriodStartMs(Period::kDaily, now_ms);
-    auto it = pruned_day_.find(board);
-    if (it != pruned_day_.end() && it->second == day) return;
-    const int64_t daily_cut = day - kKeepDailyMs;
-    const int64_t weekly_cut = PeriodStartMs(Period::kWeekly, now_ms) - kKeepWeeklyMs;
-    for (const auto& [period, cut] :
-         {std::pair{Period::kDaily, daily_cut}, {Period::kWeekly, weekly_cut}}) {
-        Stmt prune = ctx.db().Prepare(kPruneBefore);
-        if (prune.Bind(1, board).Bind(2, int64_t(period)).Bind(3, cut).Step() != SQLITE_DONE)
-            return;
-    }
-    pruned_day_[board] = day;
-    // Copies of periods that old no longer match the file; dropping them is
-    // always safe, they are filled again if someone asks.
-    std::lock_guard lock(indexes_mutex_);
-    for (auto i = indexes_.begin(); i != indexes_.end();) {
-        const IndexId& id = i->first;
-        const bool stale =
-            id.board == board && ((id.period == int(Period::kDaily) && id.bucket < daily_cut) ||
-                                  (id.period == int(Period::kWeekly) && id.bucket < weekly_cut));
-        i = stale ? indexes_.erase(i) : std::next(i);
-    }
-}
-
-StoreStatus SqliteStorage::Submit(const ScoreSubmission& submission) {
-    return RunWrite(
-        [this, &submission](WriteContext& ctx) { return SubmitScore(ctx, submission); });
-}
-
-StoreStatus SqliteStorage::SubmitScore(WriteContext& ctx, const ScoreSubmission& s) {
-    const bool lower = s.board.lower_is_better;
-    if (s.rule == MergeRule::kRunningTotal && lower) return StoreStatus::kRefused;
-    const auto board = ctx.BoardId(s.board);
-    if (!board) return StoreStatus::kError;
-    const auto player = ctx.PlayerId(s.player, s.now_ms);
-    if (!player) return StoreStatus::kError;
-    Prune(ctx, *board, s.now_ms);
-
-    if (s.rule == MergeRule::kBestResult) {
-        Stmt log = ctx.db().Prepare(kInsertResult);
-        if (log.Bind(1, *board).Bind(2, *player).Bind(3, s.score).Bind(4, s.now_ms).Step() !=
-            SQLITE_DONE) {
-            return StoreStatus::kError;
-        }
-    }
-
-    int64_t gain = 0;  // running totals: what the all-time total grew by
-    for (Period period : kAllPeriods) {
-        const IndexId id{*board, int(period), PeriodStartMs(period, s.now_ms)};
-        std::optional<Entry> old;
-        if (!ctx.FindEntry(id, *player, lower, &old)) return StoreStatus::kError;
-        std::optional<int64_t> new_score;  // set when the entry moves
-        if (s.rule == MergeRule::kBestResult) {
-            if (!old || Better(lower, s.score, old->score)) new_score = s.score;
-        } else if (period == Period::kAllTime) {
-            const int64_t before = old ? old->score : 0;
-            if (s.score > before) {
-                gain = s.score - before;
-                new_score = s.score;
-            }
-        } else if (gain > 0) {
-            new_score = (old ? old->score : 0) + gain;
-        }
-        if (!new_score) continue;  // nothing changes: no write at all
-
-        const Entry after{*new_score, next_seq_++, s.now_ms};
-        Stmt upsert = ctx.db().Prepare(kUpsertStanding);
-        upsert.Bind(1, id.board).Bind(2, int64_t(id.period)).Bind(3, id.bucket).Bind(4, *player);
-        upsert.Bind(5, after.score).Bind(6, after.seq).Bind(7, after.achieved_ms);
-        if (upsert.Step() != SQLITE_DONE) return StoreStatus::kError;
-        ctx.SetEntry(id, *player, old, after);
-    }
-    return StoreStatus::kOk;
 }
 
 // ---------------------------------------------------------------------------
 // Readers
 
-SqliteStorage::Lease SqliteStorage::AcquireReader() {
+SqliteScoreRows::Lease SqliteScoreRows::AcquireReader() {
     {
         std::lock_guard lock(readers_mutex_);
         if (!readers_.empty()) {
@@ -663,252 +460,284 @@ SqliteStorage::Lease SqliteStorage::AcquireReader() {
     return Lease(this, std::move(db));
 }
 
-std::optional<int64_t> SqliteStorage::BoardId(Database& db, const std::string& name) {
-    Stmt select = db.Prepare(kSelectBoard);
-    if (select.Bind(1, name).Step() != SQLITE_ROW) return std::nullopt;
-    const int64_t id = select.Int(0);
-    std::lock_guard lock(boards_mutex_);
-    board_ids_[name] = id;
-    return id;
-}
-
-std::optional<int64_t> SqliteStorage::CommittedPlayer(const std::string& name) {
-    std::shared_lock lock(players_mutex_);
-    const int64_t* id = player_ids_.Find(name);
-    if (!id) return std::nullopt;
-    return *id;
-}
-
-std::shared_ptr<SqliteStorage::LoadedIndex> SqliteStorage::LoadIndexLocked(const IndexId& id,
-                                                                           bool lower_is_better) {
-    {
-        std::lock_guard lock(indexes_mutex_);
-        auto it = indexes_.find(id);
-        if (it != indexes_.end()) return it->second;
-    }
+template <class Fn>
+RowStatus SqliteScoreRows::Read(Fn fn) {
     Lease lease = AcquireReader();
-    if (!lease.get()) return nullptr;
-    auto loaded = std::make_shared<LoadedIndex>();
-    loaded->lower_is_better = lower_is_better;
-    std::vector<RankKey> keys;
+    if (!lease.get()) return RowStatus::kError;
+    return fn(*lease.get());
+}
+
+RowStatus SqliteScoreRows::ResolvePlayer(Database& db, const PlayerRef& player, bool create,
+                                         int64_t* id) {
+    if (player.id != 0) {
+        *id = player.id;
+        return RowStatus::kOk;
+    }
     {
-        Stmt load = lease.get()->Prepare(kLoadIndex);
-        load.Bind(1, id.board).Bind(2, int64_t(id.period)).Bind(3, id.bucket);
+        Stmt select = db.Prepare(kSelectPlayer);
+        const int rc = select.Bind(1, player.name).Step();
+        if (rc == SQLITE_ROW) {
+            *id = select.Int(0);
+            return RowStatus::kOk;
+        }
+        if (rc != SQLITE_DONE) return RowStatus::kError;
+    }
+    if (!create) return RowStatus::kNotFound;
+    Stmt insert = db.Prepare(kInsertPlayer);
+    if (insert.Bind(1, player.name).Bind(2, player.now_ms).Step() != SQLITE_DONE)
+        return RowStatus::kError;
+    *id = sqlite3_last_insert_rowid(db.handle());
+    return RowStatus::kOk;
+}
+
+// ---------------------------------------------------------------------------
+// Boards and players
+
+RowStatus SqliteScoreRows::FindBoard(const std::string& name, int64_t* id) {
+    return Read([&](Database& db) {
+        Stmt select = db.Prepare(kSelectBoard);
+        const int rc = select.Bind(1, name).Step();
+        if (rc == SQLITE_ROW) *id = select.Int(0);
+        return rc == SQLITE_ROW    ? RowStatus::kOk
+               : rc == SQLITE_DONE ? RowStatus::kNotFound
+                                   : RowStatus::kError;
+    });
+}
+
+RowStatus SqliteScoreRows::EnsureBoard(const std::string& name, bool lower_is_better, int64_t* id) {
+    return RunWrite([&](Database& db) {
+        Stmt insert = db.Prepare(kInsertBoard);
+        if (insert.Bind(1, name).Bind(2, int64_t(lower_is_better)).Step() != SQLITE_DONE)
+            return RowStatus::kError;
+        Stmt select = db.Prepare(kSelectBoard);
+        if (select.Bind(1, name).Step() != SQLITE_ROW) return RowStatus::kError;
+        *id = select.Int(0);
+        return RowStatus::kOk;
+    });
+}
+
+RowStatus SqliteScoreRows::FindPlayer(const std::string& name, int64_t* id) {
+    return Read([&](Database& db) { return ResolvePlayer(db, PlayerRef{0, name, 0}, false, id); });
+}
+
+RowStatus SqliteScoreRows::EnsurePlayer(const std::string& name, int64_t now_ms, int64_t* id) {
+    return RunWrite([&](Database& db) {
+        return ResolvePlayer(db, PlayerRef{0, name, now_ms}, true, id);
+    });
+}
+
+RowStatus SqliteScoreRows::PlayerNames(const std::vector<int64_t>& ids,
+                                       std::vector<std::string>* names) {
+    return Read([&](Database& db) {
+        names->clear();
+        for (int64_t id : ids) {
+            Stmt select = db.Prepare(kSelectPlayerName);
+            const int rc = select.Bind(1, id).Step();
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) return RowStatus::kError;
+            names->push_back(rc == SQLITE_ROW ? select.Text(0) : std::string());
+        }
+        return RowStatus::kOk;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Standings
+
+RowStatus SqliteScoreRows::ReadEntries(int64_t player, const std::vector<StandingKey>& keys,
+                                       std::vector<std::optional<StandingEntry>>* entries) {
+    return Read([&](Database& db) {
+        entries->clear();
+        for (const StandingKey& key : keys) {
+            Stmt select = db.Prepare(kSelectEntry);
+            select.Bind(1, key.board).Bind(2, player).Bind(3, int64_t(key.period));
+            const int rc = select.Bind(4, key.bucket).Step();
+            if (rc == SQLITE_ROW) {
+                entries->push_back(StandingEntry{select.Int(0), select.Int(1), select.Int(2)});
+            } else if (rc == SQLITE_DONE) {
+                entries->push_back(std::nullopt);
+            } else {
+                return RowStatus::kError;
+            }
+        }
+        return RowStatus::kOk;
+    });
+}
+
+RowStatus SqliteScoreRows::ListEntries(const StandingKey& key, std::vector<StandingRow>* rows) {
+    return Read([&](Database& db) {
+        rows->clear();
+        Stmt list = db.Prepare(kListEntries);
+        list.Bind(1, key.board).Bind(2, int64_t(key.period)).Bind(3, key.bucket);
         int rc;
-        while ((rc = load.Step()) == SQLITE_ROW) {
-            const Entry entry{load.Int(0), load.Int(1), load.Int(3)};
-            const int64_t player = load.Int(2);
-            keys.push_back(KeyOf(lower_is_better, entry.score, entry.seq, player));
-            loaded->entries.Put(player, entry);
+        while ((rc = list.Step()) == SQLITE_ROW) {
+            rows->push_back(
+                StandingRow{list.Int(0), StandingEntry{list.Int(1), list.Int(2), list.Int(3)}});
         }
-        if (rc != SQLITE_DONE) return nullptr;
-    }
-    std::sort(keys.begin(), keys.end());
-    loaded->index.Assign(std::move(keys));
-    std::lock_guard lock(indexes_mutex_);
-    // Once a newer period of the same board is asked for, the older one's
-    // copy is no longer worth its memory.
-    for (auto i = indexes_.begin(); i != indexes_.end();) {
-        const bool older = i->first.board == id.board && i->first.period == id.period &&
-                           i->first.bucket < id.bucket;
-        i = older ? indexes_.erase(i) : std::next(i);
-    }
-    indexes_[id] = loaded;
-    return loaded;
+        return rc == SQLITE_DONE ? RowStatus::kOk : RowStatus::kError;
+    });
 }
 
-std::shared_ptr<SqliteStorage::LoadedIndex> SqliteStorage::GetIndex(const IndexId& id,
-                                                                    bool lower_is_better) {
-    {
-        std::lock_guard lock(indexes_mutex_);
-        auto it = indexes_.find(id);
-        if (it != indexes_.end()) return it->second;
-    }
-    // No write may commit between reading the file and publishing the copy.
-    std::lock_guard commit(commit_mutex_);
-    return LoadIndexLocked(id, lower_is_better);
-}
-
-std::optional<LeaderboardPage> SqliteStorage::Page(const LeaderboardQuery& q) {
-    LeaderboardPage page;
-    std::optional<int64_t> board;
-    {
-        std::lock_guard lock(boards_mutex_);
-        auto it = board_ids_.find(q.board.name);
-        if (it != board_ids_.end()) board = it->second;
-    }
-    if (!board) {
-        Lease lease = AcquireReader();
-        if (!lease.get()) return std::nullopt;
-        board = BoardId(*lease.get(), q.board.name);
-        if (!board) return page;  // nothing was ever submitted to it
-    }
-    const bool lower = q.board.lower_is_better;
-    const IndexId id{*board, int(q.period), PeriodStartMs(q.period, q.now_ms)};
-    auto index = GetIndex(id, lower);
-    if (!index) return std::nullopt;
-    const auto player = CommittedPlayer(q.player);
-
-    std::vector<RankKey> keys;
-    std::vector<int64_t> achieved;
-    {
-        std::shared_lock lock(index->mutex);
-        page.total = int64_t(index->index.size());
-        if (player) {
-            if (const Entry* found = index->entries.Find(*player)) {
-                const Entry& e = *found;
-                page.player_rank =
-                    int64_t(index->index.CountBefore(KeyOf(lower, e.score, e.seq, *player))) + 1;
-                page.player_score = e.score;
+RowStatus SqliteScoreRows::CommitScore(const ScoreWrite& write, ScoreCommit* done) {
+    return RunWrite([&](Database& db) {
+        int64_t player = 0;
+        if (ResolvePlayer(db, write.player, true, &player) != RowStatus::kOk)
+            return RowStatus::kError;
+        if (write.result) {
+            const auto& r = *write.result;
+            Stmt log = db.Prepare(kInsertResult);
+            if (log.Bind(1, r.board).Bind(2, player).Bind(3, r.score).Bind(4, r.at_ms).Step() !=
+                SQLITE_DONE) {
+                return RowStatus::kError;
             }
         }
-        if (q.limit > 0 && q.offset >= 0) {
-            keys = index->index.Slice(size_t(q.offset), size_t(q.limit));
-            for (const RankKey& key : keys) {
-                const Entry* entry = index->entries.Find(key.player);
-                achieved.push_back(entry ? entry->achieved_ms : 0);
-            }
+        done->player = player;
+        done->seqs.clear();
+        for (const EntryWrite& e : write.entries) {
+            const int64_t seq = next_seq_++;
+            Stmt put = db.Prepare(e.expected_seq ? kUpdateEntry : kInsertEntry);
+            put.Bind(1, e.key.board).Bind(2, int64_t(e.key.period)).Bind(3, e.key.bucket);
+            put.Bind(4, player).Bind(5, e.score).Bind(6, seq).Bind(7, e.achieved_ms);
+            if (e.expected_seq) put.Bind(8, *e.expected_seq);
+            if (put.Step() != SQLITE_DONE) return RowStatus::kError;
+            // Exactly one row, or the entry is no longer as it was read.
+            if (db.Changes() != 1) return RowStatus::kConflict;
+            done->seqs.push_back(seq);
         }
-    }
-    std::shared_lock lock(players_mutex_);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        LeaderboardRow row;
-        row.rank = q.offset + int64_t(i) + 1;
-        row.score = lower ? keys[i].order : -keys[i].order;
-        row.achieved_ms = achieved[i];
-        auto it = player_names_.find(keys[i].player);
-        if (it != player_names_.end()) row.player = it->second;
-        page.rows.push_back(std::move(row));
-    }
-    return page;
+        return RowStatus::kOk;
+    });
 }
 
-int64_t SqliteStorage::ResultCount(const BoardSpec& board) {
-    Lease lease = AcquireReader();
-    if (!lease.get()) return 0;
-    const auto board_id = BoardId(*lease.get(), board.name);
-    if (!board_id) return 0;
-    Stmt count = lease.get()->Prepare(kCountResults);
-    return count.Bind(1, *board_id).Step() == SQLITE_ROW ? count.Int(0) : 0;
+RowStatus SqliteScoreRows::PruneEntries(int64_t board, Period period, int64_t before_bucket) {
+    return RunWrite([&](Database& db) {
+        Stmt prune = db.Prepare(kPruneBefore);
+        return prune.Bind(1, board).Bind(2, int64_t(period)).Bind(3, before_bucket).Step() ==
+                       SQLITE_DONE
+                   ? RowStatus::kOk
+                   : RowStatus::kError;
+    });
+}
+
+RowStatus SqliteScoreRows::CountResults(int64_t board, int64_t* count) {
+    return Read([&](Database& db) {
+        Stmt select = db.Prepare(kCountResults);
+        select.Bind(1, board);
+        return ReadCount(select, count);
+    });
 }
 
 // ---------------------------------------------------------------------------
 // Deals
 
-StoreStatus SqliteStorage::Submit(const DealSubmission& s) {
-    return RunWrite([&s](WriteContext& ctx) {
-        Database& db = ctx.db();
-        const auto board = ctx.BoardId(s.board);
-        if (!board) return StoreStatus::kError;
-        const auto player = ctx.PlayerId(s.player, s.now_ms);
-        if (!player) return StoreStatus::kError;
-        unsigned char layout[common::kDealTiles];
-        for (size_t i = 0; i < s.deal.size(); ++i)
-            layout[i] = static_cast<unsigned char>(s.deal[i]);
-        {
-            Stmt insert = db.Prepare(kInsertDeal);
-            insert.Bind(1, *board)
-                .BindBlob(2, layout, sizeof layout)
-                .Bind(3, *player)
-                .Bind(4, s.now_ms);
-            if (insert.Step() != SQLITE_DONE) return StoreStatus::kError;
-        }
-        int64_t deal_id = 0;
-        {
-            Stmt select = db.Prepare(kSelectDealId);
-            if (select.Bind(1, *board).BindBlob(2, layout, sizeof layout).Step() != SQLITE_ROW) {
-                return StoreStatus::kError;
-            }
-            deal_id = select.Int(0);
-        }
-        {
-            // The same player, deal and time again is the same play sent twice
-            // (the signature carries no nonce), so it is counted once.
-            Stmt play = db.Prepare(kInsertDealPlay);
-            if (play.Bind(1, deal_id).Bind(2, *player).Bind(3, s.score).Bind(4, s.now_ms).Step() !=
-                SQLITE_DONE) {
-                return StoreStatus::kError;
-            }
-            if (db.Changes() == 0) return StoreStatus::kOk;
-        }
-        Stmt count = db.Prepare(kCountDealPlay);
-        if (count.Bind(1, deal_id).Bind(2, s.score).Bind(3, *player).Bind(4, s.now_ms).Step() !=
-            SQLITE_DONE) {
-            return StoreStatus::kError;
-        }
-        return StoreStatus::kOk;
+RowStatus SqliteScoreRows::FindDeal(int64_t board, const common::Deal& deal, DealRow* row) {
+    unsigned char layout[common::kDealTiles];
+    LayoutOf(deal, layout);
+    return Read([&](Database& db) {
+        Stmt select = db.Prepare(kSelectDeal);
+        const int rc = select.Bind(1, board).BindBlob(2, layout, sizeof layout).Step();
+        if (rc == SQLITE_DONE) return RowStatus::kNotFound;
+        if (rc != SQLITE_ROW || !ReadDeal(select, row)) return RowStatus::kError;
+        return RowStatus::kOk;
     });
 }
 
-std::optional<StoredDeal> SqliteStorage::Pick(const BoardSpec& board, uint64_t random) {
-    Lease lease = AcquireReader();
-    if (!lease.get()) return std::nullopt;
-    Database& db = *lease.get();
-    const auto board_id = BoardId(db, board.name);
-    if (!board_id) return std::nullopt;
-    int64_t max_id = 0;
-    {
-        Stmt max = db.Prepare(kMaxDealId);
-        if (max.Step() != SQLITE_ROW) return std::nullopt;
-        max_id = max.Int(0);
-    }
-    if (max_id <= 0) return std::nullopt;
-    // Ids are dense (deals are never deleted), so a random id is a uniform
-    // pick; the first deal stands in when the draw lands past the last one of
-    // this board.
-    const int64_t start = int64_t(random % uint64_t(max_id)) + 1;
-    for (int64_t from : {start, int64_t(1)}) {
-        Stmt pick = db.Prepare(kDealFrom);
-        const int rc = pick.Bind(1, *board_id).Bind(2, from).Step();
-        if (rc == SQLITE_ROW) {
-            const std::string_view layout = pick.Blob(1);
-            if (layout.size() != common::kDealTiles) return std::nullopt;
-            StoredDeal deal;
-            deal.id = pick.Int(0);
-            for (size_t i = 0; i < layout.size(); ++i)
-                deal.deal[i] = static_cast<unsigned char>(layout[i]);
-            deal.plays = pick.Int(2);
-            const int64_t total = pick.Int(3);
-            deal.average_ms = deal.plays > 0 ? (total + deal.plays / 2) / deal.plays : 0;
-            deal.best_ms = pick.Int(4);
-            deal.best_player = pick.Text(5);
-            deal.first_player = pick.Text(6);
-            deal.first_ms = pick.Int(7);
-            deal.last_ms = pick.Int(8);
-            return deal;
+RowStatus SqliteScoreRows::CommitDealPlay(const DealPlayWrite& w) {
+    unsigned char layout[common::kDealTiles];
+    LayoutOf(w.deal, layout);
+    return RunWrite([&](Database& db) {
+        std::optional<DealRow> stored;
+        {
+            Stmt select = db.Prepare(kSelectDeal);
+            const int rc = select.Bind(1, w.board).BindBlob(2, layout, sizeof layout).Step();
+            if (rc == SQLITE_ROW) {
+                stored.emplace();
+                if (!ReadDeal(select, &*stored)) return RowStatus::kError;
+            } else if (rc != SQLITE_DONE) {
+                return RowStatus::kError;
+            }
         }
-        if (rc != SQLITE_DONE) return std::nullopt;
-    }
-    return std::nullopt;
+        if (stored.has_value() != w.expected_plays.has_value()) return RowStatus::kConflict;
+        int64_t player = 0;
+        if (ResolvePlayer(db, w.player, true, &player) != RowStatus::kOk) return RowStatus::kError;
+        const int64_t best_player = w.after.best_player ? w.after.best_player : player;
+        int64_t deal_id = 0;
+        if (!stored) {
+            Stmt insert = db.Prepare(kInsertDeal);
+            insert.Bind(1, w.board).BindBlob(2, layout, sizeof layout).Bind(3, w.after.plays);
+            insert.Bind(4, w.after.total_ms).Bind(5, w.after.best_ms).Bind(6, best_player);
+            insert.Bind(7, player).Bind(8, w.at_ms).Bind(9, w.after.last_ms);
+            if (insert.Step() != SQLITE_DONE || db.Changes() != 1) return RowStatus::kError;
+            deal_id = sqlite3_last_insert_rowid(db.handle());
+        } else {
+            deal_id = stored->id;
+        }
+        {
+            Stmt play = db.Prepare(kInsertDealPlay);
+            if (play.Bind(1, deal_id).Bind(2, player).Bind(3, w.score).Bind(4, w.at_ms).Step() !=
+                SQLITE_DONE) {
+                return RowStatus::kError;
+            }
+            if (db.Changes() == 0) return RowStatus::kDuplicate;
+        }
+        if (!stored) return RowStatus::kOk;
+        Stmt update = db.Prepare(kUpdateDeal);
+        update.Bind(1, deal_id).Bind(2, w.after.plays).Bind(3, w.after.total_ms);
+        update.Bind(4, w.after.best_ms).Bind(5, best_player).Bind(6, w.after.last_ms);
+        if (update.Bind(7, *w.expected_plays).Step() != SQLITE_DONE) return RowStatus::kError;
+        return db.Changes() == 1 ? RowStatus::kOk : RowStatus::kConflict;
+    });
 }
 
-int64_t SqliteStorage::Count(const BoardSpec& board) {
-    Lease lease = AcquireReader();
-    if (!lease.get()) return 0;
-    const auto board_id = BoardId(*lease.get(), board.name);
-    if (!board_id) return 0;
-    Stmt count = lease.get()->Prepare(kCountDeals);
-    return count.Bind(1, *board_id).Step() == SQLITE_ROW ? count.Int(0) : 0;
+RowStatus SqliteScoreRows::DealFrom(int64_t board, int64_t from_id, DealRow* row) {
+    return Read([&](Database& db) {
+        Stmt select = db.Prepare(kDealFrom);
+        const int rc = select.Bind(1, board).Bind(2, from_id).Step();
+        if (rc == SQLITE_DONE) return RowStatus::kNotFound;
+        if (rc != SQLITE_ROW || !ReadDeal(select, row)) return RowStatus::kError;
+        return RowStatus::kOk;
+    });
+}
+
+RowStatus SqliteScoreRows::MaxDealId(int64_t* id) {
+    return Read([&](Database& db) {
+        Stmt select = db.Prepare(kMaxDealId);
+        return ReadCount(select, id);
+    });
+}
+
+RowStatus SqliteScoreRows::CountDeals(int64_t board, int64_t* count) {
+    return Read([&](Database& db) {
+        Stmt select = db.Prepare(kCountDeals);
+        select.Bind(1, board);
+        return ReadCount(select, count);
+    });
 }
 
 // ---------------------------------------------------------------------------
 // Guest names
 
-std::optional<bool> SqliteStorage::Reserve(const std::string& name, const std::string& platform,
-                                           const std::string& app, int64_t now_ms) {
-    bool reserved = false;
-    const StoreStatus status = RunWrite([&](WriteContext& ctx) {
-        if (ctx.FindPlayer(name)) return StoreStatus::kOk;  // a player has it already
-        Stmt insert = ctx.db().Prepare(kInsertGuest);
+RowStatus SqliteScoreRows::InsertGuest(const std::string& name, const std::string& platform,
+                                       const std::string& app, int64_t now_ms, bool* reserved) {
+    return RunWrite([&](Database& db) {
+        Stmt insert = db.Prepare(kInsertGuest);
         if (insert.Bind(1, name).Bind(2, platform).Bind(3, app).Bind(4, now_ms).Step() !=
             SQLITE_DONE) {
-            return StoreStatus::kError;
+            return RowStatus::kError;
         }
-        reserved = ctx.db().Changes() == 1;
-        return StoreStatus::kOk;
+        *reserved = db.Changes() == 1;
+        return RowStatus::kOk;
     });
-    if (status != StoreStatus::kOk) return std::nullopt;
-    return reserved;
+}
+
+// ---------------------------------------------------------------------------
+
+SqliteStorage::SqliteStorage(std::unique_ptr<SqliteScoreRows> rows)
+    : ScoreCentre(std::move(rows), std::make_unique<MemoryRankStore>()) {}
+
+std::unique_ptr<SqliteStorage> SqliteStorage::Open(const SqliteOptions& options,
+                                                   std::string* error) {
+    auto rows = SqliteScoreRows::Open(options, error);
+    if (!rows) return nullptr;
+    return std::unique_ptr<SqliteStorage>(new SqliteStorage(std::move(rows)));
 }
 
 }  // namespace pellumo::server

@@ -16,6 +16,7 @@
 #include "common/atomic_file.h"
 #include "server/account_service.h"
 #include "server/server_app.h"
+#include "servers/test_backend.h"
 #include "support/smtp_receiver.h"
 
 namespace pellumo::server {
@@ -84,6 +85,7 @@ class LogCapture {
 class AccountTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        PELLUMO_SKIP_WITHOUT_TEST_BACKEND();
         dir_ = fs::temp_directory_path() /
                ("pellumo-accounts-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -94,6 +96,7 @@ class AccountTest : public ::testing::Test {
         app_.reset();
         fs::remove_all(dir_);
     }
+    testing::TestBackend backend_;
 
     ServerOptions Options() {
         ServerOptions options;
@@ -107,6 +110,8 @@ class AccountTest : public ::testing::Test {
         return options;
     }
     void Start(ServerOptions options, bool production_cost = false) {
+        testing::ServerStartError backend_error;
+        ASSERT_TRUE(backend_.Apply(options, &backend_error)) << backend_error.message;
         ServerHooks hooks;
         hooks.clock = [this] { return now_.load(); };
         hooks.port_override = 0;

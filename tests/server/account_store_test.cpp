@@ -130,18 +130,8 @@ TEST(PostgresAccountStore, OneNameOneAccountUnderFiftyRegistrationsFromTwoProces
     testing::ServerStartError error;
     auto first = testing::FreshPostgresPool(&error, 25);
     PELLUMO_REQUIRE_SERVER(first, error);
-    pg::ConnectOptions same;
-    {
-        auto lease = first->Acquire();
-        ASSERT_TRUE(lease.get());
-        same.host = PQhost(lease->handle());
-        same.port = std::atoi(PQport(lease->handle()));
-        same.database = PQdb(lease->handle());
-        same.user = PQuser(lease->handle());
-        same.password = PQpass(lease->handle());
-    }
     std::string why;
-    auto second = pg::Pool::Open(same, 25, &why);
+    auto second = pg::Pool::Open(first->options(), 25, &why);
     ASSERT_TRUE(second) << why;
     PgAccountStore a(*first), b(*second);
     std::atomic<int> names{0}, addresses{0}, taken{0}, failed{0};

@@ -9,6 +9,7 @@
 
 #include "common/games_ids.h"
 #include "server/server_app.h"
+#include "servers/test_backend.h"
 
 namespace pellumo::server {
 namespace {
@@ -39,6 +40,7 @@ std::vector<std::string> Split(const std::string& text, char by) {
 class GamesTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        PELLUMO_SKIP_WITHOUT_TEST_BACKEND();
         dir_ = fs::temp_directory_path() /
                ("pellumo-games-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -50,12 +52,15 @@ class GamesTest : public ::testing::Test {
         app_.reset();
         fs::remove_all(dir_);
     }
+    testing::TestBackend backend_;
     void Start() {
         ServerOptions options;
         options.database = dir_ / "pellumo-server.db";
         options.score_key = "test-score-key-0123456789";
         options.guest_secret = "test-guest-secret-0123456789";
         options.access_log = false;
+        testing::ServerStartError backend_error;
+        ASSERT_TRUE(backend_.Apply(options, &backend_error)) << backend_error.message;
         ServerHooks hooks;
         hooks.port_override = 0;
         std::string error;

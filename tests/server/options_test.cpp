@@ -114,6 +114,37 @@ TEST_F(OptionsTest, PostgresSettingsComeFromTheFileAndItsCommandsNeedThem) {
     }
 }
 
+TEST_F(OptionsTest, RedisSettingsComeFromTheFileWithThePasswordFromItsOwnFile) {
+    Write("redis-password", "  redis-password-0123\n");
+    const std::string conf =
+        Write("redis.conf", std::string(kGoodSecrets) +
+                                "backend = postgres\nredis = unix:/run/redis/redis.sock\n"
+                                "redis_password_file = redis-password\nredis_user = scores\n"
+                                "redis_prefix = game2\nredis_lease_ms = 3000\n");
+    const auto out = ParseOptions({"--config", conf, "--rebuild-ranks"});
+    ASSERT_EQ(out.action, Action::kRun) << out.message;
+    EXPECT_EQ(out.options.redis.address, "unix:/run/redis/redis.sock");
+    EXPECT_EQ(out.options.redis.password, "redis-password-0123");
+    EXPECT_EQ(out.options.redis.user, "scores");
+    EXPECT_EQ(out.options.redis.prefix, "game2");
+    EXPECT_EQ(out.options.redis.lease_ms, 3000);
+    EXPECT_TRUE(out.options.rebuild_ranks);
+
+    for (const auto& [extra, says] : std::vector<std::pair<std::string, std::string>>{
+             {"redis = localhost\n", "redis: the Redis address must be HOST:PORT"},
+             {"redis = unix:redis.sock\n", "unix:/absolute/path"},
+             {"redis_password_file = missing\n", "redis_password_file: "},
+             {"redis_prefix = a{b}\n", "redis_prefix must be"},
+             {"redis_lease_ms = 10\n", "redis_lease_ms must be 100 to 600000"},
+             {"", "--rebuild-ranks needs redis"},
+         }) {
+        const auto refused = ParseOptions(
+            {"--config", Write("bad.conf", std::string(kGoodSecrets) + extra), "--rebuild-ranks"});
+        EXPECT_EQ(refused.action, Action::kExitError) << says;
+        EXPECT_NE(refused.message.find(says), std::string::npos) << refused.message;
+    }
+}
+
 TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
     const std::string good = Write("good.conf", kGoodSecrets);
     const std::string weak =

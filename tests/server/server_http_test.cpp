@@ -19,6 +19,7 @@
 #include "common/deal_text.h"
 #include "common/md5.h"
 #include "server/server_app.h"
+#include "servers/test_backend.h"
 
 namespace pellumo::server {
 namespace {
@@ -105,6 +106,7 @@ common::Deal ShuffledDeal(uint64_t seed) {
 class ServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        PELLUMO_SKIP_WITHOUT_TEST_BACKEND();
         dir_ = fs::temp_directory_path() /
                ("pellumo-server-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -116,6 +118,7 @@ class ServerTest : public ::testing::Test {
         app_.reset();
         fs::remove_all(dir_);
     }
+    testing::TestBackend backend_;
 
     void Start() {
         ServerOptions options;
@@ -123,6 +126,8 @@ class ServerTest : public ::testing::Test {
         options.score_key = kKey;
         options.guest_secret = kSecret;
         options.threads = 32;
+        testing::ServerStartError backend_error;
+        ASSERT_TRUE(backend_.Apply(options, &backend_error)) << backend_error.message;
         ServerHooks hooks;
         hooks.clock = [this] { return now_.load(); };
         hooks.random = [this] { return random_.load(); };

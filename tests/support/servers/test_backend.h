@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "server/pg_commands.h"
@@ -49,12 +50,25 @@ inline bool FreshPostgresSettings(server::PostgresSettings* settings, ServerStar
     return true;
 }
 
-// Points `options` at the back end the environment chose.
-inline bool UseTestBackend(server::ServerOptions& options, ServerStartError* error) {
-    if (!TestBackendIsPostgres()) return true;
-    options.backend = server::Backend::kPostgres;
-    return FreshPostgresSettings(&options.postgres, error);
-}
+// The back end of one test's server. The first Apply() makes a fresh
+// database; later ones (the server restarted) point at the same one.
+class TestBackend {
+  public:
+    bool Apply(server::ServerOptions& options, ServerStartError* error) {
+        if (!TestBackendIsPostgres()) return true;
+        if (!settings_) {
+            server::PostgresSettings fresh;
+            if (!FreshPostgresSettings(&fresh, error)) return false;
+            settings_ = fresh;
+        }
+        options.backend = server::Backend::kPostgres;
+        options.postgres = *settings_;
+        return true;
+    }
+
+  private:
+    std::optional<server::PostgresSettings> settings_;
+};
 
 // A pool on a fresh migrated database, for tests of the stores themselves.
 inline std::unique_ptr<server::pg::Pool> FreshPostgresPool(ServerStartError* error, int size = 8) {
@@ -74,3 +88,13 @@ inline std::unique_ptr<server::pg::Pool> FreshPostgresPool(ServerStartError* err
 }
 
 }  // namespace pellumo::testing
+
+// At the start of a server test's SetUp: skips the test, with one line,
+// when the chosen back end's package is not installed.
+#define PELLUMO_SKIP_WITHOUT_TEST_BACKEND()                                                 \
+    do {                                                                                    \
+        ::pellumo::testing::ServerStartError backend_error_;                                \
+        if (::pellumo::testing::TestBackendIsPostgres() &&                                  \
+            !::pellumo::testing::SharedPostgres(&backend_error_) && backend_error_.missing) \
+            GTEST_SKIP() << backend_error_.message;                                         \
+    } while (0)

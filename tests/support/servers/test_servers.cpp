@@ -244,6 +244,10 @@ std::string PostgresServer::CreateDatabase(std::string* error) {
     return ok ? name : std::string();
 }
 
+bool PostgresInstalled() {
+    return !PostgresBin().empty();
+}
+
 PostgresServer* SharedPostgres(ServerStartError* error) {
     static std::mutex mutex;
     static std::unique_ptr<PostgresServer> server;

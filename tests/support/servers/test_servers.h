@@ -48,6 +48,9 @@ class PostgresServer {
     int next_database_ = 1;
 };
 
+// Whether PostgreSQL's server programs are installed; starts nothing.
+bool PostgresInstalled();
+
 // The PostgreSQL server of this test process, started on first use and
 // stopped at exit; null with `error` set when it cannot start.
 PostgresServer* SharedPostgres(ServerStartError* error);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "server/deal_book.h"
+#include "server/guest_book.h"
+#include "server/rank_store.h"
+#include "server/score_names.h"
+#include "server/score_rows.h"
+#include "server/standings.h"
+#include "server/storage.h"
+
+namespace pellumo::server {
+
+// The score centre's services over a back end: its durable rows and its rank
+// sets. Every back end is this with other stores under it.
+class ScoreCentre : public Storage {
+  public:
+    ScoreCentre(std::unique_ptr<ScoreRows> rows, std::unique_ptr<RankStore> ranks)
+        : rows_(std::move(rows)),
+          ranks_(std::move(ranks)),
+          names_(*rows_),
+          standings_(*rows_, *ranks_, names_),
+          deals_(*rows_, names_),
+          guests_(*rows_, names_) {}
+
+    ScoreStore& Scores() override { return standings_; }
+    DealStore& Deals() override { return deals_; }
+    GuestStore& Guests() override { return guests_; }
+
+    ScoreRows& rows() { return *rows_; }
+    RankStore& ranks() { return *ranks_; }
+
+  private:
+    std::unique_ptr<ScoreRows> rows_;
+    std::unique_ptr<RankStore> ranks_;
+    ScoreNames names_;
+    Standings standings_;
+    DealBook deals_;
+    GuestBook guests_;
+};
+
+}  // namespace pellumo::server
