@@ -13,7 +13,9 @@
 namespace pellumo::server {
 
 // The score centre's services over a back end: its durable rows and its rank
-// sets. Every back end is this with other stores under it.
+// sets. Every back end is this with other stores under it. A rank store that
+// is not Shared() sees only this process's writes: with several processes on
+// one database, each needs a shared one.
 class ScoreCentre : public Storage {
   public:
     ScoreCentre(std::unique_ptr<ScoreRows> rows, std::unique_ptr<RankStore> ranks)
