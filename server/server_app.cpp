@@ -9,6 +9,9 @@
 #include "server/pg_commands.h"
 #include "server/pg_games_store.h"
 #include "server/pg_schema.h"
+#include "server/pg_score_rows.h"
+#include "server/redis_rank_store.h"
+#include "server/score_centre.h"
 #include "server/score_service.h"
 #include "server/server_log.h"
 #include "server/sqlite_account_store.h"
@@ -77,8 +80,8 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
             if (error) *error = refused;
             return nullptr;
         }
-        if (error) *error = "backend = postgres does not keep the score centre's rows yet";
-        return nullptr;
+        app->storage_ = std::make_unique<ScoreCentre>(std::make_unique<PgScoreRows>(*app->pool_),
+                                                      OpenRankStore(options));
     } else {
         // One process to a database file: a second one is refused here,
         // before it opens any or listens.
