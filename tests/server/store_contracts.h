@@ -22,6 +22,7 @@ template <class Store>
 struct StoreFactory {
     std::string name;  // the test names' suffix
     std::function<std::unique_ptr<Store>()> make;
+    std::function<void()> cleanup = {};  // after the store is gone
 };
 template <class Store>
 void PrintTo(const StoreFactory<Store>& factory, std::ostream* out) {
@@ -41,6 +42,10 @@ class ScoreRowsContract : public ::testing::TestWithParam<ScoreRowsFactory> {
         rows_ = GetParam().make();
         ASSERT_TRUE(rows_);
     }
+    void TearDown() override {
+        rows_.reset();
+        if (GetParam().cleanup) GetParam().cleanup();
+    }
     std::unique_ptr<ScoreRows> rows_;
 };
 
@@ -49,6 +54,10 @@ class RankStoreContract : public ::testing::TestWithParam<RankStoreFactory> {
     void SetUp() override {
         store_ = GetParam().make();
         ASSERT_TRUE(store_);
+    }
+    void TearDown() override {
+        store_.reset();
+        if (GetParam().cleanup) GetParam().cleanup();
     }
     std::unique_ptr<RankStore> store_;
 };

@@ -1,10 +1,16 @@
 // The contracts of score_rows.h and rank_store.h, run here against the
-// in-memory stores; other back ends instantiate the same suites.
+// in-memory stores and the SQLite rows; other back ends instantiate the same
+// suites.
 
 #include "server/store_contracts.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "server/memory_rank_store.h"
 #include "server/memory_score_rows.h"
+#include "server/sqlite_storage.h"
 
 namespace pellumo::server {
 namespace {
@@ -271,6 +277,28 @@ TEST_P(RankStoreContract, APutNeverUndoesANewerOne) {
     EXPECT_EQ(store_->Present(set), RankStatus::kOk);
 }
 
+std::filesystem::path SqliteContractFile() {
+    return std::filesystem::temp_directory_path() /
+           ("pellumo-rows-contract-" + std::to_string(::getpid()) + ".db");
+}
+
+void RemoveSqliteRows() {
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(SqliteContractFile().string() + suffix);
+}
+
+std::unique_ptr<ScoreRows> OpenSqliteRows() {
+    RemoveSqliteRows();
+    std::string error;
+    auto rows = SqliteScoreRows::Open({SqliteContractFile().string(), true}, &error);
+    EXPECT_TRUE(rows) << error;
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, ScoreRowsContract,
+                         ::testing::Values(ScoreRowsFactory{"sqlite", OpenSqliteRows,
+                                                            RemoveSqliteRows}),
+                         ContractName<ScoreRows>);
 INSTANTIATE_TEST_SUITE_P(Memory, ScoreRowsContract,
                          ::testing::Values(ScoreRowsFactory{
                              "memory", [] { return std::make_unique<MemoryScoreRows>(); }}),
