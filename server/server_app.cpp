@@ -80,6 +80,8 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
             if (error) *error = refused;
             return nullptr;
         }
+        // Ranks and pages from Redis, shared by every server on it (or this
+        // process's memory without one), rebuilt from the rows.
         app->storage_ = std::make_unique<ScoreCentre>(std::make_unique<PgScoreRows>(*app->pool_),
                                                       OpenRankStore(options));
     } else {
