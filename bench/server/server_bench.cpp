@@ -11,7 +11,9 @@
 //
 //   server_bench [--rank-sizes 1000,1000000] [--players 1000000] [--duration 5]
 //                [--connections 32] [--wrk-threads 4] [--server-threads 64]
-//                [--cluster http://HOST:PORT]
+//                [--cluster http://HOST:PORT [--cluster-config FILE]]
+// (FILE: the cluster's configuration, whose score_key signs the submissions;
+// scripts/run-cluster writes it into its folder.)
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -46,7 +48,9 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-constexpr char kKey[] = "bench-score-key-0123456789abcdef";
+constexpr char kBenchKey[] = "bench-score-key-0123456789abcdef";
+// The key submissions are signed with: ours, or the cluster's.
+std::string score_key = kBenchKey;
 constexpr char kSecret[] = "bench-guest-secret-0123456789";
 
 struct Args {
@@ -56,7 +60,8 @@ struct Args {
     int connections = 32;
     int wrk_threads = 4;
     int server_threads = 64;
-    std::string cluster;  // the front of a running cluster, http://HOST:PORT
+    std::string cluster;         // the front of a running cluster, http://HOST:PORT
+    std::string cluster_config;  // its configuration file, for its score key
 };
 
 double Seconds(Steady::duration d) {
@@ -161,7 +166,7 @@ void RankCost(const Args& args, const fs::path& work) {
         });
         // The whole uGetTopScores answer (query, rank, ten rows, reply text)
         // through the service, without the socket.
-        ScoreService service(*storage, ScoreCatalogue::ForProduct("Pellumo"), kKey, NowMs,
+        ScoreService service(*storage, ScoreCatalogue::ForProduct("Pellumo"), kBenchKey, NowMs,
                              [] { return uint64_t(0); });
         // As many distinct players as queries: cycling through a few would
         // measure entries that stay in the cache.
@@ -274,7 +279,7 @@ void SlowNeighbours(const Args& args, const fs::path& work) {
     fs::create_directories(dir);
     ServerOptions options;
     options.database = dir / "bench.db";
-    options.score_key = kKey;
+    options.score_key = kBenchKey;
     options.guest_secret = kSecret;
     options.threads = args.server_threads;
     options.access_log = false;
@@ -421,7 +426,7 @@ std::string AddTarget(const std::string& board, const std::string& name, int64_t
     const std::string text = std::to_string(score);
     return "/vanta_score_php/uAddScore.php?tb=" + board + "&order=ASC&name=" + name +
            "&score=" + text +
-           "&allowdupliatedscore=yes&hash=" + pellumo::common::Md5Hex(name + text + kKey) +
+           "&allowdupliatedscore=yes&hash=" + pellumo::common::Md5Hex(name + text + score_key) +
            "&app=Pellumo";
 }
 
@@ -497,7 +502,7 @@ void HttpFigures(const Args& args, const fs::path& work) {
     fs::create_directories(dir);
     ServerOptions options;
     options.database = dir / "bench.db";
-    options.score_key = kKey;
+    options.score_key = kBenchKey;
     options.guest_secret = kSecret;
     options.threads = args.server_threads;
     // The figures are the server's, not those of the terminal it would log to.
@@ -534,6 +539,15 @@ void HttpFigures(const Args& args, const fs::path& work) {
     }
     std::printf("\n== The cluster at %s, %lld players stored\n", args.cluster.c_str(),
                 (long long)args.players);
+    score_key = kBenchKey;
+    if (!args.cluster_config.empty()) {
+        std::ifstream config(args.cluster_config);
+        std::smatch key;
+        for (std::string line; std::getline(config, line);) {
+            if (std::regex_match(line, key, std::regex(R"(\s*score_key\s*=\s*(\S+)\s*)")))
+                score_key = key[1];
+        }
+    }
     const double cluster_fill = FillOverHttp(m[1], std::stoi(m[2]), args.players);
     std::printf("filled %lld players over HTTP at %.0f submissions/s\n", (long long)args.players,
                 cluster_fill);
@@ -576,6 +590,8 @@ int main(int argc, char** argv) {
             args.wrk_threads = std::stoi(next());
         } else if (arg == "--cluster") {
             args.cluster = next();
+        } else if (arg == "--cluster-config") {
+            args.cluster_config = next();
         } else if (arg == "--server-threads") {
             args.server_threads = std::stoi(next());
         } else {
