@@ -8,9 +8,11 @@ HAProxy, as scripts/run-cluster starts them, over real sockets.
   and once its lease in Redis runs out every set is rebuilt, still whole.
 - Redis killed during a stream loses none either; while it is down a read
   is right or refused, and once it is back the table is whole again.
+- pellumo-server --rebuild-ranks beside running servers leaves the same table.
 
     cluster_test.py RUN_CLUSTER BUILD_DIR
 """
+import glob
 import hashlib
 import os
 import shutil
@@ -28,6 +30,7 @@ RUN_CLUSTER = sys.argv[1]
 BUILD = sys.argv[2]
 TABLE = "Pellumo_TB_1"  # best times: lower is better, every result counts
 PLAYERS = 30
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test
 
 
 def wait_for(predicate, what, seconds=30.0):
@@ -241,7 +244,18 @@ def check_table(bases, scores, exact, what):
     return tables[0]
 
 
+def missing_packages():
+    wanted = {"postgresql": bool(glob.glob("/usr/lib/postgresql/*/bin/initdb")),
+              "redis-server": bool(shutil.which("redis-server")),
+              "haproxy": bool(shutil.which("haproxy") or os.path.exists("/usr/sbin/haproxy"))}
+    return [name for name, there in wanted.items() if not there]
+
+
 def main():
+    missing = missing_packages()
+    if missing:
+        print(f"skipped: {', '.join(missing)} not installed (scripts/install-deps installs them)")
+        sys.exit(SKIPPED)
     cluster = Cluster()
     try:
         scores = Scores(cluster)
@@ -296,6 +310,17 @@ def main():
         check_table(live, scores, False, "Redis killed")
         print(f"Redis killed: reads while it was down: {reads['answered']} answered, "
               f"{reads['refused']} refused; table whole again after it came back")
+
+        # 4. The operator's rebuild, with the servers running.
+        before = check_table(live, scores, False, "before --rebuild-ranks")
+        rebuild = subprocess.run(
+            cluster.env.get("RUN_AS", "").split() +
+            [cluster.env["SERVER"], "--config", cluster.env["CONFIG"], "--rebuild-ranks"],
+            capture_output=True, text=True, timeout=120)
+        assert rebuild.returncode == 0, rebuild.stdout + rebuild.stderr
+        assert "rank sets ready" in rebuild.stderr, rebuild.stderr
+        assert check_table(live, scores, False, "after --rebuild-ranks") == before
+        print("--rebuild-ranks: the same table after it")
     except AssertionError:
         print(cluster.logs())
         raise
