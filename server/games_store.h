@@ -24,6 +24,9 @@ struct GamesEntry {
     int64_t rank = 0;  // 1 for the best
 };
 
+// What a write "if still as read" did.
+enum class GamesWrite { kWritten, kChanged, kError };
+
 class GamesStore {
   public:
     virtual ~GamesStore() = default;
@@ -34,7 +37,11 @@ class GamesStore {
     virtual bool RenamePlayer(int64_t id, const std::string& name) = 0;
 
     virtual std::optional<int64_t> Score(const std::string& board, int64_t player) = 0;
-    virtual bool PutScore(const std::string& board, int64_t player, int64_t value) = 0;
+    // Writes `value` only if the stored one is still `expected` (nullopt:
+    // none is stored); kChanged otherwise, and the caller reads again. So two
+    // servers raising the same player's score at once cannot undo each other.
+    virtual GamesWrite PutScore(const std::string& board, int64_t player, int64_t value,
+                                std::optional<int64_t> expected) = 0;
     // The first `count` entries, best first; `lower_first` for boards where
     // the lower value is the better one.
     virtual std::vector<GamesEntry> Top(const std::string& board, bool lower_first, int count) = 0;
@@ -42,7 +49,9 @@ class GamesStore {
                                           int64_t player) = 0;
 
     virtual std::optional<int64_t> Progress(const std::string& achievement, int64_t player) = 0;
-    virtual bool PutProgress(const std::string& achievement, int64_t player, int64_t percent) = 0;
+    // As PutScore.
+    virtual GamesWrite PutProgress(const std::string& achievement, int64_t player, int64_t percent,
+                                   std::optional<int64_t> expected) = 0;
 };
 
 }  // namespace pellumo::server

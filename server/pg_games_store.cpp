@@ -29,13 +29,26 @@ std::optional<int64_t> PgGamesStore::Score(const std::string& board, int64_t pla
     return r.Int(0, 0);
 }
 
-bool PgGamesStore::PutScore(const std::string& board, int64_t player, int64_t value) {
-    return pool_
-        .Run(
-            "INSERT INTO games_scores (board, player, value) VALUES ($1, $2, $3) "
-            "ON CONFLICT (board, player) DO UPDATE SET value = excluded.value",
-            {board, player, value})
-        .ok();
+namespace {
+
+GamesWrite Outcome(const pg::Result& r) {
+    if (!r.ok()) return GamesWrite::kError;
+    return r.Affected() == 1 ? GamesWrite::kWritten : GamesWrite::kChanged;
+}
+
+}  // namespace
+
+GamesWrite PgGamesStore::PutScore(const std::string& board, int64_t player, int64_t value,
+                                  std::optional<int64_t> expected) {
+    if (expected) {
+        return Outcome(pool_.Run(
+            "UPDATE games_scores SET value = $3 WHERE board = $1 AND player = $2 AND value = $4",
+            {board, player, value, *expected}));
+    }
+    return Outcome(
+        pool_.Run("INSERT INTO games_scores (board, player, value) VALUES ($1, $2, $3) "
+                  "ON CONFLICT (board, player) DO NOTHING",
+                  {board, player, value}));
 }
 
 std::vector<GamesEntry> PgGamesStore::Top(const std::string& board, bool lower_first, int count) {
@@ -87,13 +100,18 @@ std::optional<int64_t> PgGamesStore::Progress(const std::string& achievement, in
     return r.Int(0, 0);
 }
 
-bool PgGamesStore::PutProgress(const std::string& achievement, int64_t player, int64_t percent) {
-    return pool_
-        .Run(
-            "INSERT INTO games_progress (achievement, player, percent) VALUES ($1, $2, $3) "
-            "ON CONFLICT (achievement, player) DO UPDATE SET percent = excluded.percent",
-            {achievement, player, percent})
-        .ok();
+GamesWrite PgGamesStore::PutProgress(const std::string& achievement, int64_t player,
+                                     int64_t percent, std::optional<int64_t> expected) {
+    if (expected) {
+        return Outcome(
+            pool_.Run("UPDATE games_progress SET percent = $3 "
+                      "WHERE achievement = $1 AND player = $2 AND percent = $4",
+                      {achievement, player, percent, *expected}));
+    }
+    return Outcome(
+        pool_.Run("INSERT INTO games_progress (achievement, player, percent) VALUES ($1, $2, $3) "
+                  "ON CONFLICT (achievement, player) DO NOTHING",
+                  {achievement, player, percent}));
 }
 
 }  // namespace pellumo::server

@@ -14,12 +14,14 @@ class PgGamesStore final : public GamesStore {
     std::optional<GamesPlayer> FindPlayer(const std::string& token_hash) override;
     bool RenamePlayer(int64_t id, const std::string& name) override;
     std::optional<int64_t> Score(const std::string& board, int64_t player) override;
-    bool PutScore(const std::string& board, int64_t player, int64_t value) override;
+    GamesWrite PutScore(const std::string& board, int64_t player, int64_t value,
+                        std::optional<int64_t> expected) override;
     std::vector<GamesEntry> Top(const std::string& board, bool lower_first, int count) override;
     std::optional<GamesEntry> Own(const std::string& board, bool lower_first,
                                   int64_t player) override;
     std::optional<int64_t> Progress(const std::string& achievement, int64_t player) override;
-    bool PutProgress(const std::string& achievement, int64_t player, int64_t percent) override;
+    GamesWrite PutProgress(const std::string& achievement, int64_t player, int64_t percent,
+                           std::optional<int64_t> expected) override;
 
   private:
     pg::Pool& pool_;

@@ -67,12 +67,18 @@ std::optional<int64_t> SqliteGamesStore::Score(const std::string& board, int64_t
     return s.Int(0);
 }
 
-bool SqliteGamesStore::PutScore(const std::string& board, int64_t player, int64_t value) {
+GamesWrite SqliteGamesStore::PutScore(const std::string& board, int64_t player, int64_t value,
+                                      std::optional<int64_t> expected) {
     std::lock_guard lock(mutex_);
-    Stmt s = db_->Prepare(
-        "INSERT INTO scores (board, player, value) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT (board, player) DO UPDATE SET value = excluded.value");
-    return s.Bind(1, board).Bind(2, player).Bind(3, value).Step() == SQLITE_DONE;
+    Stmt s =
+        db_->Prepare(expected ? "UPDATE scores SET value = ?3 "
+                                "WHERE board = ?1 AND player = ?2 AND value = ?4"
+                              : "INSERT INTO scores (board, player, value) VALUES (?1, ?2, ?3) "
+                                "ON CONFLICT (board, player) DO NOTHING");
+    s.Bind(1, board).Bind(2, player).Bind(3, value);
+    if (expected) s.Bind(4, *expected);
+    if (s.Step() != SQLITE_DONE) return GamesWrite::kError;
+    return db_->Changes() == 1 ? GamesWrite::kWritten : GamesWrite::kChanged;
 }
 
 std::vector<GamesEntry> SqliteGamesStore::Top(const std::string& board, bool lower_first,
@@ -120,13 +126,18 @@ std::optional<int64_t> SqliteGamesStore::Progress(const std::string& achievement
     return s.Int(0);
 }
 
-bool SqliteGamesStore::PutProgress(const std::string& achievement, int64_t player,
-                                   int64_t percent) {
+GamesWrite SqliteGamesStore::PutProgress(const std::string& achievement, int64_t player,
+                                         int64_t percent, std::optional<int64_t> expected) {
     std::lock_guard lock(mutex_);
-    Stmt s = db_->Prepare(
-        "INSERT INTO progress (achievement, player, percent) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT (achievement, player) DO UPDATE SET percent = excluded.percent");
-    return s.Bind(1, achievement).Bind(2, player).Bind(3, percent).Step() == SQLITE_DONE;
+    Stmt s = db_->Prepare(expected ? "UPDATE progress SET percent = ?3 "
+                                     "WHERE achievement = ?1 AND player = ?2 AND percent = ?4"
+                                   : "INSERT INTO progress (achievement, player, percent) "
+                                     "VALUES (?1, ?2, ?3) "
+                                     "ON CONFLICT (achievement, player) DO NOTHING");
+    s.Bind(1, achievement).Bind(2, player).Bind(3, percent);
+    if (expected) s.Bind(4, *expected);
+    if (s.Step() != SQLITE_DONE) return GamesWrite::kError;
+    return db_->Changes() == 1 ? GamesWrite::kWritten : GamesWrite::kChanged;
 }
 
 }  // namespace pellumo::server
