@@ -14,6 +14,7 @@
 #include <string>
 
 #include "server/server_app.h"
+#include "servers/test_backend.h"
 
 namespace pellumo::testing {
 
@@ -30,6 +31,11 @@ class ScoreServer {
         options.score_key = kScoreKey;
         options.guest_secret = kGuestSecret;
         options.threads = 4;
+        ServerStartError backend_error;
+        if (!backend_.Apply(options, &backend_error)) {
+            *error = backend_error.message;
+            return false;
+        }
         server::ServerHooks hooks;
         hooks.port_override = port_;
         app_ = server::ServerApp::Create(options, hooks, error);
@@ -61,6 +67,7 @@ class ScoreServer {
   private:
     std::filesystem::path dir_;
     std::unique_ptr<server::ServerApp> app_;
+    TestBackend backend_;  // a restart finds the same database
     int port_ = 0;
 };
 

@@ -247,8 +247,10 @@ TEST_F(AccountTest, RegisterActivateLoginRefreshAndTheRecord) {
     const std::string code = CodeIn(mails[0]);
     ASSERT_FALSE(code.empty());
     // The account database, the outbox and its messages are the server user's alone.
-    EXPECT_EQ(fs::status(dir_ / "pellumo-accounts.db").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write);
+    if (!testing::TestBackendIsPostgres()) {
+        EXPECT_EQ(fs::status(dir_ / "pellumo-accounts.db").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
     EXPECT_EQ(fs::status(dir_ / "outbox").permissions(), fs::perms::owner_all);
     for (const auto& entry : fs::directory_iterator(dir_ / "outbox")) {
         EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write);

@@ -219,6 +219,56 @@ TEST_F(PostgresCopyTest, AHundredThousandPlayersArriveRowForRowAndASecondCopyIsR
     EXPECT_NE(refused.find("is not empty"), std::string::npos) << refused;
     EXPECT_EQ(PostgresRows(*conn, "SELECT COUNT(*) FROM players"),
               std::vector<std::string>{"100000"});
+
+    // The same tables, ranks and pages from both servers, through the stores.
+    ServerHooks hooks;
+    hooks.port_override = 0;
+    auto before = ServerApp::Create(SqliteOptions(), hooks, &why);
+    ASSERT_TRUE(before) << why;
+    ServerOptions served = copy;
+    served.copy_from_sqlite.clear();
+    auto after = ServerApp::Create(served, hooks, &why);
+    ASSERT_TRUE(after) << why;
+    const int64_t now = kMonday + 86'400'000 + 3'600'000;
+    for (const BoardSpec& board :
+         {BoardSpec{"Pellumo_TB_1", true}, BoardSpec{"Pellumo_TW_1", false}}) {
+        EXPECT_EQ(before->storage().Scores().ResultCount(board),
+                  after->storage().Scores().ResultCount(board));
+        EXPECT_EQ(before->storage().Deals().Count(board), after->storage().Deals().Count(board));
+        for (uint64_t random : {0u, 3u, 7u}) {
+            const auto a = before->storage().Deals().Pick(board, random);
+            const auto b = after->storage().Deals().Pick(board, random);
+            ASSERT_EQ(a.has_value(), b.has_value());
+            if (a) {
+                EXPECT_EQ(a->id, b->id);
+                EXPECT_EQ(a->best_player, b->best_player);
+            }
+        }
+        for (Period period : kAllPeriods) {
+            for (int64_t offset : {int64_t(0), int64_t(10), int64_t(4'990), int64_t(99'990)}) {
+                LeaderboardQuery query{board, period, now, "bulk777", offset, 10};
+                const auto a = before->storage().Scores().Page(query);
+                const auto b = after->storage().Scores().Page(query);
+                ASSERT_TRUE(a && b);
+                EXPECT_EQ(a->total, b->total);
+                EXPECT_EQ(a->player_rank, b->player_rank);
+                ASSERT_EQ(a->rows.size(), b->rows.size()) << board.name << " " << offset;
+                for (size_t i = 0; i < a->rows.size(); ++i) {
+                    EXPECT_EQ(a->rows[i].player, b->rows[i].player);
+                    EXPECT_EQ(a->rows[i].rank, b->rows[i].rank);
+                    EXPECT_EQ(a->rows[i].score, b->rows[i].score);
+                }
+            }
+            for (int p = 1; p < kPlayers - 20; p += 997) {
+                LeaderboardQuery query{board, period, now, "bulk" + std::to_string(p), 0, 0};
+                const auto a = before->storage().Scores().Standing(query);
+                const auto b = after->storage().Scores().Standing(query);
+                ASSERT_TRUE(a && b);
+                EXPECT_EQ(a->player_rank, b->player_rank) << query.player;
+                EXPECT_EQ(a->player_score, b->player_score) << query.player;
+            }
+        }
+    }
 }
 
 TEST_F(PostgresCopyTest, AnUnmigratedTargetOrAMissingFileIsRefused) {
