@@ -234,20 +234,30 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
     // it: what changes now is what will likely change next. A box the
     // backdrop serves is kept when that lies deeper than the backdrop's cut;
     // else the largest box, unless a larger backdrop is still good. Small
-    // boxes are cheap to draw whole and are not kept.
+    // boxes are cheap to draw whole, and boxes near the screen's size cost
+    // their size in memory: neither is kept. A new box is kept only when the
+    // frame before redrew the very same box: a list that scrolls does, the
+    // passing changes of play seldom.
     int keep = -1;
     std::optional<Cut> keepCut;
     auto area = [](const SDL_Rect& b) { return static_cast<long>(b.w) * b.h; };
+    const long screen = static_cast<long>(W) * H;
+    SDL_Rect candidate{0, 0, 0, 0};
     for (size_t i = 0; i < boxes.size() && !whole; ++i) {
         const SDL_Rect& b = boxes[i];
-        if (reuse[i] != anyReuse || area(b) * 16 < static_cast<long>(W) * H) continue;
+        if (reuse[i] != anyReuse || area(b) * 16 < screen || area(b) * 10 > screen * 6) continue;
         if (keep >= 0 && area(b) <= area(boxes[keep])) continue;
         if (!anyReuse && area(b) < area(backdrop_.area) && stillGood()) continue;
         std::optional<Cut> cut = FirstChangeIn(b);
         if (!cut || (reuse[i] && !(backdrop_.cut < *cut))) continue;
+        if (!reuse[i]) {
+            candidate = b;
+            if (!SDL_RectEquals(&b, &lastCandidate_)) continue;
+        }
         keep = static_cast<int>(i);
         keepCut = cut;
     }
+    if (!whole) lastCandidate_ = candidate;
 
     // Scaled copies are made before the clip is set: making one switches the
     // render target.
@@ -265,6 +275,7 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
             SDL_RenderCopy(renderer_, backdrop_.texture, &src, &box);
             from = backdrop_.cut;
             lastReusedArea += box.w * box.h;
+            backdrop_.lastUsedFrame = engine.FrameCount();
         } else {
             // The felt is opaque: no blending, which costs the software
             // renderer several times a plain fill.
@@ -275,7 +286,7 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
         }
         if (static_cast<int>(i) == keep) {
             DrawInterface(data, box, from, *keepCut);
-            KeepBackdrop(box, *keepCut);
+            KeepBackdrop(box, *keepCut, engine.FrameCount());
             SDL_RenderSetClipRect(renderer_, &box);
             from = *keepCut;
         }
@@ -283,8 +294,12 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     // Drop texts and sizes unused for a while so changing labels and
-    // pulsing tiles do not pile up.
+    // pulsing tiles do not pile up; the backdrop too, once nothing uses it.
     const int frame = engine.FrameCount();
+    if (backdrop_.texture && frame - backdrop_.lastUsedFrame > 120) {
+        SDL_DestroyTexture(backdrop_.texture);
+        backdrop_ = {};
+    }
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (frame - it->second.lastUsedFrame > 120) {
             SDL_DestroyTexture(it->second.texture);
@@ -628,7 +643,7 @@ std::optional<Renderer::Cut> Renderer::FirstChangeIn(const SDL_Rect& box) const 
     return Cut{static_cast<int>(changes_.size()), 0};
 }
 
-void Renderer::KeepBackdrop(const SDL_Rect& box, Cut cut) {
+void Renderer::KeepBackdrop(const SDL_Rect& box, Cut cut, int frame) {
     backdrop_.valid = false;
     if (!backdrop_.texture || backdrop_.textureW < box.w || backdrop_.textureH < box.h) {
         const int w = std::max(box.w, backdrop_.textureW), h = std::max(box.h, backdrop_.textureH);
@@ -648,8 +663,14 @@ void Renderer::KeepBackdrop(const SDL_Rect& box, Cut cut) {
         SDL_RenderReadPixels(renderer_, &box, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
     SDL_UnlockTexture(backdrop_.texture);
     if (!read) return;
-    backdrop_ = {backdrop_.texture, backdrop_.textureW, backdrop_.textureH, true, box, cut,
-                 Below(box, cut)};
+    backdrop_ = {backdrop_.texture,
+                 backdrop_.textureW,
+                 backdrop_.textureH,
+                 true,
+                 box,
+                 cut,
+                 Below(box, cut),
+                 frame};
 }
 
 void Renderer::DrawTriangles(SDL_Texture* texture, const ImDrawVert* vtx) {

@@ -87,7 +87,7 @@ class Renderer {
     // the world below it changed; nothing when something did.
     std::optional<Cut> FirstChangeIn(const SDL_Rect& box) const;
     // Keeps what `box` shows now as the backdrop below `cut`.
-    void KeepBackdrop(const SDL_Rect& box, Cut cut);
+    void KeepBackdrop(const SDL_Rect& box, Cut cut, int frame);
     void DrawTriangles(SDL_Texture* texture, const ImDrawVert* vtx);  // of indices_
     // Where to redraw for what changed: few boxes, none cutting an interface run.
     std::vector<SDL_Rect> Boxes(const std::vector<SDL_FRect>& dirty, int W, int H) const;
@@ -138,7 +138,9 @@ class Renderer {
         SDL_Rect area{0, 0, 0, 0};
         Cut cut;
         uint64_t print = 0;
+        int lastUsedFrame = 0;
     } backdrop_;
+    SDL_Rect lastCandidate_{0, 0, 0, 0};  // the box the last frame would have kept
 };
 
 }  // namespace pellumo::platform
