@@ -67,7 +67,8 @@ std::string RandomHex(size_t bytes) {
 // A fresh folder the servers' user owns; short enough for a socket path.
 bool MakeFolder(const char* prefix, const RunAs& run_as, std::string* folder, std::string* error) {
     std::string base = fs::temp_directory_path().string();
-    if (base.size() > 60) base = "/tmp";  // sun_path holds 108 bytes
+    // sun_path holds 108 bytes; and nobody may not get into root's own TMPDIR.
+    if (base.size() > 60 || run_as.change) base = "/tmp";
     std::string pattern = base + "/" + prefix + "-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
