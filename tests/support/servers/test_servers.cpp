@@ -249,18 +249,32 @@ bool PostgresInstalled() {
     return !PostgresBin().empty();
 }
 
-PostgresServer* SharedPostgres(ServerStartError* error) {
+namespace {
+
+// One server of a kind for the whole test process, started on first use.
+template <class Server>
+Server* SharedServer(ServerStartError* error) {
     static std::mutex mutex;
-    static std::unique_ptr<PostgresServer> server;
+    static std::unique_ptr<Server> server;
     static ServerStartError first_error;
     static bool tried = false;
     std::lock_guard lock(mutex);
     if (!tried) {
         tried = true;
-        server = PostgresServer::Start(&first_error);
+        server = Server::Start(&first_error);
     }
     if (!server) *error = first_error;
     return server.get();
+}
+
+}  // namespace
+
+PostgresServer* SharedPostgres(ServerStartError* error) {
+    return SharedServer<PostgresServer>(error);
+}
+
+RedisServer* SharedRedis(ServerStartError* error) {
+    return SharedServer<RedisServer>(error);
 }
 
 std::unique_ptr<RedisServer> RedisServer::Start(ServerStartError* error) {

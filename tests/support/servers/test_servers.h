@@ -83,6 +83,11 @@ class RedisServer {
     pid_t pid_ = -1;
 };
 
+// The Redis of this test process, started on first use and stopped at exit;
+// null with `error` set when it cannot start. Tests that share it keep to
+// key prefixes of their own.
+RedisServer* SharedRedis(ServerStartError* error);
+
 }  // namespace pellumo::testing
 
 // In a test body: skips with one line when the package is missing, fails on
