@@ -24,26 +24,6 @@ Reply StoreFailed() {
     return Reply{500, "Try again later"};
 }
 
-// Stores a value only when it beats the stored one, "if still as read": a
-// write that finds the value changed meanwhile (another request, another
-// server) reads again, so a better value is never replaced by a worse one.
-template <class Read, class Better, class Write>
-Reply KeepBetter(Read read, Better better, Write write) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::optional<int64_t> old = read();
-        if (old && !better(*old)) return Reply{200, "1"};
-        switch (write(old)) {
-            case GamesWrite::kWritten:
-                return Reply{200, "1"};
-            case GamesWrite::kChanged:
-                continue;
-            case GamesWrite::kError:
-                return StoreFailed();
-        }
-    }
-    return StoreFailed();
-}
-
 std::optional<int64_t> Number(const Query& form, const char* key, int64_t low, int64_t high) {
     const auto text = form.Form(key);
     if (!text || text->empty()) return std::nullopt;
@@ -139,11 +119,8 @@ Reply GamesService::Score(const GamesPlayer& player, const Query& form) {
     const auto board = Board(form, &lower);
     const auto value = Number(form, "value", 1, INT32_MAX);
     if (!board || !value) return BadRequest();
-    return KeepBetter([&] { return store_.Score(*board, player.id); },
-                      [&](int64_t old) { return lower ? *value < old : *value > old; },
-                      [&](std::optional<int64_t> old) {
-                          return store_.PutScore(*board, player.id, *value, old);
-                      });
+    if (!store_.PutScoreIfBetter(*board, player.id, *value, lower)) return StoreFailed();
+    return Reply{200, "1"};
 }
 
 Reply GamesService::Progress(const GamesPlayer& player, const Query& form) {
@@ -152,11 +129,8 @@ Reply GamesService::Progress(const GamesPlayer& player, const Query& form) {
     bool known = false;
     for (const auto& id : ids_.achievements) known = known || (achievement && *achievement == id);
     if (!known || !percent) return BadRequest();
-    return KeepBetter([&] { return store_.Progress(*achievement, player.id); },
-                      [&](int64_t old) { return *percent > old; },
-                      [&](std::optional<int64_t> old) {
-                          return store_.PutProgress(*achievement, player.id, *percent, old);
-                      });
+    if (!store_.RaiseProgress(*achievement, player.id, *percent)) return StoreFailed();
+    return Reply{200, "1"};
 }
 
 Reply GamesService::Top(const GamesPlayer& player, const Query& form) {

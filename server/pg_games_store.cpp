@@ -22,33 +22,21 @@ bool PgGamesStore::RenamePlayer(int64_t id, const std::string& name) {
     return pool_.Run("UPDATE games_players SET name = $2 WHERE id = $1", {id, name}).ok();
 }
 
-std::optional<int64_t> PgGamesStore::Score(const std::string& board, int64_t player) {
-    pg::Result r = pool_.Run("SELECT value FROM games_scores WHERE board = $1 AND player = $2",
-                             {board, player});
-    if (!r.ok() || r.rows() == 0) return std::nullopt;
-    return r.Int(0, 0);
-}
-
-namespace {
-
-GamesWrite Outcome(const pg::Result& r) {
-    if (!r.ok()) return GamesWrite::kError;
-    return r.Affected() == 1 ? GamesWrite::kWritten : GamesWrite::kChanged;
-}
-
-}  // namespace
-
-GamesWrite PgGamesStore::PutScore(const std::string& board, int64_t player, int64_t value,
-                                  std::optional<int64_t> expected) {
-    if (expected) {
-        return Outcome(pool_.Run(
-            "UPDATE games_scores SET value = $3 WHERE board = $1 AND player = $2 AND value = $4",
-            {board, player, value, *expected}));
-    }
-    return Outcome(
-        pool_.Run("INSERT INTO games_scores (board, player, value) VALUES ($1, $2, $3) "
-                  "ON CONFLICT (board, player) DO NOTHING",
-                  {board, player, value}));
+bool PgGamesStore::PutScoreIfBetter(const std::string& board, int64_t player, int64_t value,
+                                    bool lower_is_better) {
+    // The conflicting row is locked and compared as it is now, so a better
+    // value written meanwhile by another process is never overwritten.
+    // Two statements rather than a comparison pasted into the SQL text.
+    return (lower_is_better
+                ? pool_.Run("INSERT INTO games_scores (board, player, value) VALUES ($1, $2, $3) "
+                            "ON CONFLICT (board, player) DO UPDATE SET value = excluded.value "
+                            "WHERE excluded.value < games_scores.value",
+                            {board, player, value})
+                : pool_.Run("INSERT INTO games_scores (board, player, value) VALUES ($1, $2, $3) "
+                            "ON CONFLICT (board, player) DO UPDATE SET value = excluded.value "
+                            "WHERE excluded.value > games_scores.value",
+                            {board, player, value}))
+        .ok();
 }
 
 std::vector<GamesEntry> PgGamesStore::Top(const std::string& board, bool lower_first, int count) {
@@ -100,18 +88,14 @@ std::optional<int64_t> PgGamesStore::Progress(const std::string& achievement, in
     return r.Int(0, 0);
 }
 
-GamesWrite PgGamesStore::PutProgress(const std::string& achievement, int64_t player,
-                                     int64_t percent, std::optional<int64_t> expected) {
-    if (expected) {
-        return Outcome(
-            pool_.Run("UPDATE games_progress SET percent = $3 "
-                      "WHERE achievement = $1 AND player = $2 AND percent = $4",
-                      {achievement, player, percent, *expected}));
-    }
-    return Outcome(
-        pool_.Run("INSERT INTO games_progress (achievement, player, percent) VALUES ($1, $2, $3) "
-                  "ON CONFLICT (achievement, player) DO NOTHING",
-                  {achievement, player, percent}));
+bool PgGamesStore::RaiseProgress(const std::string& achievement, int64_t player, int64_t percent) {
+    return pool_
+        .Run(
+            "INSERT INTO games_progress (achievement, player, percent) VALUES ($1, $2, $3) "
+            "ON CONFLICT (achievement, player) DO UPDATE SET percent = excluded.percent "
+            "WHERE excluded.percent > games_progress.percent",
+            {achievement, player, percent})
+        .ok();
 }
 
 }  // namespace pellumo::server

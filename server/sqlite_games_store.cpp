@@ -60,25 +60,20 @@ bool SqliteGamesStore::RenamePlayer(int64_t id, const std::string& name) {
     return s.Bind(1, id).Bind(2, name).Step() == SQLITE_DONE;
 }
 
-std::optional<int64_t> SqliteGamesStore::Score(const std::string& board, int64_t player) {
+bool SqliteGamesStore::PutScoreIfBetter(const std::string& board, int64_t player, int64_t value,
+                                        bool lower_is_better) {
     std::lock_guard lock(mutex_);
-    Stmt s = db_->Prepare("SELECT value FROM scores WHERE board = ?1 AND player = ?2");
-    if (s.Bind(1, board).Bind(2, player).Step() != SQLITE_ROW) return std::nullopt;
-    return s.Int(0);
-}
-
-GamesWrite SqliteGamesStore::PutScore(const std::string& board, int64_t player, int64_t value,
-                                      std::optional<int64_t> expected) {
-    std::lock_guard lock(mutex_);
-    Stmt s =
-        db_->Prepare(expected ? "UPDATE scores SET value = ?3 "
-                                "WHERE board = ?1 AND player = ?2 AND value = ?4"
-                              : "INSERT INTO scores (board, player, value) VALUES (?1, ?2, ?3) "
-                                "ON CONFLICT (board, player) DO NOTHING");
-    s.Bind(1, board).Bind(2, player).Bind(3, value);
-    if (expected) s.Bind(4, *expected);
-    if (s.Step() != SQLITE_DONE) return GamesWrite::kError;
-    return db_->Changes() == 1 ? GamesWrite::kWritten : GamesWrite::kChanged;
+    // Two statements rather than a comparison pasted into the SQL text.
+    Stmt s = lower_is_better
+                 ? db_->Prepare(
+                       "INSERT INTO scores (board, player, value) VALUES (?1, ?2, ?3) "
+                       "ON CONFLICT (board, player) DO UPDATE SET value = excluded.value "
+                       "WHERE excluded.value < scores.value")
+                 : db_->Prepare(
+                       "INSERT INTO scores (board, player, value) VALUES (?1, ?2, ?3) "
+                       "ON CONFLICT (board, player) DO UPDATE SET value = excluded.value "
+                       "WHERE excluded.value > scores.value");
+    return s.Bind(1, board).Bind(2, player).Bind(3, value).Step() == SQLITE_DONE;
 }
 
 std::vector<GamesEntry> SqliteGamesStore::Top(const std::string& board, bool lower_first,
@@ -126,18 +121,14 @@ std::optional<int64_t> SqliteGamesStore::Progress(const std::string& achievement
     return s.Int(0);
 }
 
-GamesWrite SqliteGamesStore::PutProgress(const std::string& achievement, int64_t player,
-                                         int64_t percent, std::optional<int64_t> expected) {
+bool SqliteGamesStore::RaiseProgress(const std::string& achievement, int64_t player,
+                                     int64_t percent) {
     std::lock_guard lock(mutex_);
-    Stmt s = db_->Prepare(expected ? "UPDATE progress SET percent = ?3 "
-                                     "WHERE achievement = ?1 AND player = ?2 AND percent = ?4"
-                                   : "INSERT INTO progress (achievement, player, percent) "
-                                     "VALUES (?1, ?2, ?3) "
-                                     "ON CONFLICT (achievement, player) DO NOTHING");
-    s.Bind(1, achievement).Bind(2, player).Bind(3, percent);
-    if (expected) s.Bind(4, *expected);
-    if (s.Step() != SQLITE_DONE) return GamesWrite::kError;
-    return db_->Changes() == 1 ? GamesWrite::kWritten : GamesWrite::kChanged;
+    Stmt s = db_->Prepare(
+        "INSERT INTO progress (achievement, player, percent) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT (achievement, player) DO UPDATE SET percent = excluded.percent "
+        "WHERE excluded.percent > progress.percent");
+    return s.Bind(1, achievement).Bind(2, player).Bind(3, percent).Step() == SQLITE_DONE;
 }
 
 }  // namespace pellumo::server
