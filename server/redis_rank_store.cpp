@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "server/memory_rank_store.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
 
@@ -249,6 +250,23 @@ RedisRankOptions RankOptionsFrom(const RedisSettings& settings) {
     options.prefix = settings.prefix;
     options.lease_ms = settings.lease_ms;
     return options;
+}
+
+std::unique_ptr<RankStore> OpenRankStore(const ServerOptions& options) {
+    if (options.redis.address.empty()) {
+        LogLine(
+            "pellumo-server: no redis in the configuration: ranks and pages from this "
+            "process's memory, right only while it is the database's one server");
+        return std::make_unique<MemoryRankStore>();
+    }
+    auto store = std::make_unique<RedisRankStore>(RankOptionsFrom(options.redis));
+    // Serving starts anyway: submissions are stored, and ranks come back with Redis.
+    std::string error;
+    if (!store->Check(&error)) {
+        LogLine("pellumo-server: " + error +
+                "; ranks and pages are refused until it answers, submissions are stored");
+    }
+    return store;
 }
 
 std::string RebuildRanksCommand(const ServerOptions& options, std::vector<std::string>* lines) {

@@ -24,6 +24,11 @@ struct RedisRankOptions {
 
 RedisRankOptions RankOptionsFrom(const RedisSettings& settings);
 
+// The rank sets of a server on PostgreSQL: in Redis when one is configured,
+// shared with every server on it; else in this process's memory, which is
+// right only while this process is the database's one server.
+std::unique_ptr<RankStore> OpenRankStore(const ServerOptions& options);
+
 // pellumo-server --rebuild-ranks: marks every rank set in the configured
 // Redis for a rebuild from the durable rows (each is rebuilt when it is next
 // read). Returns an error text, or empty; `lines` says what it did.

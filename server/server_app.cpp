@@ -5,12 +5,12 @@
 #include "server/account_service.h"
 #include "server/games_service.h"
 #include "server/guest_service.h"
-#include "server/memory_rank_store.h"
 #include "server/pg_account_store.h"
 #include "server/pg_commands.h"
 #include "server/pg_games_store.h"
 #include "server/pg_schema.h"
 #include "server/pg_score_rows.h"
+#include "server/redis_rank_store.h"
 #include "server/score_centre.h"
 #include "server/score_service.h"
 #include "server/server_log.h"
@@ -80,9 +80,10 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
             if (error) *error = refused;
             return nullptr;
         }
-        // Ranks and pages from this process's memory, rebuilt from the rows.
+        // Ranks and pages from Redis, shared by every server on it (or this
+        // process's memory without one), rebuilt from the rows.
         app->storage_ = std::make_unique<ScoreCentre>(std::make_unique<PgScoreRows>(*app->pool_),
-                                                      std::make_unique<MemoryRankStore>());
+                                                      OpenRankStore(options));
     } else {
         // One process to a database file: a second one is refused here,
         // before it opens any or listens.

@@ -174,6 +174,8 @@ class AccountGame : public ::testing::Test {
         options.account_secret = kSecret;
         options.account_login_secret = kLoginSecret;
         options.threads = 8;
+        testing::ServerStartError backend_error;
+        ASSERT_TRUE(backend_.Apply(options, &backend_error)) << backend_error.message;
         if (relay) {
             options.smtp_url = relay_.Url();
             options.mail_from = "noreply@pellumo.test";
@@ -262,6 +264,7 @@ class AccountGame : public ::testing::Test {
     fs::path dir_, data_;
     SmtpReceiver relay_;
     std::unique_ptr<server::ServerApp> app_;
+    testing::TestBackend backend_;
 };
 
 // Wins the dealt game, tapping each time the tile a player clearing the

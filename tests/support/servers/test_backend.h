@@ -3,8 +3,10 @@
 // Which back end a server test runs on, chosen in one place: the
 // environment's PELLUMO_TEST_BACKEND (sqlite, the default, or postgres).
 // ctest runs the server's HTTP suites once with each. With postgres every
-// call gets a fresh, migrated database of this process's test PostgreSQL.
+// call gets a fresh, migrated database of this process's test PostgreSQL,
+// and rank sets in this process's test Redis under a key prefix of its own.
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -61,13 +63,24 @@ class TestBackend {
             if (!FreshPostgresSettings(&fresh, error)) return false;
             settings_ = fresh;
         }
+        if (!redis_) {
+            RedisServer* redis = SharedRedis(error);
+            if (!redis) return false;
+            static std::atomic<int> backends{0};
+            redis_ = server::RedisSettings{};
+            redis_->address = "unix:" + redis->socket_path();
+            redis_->password = redis->password();
+            redis_->prefix = "test" + std::to_string(++backends);
+        }
         options.backend = server::Backend::kPostgres;
         options.postgres = *settings_;
+        options.redis = *redis_;
         return true;
     }
 
   private:
     std::optional<server::PostgresSettings> settings_;
+    std::optional<server::RedisSettings> redis_;
 };
 
 // A pool on a fresh migrated database, for tests of the stores themselves.
@@ -91,10 +104,11 @@ inline std::unique_ptr<server::pg::Pool> FreshPostgresPool(ServerStartError* err
 
 // At the start of a server test's SetUp: skips the test, with one line,
 // when the chosen back end's package is not installed.
-#define PELLUMO_SKIP_WITHOUT_TEST_BACKEND()                                                 \
-    do {                                                                                    \
-        ::pellumo::testing::ServerStartError backend_error_;                                \
-        if (::pellumo::testing::TestBackendIsPostgres() &&                                  \
-            !::pellumo::testing::SharedPostgres(&backend_error_) && backend_error_.missing) \
-            GTEST_SKIP() << backend_error_.message;                                         \
+#define PELLUMO_SKIP_WITHOUT_TEST_BACKEND()                                                      \
+    do {                                                                                         \
+        ::pellumo::testing::ServerStartError backend_error_;                                     \
+        if (::pellumo::testing::TestBackendIsPostgres() &&                                       \
+            ((!::pellumo::testing::SharedPostgres(&backend_error_) && backend_error_.missing) || \
+             (!::pellumo::testing::SharedRedis(&backend_error_) && backend_error_.missing)))     \
+            GTEST_SKIP() << backend_error_.message;                                              \
     } while (0)

@@ -67,7 +67,8 @@ std::string RandomHex(size_t bytes) {
 // A fresh folder the servers' user owns; short enough for a socket path.
 bool MakeFolder(const char* prefix, const RunAs& run_as, std::string* folder, std::string* error) {
     std::string base = fs::temp_directory_path().string();
-    if (base.size() > 60) base = "/tmp";  // sun_path holds 108 bytes
+    // sun_path holds 108 bytes; and nobody may not get into root's own TMPDIR.
+    if (base.size() > 60 || run_as.change) base = "/tmp";
     std::string pattern = base + "/" + prefix + "-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -248,18 +249,32 @@ bool PostgresInstalled() {
     return !PostgresBin().empty();
 }
 
-PostgresServer* SharedPostgres(ServerStartError* error) {
+namespace {
+
+// One server of a kind for the whole test process, started on first use.
+template <class Server>
+Server* SharedServer(ServerStartError* error) {
     static std::mutex mutex;
-    static std::unique_ptr<PostgresServer> server;
+    static std::unique_ptr<Server> server;
     static ServerStartError first_error;
     static bool tried = false;
     std::lock_guard lock(mutex);
     if (!tried) {
         tried = true;
-        server = PostgresServer::Start(&first_error);
+        server = Server::Start(&first_error);
     }
     if (!server) *error = first_error;
     return server.get();
+}
+
+}  // namespace
+
+PostgresServer* SharedPostgres(ServerStartError* error) {
+    return SharedServer<PostgresServer>(error);
+}
+
+RedisServer* SharedRedis(ServerStartError* error) {
+    return SharedServer<RedisServer>(error);
 }
 
 std::unique_ptr<RedisServer> RedisServer::Start(ServerStartError* error) {

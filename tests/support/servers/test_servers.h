@@ -52,7 +52,9 @@ class PostgresServer {
 bool PostgresInstalled();
 
 // The PostgreSQL server of this test process, started on first use and
-// stopped at exit; null with `error` set when it cannot start.
+// stopped at exit; null with `error` set when it cannot start. The servers
+// die with the thread that started them (so a crashed test leaves none
+// behind): start them from the test's own thread.
 PostgresServer* SharedPostgres(ServerStartError* error);
 
 class RedisServer {
@@ -80,6 +82,11 @@ class RedisServer {
     std::string password_;
     pid_t pid_ = -1;
 };
+
+// The Redis of this test process, started on first use and stopped at exit;
+// null with `error` set when it cannot start. Tests that share it keep to
+// key prefixes of their own.
+RedisServer* SharedRedis(ServerStartError* error);
 
 }  // namespace pellumo::testing
 
