@@ -72,6 +72,14 @@ DealRow DealOf(const pg::Result& r) {
     return row;
 }
 
+// An array literal of numbers we format ourselves, still sent as a parameter.
+std::string NumberArray(const std::vector<int64_t>& numbers) {
+    std::string array = "{";
+    for (size_t i = 0; i < numbers.size(); ++i)
+        array += (i ? "," : "") + std::to_string(numbers[i]);
+    return array + "}";
+}
+
 RowStatus DealResult(const pg::Result& r, DealRow* row) {
     if (!r.ok()) return RowStatus::kError;
     if (r.rows() == 0) return RowStatus::kNotFound;
@@ -126,11 +134,8 @@ RowStatus PgScoreRows::PlayerNames(const std::vector<int64_t>& ids,
                                    std::vector<std::string>* names) {
     names->assign(ids.size(), std::string());
     if (ids.empty()) return RowStatus::kOk;
-    // An array of numbers we format ourselves, still sent as a parameter.
-    std::string array = "{";
-    for (size_t i = 0; i < ids.size(); ++i) array += (i ? "," : "") + std::to_string(ids[i]);
-    array += "}";
-    pg::Result r = pool_.Run("SELECT id, name FROM players WHERE id = ANY ($1::bigint[])", {array});
+    pg::Result r =
+        pool_.Run("SELECT id, name FROM players WHERE id = ANY ($1::bigint[])", {NumberArray(ids)});
     if (!r.ok()) return RowStatus::kError;
     std::unordered_map<int64_t, std::string> found;
     for (int i = 0; i < r.rows(); ++i) found.emplace(r.Int(i, 0), r.Text(i, 1));
@@ -143,23 +148,26 @@ RowStatus PgScoreRows::PlayerNames(const std::vector<int64_t>& ids,
 
 RowStatus PgScoreRows::ReadEntries(int64_t player, const std::vector<StandingKey>& keys,
                                    std::vector<std::optional<StandingEntry>>* entries) {
-    entries->clear();
-    pg::Pool::Lease lease = pool_.Acquire();
-    if (!lease.get()) return RowStatus::kError;
-    // One snapshot for all of them.
-    if (keys.size() > 1 && !lease->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok())
-        return RowStatus::kError;
+    entries->assign(keys.size(), std::nullopt);
+    if (keys.empty()) return RowStatus::kOk;
+    std::vector<int64_t> boards, periods, buckets;
     for (const StandingKey& key : keys) {
-        pg::Result r = lease->Run(
-            "SELECT score, seq, achieved_ms FROM standings WHERE board = $1 AND player = $2 "
-            "AND period = $3 AND bucket = $4",
-            {key.board, player, int(key.period), key.bucket});
-        if (!r.ok()) return RowStatus::kError;
-        entries->push_back(r.rows() ? std::optional<StandingEntry>(
-                                          StandingEntry{r.Int(0, 0), r.Int(0, 1), r.Int(0, 2)})
-                                    : std::nullopt);
+        boards.push_back(key.board);
+        periods.push_back(int64_t(key.period));
+        buckets.push_back(key.bucket);
     }
-    if (keys.size() > 1) lease->Exec("COMMIT");
+    // One statement: one snapshot and one round trip for all the keys.
+    pg::Result r = pool_.Run(
+        "SELECT k.i, s.score, s.seq, s.achieved_ms FROM unnest($2::bigint[], $3::integer[], "
+        "$4::bigint[]) WITH ORDINALITY AS k (board, period, bucket, i) JOIN standings s ON "
+        "s.board = k.board AND s.player = $1 AND s.period = k.period AND s.bucket = k.bucket",
+        {player, NumberArray(boards), NumberArray(periods), NumberArray(buckets)});
+    if (!r.ok()) return RowStatus::kError;
+    for (int i = 0; i < r.rows(); ++i) {
+        const int64_t at = r.Int(i, 0) - 1;
+        if (at < 0 || at >= int64_t(keys.size())) return RowStatus::kError;
+        (*entries)[size_t(at)] = StandingEntry{r.Int(i, 1), r.Int(i, 2), r.Int(i, 3)};
+    }
     return RowStatus::kOk;
 }
 
