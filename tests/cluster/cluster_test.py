@@ -8,6 +8,7 @@ HAProxy, as scripts/run-cluster starts them, over real sockets.
   and once its lease in Redis runs out every set is rebuilt, still whole.
 - Redis killed during a stream loses none either; while it is down a read
   is right or refused, and once it is back the table is whole again.
+- pellumo-server --rebuild-ranks beside running servers leaves the same table.
 
     cluster_test.py RUN_CLUSTER BUILD_DIR
 """
@@ -296,6 +297,17 @@ def main():
         check_table(live, scores, False, "Redis killed")
         print(f"Redis killed: reads while it was down: {reads['answered']} answered, "
               f"{reads['refused']} refused; table whole again after it came back")
+
+        # 4. The operator's rebuild, with the servers running.
+        before = check_table(live, scores, False, "before --rebuild-ranks")
+        rebuild = subprocess.run(
+            cluster.env.get("RUN_AS", "").split() +
+            [cluster.env["SERVER"], "--config", cluster.env["CONFIG"], "--rebuild-ranks"],
+            capture_output=True, text=True, timeout=120)
+        assert rebuild.returncode == 0, rebuild.stdout + rebuild.stderr
+        assert "rank sets ready" in rebuild.stderr, rebuild.stderr
+        assert check_table(live, scores, False, "after --rebuild-ranks") == before
+        print("--rebuild-ranks: the same table after it")
     except AssertionError:
         print(cluster.logs())
         raise
