@@ -13,8 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "server/request_framing.h"
 #include "server/server_log.h"
@@ -30,6 +36,9 @@ constexpr uint64_t kWakeTag = ~uint64_t(0) - 1;
 // Descriptors kept back from the connection cap for the databases, log and
 // mail the process opens besides its connections.
 constexpr int kReservedDescriptors = 64;
+// How far the loops together may stand over the cap while an eviction asked
+// of another loop is on its way.
+constexpr int kOvershoot = 16;
 constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
 const char* StatusText(int status) {
@@ -86,9 +95,7 @@ void AddressOf(const sockaddr_storage& addr, std::string* text, int* port, std::
     *bucket = std::string(buffer) + "/64";
 }
 
-}  // namespace
-
-struct ConnectionLoop::Connection {
+struct Connection {
     enum class State { kHandshake, kReading, kProcessing, kWriting };
     int fd = -1;
     uint64_t id = 0;
@@ -113,8 +120,104 @@ struct ConnectionLoop::Connection {
     }
 };
 
-ConnectionLoop::ConnectionLoop(LoopOptions options, RequestHandler handler, SSL_CTX* tls)
-    : options_(options), handler_(std::move(handler)), tls_(tls) {
+}  // namespace
+
+// What the event loops share: the listening socket, the caps and the workers.
+struct ConnectionLoop::Shared {
+    LoopOptions options;
+    RequestHandler handler;
+    SSL_CTX* tls = nullptr;
+    int listen_fd = -1;
+    std::atomic<int> listening{0};  // loops still accepting; the last one closes it
+    int max_connections = 0;
+
+    std::mutex budget;
+    std::map<std::string, int> per_address;
+    int total = 0;
+    Steady::time_point last_refusal_log;
+    long long refused_since_log = 0;
+
+    std::mutex work_mutex;
+    std::condition_variable work_ready;
+    std::deque<std::function<void()>> work;
+    bool workers_quit = false;
+    std::vector<std::thread> workers;
+    std::vector<Shard*> shards;
+
+    void Worker() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(work_mutex);
+                work_ready.wait(lock, [this] { return workers_quit || !work.empty(); });
+                if (work.empty()) return;
+                job = std::move(work.front());
+                work.pop_front();
+            }
+            job();
+        }
+    }
+    void Refused() {
+        std::lock_guard<std::mutex> lock(budget);
+        ++refused_since_log;
+        const auto now = Steady::now();
+        if (now - last_refusal_log < std::chrono::seconds(10)) return;
+        LogLine("pellumo-server: refused " + std::to_string(refused_since_log) +
+                " connections (over the cap of " +
+                std::to_string(options.max_connections_per_address) + " per address or " +
+                std::to_string(max_connections) + " in all, or out of descriptors)");
+        refused_since_log = 0;
+        last_refusal_log = now;
+    }
+};
+
+class ConnectionLoop::Shard {
+  public:
+    explicit Shard(Shared& shared);
+    ~Shard();
+    void AddListener();
+    void Run();
+    void Stop();
+    // From another loop: close the connection idle the longest, if any.
+    void RequestEviction();
+    std::atomic<int> open_{0};
+
+  private:
+    struct Done {
+        int fd;
+        uint64_t id;
+        Answer answer;
+    };
+
+    void Accept();
+    void Drive(Connection& c);
+    bool ReadSome(Connection& c);   // false: the connection is to close
+    bool WriteSome(Connection& c);  // false: the connection is to close
+    void Dispatch(Connection& c, size_t length);
+    void Refuse(Connection& c, int status);
+    void Close(int fd);
+    void CheckDeadlines();
+    void Finish();  // answers coming back from the workers
+    bool EvictIdle();
+    void BeginStop();
+
+    Shared& shared_;
+    const LoopOptions& options_;
+    int epoll_fd_ = -1;
+    int wake_fd_ = -1;
+    int spare_fd_ = -1;  // given up to accept-and-close when out of descriptors
+    std::atomic<bool> stop_requested_{false};
+    std::atomic<int> evictions_wanted_{0};
+    bool stopping_ = false;
+    bool listening_ = false;
+    uint64_t next_id_ = 1;
+    std::map<int, std::unique_ptr<Connection>> connections_;
+    Steady::time_point last_scan_;
+    std::mutex done_mutex_;
+    std::vector<Done> done_;
+};
+
+ConnectionLoop::Shard::Shard(Shared& shared) : shared_(shared), options_(shared.options) {
     epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -122,30 +225,59 @@ ConnectionLoop::ConnectionLoop(LoopOptions options, RequestHandler handler, SSL_
     ev.events = EPOLLIN;
     ev.data.u64 = kWakeTag;
     epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &ev);
+}
+
+ConnectionLoop::Shard::~Shard() {
+    connections_.clear();
+    if (spare_fd_ >= 0) ::close(spare_fd_);
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+    if (epoll_fd_ >= 0) ::close(epoll_fd_);
+}
+
+void ConnectionLoop::Shard::AddListener() {
+    // Exclusive: one loop is woken for a new connection, not all of them.
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+    ev.data.u64 = kListenTag;
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, shared_.listen_fd, &ev);
+    listening_ = true;
+}
+
+ConnectionLoop::ConnectionLoop(LoopOptions options, RequestHandler handler, SSL_CTX* tls)
+    : shared_(std::make_unique<Shared>()) {
+    shared_->options = options;
+    shared_->handler = std::move(handler);
+    shared_->tls = tls;
     // Each connection costs one descriptor; the rest of the process needs
     // a few more.
     rlimit limit{};
-    max_connections_ = std::max(1, options_.max_connections);
+    int cap = std::max(1, options.max_connections);
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         const long long room = (long long)limit.rlim_cur - kReservedDescriptors;
-        if (room < max_connections_) max_connections_ = int(std::max(16LL, room));
+        if (room < cap) cap = int(std::max(16LL, room));
     }
-    const int threads = std::max(1, options_.threads);
-    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Worker(); });
+    shared_->max_connections = cap;
+    for (int i = 0; i < std::max(1, options.threads); ++i)
+        shared_->workers.emplace_back([this] { shared_->Worker(); });
+    for (int i = 0; i < std::max(1, options.io_threads); ++i) {
+        shards_.push_back(std::make_unique<Shard>(*shared_));
+        shared_->shards.push_back(shards_.back().get());
+    }
 }
 
 ConnectionLoop::~ConnectionLoop() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        workers_quit_ = true;
+        std::lock_guard<std::mutex> lock(shared_->work_mutex);
+        shared_->workers_quit = true;
     }
-    work_ready_.notify_all();
-    for (auto& t : workers_) t.join();
-    connections_.clear();
-    if (listen_fd_ >= 0) ::close(listen_fd_);
-    if (spare_fd_ >= 0) ::close(spare_fd_);
-    if (wake_fd_ >= 0) ::close(wake_fd_);
-    if (epoll_fd_ >= 0) ::close(epoll_fd_);
+    shared_->work_ready.notify_all();
+    for (auto& t : shared_->workers) t.join();
+    shards_.clear();
+    if (shared_->listen_fd >= 0) ::close(shared_->listen_fd);
+}
+
+int ConnectionLoop::max_connections() const {
+    return shared_->max_connections;
 }
 
 bool ConnectionLoop::Listen(const std::string& host, int port, std::string* error) {
@@ -185,25 +317,40 @@ bool ConnectionLoop::Listen(const std::string& host, int port, std::string* erro
     getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
     std::string text, bucket;
     AddressOf(bound, &text, &port_, &bucket);
-    listen_fd_ = fd;
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.u64 = kListenTag;
-    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev);
+    shared_->listen_fd = fd;
+    shared_->listening = int(shards_.size());
+    for (auto& shard : shards_) shard->AddListener();
     return true;
 }
 
 void ConnectionLoop::Stop() {
+    for (auto& shard : shards_) shard->Stop();
+}
+
+void ConnectionLoop::Run() {
+    std::vector<std::thread> others;
+    for (size_t i = 1; i < shards_.size(); ++i)
+        others.emplace_back([shard = shards_[i].get()] { shard->Run(); });
+    shards_[0]->Run();
+    for (auto& t : others) t.join();
+}
+
+void ConnectionLoop::Shard::RequestEviction() {
+    ++evictions_wanted_;
+    const uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
+}
+
+void ConnectionLoop::Shard::Stop() {
     stop_requested_ = true;
     const uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
 }
 
-void ConnectionLoop::Run() {
-    running_ = true;
+void ConnectionLoop::Shard::Run() {
     last_scan_ = Steady::now();
     std::vector<epoll_event> events(256);
-    while (!(stopping_ && connections_.empty())) {
+    for (;;) {
         if (stop_requested_ && !stopping_) BeginStop();
         if (stopping_ && connections_.empty()) break;
         // Deadlines are checked ten times a second while anything is open.
@@ -218,6 +365,7 @@ void ConnectionLoop::Run() {
                 uint64_t value = 0;
                 [[maybe_unused]] auto r = ::read(wake_fd_, &value, sizeof value);
                 Finish();
+                for (; evictions_wanted_ > 0; --evictions_wanted_) EvictIdle();
             } else {
                 auto it = connections_.find(int(tag));
                 if (it != connections_.end()) Drive(*it->second);
@@ -225,15 +373,19 @@ void ConnectionLoop::Run() {
         }
         CheckDeadlines();
     }
-    running_ = false;
 }
 
-void ConnectionLoop::BeginStop() {
+void ConnectionLoop::Shard::BeginStop() {
     stopping_ = true;
-    if (listen_fd_ >= 0) {
-        epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
-        ::close(listen_fd_);
-        listen_fd_ = -1;
+    if (listening_) {
+        listening_ = false;
+        epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, shared_.listen_fd, nullptr);
+        // The last loop to let go closes it, so new connections are refused
+        // at once; none of them accepts on it any more.
+        if (--shared_.listening == 0) {
+            ::close(shared_.listen_fd);
+            shared_.listen_fd = -1;
+        }
     }
     // A request already begun is still read and answered; the rest go.
     std::vector<int> idle;
@@ -246,11 +398,12 @@ void ConnectionLoop::BeginStop() {
     for (int fd : idle) Close(fd);
 }
 
-void ConnectionLoop::Accept() {
+void ConnectionLoop::Shard::Accept() {
+    const int listen_fd = shared_.listen_fd;
     for (;;) {
         sockaddr_storage addr{};
         socklen_t length = sizeof addr;
-        const int fd = accept4(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &length,
+        const int fd = accept4(listen_fd, reinterpret_cast<sockaddr*>(&addr), &length,
                                SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -259,13 +412,13 @@ void ConnectionLoop::Accept() {
                 // the spare one and close it, or it would wake us forever.
                 ::close(spare_fd_);
                 spare_fd_ = -1;
-                const int dropped = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                const int dropped = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (dropped >= 0) ::close(dropped);
                 spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-                ++refused_since_log_;
+                shared_.Refused();
                 continue;
             }
-            break;  // EAGAIN, or nothing to do about it now
+            break;  // EAGAIN (another loop took it), or nothing to do about it now
         }
         auto c = std::make_unique<Connection>();
         c->fd = fd;
@@ -277,55 +430,68 @@ void ConnectionLoop::Accept() {
         std::string unused;
         AddressOf(local, &c->peer.local_address, &c->peer.local_port, &unused);
 
-        const auto counted = per_address_.find(c->bucket);
-        const int from_here = counted == per_address_.end() ? 0 : counted->second;
-        const bool over_address_cap = options_.max_connections_per_address > 0 &&
-                                      from_here >= options_.max_connections_per_address;
-        if (over_address_cap || (int(connections_.size()) >= max_connections_ && !EvictIdle())) {
-            if (!tls_) {
+        bool over_address_cap = false;
+        bool full = false;
+        int total = 0;
+        {
+            std::lock_guard<std::mutex> lock(shared_.budget);
+            const auto counted = shared_.per_address.find(c->bucket);
+            const int from_here = counted == shared_.per_address.end() ? 0 : counted->second;
+            over_address_cap = options_.max_connections_per_address > 0 &&
+                               from_here >= options_.max_connections_per_address;
+            total = shared_.total;
+            full = total >= shared_.max_connections;
+        }
+        bool refuse = over_address_cap;
+        if (!refuse && full && !EvictIdle()) {
+            // Nothing idle here: the loop holding the most connections
+            // closes its longest idle one instead, and until it has, this
+            // one stands a little over the cap (the reserve covers that).
+            Shard* busiest = nullptr;
+            for (Shard* other : shared_.shards) {
+                if (other != this && (!busiest || other->open_ > busiest->open_)) busiest = other;
+            }
+            refuse = !busiest || total >= shared_.max_connections + kOvershoot;
+            if (!refuse) busiest->RequestEviction();
+        }
+        if (refuse) {
+            if (!shared_.tls) {
                 const std::string refusal = RefusalBytes(503);
                 [[maybe_unused]] auto n = ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
             }
-            ++refused_since_log_;
+            shared_.Refused();
             continue;  // c closes the descriptor
         }
-        ++per_address_[c->bucket];
-        const int yes = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        const auto now = Steady::now();
-        c->deadline = now + options_.request_timeout;
-        c->idle_since = now;
-        if (tls_) {
-            c->ssl = SSL_new(tls_);
-            if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1) {
-                if (--per_address_[c->bucket] == 0) per_address_.erase(c->bucket);
-                continue;
-            }
+        if (shared_.tls) {
+            c->ssl = SSL_new(shared_.tls);
+            if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1) continue;
             SSL_set_accept_state(c->ssl);
             SSL_set_mode(c->ssl,
                          SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
             c->state = Connection::State::kHandshake;
         }
+        {
+            std::lock_guard<std::mutex> lock(shared_.budget);
+            ++shared_.per_address[c->bucket];
+            ++shared_.total;
+        }
+        const int yes = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        const auto now = Steady::now();
+        c->deadline = now + options_.request_timeout;
+        c->idle_since = now;
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
         ev.data.u64 = uint64_t(fd);
         epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev);
         Connection& added = *c;
         connections_[fd] = std::move(c);
+        open_ = int(connections_.size());
         Drive(added);
-    }
-    const auto now = Steady::now();
-    if (refused_since_log_ > 0 && now - last_refusal_log_ > std::chrono::seconds(10)) {
-        LogLine("pellumo-server: refused " + std::to_string(refused_since_log_) +
-                " connections (over the cap of " +
-                std::to_string(options_.max_connections_per_address) + " per address or " +
-                std::to_string(max_connections_) + " in all)");
-        refused_since_log_ = 0;
-        last_refusal_log_ = now;
     }
 }
 
-bool ConnectionLoop::EvictIdle() {
+bool ConnectionLoop::Shard::EvictIdle() {
     // The connection idle the longest, between requests, makes room: a
     // client with a whole request to send matters more than a parked one.
     Connection* oldest = nullptr;
@@ -338,7 +504,7 @@ bool ConnectionLoop::EvictIdle() {
     return true;
 }
 
-bool ConnectionLoop::ReadSome(Connection& c) {
+bool ConnectionLoop::Shard::ReadSome(Connection& c) {
     char buffer[16 * 1024];
     const size_t cap = options_.max_head_bytes + options_.max_body_bytes;
     if (c.in.size() > cap) return true;  // framing refuses it
@@ -371,7 +537,7 @@ bool ConnectionLoop::ReadSome(Connection& c) {
     return true;
 }
 
-bool ConnectionLoop::WriteSome(Connection& c) {
+bool ConnectionLoop::Shard::WriteSome(Connection& c) {
     while (c.sent < c.out.size()) {
         const char* data = c.out.data() + c.sent;
         const size_t left = c.out.size() - c.sent;
@@ -398,7 +564,7 @@ bool ConnectionLoop::WriteSome(Connection& c) {
     return true;
 }
 
-void ConnectionLoop::Refuse(Connection& c, int status) {
+void ConnectionLoop::Shard::Refuse(Connection& c, int status) {
     c.out = RefusalBytes(status);
     c.sent = 0;
     c.close_after = true;
@@ -406,7 +572,7 @@ void ConnectionLoop::Refuse(Connection& c, int status) {
     c.deadline = Steady::now() + options_.write_timeout;
 }
 
-void ConnectionLoop::Dispatch(Connection& c, size_t length) {
+void ConnectionLoop::Shard::Dispatch(Connection& c, size_t length) {
     std::string request = c.in.substr(0, length);
     c.in.erase(0, length);
     c.state = Connection::State::kProcessing;
@@ -415,39 +581,26 @@ void ConnectionLoop::Dispatch(Connection& c, size_t length) {
     const uint64_t id = c.id;
     Peer peer = c.peer;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        work_.push_back([this, fd, id, last, request = std::move(request), peer = std::move(peer)] {
-            Answer answer = handler_(request, peer, last);
-            if (last) answer.close = true;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                done_.push_back({fd, id, std::move(answer)});
-            }
-            const uint64_t one = 1;
-            [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
-        });
+        std::lock_guard<std::mutex> lock(shared_.work_mutex);
+        shared_.work.push_back(
+            [this, fd, id, last, request = std::move(request), peer = std::move(peer)] {
+                Answer answer = shared_.handler(request, peer, last);
+                if (last) answer.close = true;
+                {
+                    std::lock_guard<std::mutex> lock(done_mutex_);
+                    done_.push_back({fd, id, std::move(answer)});
+                }
+                const uint64_t one = 1;
+                [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
+            });
     }
-    work_ready_.notify_one();
+    shared_.work_ready.notify_one();
 }
 
-void ConnectionLoop::Worker() {
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            work_ready_.wait(lock, [this] { return workers_quit_ || !work_.empty(); });
-            if (work_.empty()) return;
-            job = std::move(work_.front());
-            work_.pop_front();
-        }
-        job();
-    }
-}
-
-void ConnectionLoop::Finish() {
+void ConnectionLoop::Shard::Finish() {
     std::vector<Done> done;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(done_mutex_);
         done.swap(done_);
     }
     for (Done& d : done) {
@@ -465,7 +618,7 @@ void ConnectionLoop::Finish() {
     }
 }
 
-void ConnectionLoop::Drive(Connection& c) {
+void ConnectionLoop::Shard::Drive(Connection& c) {
     using State = Connection::State;
     for (;;) {
         switch (c.state) {
@@ -540,7 +693,7 @@ void ConnectionLoop::Drive(Connection& c) {
     }
 }
 
-void ConnectionLoop::CheckDeadlines() {
+void ConnectionLoop::Shard::CheckDeadlines() {
     const auto now = Steady::now();
     if (now - last_scan_ < std::chrono::milliseconds(50)) return;
     last_scan_ = now;
@@ -564,13 +717,19 @@ void ConnectionLoop::CheckDeadlines() {
     }
 }
 
-void ConnectionLoop::Close(int fd) {
+void ConnectionLoop::Shard::Close(int fd) {
     auto it = connections_.find(fd);
     if (it == connections_.end()) return;
     epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
-    auto counted = per_address_.find(it->second->bucket);
-    if (counted != per_address_.end() && --counted->second <= 0) per_address_.erase(counted);
+    {
+        std::lock_guard<std::mutex> lock(shared_.budget);
+        auto counted = shared_.per_address.find(it->second->bucket);
+        if (counted != shared_.per_address.end() && --counted->second <= 0)
+            shared_.per_address.erase(counted);
+        --shared_.total;
+    }
     connections_.erase(it);
+    open_ = int(connections_.size());
 }
 
 }  // namespace pellumo::server

@@ -2,16 +2,10 @@
 
 #include <openssl/ssl.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace pellumo::server {
@@ -33,6 +27,8 @@ struct LoopOptions {
     // Open connections in all; also kept under the file-descriptor limit.
     int max_connections = 10000;
     int threads = 64;
+    // Event-loop threads reading and writing connections.
+    int io_threads = 4;
 };
 
 struct Peer {
@@ -54,7 +50,7 @@ using RequestHandler =
     std::function<Answer(const std::string& request, const Peer& peer, bool last)>;
 
 // Accepts connections and reads each request, head and body, under one
-// deadline on a single epoll thread, so that a slow or idle client costs a
+// deadline on a few epoll threads, so that a slow or idle client costs a
 // few bytes of memory and never a worker; the workers only ever see whole
 // requests. TLS is done here too, with non-blocking OpenSSL.
 class ConnectionLoop {
@@ -73,57 +69,18 @@ class ConnectionLoop {
     // answered (or have run out of time).
     void Run();
     void Stop();  // from any thread
-    bool running() const { return running_; }
     // The connection cap in force (the configured one, lowered to fit the
     // file-descriptor limit).
-    int max_connections() const { return max_connections_; }
+    int max_connections() const;
 
   private:
-    struct Connection;
-    struct Done {
-        int fd;
-        uint64_t id;
-        Answer answer;
-    };
-
-    void Accept();
-    void Drive(Connection& c);
-    bool ReadSome(Connection& c);   // false: the connection is to close
-    bool WriteSome(Connection& c);  // false: the connection is to close
-    void Dispatch(Connection& c, size_t length);
-    void Refuse(Connection& c, int status);
-    void Close(int fd);
-    void CheckDeadlines();
-    void Finish();  // answers coming back from the workers
-    bool EvictIdle();
-    void BeginStop();
-    void Worker();
-
-    LoopOptions options_;
-    RequestHandler handler_;
-    SSL_CTX* tls_;
-    int listen_fd_ = -1;
-    int epoll_fd_ = -1;
-    int wake_fd_ = -1;
-    int spare_fd_ = -1;  // given up to accept-and-close when out of descriptors
+    struct Shared;
+    class Shard;
+    std::unique_ptr<Shared> shared_;
+    // Event loops of their own, each on its own thread, sharing the
+    // listening socket, the caps and the workers.
+    std::vector<std::unique_ptr<Shard>> shards_;
     int port_ = 0;
-    int max_connections_ = 0;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> stop_requested_{false};
-    bool stopping_ = false;
-    uint64_t next_id_ = 1;
-    std::map<int, std::unique_ptr<Connection>> connections_;
-    std::map<std::string, int> per_address_;
-    std::chrono::steady_clock::time_point last_scan_;
-    std::chrono::steady_clock::time_point last_refusal_log_;
-    long long refused_since_log_ = 0;
-
-    std::mutex mutex_;
-    std::condition_variable work_ready_;
-    std::deque<std::function<void()>> work_;
-    std::vector<Done> done_;
-    bool workers_quit_ = false;
-    std::vector<std::thread> workers_;
 };
 
 }  // namespace pellumo::server

@@ -182,6 +182,7 @@ HttpServer::HttpServer(HttpOptions options)
     loop.max_connections_per_address = options_.max_connections_per_address;
     loop.max_connections = options_.max_connections;
     loop.threads = options_.threads;
+    loop.io_threads = options_.io_threads;
     loop_ = std::make_unique<ConnectionLoop>(
         loop,
         [router = router_.get()](const std::string& request, const Peer& peer, bool last) {

@@ -19,6 +19,7 @@ struct HttpOptions {
     // Workers only ever get whole requests: the connections themselves are
     // read and written by one event loop, under the deadlines below.
     int threads = 64;
+    int io_threads = 4;          // event loops reading and writing connections
     int request_timeout_s = 10;  // TLS handshake, head and body, all told
     int write_timeout_s = 5;
     int keep_alive_timeout_s = 5;

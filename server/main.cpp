@@ -11,7 +11,6 @@
 
 #include "server/pg_commands.h"
 #include "server/pg_copy.h"
-#include "server/redis_rank_store.h"
 #include "server/server_app.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
@@ -35,11 +34,11 @@ int main(int argc, char** argv) {
     // Commands that do their one job and exit instead of serving.
     using Command =
         std::string (*)(const pellumo::server::ServerOptions&, std::vector<std::string>*);
-    const Command command = parsed.options.migrate ? pellumo::server::MigrateCommand
-                            : !parsed.options.copy_from_sqlite.empty()
-                                ? pellumo::server::CopySqliteToPostgres
-                            : parsed.options.rebuild_ranks ? pellumo::server::RebuildRanksCommand
-                                                           : nullptr;
+    const Command command =
+        parsed.options.migrate                     ? pellumo::server::MigrateCommand
+        : !parsed.options.copy_from_sqlite.empty() ? pellumo::server::CopySqliteToPostgres
+        : parsed.options.rebuild_ranks             ? pellumo::server::ServerApp::RebuildRanks
+                                                   : nullptr;
     if (command) {
         std::vector<std::string> lines;
         const std::string error = command(parsed.options, &lines);

@@ -274,8 +274,7 @@ std::string RebuildRanksCommand(const ServerOptions& options, std::vector<std::s
     std::string error;
     if (!store.Check(&error) || !store.InvalidateAll(&error)) return error;
     lines->push_back("every rank set in Redis at " + options.redis.address +
-                     " is marked for a rebuild; each is rebuilt from the database when it is "
-                     "next read");
+                     " is marked for a rebuild from the database");
     return {};
 }
 

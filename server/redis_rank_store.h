@@ -29,9 +29,9 @@ RedisRankOptions RankOptionsFrom(const RedisSettings& settings);
 // right only while this process is the database's one server.
 std::unique_ptr<RankStore> OpenRankStore(const ServerOptions& options);
 
-// pellumo-server --rebuild-ranks: marks every rank set in the configured
-// Redis for a rebuild from the durable rows (each is rebuilt when it is next
-// read). Returns an error text, or empty; `lines` says what it did.
+// Marks every rank set in the configured Redis for a rebuild from the
+// durable rows: each is rebuilt when it is next read. Returns an error
+// text, or empty; `lines` says what it did.
 std::string RebuildRanksCommand(const ServerOptions& options, std::vector<std::string>* lines);
 
 // Rank sets in Redis sorted sets, shared by every pellumo-server process

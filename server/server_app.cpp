@@ -2,6 +2,8 @@
 
 #include <openssl/rand.h>
 
+#include <chrono>
+
 #include "server/account_service.h"
 #include "server/games_service.h"
 #include "server/guest_service.h"
@@ -55,6 +57,38 @@ bool ServerApp::LockDatabases(const ServerOptions& options, std::string* error) 
     return true;
 }
 
+namespace {
+
+// Builds the rank sets the score tables are read from now, so that the first
+// players after a start (or a rebuild) do not wait for a set to be built.
+void WarmRanks(Storage& storage, const ServerOptions& options, int64_t now_ms) {
+    const ScoreCatalogue catalogue = ScoreCatalogue::ForProduct(options.product);
+    const auto start = std::chrono::steady_clock::now();
+    int failed = 0;
+    for (const BoardSpec* board : {&catalogue.best_time, &catalogue.completion}) {
+        for (Period period : kAllPeriods) {
+            if (!storage.Scores().Standing(LeaderboardQuery{*board, period, now_ms, "", 0, 0}))
+                ++failed;
+        }
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    LogLine(failed == 0 ? "pellumo-server: rank sets ready (" + std::to_string(ms) + " ms)"
+                        : "pellumo-server: " + std::to_string(failed) +
+                              " rank set(s) could not be built now; each is built when next read");
+}
+
+}  // namespace
+
+std::string ServerApp::RebuildRanks(const ServerOptions& options, std::vector<std::string>* lines) {
+    std::string error = RebuildRanksCommand(options, lines);
+    if (!error.empty()) return error;
+    // Opening the server builds the current sets again; it never listens.
+    if (!Create(options, {}, &error)) return error;
+    return {};
+}
+
 std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, ServerHooks hooks,
                                              std::string* error) {
     if (auto problem = ValidateOptions(options); !problem.empty()) {
@@ -84,6 +118,7 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
         // process's memory without one), rebuilt from the rows.
         app->storage_ = std::make_unique<ScoreCentre>(std::make_unique<PgScoreRows>(*app->pool_),
                                                       OpenRankStore(options));
+        WarmRanks(*app->storage_, options, hooks.clock());
     } else {
         // One process to a database file: a second one is refused here,
         // before it opens any or listens.

@@ -35,6 +35,10 @@ class ServerApp {
   public:
     static std::unique_ptr<ServerApp> Create(const ServerOptions& options, ServerHooks hooks,
                                              std::string* error);
+    // pellumo-server --rebuild-ranks: marks every rank set in Redis for a
+    // rebuild and builds the current ones from the database. Returns an
+    // error text, or empty; `lines` says what it did.
+    static std::string RebuildRanks(const ServerOptions& options, std::vector<std::string>* lines);
     ~ServerApp();
 
     bool Start(std::string* error);  // background thread

@@ -120,8 +120,8 @@ The Pellumo score centre, guest names, accounts and web pages, over HTTP(S).
                            copy the SQLite database FILE, and the account and games
                            databases beside it, into the empty PostgreSQL database
                            of the configuration, then exit
-  --rebuild-ranks          mark every rank set in Redis (redis = ...) for a rebuild
-                           from the database, then exit
+  --rebuild-ranks          rebuild the rank sets in Redis (redis = ...) from the
+                           PostgreSQL database, then exit
   --no-wal                 use a rollback journal instead of write-ahead logging
   --no-access-log          do not log a line per request (method, path, status,
                            duration; never the query string)
@@ -492,8 +492,10 @@ std::string ValidateOptions(const ServerOptions& options) {
     if (options.rebuild_ranks && options.migrate) {
         return "--migrate and --rebuild-ranks are separate commands";
     }
-    if (options.rebuild_ranks && options.redis.address.empty()) {
-        return "--rebuild-ranks needs redis = ADDRESS in the configuration file";
+    if (options.rebuild_ranks &&
+        (options.redis.address.empty() || options.backend != Backend::kPostgres)) {
+        return "--rebuild-ranks needs backend = postgres and redis = ADDRESS in the "
+               "configuration file";
     }
     if (options.tls_certificate.empty() != options.tls_key.empty()) {
         return "tls_certificate and tls_key go together: set both or neither";

@@ -2,12 +2,23 @@
 //  1. the cost of a player's rank (and of a page of ten) at 1,000 and at
 //     1,000,000 players, in the rank index alone and straight on the storage;
 //  2. requests per second and 99th-percentile latency of uAddScore and
-//     uGetTopScores with 100,000 players stored, measured with wrk beside the
-//     same server's /health, which is the ceiling of the HTTP layer.
+//     uGetTopScores with 1,000,000 players stored, measured with wrk beside the
+//     same server's /health, which is the ceiling of the HTTP layer; for the
+//     single SQLite process and, given --cluster, for a running cluster
+//     behind its proxy in the same run;
+//  3. a well-behaved client's latency alone and beside 500 idle and
+//     trickling connections.
 //
-//   server_bench [--rank-sizes 1000,1000000] [--players 100000] [--duration 5]
+//   server_bench [--rank-sizes 1000,1000000] [--players 1000000] [--duration 5]
 //                [--connections 32] [--wrk-threads 4] [--server-threads 64]
+//                [--cluster http://HOST:PORT]
 
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,11 +51,12 @@ constexpr char kSecret[] = "bench-guest-secret-0123456789";
 
 struct Args {
     std::vector<int64_t> rank_sizes = {1000, 1000000};
-    int64_t players = 100000;
+    int64_t players = 1000000;
     int duration = 5;
     int connections = 32;
     int wrk_threads = 4;
     int server_threads = 64;
+    std::string cluster;  // the front of a running cluster, http://HOST:PORT
 };
 
 double Seconds(Steady::duration d) {
@@ -208,6 +220,133 @@ void RawIndexCost(const Args& args) {
     }
 }
 
+// A blocking connection from `source` (a loopback address) to the server.
+int ConnectFrom(const char* source, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const int yes = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    return fd;
+}
+
+// One GET /health answered 200 on `fd` (a new connection when fd < 0);
+// false when it was not.
+bool Health(int fd, int port) {
+    const bool own = fd < 0;
+    if (own) fd = ConnectFrom("127.0.0.1", port);
+    if (fd < 0) return false;
+    static const std::string request = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    bool ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+    std::string got;
+    while (ok && !(got.size() > 4 && got.compare(got.size() - 2, 2, "ok") == 0)) {
+        pollfd p{fd, POLLIN, 0};
+        char buffer[1024];
+        ssize_t n = 0;
+        if (::poll(&p, 1, 10000) <= 0 || (n = ::recv(fd, buffer, sizeof buffer, 0)) <= 0) {
+            ok = false;
+            break;
+        }
+        got.append(buffer, size_t(n));
+    }
+    if (own) ::close(fd);
+    return ok && got.rfind("HTTP/1.1 200", 0) == 0;
+}
+
+// A well-behaved client's latency (/health, a new connection each time and
+// one kept alive) alone and beside 500 slow connections: 250 idle, 250
+// trickling a header byte every half second, 50 to an address.
+void SlowNeighbours(const Args& args, const fs::path& work) {
+    std::printf("\n== A well-behaved client beside slow connections (%d workers, /health)\n",
+                args.server_threads);
+    const fs::path dir = work / "slow";
+    fs::create_directories(dir);
+    ServerOptions options;
+    options.database = dir / "bench.db";
+    options.score_key = kKey;
+    options.guest_secret = kSecret;
+    options.threads = args.server_threads;
+    options.access_log = false;
+    ServerHooks hooks;
+    hooks.port_override = 0;
+    std::string error;
+    auto app = ServerApp::Create(options, hooks, &error);
+    if (!app || !app->Start(&error)) {
+        std::fprintf(stderr, "server: %s\n", error.c_str());
+        return;
+    }
+    const int port = app->port();
+    std::printf("%-34s %9s %9s %9s %10s\n", "", "p50", "p99", "max", "unanswered");
+    auto measure = [&](const char* what) {
+        int kept = -1;
+        for (bool fresh : {true, false}) {
+            std::vector<double> ms;
+            int failed = 0;
+            for (int i = 0; i < 2000; ++i) {
+                // The server closes a connection after 1000 requests.
+                if (!fresh && i % 500 == 0) {
+                    if (kept >= 0) ::close(kept);
+                    kept = ConnectFrom("127.0.0.1", port);
+                }
+                const auto start = Steady::now();
+                if (!Health(fresh ? -1 : kept, port)) ++failed;
+                ms.push_back(Seconds(Steady::now() - start) * 1e3);
+            }
+            std::sort(ms.begin(), ms.end());
+            std::printf("%-22s %-11s %7.3fms %7.3fms %7.3fms %9d\n", what,
+                        fresh ? "new conn." : "keep-alive", ms[ms.size() / 2],
+                        ms[size_t(double(ms.size()) * 0.99)], ms.back(), failed);
+        }
+        ::close(kept);
+    };
+    measure("alone");
+    std::vector<int> idle, trickling;
+    for (int i = 0; i < 500; ++i) {
+        const std::string source = "127.0.0." + std::to_string(2 + i / 50);
+        const int fd = ConnectFrom(source.c_str(), port);
+        if (fd >= 0) (i % 2 ? trickling : idle).push_back(fd);
+    }
+    std::atomic<bool> go_on{true};
+    std::thread trickler([&] {
+        const std::string head = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        for (size_t at = 0; go_on; ++at) {
+            const char byte = at < head.size() ? head[at] : 'a';
+            for (int fd : trickling) ::send(fd, &byte, 1, MSG_NOSIGNAL);
+            for (int i = 0; i < 50 && go_on; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    measure("beside 500 slow");
+    go_on = false;
+    trickler.join();
+    int open = 0;
+    for (int fd : idle) {
+        pollfd p{fd, POLLIN, 0};
+        open += ::poll(&p, 1, 0) == 0;
+        ::close(fd);
+    }
+    for (int fd : trickling) {
+        pollfd p{fd, POLLIN, 0};
+        open += ::poll(&p, 1, 0) == 0;
+        ::close(fd);
+    }
+    std::printf("slow connections still open at the end: %d of %zu (aim: p99 < 100 ms)\n", open,
+                idle.size() + trickling.size());
+    app.reset();
+    fs::remove_all(dir);
+}
+
 struct WrkResult {
     double rps = 0;
     double p99_ms = -1;
@@ -274,6 +413,83 @@ std::string WriteScript(const fs::path& path, const std::vector<std::string>& ta
     return path.string();
 }
 
+struct HttpRun {
+    WrkResult health, adds, tops;
+};
+
+std::string AddTarget(const std::string& board, const std::string& name, int64_t score) {
+    const std::string text = std::to_string(score);
+    return "/vanta_score_php/uAddScore.php?tb=" + board + "&order=ASC&name=" + name +
+           "&score=" + text +
+           "&allowdupliatedscore=yes&hash=" + pellumo::common::Md5Hex(name + text + kKey) +
+           "&app=Pellumo";
+}
+
+// wrk's rate and p99 of /health, uAddScore and uGetTopScores at `base`, with
+// `players` players stored there.
+HttpRun MeasureHttp(const Args& args, const std::string& base, const fs::path& dir,
+                    int64_t players) {
+    const ScoreCatalogue catalogue = ScoreCatalogue::ForProduct("Pellumo");
+    std::mt19937_64 random(7);
+    std::vector<std::string> add, top;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string name = PlayerName(int64_t(random() % uint64_t(players)));
+        add.push_back(AddTarget(catalogue.best_time.name, name, 60000 + random() % 600000));
+        const int64_t from = int64_t(random() % uint64_t(players)) / 10 * 10;
+        top.push_back(std::string("/vanta_score_php/uGetTopScores.php?tb=") +
+                      catalogue.best_time.name + "&order=ASC&fromindex=" + std::to_string(from) +
+                      "&timeflag=alltime&name=" + name);
+    }
+    const std::string add_script = WriteScript(dir / "add.lua", add);
+    const std::string top_script = WriteScript(dir / "top.lua", top);
+    // Warm-up: the index is filled on first use.
+    RunWrk(Args{args.rank_sizes, args.players, 1, 4, 1, args.server_threads, ""}, base + "/",
+           top_script);
+    HttpRun run;
+    run.health = RunWrk(args, base + "/health", "");
+    run.adds = RunWrk(args, base + "/", add_script);
+    run.tops = RunWrk(args, base + "/", top_script);
+    return run;
+}
+
+void PrintHttp(const HttpRun& run) {
+    std::printf("%-16s %12s %10s %10s %8s %8s\n", "request", "req/s", "p99", "of health", "non-2xx",
+                "errors");
+    auto row = [&](const char* name, const WrkResult& r) {
+        std::printf("%-16s %12.0f %8.2fms %9.0f%% %8lld %8lld\n", name, r.rps, r.p99_ms,
+                    run.health.rps > 0 ? 100.0 * r.rps / run.health.rps : 0.0, r.non2xx, r.errors);
+    };
+    row("/health", run.health);
+    row("uAddScore", run.adds);
+    row("uGetTopScores", run.tops);
+}
+
+// The players of a cluster go in through its front, as submissions, from
+// many keep-alive clients at once.
+double FillOverHttp(const std::string& host, int port, int64_t players) {
+    const std::string board = ScoreCatalogue::ForProduct("Pellumo").best_time.name;
+    std::atomic<int64_t> next{0};
+    std::atomic<int64_t> failures{0};
+    const auto start = Steady::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 64; ++t) {
+        threads.emplace_back([&, t] {
+            httplib::Client client(host, port);
+            client.set_keep_alive(true);
+            std::mt19937_64 random(uint64_t(t) + 1);
+            for (int64_t i; (i = next.fetch_add(1)) < players;) {
+                auto res =
+                    client.Get(AddTarget(board, PlayerName(i), int64_t(60000 + random() % 600000)));
+                if (!res || res->status != 200) ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    if (failures)
+        std::fprintf(stderr, "fill: %lld submissions failed\n", (long long)failures.load());
+    return double(players) / Seconds(Steady::now() - start);
+}
+
 void HttpFigures(const Args& args, const fs::path& work) {
     std::printf("\n== HTTP with %lld players stored (wrk -t%d -c%d, %d s each, keep-alive)\n",
                 (long long)args.players, args.wrk_threads, args.connections, args.duration);
@@ -296,44 +512,39 @@ void HttpFigures(const Args& args, const fs::path& work) {
     }
     const ScoreCatalogue catalogue = ScoreCatalogue::ForProduct("Pellumo");
     const double fill = Populate(app->storage(), catalogue.best_time, args.players);
-    std::printf("filled %lld players at %.0f submissions/s\n", (long long)args.players, fill);
-    const std::string base = "http://127.0.0.1:" + std::to_string(app->port());
-
-    std::mt19937_64 random(7);
-    std::vector<std::string> add, top;
-    for (int i = 0; i < 20000; ++i) {
-        const std::string name = PlayerName(int64_t(random() % uint64_t(args.players)));
-        const std::string score = std::to_string(60000 + random() % 600000);
-        add.push_back(std::string("/vanta_score_php/uAddScore.php?tb=") + catalogue.best_time.name +
-                      "&order=ASC&name=" + name + "&score=" + score +
-                      "&allowdupliatedscore=yes&hash=" +
-                      pellumo::common::Md5Hex(name + score + kKey) + "&app=Pellumo");
-        const int64_t from = int64_t(random() % uint64_t(args.players)) / 10 * 10;
-        top.push_back(std::string("/vanta_score_php/uGetTopScores.php?tb=") +
-                      catalogue.best_time.name + "&order=ASC&fromindex=" + std::to_string(from) +
-                      "&timeflag=alltime&name=" + name);
-    }
-    const std::string add_script = WriteScript(dir / "add.lua", add);
-    const std::string top_script = WriteScript(dir / "top.lua", top);
-
-    // Warm-up: the index is filled on first use.
-    RunWrk(Args{args.rank_sizes, args.players, 1, 4, 1, args.server_threads}, base + "/health",
-           top_script);
-
-    const WrkResult health = RunWrk(args, base + "/health", "");
-    const WrkResult adds = RunWrk(args, base + "/", add_script);
-    const WrkResult tops = RunWrk(args, base + "/", top_script);
-    std::printf("%-16s %12s %10s %10s %8s %8s\n", "request", "req/s", "p99", "of health", "non-2xx",
-                "errors");
-    auto row = [&](const char* name, const WrkResult& r) {
-        std::printf("%-16s %12.0f %8.2fms %9.0f%% %8lld %8lld\n", name, r.rps, r.p99_ms,
-                    health.rps > 0 ? 100.0 * r.rps / health.rps : 0.0, r.non2xx, r.errors);
-    };
-    row("/health", health);
-    row("uAddScore", adds);
-    row("uGetTopScores", tops);
+    std::printf("single SQLite process: filled %lld players at %.0f submissions/s\n",
+                (long long)args.players, fill);
+    const HttpRun single =
+        MeasureHttp(args, "http://127.0.0.1:" + std::to_string(app->port()), dir, args.players);
+    PrintHttp(single);
     std::printf("aims: score requests >= 50%% of /health, p99 < 5 ms\n");
     app.reset();
+
+    if (args.cluster.empty()) {
+        std::printf(
+            "\n(no cluster: give --cluster http://HOST:PORT, the front of a running one "
+            "with an empty database, for its figures beside these)\n");
+        fs::remove_all(dir);
+        return;
+    }
+    std::smatch m;
+    if (!std::regex_match(args.cluster, m, std::regex(R"(http://([^:/]+):([0-9]+)/?)"))) {
+        std::fprintf(stderr, "--cluster must be http://HOST:PORT\n");
+        return;
+    }
+    std::printf("\n== The cluster at %s, %lld players stored\n", args.cluster.c_str(),
+                (long long)args.players);
+    const double cluster_fill = FillOverHttp(m[1], std::stoi(m[2]), args.players);
+    std::printf("filled %lld players over HTTP at %.0f submissions/s\n", (long long)args.players,
+                cluster_fill);
+    const HttpRun cluster = MeasureHttp(
+        args, "http://" + std::string(m[1]) + ":" + std::string(m[2]), dir, args.players);
+    PrintHttp(cluster);
+    std::printf(
+        "cluster : single uAddScore rate %.2f (aim: at least 2); cluster p99 uAddScore %.2f ms, "
+        "uGetTopScores %.2f ms (aim: under 10 ms)\n",
+        single.adds.rps > 0 ? cluster.adds.rps / single.adds.rps : 0.0, cluster.adds.p99_ms,
+        cluster.tops.p99_ms);
     fs::remove_all(dir);
 }
 
@@ -363,6 +574,8 @@ int main(int argc, char** argv) {
             args.connections = std::stoi(next());
         } else if (arg == "--wrk-threads") {
             args.wrk_threads = std::stoi(next());
+        } else if (arg == "--cluster") {
+            args.cluster = next();
         } else if (arg == "--server-threads") {
             args.server_threads = std::stoi(next());
         } else {
@@ -378,6 +591,7 @@ int main(int argc, char** argv) {
     RawIndexCost(args);
     RankCost(args, work);
     HttpFigures(args, work);
+    SlowNeighbours(args, work);
     fs::remove_all(work);
     return 0;
 }

@@ -4,9 +4,11 @@ HAProxy, as scripts/run-cluster starts them, over real sockets.
 
 - Submissions spread over the three processes give one table: every
   accepted submission counted, the same ranks and pages from every process.
-- A process killed during a stream of submissions loses no accepted one.
+- A process killed during a stream of submissions loses no accepted one,
+  and once its lease in Redis runs out every set is rebuilt, still whole.
 - Redis killed during a stream loses none either; while it is down a read
   is right or refused, and once it is back the table is whole again.
+- pellumo-server --rebuild-ranks beside running servers leaves the same table.
 
     cluster_test.py RUN_CLUSTER BUILD_DIR
 """
@@ -55,7 +57,7 @@ class Cluster:
         os.rmdir(self.folder)  # run-cluster makes it, and wants it empty
         self.restarted_redis = None
         self.proc = subprocess.Popen(
-            [RUN_CLUSTER, "--build", BUILD, "--folder", self.folder],
+            [RUN_CLUSTER, "--build", BUILD, "--folder", self.folder, "--lease-ms", "1000"],
             stdout=subprocess.PIPE, text=True, start_new_session=True)
         lines = []
         for line in self.proc.stdout:
@@ -100,6 +102,10 @@ class Cluster:
                 with open(os.path.join(self.folder, name), errors="replace") as f:
                     out.append(f"--- {name}\n" + "".join(f.readlines()[-20:]))
         return "\n".join(out)
+
+    def log_of(self, index):
+        with open(os.path.join(self.folder, f"server{index + 1}.log"), errors="replace") as f:
+            return f.read()
 
     def kill_redis(self):
         os.kill(int(self.env["REDIS_PID"]), signal.SIGKILL)
@@ -257,6 +263,12 @@ def main():
         live = [cluster.servers[0], cluster.servers[2], cluster.front]
         wait_for(lambda: same_everywhere(live, scores, False), "one table after a process died")
         check_table(live, scores, False, "a process killed")
+        # It may have died between a commit and its rank update: its lease runs
+        # out, every set is rebuilt from the rows, and the table is still whole.
+        wait_for(lambda: any("stopped renewing their lease" in cluster.log_of(i) for i in (0, 2)),
+                 "the killed process's lease to run out")
+        wait_for(lambda: same_everywhere(live, scores, False), "one table after the rebuild")
+        check_table(live, scores, False, "rebuilt after a process died")
         print(f"process killed: {sum(len(s) for s in scores.accepted.values())} accepted "
               "in all, none lost")
 
@@ -285,6 +297,17 @@ def main():
         check_table(live, scores, False, "Redis killed")
         print(f"Redis killed: reads while it was down: {reads['answered']} answered, "
               f"{reads['refused']} refused; table whole again after it came back")
+
+        # 4. The operator's rebuild, with the servers running.
+        before = check_table(live, scores, False, "before --rebuild-ranks")
+        rebuild = subprocess.run(
+            cluster.env.get("RUN_AS", "").split() +
+            [cluster.env["SERVER"], "--config", cluster.env["CONFIG"], "--rebuild-ranks"],
+            capture_output=True, text=True, timeout=120)
+        assert rebuild.returncode == 0, rebuild.stdout + rebuild.stderr
+        assert "rank sets ready" in rebuild.stderr, rebuild.stderr
+        assert check_table(live, scores, False, "after --rebuild-ranks") == before
+        print("--rebuild-ranks: the same table after it")
     except AssertionError:
         print(cluster.logs())
         raise

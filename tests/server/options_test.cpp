@@ -136,7 +136,7 @@ TEST_F(OptionsTest, RedisSettingsComeFromTheFileWithThePasswordFromItsOwnFile) {
              {"redis_password_file = missing\n", "redis_password_file: "},
              {"redis_prefix = a{b}\n", "redis_prefix must be"},
              {"redis_lease_ms = 10\n", "redis_lease_ms must be 100 to 600000"},
-             {"", "--rebuild-ranks needs redis"},
+             {"", "--rebuild-ranks needs backend = postgres and redis"},
          }) {
         const auto refused = ParseOptions(
             {"--config", Write("bad.conf", std::string(kGoodSecrets) + extra), "--rebuild-ranks"});
