@@ -12,6 +12,7 @@ HAProxy, as scripts/run-cluster starts them, over real sockets.
 
     cluster_test.py RUN_CLUSTER BUILD_DIR
 """
+import glob
 import hashlib
 import os
 import shutil
@@ -29,6 +30,7 @@ RUN_CLUSTER = sys.argv[1]
 BUILD = sys.argv[2]
 TABLE = "Pellumo_TB_1"  # best times: lower is better, every result counts
 PLAYERS = 30
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test
 
 
 def wait_for(predicate, what, seconds=30.0):
@@ -242,7 +244,18 @@ def check_table(bases, scores, exact, what):
     return tables[0]
 
 
+def missing_packages():
+    wanted = {"postgresql": bool(glob.glob("/usr/lib/postgresql/*/bin/initdb")),
+              "redis-server": bool(shutil.which("redis-server")),
+              "haproxy": bool(shutil.which("haproxy") or os.path.exists("/usr/sbin/haproxy"))}
+    return [name for name, there in wanted.items() if not there]
+
+
 def main():
+    missing = missing_packages()
+    if missing:
+        print(f"skipped: {', '.join(missing)} not installed (scripts/install-deps installs them)")
+        sys.exit(SKIPPED)
     cluster = Cluster()
     try:
         scores = Scores(cluster)
