@@ -119,9 +119,7 @@ Reply GamesService::Score(const GamesPlayer& player, const Query& form) {
     const auto board = Board(form, &lower);
     const auto value = Number(form, "value", 1, INT32_MAX);
     if (!board || !value) return BadRequest();
-    const auto old = store_.Score(*board, player.id);
-    const bool better = !old || (lower ? *value < *old : *value > *old);
-    if (better && !store_.PutScore(*board, player.id, *value)) return StoreFailed();
+    if (!store_.PutScoreIfBetter(*board, player.id, *value, lower)) return StoreFailed();
     return Reply{200, "1"};
 }
 
@@ -131,9 +129,7 @@ Reply GamesService::Progress(const GamesPlayer& player, const Query& form) {
     bool known = false;
     for (const auto& id : ids_.achievements) known = known || (achievement && *achievement == id);
     if (!known || !percent) return BadRequest();
-    const auto old = store_.Progress(*achievement, player.id);
-    if ((!old || *percent > *old) && !store_.PutProgress(*achievement, player.id, *percent))
-        return StoreFailed();
+    if (!store_.RaiseProgress(*achievement, player.id, *percent)) return StoreFailed();
     return Reply{200, "1"};
 }
 

@@ -22,19 +22,20 @@ bool PgGamesStore::RenamePlayer(int64_t id, const std::string& name) {
     return pool_.Run("UPDATE games_players SET name = $2 WHERE id = $1", {id, name}).ok();
 }
 
-std::optional<int64_t> PgGamesStore::Score(const std::string& board, int64_t player) {
-    pg::Result r = pool_.Run("SELECT value FROM games_scores WHERE board = $1 AND player = $2",
-                             {board, player});
-    if (!r.ok() || r.rows() == 0) return std::nullopt;
-    return r.Int(0, 0);
-}
-
-bool PgGamesStore::PutScore(const std::string& board, int64_t player, int64_t value) {
-    return pool_
-        .Run(
-            "INSERT INTO games_scores (board, player, value) VALUES ($1, $2, $3) "
-            "ON CONFLICT (board, player) DO UPDATE SET value = excluded.value",
-            {board, player, value})
+bool PgGamesStore::PutScoreIfBetter(const std::string& board, int64_t player, int64_t value,
+                                    bool lower_is_better) {
+    // The conflicting row is locked and compared as it is now, so a better
+    // value written meanwhile by another process is never overwritten.
+    // Two statements rather than a comparison pasted into the SQL text.
+    return (lower_is_better
+                ? pool_.Run("INSERT INTO games_scores (board, player, value) VALUES ($1, $2, $3) "
+                            "ON CONFLICT (board, player) DO UPDATE SET value = excluded.value "
+                            "WHERE excluded.value < games_scores.value",
+                            {board, player, value})
+                : pool_.Run("INSERT INTO games_scores (board, player, value) VALUES ($1, $2, $3) "
+                            "ON CONFLICT (board, player) DO UPDATE SET value = excluded.value "
+                            "WHERE excluded.value > games_scores.value",
+                            {board, player, value}))
         .ok();
 }
 
@@ -87,11 +88,12 @@ std::optional<int64_t> PgGamesStore::Progress(const std::string& achievement, in
     return r.Int(0, 0);
 }
 
-bool PgGamesStore::PutProgress(const std::string& achievement, int64_t player, int64_t percent) {
+bool PgGamesStore::RaiseProgress(const std::string& achievement, int64_t player, int64_t percent) {
     return pool_
         .Run(
             "INSERT INTO games_progress (achievement, player, percent) VALUES ($1, $2, $3) "
-            "ON CONFLICT (achievement, player) DO UPDATE SET percent = excluded.percent",
+            "ON CONFLICT (achievement, player) DO UPDATE SET percent = excluded.percent "
+            "WHERE excluded.percent > games_progress.percent",
             {achievement, player, percent})
         .ok();
 }

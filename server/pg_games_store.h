@@ -13,13 +13,13 @@ class PgGamesStore final : public GamesStore {
     bool InsertPlayer(GamesPlayer& player) override;
     std::optional<GamesPlayer> FindPlayer(const std::string& token_hash) override;
     bool RenamePlayer(int64_t id, const std::string& name) override;
-    std::optional<int64_t> Score(const std::string& board, int64_t player) override;
-    bool PutScore(const std::string& board, int64_t player, int64_t value) override;
+    bool PutScoreIfBetter(const std::string& board, int64_t player, int64_t value,
+                          bool lower_is_better) override;
     std::vector<GamesEntry> Top(const std::string& board, bool lower_first, int count) override;
     std::optional<GamesEntry> Own(const std::string& board, bool lower_first,
                                   int64_t player) override;
     std::optional<int64_t> Progress(const std::string& achievement, int64_t player) override;
-    bool PutProgress(const std::string& achievement, int64_t player, int64_t percent) override;
+    bool RaiseProgress(const std::string& achievement, int64_t player, int64_t percent) override;
 
   private:
     pg::Pool& pool_;

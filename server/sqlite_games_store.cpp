@@ -60,18 +60,19 @@ bool SqliteGamesStore::RenamePlayer(int64_t id, const std::string& name) {
     return s.Bind(1, id).Bind(2, name).Step() == SQLITE_DONE;
 }
 
-std::optional<int64_t> SqliteGamesStore::Score(const std::string& board, int64_t player) {
+bool SqliteGamesStore::PutScoreIfBetter(const std::string& board, int64_t player, int64_t value,
+                                        bool lower_is_better) {
     std::lock_guard lock(mutex_);
-    Stmt s = db_->Prepare("SELECT value FROM scores WHERE board = ?1 AND player = ?2");
-    if (s.Bind(1, board).Bind(2, player).Step() != SQLITE_ROW) return std::nullopt;
-    return s.Int(0);
-}
-
-bool SqliteGamesStore::PutScore(const std::string& board, int64_t player, int64_t value) {
-    std::lock_guard lock(mutex_);
-    Stmt s = db_->Prepare(
-        "INSERT INTO scores (board, player, value) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT (board, player) DO UPDATE SET value = excluded.value");
+    // Two statements rather than a comparison pasted into the SQL text.
+    Stmt s = lower_is_better
+                 ? db_->Prepare(
+                       "INSERT INTO scores (board, player, value) VALUES (?1, ?2, ?3) "
+                       "ON CONFLICT (board, player) DO UPDATE SET value = excluded.value "
+                       "WHERE excluded.value < scores.value")
+                 : db_->Prepare(
+                       "INSERT INTO scores (board, player, value) VALUES (?1, ?2, ?3) "
+                       "ON CONFLICT (board, player) DO UPDATE SET value = excluded.value "
+                       "WHERE excluded.value > scores.value");
     return s.Bind(1, board).Bind(2, player).Bind(3, value).Step() == SQLITE_DONE;
 }
 
@@ -120,12 +121,13 @@ std::optional<int64_t> SqliteGamesStore::Progress(const std::string& achievement
     return s.Int(0);
 }
 
-bool SqliteGamesStore::PutProgress(const std::string& achievement, int64_t player,
-                                   int64_t percent) {
+bool SqliteGamesStore::RaiseProgress(const std::string& achievement, int64_t player,
+                                     int64_t percent) {
     std::lock_guard lock(mutex_);
     Stmt s = db_->Prepare(
         "INSERT INTO progress (achievement, player, percent) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT (achievement, player) DO UPDATE SET percent = excluded.percent");
+        "ON CONFLICT (achievement, player) DO UPDATE SET percent = excluded.percent "
+        "WHERE excluded.percent > progress.percent");
     return s.Bind(1, achievement).Bind(2, player).Bind(3, percent).Step() == SQLITE_DONE;
 }
 

@@ -5,7 +5,9 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "common/games_ids.h"
 #include "server/server_app.h"
@@ -205,6 +207,32 @@ TEST_F(GamesTest, BoardsKeepTheBetterScoreInTheirOwnDirection) {
         EXPECT_EQ(Post("score", f, p.token).status, 400) << f[0].second;
     }
     EXPECT_EQ(Entry(p, ids_.winCount).body, "1\t9\t1");
+}
+
+// One player's submissions arriving at once, as from two devices: the best
+// of them stays, whichever is answered last.
+TEST_F(GamesTest, SubmissionsAtOnceKeepTheBestOfThem) {
+    const Player p = SignIn("guest1");
+    constexpr int kThreads = 6, kEach = 8;
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                // Thread 0 sends the best of each midway; all else is worse.
+                const bool best = t == 0 && i == kEach / 2;
+                const int worse = 1 + (t * kEach + i) % 50;
+                refused += Score(p, ids_.bestTime, best ? 1000 : 2000 + worse).status != 200;
+                refused += Score(p, ids_.winCount, best ? 100 : worse).status != 200;
+                refused += Progress(p, 0, best ? 100 : worse).status != 200;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(Entry(p, ids_.bestTime).body, "1\t1000\t1");
+    EXPECT_EQ(Entry(p, ids_.winCount).body, "1\t100\t1");
+    EXPECT_EQ(Percents(p)[0], "100");
 }
 
 TEST_F(GamesTest, ProgressNeverGoesDownAndSurvivesARestart) {
