@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <unordered_map>
 #include <vector>
 
@@ -266,7 +267,13 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
             ScaledSprite(d.sprite, static_cast<int>(std::lround(d.bounds.w)),
                          static_cast<int>(std::lround(d.bounds.h)), engine.FrameCount());
     const Cut end{lists, 0};
-    for (size_t i = 0; i < boxes.size(); ++i) {
+    // The kept box goes last: the boxes the old backdrop serves copy from it
+    // first. Each box draws the whole picture in it, so the order changes no
+    // pixel.
+    std::vector<size_t> order(boxes.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    if (keep >= 0) std::rotate(order.begin() + keep, order.begin() + keep + 1, order.end());
+    for (const size_t i : order) {
         const SDL_Rect& box = boxes[i];
         SDL_RenderSetClipRect(renderer_, &box);
         Cut from;
