@@ -136,4 +136,15 @@ std::string Sha256Hex(std::string_view text) {
     return Hex(digest, sizeof digest);
 }
 
+std::string HmacSha256Hex(std::string_view key, std::string_view text) {
+    unsigned char digest[crypto_auth_hmacsha256_BYTES];
+    crypto_auth_hmacsha256_state state;
+    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()),
+                                key.size());
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(text.data()),
+                                  text.size());
+    crypto_auth_hmacsha256_final(&state, digest);
+    return Hex(digest, sizeof digest);
+}
+
 }  // namespace pellumo::server

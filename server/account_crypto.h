@@ -57,5 +57,8 @@ std::string NewToken();
 // SHA-256 in hexadecimal: how codes and tokens are kept (they carry enough
 // randomness that a fast hash is enough).
 std::string Sha256Hex(std::string_view text);
+// HMAC-SHA-256 in hexadecimal: names a player's address in a stored row
+// without the row giving it away to whoever reads the database alone.
+std::string HmacSha256Hex(std::string_view key, std::string_view text);
 
 }  // namespace pellumo::server

@@ -178,6 +178,7 @@ void AccountService::ExpireNowAndThen(int64_t now) {
     int64_t due = next_expiry_ms_.load();
     if (now < due || !next_expiry_ms_.compare_exchange_strong(due, now + 60'000)) return;
     store_.Expire(now);
+    store_.ForgetAttempts(now - kFailureWindowMs);
 }
 
 bool AccountService::SecretOk(const Query& form, const char* field, bool login_secret_too) {

@@ -87,10 +87,16 @@ class AccountService final : public ServiceModule {
     AccountServiceOptions options_;
     Clock clock_;
     PasswordHasher hasher_;
-    AttemptLimiter account_failures_{kAccountFailures, kFailureWindowMs};
-    AttemptLimiter address_failures_{kAddressFailures, kFailureWindowMs};
-    AttemptLimiter account_mails_{kMailsPerAccount, kFailureWindowMs};
-    AttemptLimiter address_mails_{kMailsPerAddress, kFailureWindowMs};
+    // Keyed with the service's secret: every process of one installation
+    // has the same, so they count the same rows.
+    AttemptLimiter account_failures_{store_, "account failures", options_.secret, kAccountFailures,
+                                     kFailureWindowMs};
+    AttemptLimiter address_failures_{store_, "address failures", options_.secret, kAddressFailures,
+                                     kFailureWindowMs};
+    AttemptLimiter account_mails_{store_, "account mails", options_.secret, kMailsPerAccount,
+                                  kFailureWindowMs};
+    AttemptLimiter address_mails_{store_, "address mails", options_.secret, kMailsPerAddress,
+                                  kFailureWindowMs};
     std::atomic<int64_t> next_expiry_ms_{0};
 };
 

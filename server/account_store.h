@@ -76,6 +76,17 @@ class AccountStore {
 
     // Removes expired codes and sessions.
     virtual void Expire(int64_t now_ms) = 0;
+
+    // Failed tries (of a login, a code, a secret) by key, kept here so that
+    // every process on the same database counts the same tries. A key is a
+    // hash, never an address in the clear. Each is one statement, atomic
+    // against other processes.
+    virtual bool RecordAttempt(const std::string& key, int64_t at_ms) = 0;
+    // The key's tries made after `after_ms`; nothing when the store failed.
+    virtual std::optional<int64_t> CountAttempts(const std::string& key, int64_t after_ms) = 0;
+    virtual bool ClearAttempts(const std::string& key) = 0;
+    // Removes every try made at or before `before_ms`.
+    virtual void ForgetAttempts(int64_t before_ms) = 0;
 };
 
 }  // namespace pellumo::server

@@ -125,4 +125,29 @@ void MemoryAccountStore::Expire(int64_t now_ms) {
     std::erase_if(sessions_, [&](const auto& entry) { return entry.second.expires_ms <= now_ms; });
 }
 
+bool MemoryAccountStore::RecordAttempt(const std::string& key, int64_t at_ms) {
+    std::lock_guard lock(mutex_);
+    attempts_.emplace(key, at_ms);
+    return true;
+}
+
+std::optional<int64_t> MemoryAccountStore::CountAttempts(const std::string& key, int64_t after_ms) {
+    std::lock_guard lock(mutex_);
+    int64_t count = 0;
+    for (auto [it, end] = attempts_.equal_range(key); it != end; ++it)
+        count += it->second > after_ms;
+    return count;
+}
+
+bool MemoryAccountStore::ClearAttempts(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    attempts_.erase(key);
+    return true;
+}
+
+void MemoryAccountStore::ForgetAttempts(int64_t before_ms) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(attempts_, [&](const auto& entry) { return entry.second <= before_ms; });
+}
+
 }  // namespace pellumo::server

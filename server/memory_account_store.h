@@ -26,6 +26,10 @@ class MemoryAccountStore final : public AccountStore {
     std::optional<bool> IsBanned(const std::string& address) override;
     bool Ban(const std::string& address, int64_t now_ms) override;
     void Expire(int64_t now_ms) override;
+    bool RecordAttempt(const std::string& key, int64_t at_ms) override;
+    std::optional<int64_t> CountAttempts(const std::string& key, int64_t after_ms) override;
+    bool ClearAttempts(const std::string& key) override;
+    void ForgetAttempts(int64_t before_ms) override;
 
   private:
     // Needs mutex_; the other account that has `row`'s name or address.
@@ -37,6 +41,7 @@ class MemoryAccountStore final : public AccountStore {
     std::map<std::string, CodeRow> codes_;
     std::map<std::string, SessionRow> sessions_;
     std::map<std::string, int64_t> banned_;
+    std::multimap<std::string, int64_t> attempts_;
 };
 
 }  // namespace pellumo::server

@@ -152,4 +152,24 @@ void PgAccountStore::Expire(int64_t now_ms) {
     pool_.Run("DELETE FROM account_sessions WHERE expires_ms <= $1", {now_ms});
 }
 
+bool PgAccountStore::RecordAttempt(const std::string& key, int64_t at_ms) {
+    return pool_.Run("INSERT INTO account_attempts (subject, at_ms) VALUES ($1, $2)", {key, at_ms})
+        .ok();
+}
+
+std::optional<int64_t> PgAccountStore::CountAttempts(const std::string& key, int64_t after_ms) {
+    pg::Result r = pool_.Run(
+        "SELECT COUNT(*) FROM account_attempts WHERE subject = $1 AND at_ms > $2", {key, after_ms});
+    if (!r.ok() || r.rows() == 0) return std::nullopt;
+    return r.Int(0, 0);
+}
+
+bool PgAccountStore::ClearAttempts(const std::string& key) {
+    return pool_.Run("DELETE FROM account_attempts WHERE subject = $1", {key}).ok();
+}
+
+void PgAccountStore::ForgetAttempts(int64_t before_ms) {
+    pool_.Run("DELETE FROM account_attempts WHERE at_ms <= $1", {before_ms});
+}
+
 }  // namespace pellumo::server

@@ -128,6 +128,14 @@ CREATE TABLE guest_names (
   created_ms BIGINT NOT NULL
 );
 )sql"},
+    {3, "failed tries of the account service, counted by every process", R"sql(
+CREATE TABLE account_attempts (
+  subject TEXT NOT NULL,
+  at_ms BIGINT NOT NULL
+);
+CREATE INDEX account_attempts_by_subject ON account_attempts (subject, at_ms);
+CREATE INDEX account_attempts_by_time ON account_attempts (at_ms);
+)sql"},
 };
 
 constexpr int kLatest = kMigrations[std::size(kMigrations) - 1].version;

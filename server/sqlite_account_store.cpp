@@ -7,6 +7,8 @@ using sqlite::Stmt;
 
 namespace {
 
+// The schema runs on every open, so a table added with IF NOT EXISTS needs
+// no new version: files of the same version gain it and keep opening.
 constexpr int kSchemaVersion = 1;
 
 // Foreign keys remove an account's codes and sessions with it.
@@ -45,6 +47,12 @@ CREATE TABLE IF NOT EXISTS banned_addresses (
   address TEXT PRIMARY KEY,
   since_ms INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS account_attempts (
+  subject TEXT NOT NULL,
+  at_ms INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS account_attempts_by_subject ON account_attempts (subject, at_ms);
+CREATE INDEX IF NOT EXISTS account_attempts_by_time ON account_attempts (at_ms);
 )sql";
 
 constexpr const char* kById =
@@ -238,6 +246,31 @@ void SqliteAccountStore::Expire(int64_t now_ms) {
     std::lock_guard lock(mutex_);
     db_->Prepare("DELETE FROM account_codes WHERE expires_ms <= ?1").Bind(1, now_ms).Step();
     db_->Prepare("DELETE FROM account_sessions WHERE expires_ms <= ?1").Bind(1, now_ms).Step();
+}
+
+bool SqliteAccountStore::RecordAttempt(const std::string& key, int64_t at_ms) {
+    std::lock_guard lock(mutex_);
+    Stmt insert = db_->Prepare("INSERT INTO account_attempts (subject, at_ms) VALUES (?1, ?2)");
+    return insert.Bind(1, key).Bind(2, at_ms).Step() == SQLITE_DONE;
+}
+
+std::optional<int64_t> SqliteAccountStore::CountAttempts(const std::string& key, int64_t after_ms) {
+    std::lock_guard lock(mutex_);
+    Stmt count =
+        db_->Prepare("SELECT COUNT(*) FROM account_attempts WHERE subject = ?1 AND at_ms > ?2");
+    if (count.Bind(1, key).Bind(2, after_ms).Step() != SQLITE_ROW) return std::nullopt;
+    return count.Int(0);
+}
+
+bool SqliteAccountStore::ClearAttempts(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    Stmt remove = db_->Prepare("DELETE FROM account_attempts WHERE subject = ?1");
+    return remove.Bind(1, key).Step() == SQLITE_DONE;
+}
+
+void SqliteAccountStore::ForgetAttempts(int64_t before_ms) {
+    std::lock_guard lock(mutex_);
+    db_->Prepare("DELETE FROM account_attempts WHERE at_ms <= ?1").Bind(1, before_ms).Step();
 }
 
 }  // namespace pellumo::server

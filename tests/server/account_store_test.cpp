@@ -124,6 +124,89 @@ TEST_P(AccountStoreTest, SessionsEndOnRequestAndWithTheirAccount) {
     EXPECT_EQ(store_->IsBanned("192.0.2.1"), true);
 }
 
+TEST_P(AccountStoreTest, FailedTriesAreCountedPerKeyAfterATimeAndForgotten) {
+    const std::string key = "k'; DELETE FROM account_attempts; --";
+    for (int64_t at : {100, 200, 200, 300}) ASSERT_TRUE(store_->RecordAttempt(key, at));
+    ASSERT_TRUE(store_->RecordAttempt("other", 250));
+    struct Case {
+        const char* key;
+        int64_t after;
+        int64_t count;
+    };
+    // Strictly after: a try made exactly at `after` has left the window.
+    for (const Case& c : {Case{key.c_str(), 0, 4}, Case{key.c_str(), 99, 4},
+                          Case{key.c_str(), 100, 3}, Case{key.c_str(), 200, 1},
+                          Case{key.c_str(), 300, 0}, Case{"other", 0, 1}, Case{"none", 0, 0}}) {
+        EXPECT_EQ(store_->CountAttempts(c.key, c.after), c.count) << c.key << " " << c.after;
+    }
+    store_->ForgetAttempts(200);
+    EXPECT_EQ(store_->CountAttempts(key, 0), 1) << "tries at or before 200 go";
+    EXPECT_EQ(store_->CountAttempts("other", 0), 1);
+    EXPECT_TRUE(store_->ClearAttempts(key));
+    EXPECT_EQ(store_->CountAttempts(key, 0), 0);
+    EXPECT_EQ(store_->CountAttempts("other", 0), 1) << "clearing one key leaves the others";
+    EXPECT_TRUE(store_->ClearAttempts("none"));
+}
+
+// Two services on two pools are two server processes behind a front that
+// takes turns: the five wrong passwords count once, whichever got them, and
+// the lock holds on both even against the right password.
+TEST(PostgresAccountStore, TwoServicesOnOneDatabaseShareTheLockout) {
+    testing::ServerStartError error;
+    auto first = testing::FreshPostgresPool(&error);
+    PELLUMO_REQUIRE_SERVER(first, error);
+    std::string why;
+    auto second = pg::Pool::Open(first->options(), 4, &why);
+    ASSERT_TRUE(second) << why;
+    PgAccountStore store_a(*first), store_b(*second);
+    const fs::path outbox =
+        fs::temp_directory_path() / ("pellumo-shared-lock-outbox-" + std::to_string(::getpid()));
+    std::atomic<int64_t> now{1'000'000};
+    AccountServiceOptions options;
+    options.secret = "shared-secret-0123456789";
+    options.login_secret = "shared-login-0123456789";
+    options.cost = PasswordCost::Minimum();
+    {
+        Mailer mailer(MailOptions{{}, "pellumo@localhost", {}, {}, outbox.string(), 30});
+        AccountService a(store_a, mailer, options, [&] { return now.load(); });
+        AccountService b(store_b, mailer, options, [&] { return now.load(); });
+        auto call = [](AccountService& service, const std::string& form) {
+            return service.Handle(common::AccountRequest::kLogin, *Query::Parse(form), "192.0.2.9");
+        };
+        ASSERT_EQ(a.Handle(common::AccountRequest::kRegister,
+                           *Query::Parse("username=anna&email=anna%40example.com&password="
+                                         "correct+horse&secure=shared-secret-0123456789&"
+                                         "firstname=a&lastname=b&age=30&sex=1&country=c&"
+                                         "platform=Android&app=Pellumo"),
+                           "192.0.2.9")
+                      .body,
+                  "1");
+        AccountRow anna = *store_a.FindByEmail("anna@example.com");
+        anna.activated = true;
+        ASSERT_EQ(store_a.Update(anna), AccountWrite::kOk);
+        const std::string head = "email=anna%40example.com&secureid=shared-login-0123456789";
+        for (int i = 0; i < AccountService::kAccountFailures; ++i) {
+            EXPECT_EQ(call(i % 2 ? b : a, head + "&password=wrong").status, 401) << i;
+        }
+        for (AccountService* service : {&a, &b}) {
+            const Reply right = call(*service, head + "&password=correct+horse");
+            EXPECT_EQ(right.status, 429) << right.body;
+            EXPECT_EQ(right.body, "Too many attempts. Please try again later.");
+        }
+        now += AccountService::kFailureWindowMs;
+        EXPECT_EQ(call(b, head + "&password=correct+horse").body.rfind("1,", 0), 0u)
+            << "the lock ends for both when the oldest failure leaves the window";
+        // No address is kept in the clear.
+        pg::Result stored = first->Run(
+            "SELECT COUNT(*) FROM account_attempts WHERE subject LIKE '%anna%' "
+            "OR subject LIKE '%192.0.2%'");
+        ASSERT_TRUE(stored.ok());
+        EXPECT_EQ(stored.Int(0, 0), 0);
+        mailer.Flush();
+    }
+    fs::remove_all(outbox);
+}
+
 // Two pools are two server processes: of 50 registrations of one name at
 // once, spread over both, exactly one gets it, and so for an address.
 TEST(PostgresAccountStore, OneNameOneAccountUnderFiftyRegistrationsFromTwoProcesses) {

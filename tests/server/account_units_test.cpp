@@ -15,6 +15,7 @@
 #include "common/account_settings.h"
 #include "server/account_crypto.h"
 #include "server/attempt_limiter.h"
+#include "server/memory_account_store.h"
 #include "server/server_app.h"
 
 namespace pellumo::server {
@@ -23,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(AttemptLimiter, LocksAtTheLimitAndOpensWhenTheOldestFailureLeavesTheWindow) {
-    AttemptLimiter limiter(3, 1000);
+    MemoryAccountStore store;
+    AttemptLimiter limiter(store, "failures", "secret", 3, 1000);
     limiter.Fail("a", 0);
     limiter.Fail("a", 100);
     EXPECT_FALSE(limiter.Locked("a", 200));
@@ -36,6 +38,22 @@ TEST(AttemptLimiter, LocksAtTheLimitAndOpensWhenTheOldestFailureLeavesTheWindow)
     EXPECT_TRUE(limiter.Locked("a", 1000));
     limiter.Clear("a");
     EXPECT_FALSE(limiter.Locked("a", 1000));
+}
+
+TEST(AttemptLimiter, KindsAndSecretsKeepTheirCountsApartAndNoKeyIsStoredInTheClear) {
+    MemoryAccountStore store;
+    AttemptLimiter failures(store, "failures", "secret", 1, 1000);
+    AttemptLimiter mails(store, "mails", "secret", 1, 1000);
+    AttemptLimiter other_secret(store, "failures", "another secret", 1, 1000);
+    AttemptLimiter same(store, "failures", "secret", 1, 1000);
+    failures.Fail("anna@example.com", 0);
+    EXPECT_TRUE(same.Locked("anna@example.com", 0)) << "another process of one installation";
+    EXPECT_FALSE(mails.Locked("anna@example.com", 0));
+    EXPECT_FALSE(other_secret.Locked("anna@example.com", 0));
+    const std::string stored = failures.StoredKey("anna@example.com");
+    EXPECT_EQ(stored.size(), 64u);
+    EXPECT_EQ(stored.find("anna"), std::string::npos);
+    EXPECT_EQ(store.CountAttempts(stored, -1), 1);
 }
 
 TEST(AccountCodes, AreRandomAndReadTheWayPeopleTypeThem) {
