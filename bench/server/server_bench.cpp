@@ -41,9 +41,11 @@
 #include "server/score_service.h"
 #include "server/server_app.h"
 #include "server/sqlite_storage.h"
+#include "tests/support/loopback_client.h"
 
 namespace fs = std::filesystem;
 using namespace pellumo::server;
+using pellumo::testing::ConnectFrom;
 using Steady = std::chrono::steady_clock;
 
 namespace {
@@ -223,27 +225,6 @@ void RawIndexCost(const Args& args) {
         std::printf("cost ratio %lld : %lld keys: %.2f\n", (long long)args.rank_sizes.back(),
                     (long long)args.rank_sizes.front(), means.back() / means.front());
     }
-}
-
-// A blocking connection from `source` (a loopback address) to the server.
-int ConnectFrom(const char* source, int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, source, &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(uint16_t(port));
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    const int yes = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    return fd;
 }
 
 // One GET /health answered 200 on `fd` (a new connection when fd < 0);
@@ -448,8 +429,11 @@ HttpRun MeasureHttp(const Args& args, const std::string& base, const fs::path& d
     const std::string add_script = WriteScript(dir / "add.lua", add);
     const std::string top_script = WriteScript(dir / "top.lua", top);
     // Warm-up: the index is filled on first use.
-    RunWrk(Args{args.rank_sizes, args.players, 1, 4, 1, args.server_threads, ""}, base + "/",
-           top_script);
+    Args warm_up = args;
+    warm_up.duration = 1;
+    warm_up.connections = 4;
+    warm_up.wrk_threads = 1;
+    RunWrk(warm_up, base + "/", top_script);
     HttpRun run;
     run.health = RunWrk(args, base + "/health", "");
     run.adds = RunWrk(args, base + "/", add_script);

@@ -22,9 +22,12 @@
 #include "server/http_server.h"
 #include "server/request_framing.h"
 #include "server/web_pages.h"
+#include "tests/support/loopback_client.h"
 
 namespace pellumo::server {
 namespace {
+
+using pellumo::testing::ConnectFrom;
 
 using Steady = std::chrono::steady_clock;
 using Kind = Framing::Kind;
@@ -69,27 +72,6 @@ TEST(RequestFraming, FindsTheEndOfAWholeRequestOrRefusesIt) {
         "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", 1024, 1000);
     EXPECT_EQ(waiting.kind, Kind::kIncomplete);
     EXPECT_TRUE(waiting.expects_continue);
-}
-
-// A blocking TCP connection from `source` (a loopback address) to the server.
-int Connect(const char* source, int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, source, &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(uint16_t(port));
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    const int yes = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    return fd;
 }
 
 void SendAll(int fd, const std::string& bytes) {
@@ -151,7 +133,7 @@ class SlowClientsTest : public ::testing::Test {
         if (http_) http_->Stop();
     }
     int Open(const char* source) {
-        const int fd = Connect(source, http_->port());
+        const int fd = ConnectFrom(source, http_->port());
         if (fd >= 0) open_.push_back(fd);
         return fd;
     }
@@ -159,7 +141,7 @@ class SlowClientsTest : public ::testing::Test {
     // -1 when it was not answered 200.
     double WellBehavedRequest() {
         const auto start = Steady::now();
-        const int fd = Connect("127.0.0.1", http_->port());
+        const int fd = ConnectFrom("127.0.0.1", http_->port());
         if (fd < 0) return -1;
         SendAll(fd, kHealth);
         const std::string answer = ReadAnswer(fd, 20);
