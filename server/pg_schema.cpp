@@ -136,7 +136,15 @@ CREATE TABLE account_attempts (
 CREATE INDEX account_attempts_by_subject ON account_attempts (subject, at_ms);
 CREATE INDEX account_attempts_by_time ON account_attempts (at_ms);
 )sql"},
-    {4, "a score submission in one statement", R"sql(
+    {4, "a score submission in one statement; one key for every lookup of the standings", R"sql(
+-- Keyed list first, so that one index serves the lookup of an entry, the
+-- listing of a board's period and its pruning. With a second index on
+-- (board, period, bucket) the planner took it for entry lookups whenever the
+-- statistics were behind (a table filled faster than autovacuum analyses
+-- it), and scanned a whole list for each submission.
+ALTER TABLE standings DROP CONSTRAINT standings_pkey;
+ALTER TABLE standings ADD CONSTRAINT standings_pkey PRIMARY KEY (board, period, bucket, player);
+DROP INDEX standings_by_period;
 -- Everything one submission writes, in one call and so one round trip: the
 -- player found or created by name (p_player 0), each entry written only if
 -- still as read (p_expected NULL: there must be none), and the result row
