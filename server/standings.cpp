@@ -127,10 +127,15 @@ StoreStatus Standings::Submit(const ScoreSubmission& s) {
         if (status != RowStatus::kOk || done.seqs.size() != write.entries.size())
             return StoreStatus::kError;
         if (player == 0) names_.Learn(s.player, done.player);
+        std::vector<RankPut> puts;
         for (size_t k = 0; k < moved.size(); ++k) {
-            const RankSetId& set = sets[moved[k]];
-            const RankMember member{done.player, write.entries[k].score, done.seqs[k], s.now_ms};
-            const RankStatus put = ranks_.Put(set, member);
+            puts.push_back({sets[moved[k]], RankMember{done.player, write.entries[k].score,
+                                                       done.seqs[k], s.now_ms}});
+        }
+        const std::vector<RankStatus> statuses = ranks_.PutAll(puts);
+        for (size_t k = 0; k < puts.size(); ++k) {
+            const RankSetId& set = puts[k].set;
+            const RankStatus put = statuses[k];
             if (put == RankStatus::kError) {
                 std::lock_guard lock(sets_mutex_);
                 stale_.insert(set);
