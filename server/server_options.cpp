@@ -498,6 +498,10 @@ std::string ValidateOptions(const ServerOptions& options) {
     if (options.rebuild_ranks && options.migrate) {
         return "--migrate and --rebuild-ranks are separate commands";
     }
+    // The copy ran first and the rebuild was silently not done.
+    if (options.rebuild_ranks && !options.copy_from_sqlite.empty()) {
+        return "--copy-sqlite-to-postgres and --rebuild-ranks are separate commands";
+    }
     if (options.rebuild_ranks &&
         (options.redis.address.empty() || options.backend != Backend::kPostgres)) {
         return "--rebuild-ranks needs backend = postgres and redis = ADDRESS in the "
