@@ -21,4 +21,11 @@ RankStatus RankStore::Read(const RankSetId& set, const RankRead& read, RankPage*
     return RankStatus::kOk;
 }
 
+std::vector<RankStatus> RankStore::PutAll(const std::vector<RankPut>& puts) {
+    std::vector<RankStatus> statuses;
+    statuses.reserve(puts.size());
+    for (const RankPut& put : puts) statuses.push_back(Put(put.set, put.member));
+    return statuses;
+}
+
 }  // namespace pellumo::server

@@ -60,6 +60,11 @@ struct RankMember {
     auto operator<=>(const RankMember&) const = default;
 };
 
+struct RankPut {
+    RankSetId set;
+    RankMember member;
+};
+
 // What a page asks for, in one call so a remote store can answer it in one
 // round trip.
 struct RankRead {
@@ -101,6 +106,9 @@ class RankStore {
     // set is not built; a player without a member is not an error here.
     // The default calls the ones above; a remote store may do it in one trip.
     virtual RankStatus Read(const RankSetId& set, const RankRead& read, RankPage* page);
+    // Put for each, a status each in the same order; the default calls Put,
+    // a remote store may do them all in one trip.
+    virtual std::vector<RankStatus> PutAll(const std::vector<RankPut>& puts);
 };
 
 }  // namespace pellumo::server

@@ -341,19 +341,45 @@ bool RedisRankStore::InvalidateAll(std::string* error) {
     return true;
 }
 
+std::vector<std::string> RedisRankStore::ScriptCommand(const std::string& sha,
+                                                       const std::vector<std::string>& keys,
+                                                       const std::vector<std::string>& args) {
+    std::vector<std::string> command = {"EVALSHA", sha, std::to_string(keys.size())};
+    command.insert(command.end(), keys.begin(), keys.end());
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
+bool RedisRankStore::RunScripts(const std::string& body,
+                                std::vector<std::vector<std::string>> commands,
+                                std::vector<RedisValue>* replies, std::string* error) {
+    if (!client_.Pipeline(commands, replies, error)) return false;
+    // A Redis that restarted has forgotten the scripts: those go again whole.
+    std::vector<size_t> again;
+    std::vector<std::vector<std::string>> resent;
+    for (size_t i = 0; i < replies->size(); ++i) {
+        const RedisValue& reply = (*replies)[i];
+        if (reply.is_error() && reply.text.rfind("NOSCRIPT", 0) == 0) {
+            again.push_back(i);
+            resent.push_back(std::move(commands[i]));
+            resent.back()[0] = "EVAL";
+            resent.back()[1] = body;
+        }
+    }
+    if (again.empty()) return true;
+    std::vector<RedisValue> more;
+    if (!client_.Pipeline(resent, &more, error)) return false;
+    for (size_t k = 0; k < again.size(); ++k) (*replies)[again[k]] = std::move(more[k]);
+    return true;
+}
+
 bool RedisRankStore::Script(const std::string& body, const std::string& sha,
                             const std::vector<std::string>& keys,
                             const std::vector<std::string>& args, RedisValue* reply,
                             std::string* error) {
-    std::vector<std::string> command = {"EVALSHA", sha, std::to_string(keys.size())};
-    command.insert(command.end(), keys.begin(), keys.end());
-    command.insert(command.end(), args.begin(), args.end());
-    if (!client_.Run(command, reply, error)) return false;
-    if (reply->is_error() && reply->text.rfind("NOSCRIPT", 0) == 0) {
-        command[0] = "EVAL";
-        command[1] = body;
-        if (!client_.Run(command, reply, error)) return false;
-    }
+    std::vector<RedisValue> replies;
+    if (!RunScripts(body, {ScriptCommand(sha, keys, args)}, &replies, error)) return false;
+    *reply = std::move(replies.front());
     if (reply->is_error()) {
         *error = "Redis: " + reply->text;
         return false;
@@ -391,23 +417,44 @@ RankStatus RedisRankStore::Present(const RankSetId& set) {
 }
 
 RankStatus RedisRankStore::Put(const RankSetId& set, const RankMember& member) {
-    if (!SettleOwed(&set)) return RankStatus::kError;
-    const auto order = OrderOf(set, member.score);
-    if (!order) return RankStatus::kError;  // cannot be held exactly
-    const Keys keys = KeysOf(set);
-    RedisValue reply;
-    std::string error;
-    if (!Script(PutScript().body, PutScript().sha,
-                {keys.set, keys.members, keys.marker, keys.generation},
-                {std::to_string(member.player), *order, EncodeMember(member), LifeSeconds(set)},
-                &reply, &error)) {
-        // Maybe stored, maybe not: the set must not be trusted again as it is.
-        Owe(set);
-        LogProblem(error);
-        return RankStatus::kError;
+    return PutAll({RankPut{set, member}}).front();
+}
+
+std::vector<RankStatus> RedisRankStore::PutAll(const std::vector<RankPut>& puts) {
+    std::vector<RankStatus> statuses(puts.size(), RankStatus::kError);
+    std::vector<std::vector<std::string>> commands;
+    std::vector<size_t> sent;  // which put each command is
+    for (size_t i = 0; i < puts.size(); ++i) {
+        const RankPut& put = puts[i];
+        if (!SettleOwed(&put.set)) continue;
+        const auto order = OrderOf(put.set, put.member.score);
+        if (!order) continue;  // cannot be held exactly
+        const Keys keys = KeysOf(put.set);
+        commands.push_back(ScriptCommand(PutScript().sha,
+                                         {keys.set, keys.members, keys.marker, keys.generation},
+                                         {std::to_string(put.member.player), *order,
+                                          EncodeMember(put.member), LifeSeconds(put.set)}));
+        sent.push_back(i);
     }
-    if (IsInteger(reply, -1)) return RankStatus::kNotPresent;
-    return RankStatus::kOk;
+    if (commands.empty()) return statuses;
+    std::vector<RedisValue> replies;
+    std::string error;
+    if (!RunScripts(PutScript().body, std::move(commands), &replies, &error)) {
+        // Maybe stored, maybe not: the sets must not be trusted again as they are.
+        for (size_t i : sent) Owe(puts[i].set);
+        LogProblem(error);
+        return statuses;
+    }
+    for (size_t k = 0; k < sent.size(); ++k) {
+        const RedisValue& reply = replies[k];
+        if (reply.is_error()) {
+            Owe(puts[sent[k]].set);
+            LogProblem("Redis: " + reply.text);
+        } else {
+            statuses[sent[k]] = IsInteger(reply, -1) ? RankStatus::kNotPresent : RankStatus::kOk;
+        }
+    }
+    return statuses;
 }
 
 RankStatus RedisRankStore::Remove(const RankSetId& set, int64_t player) {

@@ -73,6 +73,7 @@ class RedisRankStore final : public RankStore {
     bool Shared() const override { return true; }
     RankStatus Present(const RankSetId& set) override;
     RankStatus Put(const RankSetId& set, const RankMember& member) override;
+    std::vector<RankStatus> PutAll(const std::vector<RankPut>& puts) override;
     RankStatus Remove(const RankSetId& set, int64_t player) override;
     RankStatus Find(const RankSetId& set, int64_t player, RankMember* member,
                     int64_t* position) override;
@@ -87,6 +88,13 @@ class RedisRankStore final : public RankStore {
     struct Keys;
     Keys KeysOf(const RankSetId& set) const;
     // EVALSHA, and EVAL when Redis does not know the script (after a restart).
+    static std::vector<std::string> ScriptCommand(const std::string& sha,
+                                                  const std::vector<std::string>& keys,
+                                                  const std::vector<std::string>& args);
+    // The commands (EVALSHA of `body`) in one trip; those Redis no longer
+    // knows the script for are sent again with the script itself.
+    bool RunScripts(const std::string& body, std::vector<std::vector<std::string>> commands,
+                    std::vector<RedisValue>* replies, std::string* error);
     bool Script(const std::string& body, const std::string& sha,
                 const std::vector<std::string>& keys, const std::vector<std::string>& args,
                 RedisValue* reply, std::string* error);

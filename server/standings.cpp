@@ -86,7 +86,7 @@ StoreStatus Standings::Submit(const ScoreSubmission& s) {
         // Sets in this process's memory are worth filling at once, while they
         // are small: from then on a submission reads nothing from the rows.
         for (const RankSetId& set : sets) {
-            if (ranks_.Present(set) == RankStatus::kNotPresent) Build(set);
+            if (ranks_.Present(set) == RankStatus::kNotPresent) BuildUnlessBusy(set);
         }
     }
 
@@ -121,18 +121,29 @@ StoreStatus Standings::Submit(const ScoreSubmission& s) {
         }
         if (!write.result && write.entries.empty()) return StoreStatus::kOk;  // nothing changes
 
-        std::shared_lock gate(follow_gate_);
         ScoreCommit done;
         const RowStatus status = rows_.CommitScore(write, &done);
         if (status == RowStatus::kConflict) continue;
         if (status != RowStatus::kOk || done.seqs.size() != write.entries.size())
             return StoreStatus::kError;
         if (player == 0) names_.Learn(s.player, done.player);
+        std::vector<RankPut> puts;
         for (size_t k = 0; k < moved.size(); ++k) {
-            const RankMember member{done.player, write.entries[k].score, done.seqs[k], s.now_ms};
-            if (ranks_.Put(sets[moved[k]], member) == RankStatus::kError) {
+            puts.push_back({sets[moved[k]], RankMember{done.player, write.entries[k].score,
+                                                       done.seqs[k], s.now_ms}});
+        }
+        const std::vector<RankStatus> statuses = ranks_.PutAll(puts);
+        for (size_t k = 0; k < puts.size(); ++k) {
+            const RankSetId& set = puts[k].set;
+            const RankStatus put = statuses[k];
+            if (put == RankStatus::kError) {
                 std::lock_guard lock(sets_mutex_);
-                stale_.insert(sets[moved[k]]);
+                stale_.insert(set);
+            } else if (put == RankStatus::kNotPresent) {
+                // Built now, while the set is as small as it will ever be;
+                // otherwise every write until the first read would miss it
+                // and that read would pay for all of them at once.
+                BuildUnlessBusy(set);
             }
         }
         return StoreStatus::kOk;
@@ -189,15 +200,27 @@ void Standings::DropStale() {
     for (const RankSetId& set : stale) Forget(set);
 }
 
+void Standings::BuildUnlessBusy(const RankSetId& set) {
+    std::unique_lock build(build_mutex_, std::try_to_lock);
+    // A build under way puts what this write committed when it reads the
+    // rows again, so nothing waits for it here.
+    if (build.owns_lock()) BuildLocked(set);
+}
+
 bool Standings::Build(const RankSetId& set) {
     std::lock_guard build(build_mutex_);
+    return BuildLocked(set);
+}
+
+bool Standings::BuildLocked(const RankSetId& set) {
     const RankStatus present = ranks_.Present(set);
     if (present == RankStatus::kError) return false;
     if (present != RankStatus::kOk) {
+        // Nothing holds writes back meanwhile: a build of a million rows takes
+        // seconds, and a submission must not wait for it.
         std::vector<StandingRow> rows;
+        if (rows_.ListEntries(KeyOf(set), &rows) != RowStatus::kOk) return false;
         {
-            std::unique_lock gate(follow_gate_);
-            if (rows_.ListEntries(KeyOf(set), &rows) != RowStatus::kOk) return false;
             std::vector<RankMember> members;
             members.reserve(rows.size());
             for (const StandingRow& row : rows) members.push_back(MemberOf(row));
@@ -205,23 +228,23 @@ bool Standings::Build(const RankSetId& set) {
             std::lock_guard lock(sets_mutex_);
             stale_.erase(set);
         }
-        if (ranks_.Shared()) {
-            // Other processes' commits may have fallen between the read and
-            // the rebuild, their own Puts lost on the set not yet present:
-            // what the rows hold by now is put again. A Put never undoes a
-            // newer one, so this cannot undo theirs either.
-            std::unordered_map<int64_t, int64_t> first;  // player -> seq
-            for (const StandingRow& row : rows) first[row.player] = row.entry.seq;
-            std::vector<StandingRow> now;
-            if (rows_.ListEntries(KeyOf(set), &now) != RowStatus::kOk) return false;
-            for (const StandingRow& row : now) {
-                auto it = first.find(row.player);
-                if (it != first.end() && it->second == row.entry.seq) continue;
-                if (ranks_.Put(set, MemberOf(row)) != RankStatus::kOk) {
-                    std::lock_guard lock(sets_mutex_);
-                    stale_.insert(set);
-                    return false;
-                }
+        // Commits that fell between the read and the rebuild, of this process
+        // or another, had their Puts refused by the set not yet present: what
+        // the rows hold by now is put again. A commit after this second read
+        // puts into the built set itself. A Put never undoes a newer one, so
+        // this cannot undo a later write either.
+        std::unordered_map<int64_t, int64_t> first;  // player -> seq
+        first.reserve(rows.size());
+        for (const StandingRow& row : rows) first[row.player] = row.entry.seq;
+        std::vector<StandingRow> now;
+        if (rows_.ListEntries(KeyOf(set), &now) != RowStatus::kOk) return false;
+        for (const StandingRow& row : now) {
+            auto it = first.find(row.player);
+            if (it != first.end() && it->second == row.entry.seq) continue;
+            if (ranks_.Put(set, MemberOf(row)) != RankStatus::kOk) {
+                std::lock_guard lock(sets_mutex_);
+                stale_.insert(set);
+                return false;
             }
         }
     }

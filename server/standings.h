@@ -5,7 +5,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <shared_mutex>
 
 #include "server/rank_store.h"
 #include "server/score_names.h"
@@ -70,8 +69,11 @@ class Standings final : public ScoreStore {
     bool ReadOld(int64_t player, const std::array<RankSetId, 3>& sets, bool cached,
                  std::array<std::optional<StandingEntry>, 3>* old);
     void Prune(int64_t board, int64_t now_ms);
-    // Fills a set from the rows; false when that failed.
+    // Fills a set from the rows; false when that failed. Waits for a build
+    // under way; BuildUnlessBusy leaves the set to it instead.
     bool Build(const RankSetId& set);
+    void BuildUnlessBusy(const RankSetId& set);
+    bool BuildLocked(const RankSetId& set);
     void Forget(const RankSetId& set);
     void DropStale();
 
@@ -79,10 +81,6 @@ class Standings final : public ScoreStore {
     RankStore& ranks_;
     ScoreNames& names_;
 
-    // Held shared from a commit until its rank sets follow, and alone while a
-    // set is read from the rows, so that no commit of this process falls
-    // between the two.
-    std::shared_mutex follow_gate_;
     std::mutex build_mutex_;  // one build at a time: a build of a million rows is heavy
 
     std::mutex sets_mutex_;

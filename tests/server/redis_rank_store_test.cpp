@@ -181,6 +181,21 @@ TEST_F(RedisRankStoreTest, ARestartedRedisHasNoSetPresentAndADownOneFailsEveryCa
     EXPECT_EQ(error.find("not-the-password"), std::string::npos) << error;
 }
 
+// Redis forgets its scripts on a restart or SCRIPT FLUSH; every call sends
+// the script again, a batch of puts too.
+TEST_F(RedisRankStoreTest, CallsGoOnAfterRedisForgotTheScripts) {
+    const RankSetId set{1, Period::kAllTime, 0, true};
+    ASSERT_EQ(store_->Rebuild(set, {{1, 5, 1, 0}}), RankStatus::kOk);
+    Raw({"SCRIPT", "FLUSH"});
+    EXPECT_EQ(store_->PutAll({{set, {2, 4, 2, 0}}, {set, {3, 6, 3, 0}}}),
+              (std::vector<RankStatus>{RankStatus::kOk, RankStatus::kOk}));
+    Raw({"SCRIPT", "FLUSH"});
+    EXPECT_EQ(store_->Put(set, {1, 3, 4, 0}), RankStatus::kOk);
+    Raw({"SCRIPT", "FLUSH"});
+    EXPECT_EQ(All(*store_, set),
+              (std::vector<RankMember>{{1, 3, 4, 0}, {2, 4, 2, 0}, {3, 6, 3, 0}}));
+}
+
 TEST_F(RedisRankStoreTest, AWriteWhoseOutcomeIsUnknownMakesTheSetNotPresent) {
     RedisRankOptions impatient = OptionsFor(*redis_);
     impatient.redis.command_timeout_ms = 100;

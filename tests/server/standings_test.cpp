@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "server/deal_book.h"
@@ -79,11 +80,18 @@ class SwitchableRankStore final : public RankStore {
   public:
     explicit SwitchableRankStore(bool shared) : shared_(shared) {}
     std::atomic<bool> down{false};
+    std::atomic<int> puts_stored{0};
+    // With hold_rebuilds, the next Rebuild says so on `rebuilding` and waits
+    // for `release_rebuild`.
+    std::atomic<bool> hold_rebuilds{false};
+    std::promise<void> rebuilding, release_rebuild;
 
     bool Shared() const override { return shared_; }
     RankStatus Present(const RankSetId& s) override { return Up() ? store_.Present(s) : kDown; }
     RankStatus Put(const RankSetId& s, const RankMember& m) override {
-        return Up() ? store_.Put(s, m) : kDown;
+        const RankStatus status = Up() ? store_.Put(s, m) : kDown;
+        if (status == RankStatus::kOk) ++puts_stored;
+        return status;
     }
     RankStatus Remove(const RankSetId& s, int64_t p) override {
         return Up() ? store_.Remove(s, p) : kDown;
@@ -99,6 +107,10 @@ class SwitchableRankStore final : public RankStore {
         return Up() ? store_.Count(s, c) : kDown;
     }
     RankStatus Rebuild(const RankSetId& s, std::vector<RankMember> m) override {
+        if (hold_rebuilds.exchange(false)) {
+            rebuilding.set_value();
+            release_rebuild.get_future().wait();
+        }
         return Up() ? store_.Rebuild(s, std::move(m)) : kDown;
     }
     RankStatus Drop(const RankSetId& s) override { return Up() ? store_.Drop(s) : kDown; }
@@ -236,6 +248,53 @@ TEST_F(StandingsTest, ScoresAreKeptWhileTheRankStoreIsDownAndListedWholeOnceItIs
     ranks_.down = false;
     EXPECT_EQ(List(kBest, Period::kAllTime, kMonday), (Rows{{"a", 30}, {"b", 40}}));
     EXPECT_EQ(List(kBest, Period::kDaily, kMonday), (Rows{{"a", 30}, {"b", 40}}));
+}
+
+// A set of a million rows takes seconds to build: submissions go on
+// meanwhile, and what they commit is in the set once it is built.
+TEST_F(StandingsTest, SubmissionsGoOnWhileASetIsBuiltAndEndUpInIt) {
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_EQ(Submit(kBest, name, 50, kMonday), StoreStatus::kOk);
+    Rows expected{{"a", 50}, {"b", 50}, {"c", 50}};
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared sets" : "sets in memory");
+        // A process started on rows others wrote: none of its sets is built.
+        SwitchableRankStore ranks(shared);
+        Process late(rows_, ranks);
+        ranks.hold_rebuilds = true;
+        auto reader = std::async(std::launch::async, [&] {
+            return List(kBest, Period::kAllTime, kMonday, &late.standings);
+        });
+        ranks.rebuilding.get_future().wait();
+        const std::string name = shared ? "second" : "first";
+        const int64_t score = shared ? 9 : 10;
+        auto writer = std::async(std::launch::async, [&] {
+            return Submit(kBest, name, score, kMonday, &late.standings);
+        });
+        const bool answered =
+            writer.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        ranks.release_rebuild.set_value();
+        ASSERT_TRUE(answered) << "the submission waited for the build";
+        EXPECT_EQ(writer.get(), StoreStatus::kOk);
+        expected.insert(expected.begin(), {name, score});
+        EXPECT_EQ(reader.get(), expected);
+        EXPECT_EQ(List(kBest, Period::kAllTime, kMonday, &late.standings), expected);
+        EXPECT_EQ(List(kBest, Period::kDaily, kMonday, &late.standings), expected);
+    }
+}
+
+// Sets shared with other processes are not built ahead of a write (that
+// would cost a trip to the store each time), but a write that finds its set
+// missing builds it, so the writes after it reach the set.
+TEST_F(StandingsTest, TheFirstWriteToAMissingSharedSetBuildsIt) {
+    SwitchableRankStore shared(true);
+    Process process(rows_, shared);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(Submit(kBest, "p" + std::to_string(i), 100 + i, kMonday, &process.standings),
+                  StoreStatus::kOk);
+    // Three sets (all time, week, day): the first write builds them, each
+    // later one puts into all three.
+    EXPECT_EQ(shared.puts_stored, 19 * 3);
 }
 
 TEST_F(StandingsTest, AFailingRowStoreFailsTheSubmissionAndChangesNothing) {

@@ -277,6 +277,23 @@ TEST_P(RankStoreContract, APutNeverUndoesANewerOne) {
     EXPECT_EQ(store_->Present(set), RankStatus::kOk);
 }
 
+TEST_P(RankStoreContract, PutAllIsAPutForEachInTurn) {
+    const RankSetId built{1, Period::kAllTime, 0, true};
+    const RankSetId missing{1, Period::kDaily, 5 * kDay, true};
+    ASSERT_EQ(store_->Rebuild(built, {{1, 50, 10}}), RankStatus::kOk);
+    const std::vector<RankStatus> statuses = store_->PutAll({{built, {1, 40, 12}},
+                                                             {built, {2, 45, 13}},
+                                                             {missing, {1, 40, 12}},
+                                                             {built, {1, 30, 11}}});  // late
+    EXPECT_EQ(statuses, (std::vector<RankStatus>{RankStatus::kOk, RankStatus::kOk,
+                                                 RankStatus::kNotPresent, RankStatus::kOk}));
+    std::vector<RankMember> slice;
+    ASSERT_EQ(store_->Slice(built, 0, 10, &slice), RankStatus::kOk);
+    EXPECT_EQ(slice, (std::vector<RankMember>{{1, 40, 12}, {2, 45, 13}}));
+    EXPECT_EQ(store_->Present(missing), RankStatus::kNotPresent);
+    EXPECT_TRUE(store_->PutAll({}).empty());
+}
+
 std::filesystem::path SqliteContractFile() {
     return std::filesystem::temp_directory_path() /
            ("pellumo-rows-contract-" + std::to_string(::getpid()) + ".db");
