@@ -25,7 +25,9 @@ void AttemptLimiter::GiveBack(const std::string& key, int64_t now_ms) {
 }
 
 void AttemptLimiter::Fail(const std::string& key, int64_t now_ms) {
-    store_.RecordAttempt(StoredKey(key), now_ms);
+    // A locked key is not counted further: its lock ends on time, and a flood
+    // of requests adds no rows beyond the limit.
+    Take(key, now_ms);
 }
 
 void AttemptLimiter::Clear(const std::string& key) {

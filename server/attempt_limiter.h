@@ -36,7 +36,8 @@ class AttemptLimiter {
     bool Take(const std::string& key, int64_t now_ms);
     // A try taken at `now_ms` that turned out to be no failure.
     void GiveBack(const std::string& key, int64_t now_ms);
-    // A failure counted without asking whether the key is locked.
+    // A failure that needs no answer first; like every try, not counted
+    // while the key is locked.
     void Fail(const std::string& key, int64_t now_ms);
     void Clear(const std::string& key);
     // What the store keeps for `key`.

@@ -451,6 +451,26 @@ TEST_F(AccountTest, TwentyFailuresLockTheAddressForEveryRequest) {
     EXPECT_EQ(Activate("ABCD-EFGH-JKMN").status, 429);
 }
 
+// Requests with a wrong secret count as failures of their address, but once
+// it is locked they add nothing: the lock ends on time, and a flood of them
+// leaves no more rows than the limit.
+TEST_F(AccountTest, ALockEndsOnTimeHoweverOftenAWrongSecretKnocks) {
+    Start();
+    NewPlayer("Anna", "anna@example.com");
+    auto wrong_secret = [&] {
+        return Post(kLogin, {{"email", "anna@example.com"},
+                             {"password", "correct horse"},
+                             {"secureid", "wrong"}})
+            .status;
+    };
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(wrong_secret(), 403);
+    EXPECT_EQ(Login("anna@example.com").status, 429);
+    now_ += 5 * kMinute;
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(wrong_secret(), 403);
+    now_ += 5 * kMinute;  // the first twenty leave the window
+    EXPECT_EQ(SplitRecord(Login("anna@example.com").body)[0], "1");
+}
+
 // Behind a proxy every request comes from the proxy's address: limits and
 // bans by address then go by the client the proxy names, if it is trusted.
 TEST_F(AccountTest, BehindATrustedProxyLimitsAndBansGoByTheClientItNames) {
