@@ -136,7 +136,8 @@ CREATE TABLE account_attempts (
 CREATE INDEX account_attempts_by_subject ON account_attempts (subject, at_ms);
 CREATE INDEX account_attempts_by_time ON account_attempts (at_ms);
 )sql"},
-    {4, "a score submission in one statement; one key for every lookup of the standings", R"sql(
+    {4, "the standings keyed by list; a submission's read and its write each in one call",
+     R"sql(
 -- Keyed list first, so that one index serves the lookup of an entry, the
 -- listing of a board's period and its pruning. With a second index on
 -- (board, period, bucket) the planner took it for entry lookups whenever the
@@ -145,6 +146,24 @@ CREATE INDEX account_attempts_by_time ON account_attempts (at_ms);
 ALTER TABLE standings DROP CONSTRAINT standings_pkey;
 ALTER TABLE standings ADD CONSTRAINT standings_pkey PRIMARY KEY (board, period, bucket, player);
 DROP INDEX standings_by_period;
+-- A player's entries under each key (p_boards, p_periods, p_buckets), as
+-- (i, score, seq, achieved_ms) for the keys that have one. STABLE, so every
+-- lookup reads the one snapshot of the calling statement. Each is by the
+-- whole key and keeps one cached plan; a join of the arrays' unnest was
+-- planned anew at every call, its generic plan looking costlier.
+CREATE FUNCTION pellumo_read_entries(
+  p_player BIGINT, p_boards BIGINT[], p_periods INTEGER[], p_buckets BIGINT[])
+RETURNS TABLE (i INTEGER, score BIGINT, seq BIGINT, achieved_ms BIGINT)
+STABLE LANGUAGE plpgsql AS $fn$
+BEGIN
+  FOR k IN 1 .. COALESCE(cardinality(p_boards), 0) LOOP
+    RETURN QUERY SELECT k, s.score, s.seq, s.achieved_ms FROM standings s
+      WHERE s.board = p_boards[k] AND s.player = p_player AND s.period = p_periods[k]
+        AND s.bucket = p_buckets[k];
+  END LOOP;
+END
+$fn$;
+
 -- Everything one submission writes, in one call and so one round trip: the
 -- player found or created by name (p_player 0), each entry written only if
 -- still as read (p_expected NULL: there must be none), and the result row

@@ -190,9 +190,8 @@ RowStatus PgScoreRows::ReadEntries(int64_t player, const std::vector<StandingKey
     for (const StandingKey& key : keys) columns.Add(key);
     // One statement: one snapshot and one round trip for all the keys.
     pg::Result r = pool_.Run(
-        "SELECT k.i, s.score, s.seq, s.achieved_ms FROM unnest($2::bigint[], $3::integer[], "
-        "$4::bigint[]) WITH ORDINALITY AS k (board, period, bucket, i) JOIN standings s ON "
-        "s.board = k.board AND s.player = $1 AND s.period = k.period AND s.bucket = k.bucket",
+        "SELECT i, score, seq, achieved_ms FROM pellumo_read_entries($1, $2::bigint[], "
+        "$3::integer[], $4::bigint[])",
         {player, NumberArray(columns.boards), NumberArray(columns.periods),
          NumberArray(columns.buckets)});
     if (!r.ok()) return RowStatus::kError;
