@@ -191,25 +191,15 @@ bool AccountService::SecretOk(const Query& form, const char* field, bool login_s
     return main || (login_secret_too && login);
 }
 
-std::optional<Reply> AccountService::Refusal(const Query& form, const std::string& address) {
-    if (Locked(address, {})) return Reply{429, kLocked};
-    if (!SecretOk(form, "secure", false)) {
-        Failed(address, {});
+std::optional<Reply> AccountService::Refusal(const Query& form, const std::string& address,
+                                             Tries& tries, const char* field,
+                                             bool login_secret_too) {
+    if (!tries.address.Take(address_failures_, address, clock_())) return Reply{429, kLocked};
+    if (!SecretOk(form, field, login_secret_too)) {
+        tries.address.Keep();
         return Reply{403, kRefused};
     }
     return std::nullopt;
-}
-
-bool AccountService::Locked(const std::string& address, const std::string& account_key) {
-    const int64_t now = clock_();
-    return address_failures_.Locked(address, now) ||
-           (!account_key.empty() && account_failures_.Locked(account_key, now));
-}
-
-void AccountService::Failed(const std::string& address, const std::string& account_key) {
-    const int64_t now = clock_();
-    address_failures_.Fail(address, now);
-    if (!account_key.empty()) account_failures_.Fail(account_key, now);
 }
 
 std::string AccountService::Record(const char* status, const AccountRow& a,
@@ -268,11 +258,8 @@ void AccountService::MailAlreadyRegistered(const std::string& email) {
 // ---------------------------------------------------------------------------
 
 Reply AccountService::CheckBanned(const Query& form, const std::string& address) {
-    if (Locked(address, {})) return Reply{429, kLocked};
-    if (!SecretOk(form, "secureid", true)) {
-        Failed(address, {});
-        return Reply{403, kRefused};
-    }
+    Tries tries;
+    if (auto refusal = Refusal(form, address, tries, "secureid", true)) return *refusal;
     const auto banned = store_.IsBanned(address);
     if (!banned) return Reply{500, kServerError};
     // "3" (let through, with a reason) is never sent: nothing here needs it.
@@ -281,7 +268,7 @@ Reply AccountService::CheckBanned(const Query& form, const std::string& address)
 
 Reply AccountService::Login(const Query& form, const std::string& address) {
     if (!SecretOk(form, "secureid", true)) {
-        Failed(address, {});
+        address_failures_.Fail(address, clock_());
         return Reply{403, kRefused};
     }
     const std::string password = Field(form, "password");
@@ -291,17 +278,22 @@ Reply AccountService::Login(const Query& form, const std::string& address) {
         AccountKey(Lower(email.value_or(Field(form, "email").substr(0, kMaxEmailBytes))));
     // Refused before the password is looked at: a lock must hold even
     // against the right one.
-    if (Locked(address, key)) return Reply{429, kLocked};
+    Tries tries;
+    const int64_t now = clock_();
+    if (!tries.address.Take(address_failures_, address, now) ||
+        !tries.account.Take(account_failures_, key, now)) {
+        return Reply{429, kLocked};
+    }
     std::optional<AccountRow> account;
     if (email) account = store_.FindByEmail(Lower(*email));
     const bool good = account && password.size() <= kMaxPasswordBytes &&
                       hasher_.Verify(account->password_hash, password);
     if (!account) hasher_.VerifyNothing(password);
     if (!good) {
-        Failed(address, key);
+        tries.Failed();
         return Reply{401, kWrongLogin};
     }
-    account_failures_.Clear(key);
+    tries.account.Clear();
     if (hasher_.NeedsRehash(account->password_hash)) {
         // The cost was raised since this hash was made.
         if (auto rehashed = hasher_.Hash(password)) {
@@ -317,7 +309,7 @@ Reply AccountService::Login(const Query& form, const std::string& address) {
 
 Reply AccountService::Enrol(const Query& form, const std::string& address) {
     if (!SecretOk(form, "secure", false)) {
-        Failed(address, {});
+        address_failures_.Fail(address, clock_());
         return Reply{403, kRefused};
     }
     const auto& s = options_.settings;
@@ -374,10 +366,7 @@ Reply AccountService::Enrol(const Query& form, const std::string& address) {
         case AccountWrite::kEmailTaken:
             // The same "1" as for a new account, so registering does not tell
             // who plays; the owner hears of it.
-            if (!account_mails_.Locked(key, now)) {
-                account_mails_.Fail(key, now);
-                MailAlreadyRegistered(row.email);
-            }
+            if (account_mails_.Take(key, now)) MailAlreadyRegistered(row.email);
             return Ok();
         default:
             return Reply{500, kServerError};
@@ -392,7 +381,7 @@ Reply AccountService::Enrol(const Query& form, const std::string& address) {
 }
 
 std::optional<CodeRow> AccountService::FindCode(const Query& form, CodePurpose purpose,
-                                                const std::string& address, Reply* refusal) {
+                                                Tries& tries, Reply* refusal) {
     const auto code = NormaliseCode(Field(form, "code"));
     std::optional<CodeRow> row;
     if (code) row = store_.FindCode(Sha256Hex(*code));
@@ -400,12 +389,12 @@ std::optional<CodeRow> AccountService::FindCode(const Query& form, CodePurpose p
     if (row) {
         if (auto account = store_.FindById(row->account)) key = AccountKey(account->email_key);
     }
-    if (!key.empty() && account_failures_.Locked(key, clock_())) {
+    if (!key.empty() && !tries.account.Take(account_failures_, key, clock_())) {
         *refusal = Reply{429, kLocked};
         return std::nullopt;
     }
     if (!row || row->purpose != purpose || row->expires_ms <= clock_()) {
-        Failed(address, key);
+        tries.Failed();
         *refusal = Reply{401, kWrongCode};
         return std::nullopt;
     }
@@ -413,13 +402,14 @@ std::optional<CodeRow> AccountService::FindCode(const Query& form, CodePurpose p
 }
 
 Reply AccountService::Activate(const Query& form, const std::string& address) {
-    if (auto refusal = Refusal(form, address)) return *refusal;
+    Tries tries;
+    if (auto refusal = Refusal(form, address, tries)) return *refusal;
     Reply refusal;
-    const auto code = FindCode(form, CodePurpose::kActivate, address, &refusal);
+    const auto code = FindCode(form, CodePurpose::kActivate, tries, &refusal);
     if (!code) return refusal;
     auto account = store_.FindById(code->account);
     if (!account || !store_.TakeCode(code->hash)) {
-        Failed(address, {});
+        tries.address.Keep();
         return Reply{401, kWrongCode};
     }
     account->activated = true;
@@ -429,7 +419,7 @@ Reply AccountService::Activate(const Query& form, const std::string& address) {
 
 Reply AccountService::SendCode(const Query& form, const std::string& address, bool reset) {
     if (!SecretOk(form, "secure", false)) {
-        Failed(address, {});
+        address_failures_.Fail(address, clock_());
         return Reply{403, kRefused};
     }
     const auto email = CleanEmail(Field(form, "email"));
@@ -438,10 +428,11 @@ Reply AccountService::SendCode(const Query& form, const std::string& address, bo
     const std::string key = AccountKey(Lower(*email));
     // Counted for every address asked about, known or not, so the answer
     // is the same for both.
-    if (address_mails_.Locked(address, now) || account_mails_.Locked(key, now))
+    AttemptTry asked, mailed;
+    if (!asked.Take(address_mails_, address, now) || !mailed.Take(account_mails_, key, now))
         return Reply{429, kLocked};
-    address_mails_.Fail(address, now);
-    account_mails_.Fail(key, now);
+    asked.Keep();
+    mailed.Keep();
     if (const auto account = store_.FindByEmail(Lower(*email))) {
         // One address serves both screens: an account not yet activated
         // gets its activation code, an active one a deletion code.
@@ -453,8 +444,7 @@ Reply AccountService::SendCode(const Query& form, const std::string& address, bo
     return Ok();
 }
 
-std::optional<AccountService::Session> AccountService::SessionOf(const Query& form,
-                                                                 const std::string& address,
+std::optional<AccountService::Session> AccountService::SessionOf(const Query& form, Tries& tries,
                                                                  bool need_id) {
     const std::string token = Field(form, "token");
     std::optional<SessionRow> row;
@@ -463,24 +453,25 @@ std::optional<AccountService::Session> AccountService::SessionOf(const Query& fo
     if (row && row->expires_ms > clock_()) account = store_.FindById(row->account);
     const auto id = common::ParseNumber<int64_t>(Field(form, "id"), 1, INT64_MAX);
     if (!account || (need_id && (!id || *id != account->id))) {
-        Failed(address, {});
+        tries.address.Keep();
         return std::nullopt;
     }
     return Session{*row, *account};
 }
 
 Reply AccountService::Delete(const Query& form, const std::string& address) {
-    if (auto refusal = Refusal(form, address)) return *refusal;
-    const auto session = SessionOf(form, address, false);
+    Tries tries;
+    if (auto refusal = Refusal(form, address, tries)) return *refusal;
+    const auto session = SessionOf(form, tries, false);
     if (!session) return Reply{401, kLogInAgain};
     const std::string key = AccountKey(session->account.email_key);
-    if (account_failures_.Locked(key, clock_())) return Reply{429, kLocked};
+    if (!tries.account.Take(account_failures_, key, clock_())) return Reply{429, kLocked};
     const auto code = NormaliseCode(Field(form, "code"));
     const auto row = code ? store_.FindCode(Sha256Hex(*code)) : std::nullopt;
     // Only this account's own deletion code, while it is good.
     if (!row || row->purpose != CodePurpose::kDelete || row->account != session->account.id ||
         row->expires_ms <= clock_() || !store_.TakeCode(row->hash)) {
-        Failed(address, key);
+        tries.Failed();
         return Reply{401, kWrongCode};
     }
     if (!store_.Delete(session->account.id)) return Reply{500, kServerError};
@@ -488,31 +479,33 @@ Reply AccountService::Delete(const Query& form, const std::string& address) {
 }
 
 Reply AccountService::ResetPassword(const Query& form, const std::string& address) {
-    if (auto refusal = Refusal(form, address)) return *refusal;
+    Tries tries;
+    if (auto refusal = Refusal(form, address, tries)) return *refusal;
     const std::string password(common::Trim(Field(form, "password")));
     if (CodePoints(password) < size_t(options_.settings.minPassword)) return Reply{400, kShort};
     if (password.size() > kMaxPasswordBytes) return Reply{400, kLong};
     Reply refusal;
-    const auto code = FindCode(form, CodePurpose::kReset, address, &refusal);
+    const auto code = FindCode(form, CodePurpose::kReset, tries, &refusal);
     if (!code) return refusal;
     const auto hash = hasher_.Hash(password);
     if (!hash) return Reply{500, kServerError};
     auto account = store_.FindById(code->account);
     if (!account || !store_.TakeCode(code->hash)) {
-        Failed(address, {});
+        tries.address.Keep();
         return Reply{401, kWrongCode};
     }
     account->password_hash = *hash;
     if (store_.Update(*account) != AccountWrite::kOk) return Reply{500, kServerError};
     // Whoever knew the old password is logged out everywhere.
     store_.DeleteSessions(account->id, {});
-    account_failures_.Clear(AccountKey(account->email_key));
+    tries.account.Clear();
     return Ok();
 }
 
 Reply AccountService::Update(const Query& form, const std::string& address) {
-    if (auto refusal = Refusal(form, address)) return *refusal;
-    auto session = SessionOf(form, address, true);
+    Tries tries;
+    if (auto refusal = Refusal(form, address, tries)) return *refusal;
+    auto session = SessionOf(form, tries, true);
     if (!session) return Reply{401, kLogInAgain};
     AccountRow account = session->account;
     const bool password_change = Field(form, "changePassword") == "1";
@@ -563,8 +556,9 @@ Reply AccountService::Update(const Query& form, const std::string& address) {
 }
 
 Reply AccountService::Refresh(const Query& form, const std::string& address) {
-    if (auto refusal = Refusal(form, address)) return *refusal;
-    const auto session = SessionOf(form, address, true);
+    Tries tries;
+    if (auto refusal = Refusal(form, address, tries)) return *refusal;
+    const auto session = SessionOf(form, tries, true);
     if (!session) return Reply{401, kLogInAgain};
     // The same token, good for another full lifetime.
     const auto token = OpenSession(session->account.id, Field(form, "token"));
@@ -573,8 +567,9 @@ Reply AccountService::Refresh(const Query& form, const std::string& address) {
 }
 
 Reply AccountService::Logout(const Query& form, const std::string& address) {
-    if (auto refusal = Refusal(form, address)) return *refusal;
-    const auto session = SessionOf(form, address, true);
+    Tries tries;
+    if (auto refusal = Refusal(form, address, tries)) return *refusal;
+    const auto session = SessionOf(form, tries, true);
     if (!session) return Reply{401, kLogInAgain};
     if (!store_.DeleteSession(session->row.hash)) return Reply{500, kServerError};
     return Ok();

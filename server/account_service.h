@@ -50,6 +50,16 @@ class AccountService final : public ServiceModule {
         SessionRow row;
         AccountRow account;
     };
+    // The tries a request holds against the client's address and, once it is
+    // known, the account: taken before anything is judged, so that requests
+    // in parallel count each other, and given back unless the request fails.
+    struct Tries {
+        AttemptTry address, account;
+        void Failed() {
+            address.Keep();
+            account.Keep();
+        }
+    };
 
     Reply CheckBanned(const Query& form, const std::string& address);
     Reply Login(const Query& form, const std::string& address);
@@ -62,22 +72,21 @@ class AccountService final : public ServiceModule {
     Reply Refresh(const Query& form, const std::string& address);
     Reply Logout(const Query& form, const std::string& address);
 
-    // What most requests begin with: the client's lock, then the secret.
-    std::optional<Reply> Refusal(const Query& form, const std::string& address);
+    // What most requests begin with: the client's try, then the secret.
+    std::optional<Reply> Refusal(const Query& form, const std::string& address, Tries& tries,
+                                 const char* field = "secure", bool login_secret_too = false);
     bool SecretOk(const Query& form, const char* field, bool login_secret_too);
     // The session the token names, when it belongs to the account `id` (if
     // the form has one) and has not expired; otherwise nothing, and the
-    // client's failure is counted.
-    std::optional<Session> SessionOf(const Query& form, const std::string& address, bool need_id);
+    // client's try is kept as a failure.
+    std::optional<Session> SessionOf(const Query& form, Tries& tries, bool need_id);
     // A good code for `purpose`, found and not yet expired; nothing, with
-    // the failure counted, otherwise.
-    std::optional<CodeRow> FindCode(const Query& form, CodePurpose purpose,
-                                    const std::string& address, Reply* refusal);
+    // the tries kept as failures (or the account's refused), otherwise.
+    std::optional<CodeRow> FindCode(const Query& form, CodePurpose purpose, Tries& tries,
+                                    Reply* refusal);
     std::optional<std::string> Issue(int64_t account, CodePurpose purpose);
     std::optional<std::string> OpenSession(int64_t account, const std::string& token = {});
     std::string Record(const char* status, const AccountRow& account, const std::string& token);
-    bool Locked(const std::string& address, const std::string& account_key);
-    void Failed(const std::string& address, const std::string& account_key);
     void Mail(const AccountRow& account, CodePurpose purpose, const std::string& code);
     void MailAlreadyRegistered(const std::string& email);
     void ExpireNowAndThen(int64_t now);

@@ -80,10 +80,16 @@ class AccountStore {
     // Failed tries (of a login, a code, a secret) by key, kept here so that
     // every process on the same database counts the same tries. A key is a
     // hash, never an address in the clear. Each is one statement, atomic
-    // against other processes.
+    // against other processes, and what it wrote is seen by every process
+    // once it returns: a try recorded and then counted is counted by every
+    // other try that counts after it (AttemptLimiter::Take relies on that).
     virtual bool RecordAttempt(const std::string& key, int64_t at_ms) = 0;
     // The key's tries made after `after_ms`; nothing when the store failed.
     virtual std::optional<int64_t> CountAttempts(const std::string& key, int64_t after_ms) = 0;
+    // One of the key's tries made at `at_ms`, if there is one: tries of one
+    // key and time are alike, and of callers removing them at once each
+    // removes one of its own. False only when the store failed.
+    virtual bool RemoveAttempt(const std::string& key, int64_t at_ms) = 0;
     virtual bool ClearAttempts(const std::string& key) = 0;
     // Removes every try made at or before `before_ms`.
     virtual void ForgetAttempts(int64_t before_ms) = 0;

@@ -115,9 +115,15 @@ SSL_CTX* NewTlsContext(const HttpOptions& options) {
 // httplib's routing, handlers and response writing, fed by our own loop.
 class HttpServer::Router : public httplib::Server {
   public:
+    explicit Router(TrustedProxies proxies) : proxies_(std::move(proxies)) {}
     Answer Serve(const std::string& request, const Peer& peer, bool last) {
         Answer answer;
-        BufferStream stream(request, peer, answer.bytes);
+        Peer client = peer;
+        if (!proxies_.empty()) {
+            client.address = proxies_.ClientOf(
+                peer.address, std::string_view(request).substr(0, request.find("\r\n\r\n")));
+        }
+        BufferStream stream(request, client, answer.bytes);
         bool closed = false;
         const bool ok = process_request(stream, last, closed, nullptr);
         // The loop has sent its own "100 Continue" while the body came in.
@@ -127,11 +133,14 @@ class HttpServer::Router : public httplib::Server {
         answer.close = closed || !ok;
         return answer;
     }
+
+  private:
+    const TrustedProxies proxies_;
 };
 
 HttpServer::HttpServer(HttpOptions options)
     : options_(std::move(options)),
-      router_(std::make_unique<Router>()),
+      router_(std::make_unique<Router>(options_.trusted_proxies)),
       tls_context_(NewTlsContext(options_), FreeContext) {
     auto& http = *router_;
     // Used only for the Keep-Alive header it writes; the loop enforces them.

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/forwarded_for.h"
 #include "server/query.h"
 #include "server/service_module.h"
 
@@ -25,6 +26,7 @@ struct HttpOptions {
     int keep_alive_timeout_s = 5;
     int keep_alive_max_requests = 1000;
     int max_connections_per_address = 256;  // 0: no cap
+    TrustedProxies trusted_proxies;
     int max_connections = 10000;
     size_t max_body_bytes = 64 * 1024;
     bool access_log = false;

@@ -139,6 +139,17 @@ std::optional<int64_t> MemoryAccountStore::CountAttempts(const std::string& key,
     return count;
 }
 
+bool MemoryAccountStore::RemoveAttempt(const std::string& key, int64_t at_ms) {
+    std::lock_guard lock(mutex_);
+    for (auto [it, end] = attempts_.equal_range(key); it != end; ++it) {
+        if (it->second == at_ms) {
+            attempts_.erase(it);
+            break;
+        }
+    }
+    return true;
+}
+
 bool MemoryAccountStore::ClearAttempts(const std::string& key) {
     std::lock_guard lock(mutex_);
     attempts_.erase(key);

@@ -28,6 +28,7 @@ class MemoryAccountStore final : public AccountStore {
     void Expire(int64_t now_ms) override;
     bool RecordAttempt(const std::string& key, int64_t at_ms) override;
     std::optional<int64_t> CountAttempts(const std::string& key, int64_t after_ms) override;
+    bool RemoveAttempt(const std::string& key, int64_t at_ms) override;
     bool ClearAttempts(const std::string& key) override;
     void ForgetAttempts(int64_t before_ms) override;
 

@@ -164,6 +164,18 @@ std::optional<int64_t> PgAccountStore::CountAttempts(const std::string& key, int
     return r.Int(0, 0);
 }
 
+bool PgAccountStore::RemoveAttempt(const std::string& key, int64_t at_ms) {
+    // The rows have no id of their own. SKIP LOCKED: of two processes
+    // removing tries of one key and time at once, the second takes another
+    // row instead of waiting for the first's and then finding it gone.
+    return pool_
+        .Run(
+            "DELETE FROM account_attempts WHERE ctid = (SELECT ctid FROM account_attempts "
+            "WHERE subject = $1 AND at_ms = $2 LIMIT 1 FOR UPDATE SKIP LOCKED)",
+            {key, at_ms})
+        .ok();
+}
+
 bool PgAccountStore::ClearAttempts(const std::string& key) {
     return pool_.Run("DELETE FROM account_attempts WHERE subject = $1", {key}).ok();
 }

@@ -13,6 +13,8 @@ std::string TrimmedError(const char* message) {
     return text;
 }
 
+constexpr int kTransactionAttempts = 8;
+
 // Failures worth running the whole transaction again for.
 bool Retryable(const std::string& state) {
     return state == "40001" || state == "40P01";
@@ -146,7 +148,7 @@ Result Connection::Run(const char* sql, const std::vector<Param>& params) {
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
     for (const Param& p : params) {
-        values.push_back(p.text().data());
+        values.push_back(p.null() ? nullptr : p.text().data());
         lengths.push_back(int(p.text().size()));
         formats.push_back(p.binary() ? 1 : 0);
     }
@@ -221,9 +223,19 @@ Result Pool::Run(const char* sql, std::initializer_list<Param> params) {
     return lease->Run(sql, params);
 }
 
+Result Pool::RunAtomic(const char* sql, const std::vector<Param>& params) {
+    Result result;
+    for (int attempt = 0; attempt < kTransactionAttempts; ++attempt) {
+        Lease lease = Acquire();
+        if (!lease.get()) return Result();
+        result = lease->Run(sql, params);
+        if (result.ok() || !Retryable(result.State())) return result;
+    }
+    return result;
+}
+
 TxOutcome Pool::Transaction(const std::function<TxOutcome(Connection&)>& body) {
-    constexpr int kAttempts = 8;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kTransactionAttempts; ++attempt) {
         Lease lease = Acquire();
         if (!lease.get()) return TxOutcome::kFailed;
         Connection& conn = *lease.get();

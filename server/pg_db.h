@@ -43,12 +43,20 @@ class Param {
         p.binary_ = true;
         return p;
     }
+    // SQL NULL.
+    static Param Null() {
+        Param p{""};
+        p.null_ = true;
+        return p;
+    }
     const std::string& text() const { return text_; }
     bool binary() const { return binary_; }
+    bool null() const { return null_; }
 
   private:
     std::string text_;
     bool binary_ = false;
+    bool null_ = false;
 };
 
 class Result {
@@ -148,6 +156,11 @@ class Pool {
     // One statement in a transaction of its own, on any connection; a
     // failed result when no connection can be had.
     Result Run(const char* sql, std::initializer_list<Param> params = {});
+
+    // One statement that is a whole transaction by itself (it commits as it
+    // ends), run again after a serialization failure or deadlock, which undid
+    // it. Never run again after the connection broke: it may have committed.
+    Result RunAtomic(const char* sql, const std::vector<Param>& params);
 
     // Runs `body` in a transaction and commits it. Serialization failures and
     // deadlocks between processes are run again from the start, so a body

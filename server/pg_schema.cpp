@@ -136,6 +136,76 @@ CREATE TABLE account_attempts (
 CREATE INDEX account_attempts_by_subject ON account_attempts (subject, at_ms);
 CREATE INDEX account_attempts_by_time ON account_attempts (at_ms);
 )sql"},
+    {4, "a score submission in one statement; one key for every lookup of the standings", R"sql(
+-- Keyed list first, so that one index serves the lookup of an entry, the
+-- listing of a board's period and its pruning. With a second index on
+-- (board, period, bucket) the planner took it for entry lookups whenever the
+-- statistics were behind (a table filled faster than autovacuum analyses
+-- it), and scanned a whole list for each submission.
+ALTER TABLE standings DROP CONSTRAINT standings_pkey;
+ALTER TABLE standings ADD CONSTRAINT standings_pkey PRIMARY KEY (board, period, bucket, player);
+DROP INDEX standings_by_period;
+-- Everything one submission writes, in one call and so one round trip: the
+-- player found or created by name (p_player 0), each entry written only if
+-- still as read (p_expected NULL: there must be none), and the result row
+-- unless p_result_board is NULL. A stale entry raises PM409, which undoes
+-- the whole statement, a player it created included. VOLATILE, so each
+-- statement inside sees what other transactions committed meanwhile.
+CREATE FUNCTION pellumo_commit_score(
+  p_player BIGINT, p_name TEXT, p_now_ms BIGINT,
+  p_boards BIGINT[], p_periods INTEGER[], p_buckets BIGINT[], p_expected BIGINT[],
+  p_scores BIGINT[], p_achieved_ms BIGINT[],
+  p_result_board BIGINT, p_result_score BIGINT, p_result_at_ms BIGINT,
+  OUT player_id BIGINT, OUT seqs BIGINT[])
+VOLATILE LANGUAGE plpgsql AS $fn$
+DECLARE
+  given BIGINT;
+BEGIN
+  player_id := NULLIF(p_player, 0);
+  IF player_id IS NULL THEN
+    SELECT id INTO player_id FROM players WHERE name = p_name;
+  END IF;
+  IF player_id IS NULL THEN
+    INSERT INTO players (name, created_ms) VALUES (p_name, p_now_ms)
+      ON CONFLICT (name) DO NOTHING RETURNING id INTO player_id;
+  END IF;
+  IF player_id IS NULL THEN
+    -- Another process created the name meanwhile, and has committed it.
+    SELECT id INTO player_id FROM players WHERE name = p_name;
+    IF player_id IS NULL THEN
+      RAISE EXCEPTION 'player % is neither stored nor storable', p_name;
+    END IF;
+  END IF;
+  seqs := '{}';
+  FOR i IN 1 .. COALESCE(cardinality(p_boards), 0) LOOP
+    given := NULL;
+    IF p_expected[i] IS NULL THEN
+      INSERT INTO standings (board, player, period, bucket, score, seq, achieved_ms)
+        VALUES (p_boards[i], player_id, p_periods[i], p_buckets[i], p_scores[i],
+                nextval('standing_seq'), p_achieved_ms[i])
+        ON CONFLICT DO NOTHING RETURNING seq INTO given;
+    ELSE
+      -- A writer holding the row is waited for, and the check then sees
+      -- the sequence it left.
+      UPDATE standings SET score = p_scores[i], seq = nextval('standing_seq'),
+          achieved_ms = p_achieved_ms[i]
+        WHERE board = p_boards[i] AND player = player_id AND period = p_periods[i]
+          AND bucket = p_buckets[i] AND seq = p_expected[i]
+        RETURNING seq INTO given;
+    END IF;
+    IF given IS NULL THEN
+      RAISE EXCEPTION 'entry % of player % changed since it was read', i, player_id
+        USING ERRCODE = 'PM409';
+    END IF;
+    seqs := seqs || given;
+  END LOOP;
+  IF p_result_board IS NOT NULL THEN
+    INSERT INTO results (board, player, score, at_ms)
+      VALUES (p_result_board, player_id, p_result_score, p_result_at_ms);
+  END IF;
+END
+$fn$;
+)sql"},
 };
 
 constexpr int kLatest = kMigrations[std::size(kMigrations) - 1].version;
@@ -155,7 +225,7 @@ int PostgresSchemaVersion() {
     return kLatest;
 }
 
-std::string MigratePostgres(pg::Connection& conn, std::vector<std::string>* applied) {
+std::string MigratePostgres(pg::Connection& conn, std::vector<std::string>* applied, int up_to) {
     auto fail = [&](const std::string& what) {
         const std::string error = what + ": " + conn.LastError();
         conn.Exec("ROLLBACK");
@@ -175,7 +245,7 @@ std::string MigratePostgres(pg::Connection& conn, std::vector<std::string>* appl
         return Refusal(version);
     }
     for (const Migration& m : kMigrations) {
-        if (m.version <= version) continue;
+        if (m.version <= version || m.version > up_to) continue;
         if (!conn.Exec(m.sql).ok())
             return fail("migration " + std::to_string(m.version) + " (" + m.what + ") failed");
         if (!conn.Run("UPDATE pellumo_schema SET version = $1", {m.version}).ok())

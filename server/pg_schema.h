@@ -19,7 +19,12 @@ int PostgresSchemaVersion();
 // same transaction as the version it leaves behind. Two processes migrating
 // at once take turns. A database of a newer version is refused. Returns an
 // error text, or empty; `applied` gets a line for each migration run.
-std::string MigratePostgres(pg::Connection& conn, std::vector<std::string>* applied);
+// `up_to` stops at an older version, as a database of an older build is.
+std::string MigratePostgres(pg::Connection& conn, std::vector<std::string>* applied,
+                            int up_to = PostgresSchemaVersion());
+
+// The SQLSTATE pellumo_commit_score raises for an entry no longer as read.
+inline constexpr const char* kStaleEntryState = "PM409";
 
 // Empty when the database is at exactly the version this build needs; else
 // the line the server refuses to start with.

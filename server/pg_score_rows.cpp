@@ -1,6 +1,10 @@
 #include "server/pg_score_rows.h"
 
+#include <charconv>
+#include <string_view>
 #include <unordered_map>
+
+#include "server/pg_schema.h"
 
 namespace pellumo::server {
 
@@ -73,12 +77,44 @@ DealRow DealOf(const pg::Result& r) {
 }
 
 // An array literal of numbers we format ourselves, still sent as a parameter.
-std::string NumberArray(const std::vector<int64_t>& numbers) {
+std::string NumberArray(const std::vector<std::optional<int64_t>>& numbers) {
     std::string array = "{";
     for (size_t i = 0; i < numbers.size(); ++i)
-        array += (i ? "," : "") + std::to_string(numbers[i]);
+        array += (i ? "," : "") + (numbers[i] ? std::to_string(*numbers[i]) : "NULL");
     return array + "}";
 }
+
+std::string NumberArray(const std::vector<int64_t>& numbers) {
+    return NumberArray(std::vector<std::optional<int64_t>>(numbers.begin(), numbers.end()));
+}
+
+// A bigint[] as the server writes it: "{1,2,3}", no NULLs.
+bool ParseNumberArray(std::string_view text, std::vector<int64_t>* numbers) {
+    numbers->clear();
+    if (text.size() < 2 || text.front() != '{' || text.back() != '}') return false;
+    text = text.substr(1, text.size() - 2);
+    if (text.empty()) return true;
+    for (;;) {
+        int64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc()) return false;
+        numbers->push_back(value);
+        text.remove_prefix(size_t(end - text.data()));
+        if (text.empty()) return true;
+        if (text.front() != ',') return false;
+        text.remove_prefix(1);
+    }
+}
+
+// Standings keys as the three parallel arrays the SQL unnests.
+struct KeyColumns {
+    std::vector<int64_t> boards, periods, buckets;
+    void Add(const StandingKey& key) {
+        boards.push_back(key.board);
+        periods.push_back(int64_t(key.period));
+        buckets.push_back(key.bucket);
+    }
+};
 
 RowStatus DealResult(const pg::Result& r, DealRow* row) {
     if (!r.ok()) return RowStatus::kError;
@@ -150,18 +186,15 @@ RowStatus PgScoreRows::ReadEntries(int64_t player, const std::vector<StandingKey
                                    std::vector<std::optional<StandingEntry>>* entries) {
     entries->assign(keys.size(), std::nullopt);
     if (keys.empty()) return RowStatus::kOk;
-    std::vector<int64_t> boards, periods, buckets;
-    for (const StandingKey& key : keys) {
-        boards.push_back(key.board);
-        periods.push_back(int64_t(key.period));
-        buckets.push_back(key.bucket);
-    }
+    KeyColumns columns;
+    for (const StandingKey& key : keys) columns.Add(key);
     // One statement: one snapshot and one round trip for all the keys.
     pg::Result r = pool_.Run(
         "SELECT k.i, s.score, s.seq, s.achieved_ms FROM unnest($2::bigint[], $3::integer[], "
         "$4::bigint[]) WITH ORDINALITY AS k (board, period, bucket, i) JOIN standings s ON "
         "s.board = k.board AND s.player = $1 AND s.period = k.period AND s.bucket = k.bucket",
-        {player, NumberArray(boards), NumberArray(periods), NumberArray(buckets)});
+        {player, NumberArray(columns.boards), NumberArray(columns.periods),
+         NumberArray(columns.buckets)});
     if (!r.ok()) return RowStatus::kError;
     for (int i = 0; i < r.rows(); ++i) {
         const int64_t at = r.Int(i, 0) - 1;
@@ -185,48 +218,36 @@ RowStatus PgScoreRows::ListEntries(const StandingKey& key, std::vector<StandingR
 }
 
 RowStatus PgScoreRows::CommitScore(const ScoreWrite& write, ScoreCommit* done) {
-    RowStatus decided = RowStatus::kError;
-    const pg::TxOutcome outcome = pool_.Transaction([&](pg::Connection& conn) {
-        done->seqs.clear();
-        decided = PlayerOf(conn, write.player, &done->player);
-        if (decided != RowStatus::kOk) return Outcome(decided);
-        for (const EntryWrite& e : write.entries) {
-            const pg::Param board = e.key.board, player = done->player, period = int(e.key.period),
-                            bucket = e.key.bucket;
-            // Locks the entry until the commit: a second writer waits here,
-            // then reads the sequence this one leaves.
-            pg::Result stored = conn.Run(
-                "SELECT seq FROM standings WHERE board = $1 AND player = $2 AND period = $3 "
-                "AND bucket = $4 FOR UPDATE",
-                {board, player, period, bucket});
-            if (!stored.ok()) return Outcome(decided = RowStatus::kError);
-            const std::optional<int64_t> seq =
-                stored.rows() ? std::optional<int64_t>(stored.Int(0, 0)) : std::nullopt;
-            if (seq != e.expected_seq) return Outcome(decided = RowStatus::kConflict);
-            pg::Result written =
-                seq ? conn.Run(
-                          "UPDATE standings SET score = $5, seq = nextval('standing_seq'), "
-                          "achieved_ms = $6 WHERE board = $1 AND player = $2 AND "
-                          "period = $3 AND bucket = $4 RETURNING seq",
-                          {board, player, period, bucket, e.score, e.achieved_ms})
-                    : conn.Run(
-                          "INSERT INTO standings (board, player, period, bucket, score, seq, "
-                          "achieved_ms) VALUES ($1, $2, $3, $4, $5, nextval('standing_seq'), "
-                          "$6) ON CONFLICT DO NOTHING RETURNING seq",
-                          {board, player, period, bucket, e.score, e.achieved_ms});
-            if (!written.ok()) return Outcome(decided = RowStatus::kError);
-            // Absent when read, present now: another process got there first.
-            if (written.rows() == 0) return Outcome(decided = RowStatus::kConflict);
-            done->seqs.push_back(written.Int(0, 0));
-        }
-        if (write.result &&
-            !conn.Run("INSERT INTO results (board, player, score, at_ms) VALUES ($1, $2, $3, $4)",
-                      {write.result->board, done->player, write.result->score, write.result->at_ms})
-                 .ok())
-            return Outcome(decided = RowStatus::kError);
-        return Outcome(decided = RowStatus::kOk);
-    });
-    return Finished(outcome, decided);
+    KeyColumns columns;
+    std::vector<int64_t> scores, achieved;
+    std::vector<std::optional<int64_t>> expected;
+    for (const EntryWrite& e : write.entries) {
+        columns.Add(e.key);
+        expected.push_back(e.expected_seq);
+        scores.push_back(e.score);
+        achieved.push_back(e.achieved_ms);
+    }
+    const ScoreWrite::Result logged = write.result.value_or(ScoreWrite::Result{});
+    auto if_logged = [&](int64_t value) {
+        return write.result ? pg::Param(value) : pg::Param::Null();
+    };
+    // The whole submission is one statement, so one round trip; what it
+    // checks and writes is in the function (pg_schema.cpp).
+    pg::Result r = pool_.RunAtomic(
+        "SELECT player_id, seqs FROM pellumo_commit_score($1, $2, $3, $4::bigint[], "
+        "$5::integer[], $6::bigint[], $7::bigint[], $8::bigint[], $9::bigint[], $10, $11, $12)",
+        {write.player.id, write.player.name, write.player.now_ms, NumberArray(columns.boards),
+         NumberArray(columns.periods), NumberArray(columns.buckets), NumberArray(expected),
+         NumberArray(scores), NumberArray(achieved), if_logged(logged.board),
+         if_logged(logged.score), if_logged(logged.at_ms)});
+    if (!r.ok()) return r.State() == kStaleEntryState ? RowStatus::kConflict : RowStatus::kError;
+    if (r.rows() != 1) return RowStatus::kError;
+    ScoreCommit commit;
+    commit.player = r.Int(0, 0);
+    if (!ParseNumberArray(r.Text(0, 1), &commit.seqs) || commit.seqs.size() != write.entries.size())
+        return RowStatus::kError;
+    *done = std::move(commit);
+    return RowStatus::kOk;
 }
 
 RowStatus PgScoreRows::PruneEntries(int64_t board, Period period, int64_t before_bucket) {

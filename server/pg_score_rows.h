@@ -8,9 +8,12 @@
 namespace pellumo::server {
 
 // The score centre's rows in PostgreSQL, shared by every server process.
-// Each commit is one transaction; the "write if still as read" checks lock
-// the rows they read (SELECT ... FOR UPDATE), so of two processes writing
-// one player's entry the second sees the first's sequence and is refused.
+// Each commit is one transaction. A score submission is one statement (the
+// pellumo_commit_score function): each entry is an UPDATE ... WHERE seq =
+// expected or an INSERT ... ON CONFLICT DO NOTHING, so of two processes
+// writing one player's entry the second waits for the first's row, sees its
+// sequence and is refused. A deal play takes its locks with SELECT ... FOR
+// UPDATE.
 class PgScoreRows final : public ScoreRows {
   public:
     explicit PgScoreRows(pg::Pool& pool) : pool_(pool) {}

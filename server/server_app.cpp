@@ -134,6 +134,7 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
     http.port = hooks.port_override >= 0 ? hooks.port_override : options.port;
     http.threads = options.threads;
     http.max_connections_per_address = options.max_connections_per_address;
+    http.trusted_proxies = options.trusted_proxies;
     http.request_timeout_s = options.request_timeout;
     http.access_log = options.access_log;
     http.tls_certificate = options.tls_certificate.string();

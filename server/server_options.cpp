@@ -40,7 +40,7 @@ const char* const kKnownKeys[] = {
     "tls_certificate", "tls_key", "games_database", "backend", "postgres_host", "postgres_port",
     "postgres_database", "postgres_user", "postgres_password_file", "postgres_sslmode",
     "max_connections_per_address", "request_timeout", "redis", "redis_user", "redis_password_file",
-    "redis_prefix", "redis_lease_ms",
+    "redis_prefix", "redis_lease_ms", "trusted_proxies",
     // the game's, in the same file
     "server_url", "web_url", "check_url"};
 
@@ -264,6 +264,12 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
             }
             *n.into = *number;
         }
+    }
+    if (auto v = config.Get("trusted_proxies")) {
+        std::string error;
+        auto proxies = TrustedProxies::Parse(*v, &error);
+        if (!proxies) return where + "trusted_proxies: " + error;
+        options.trusted_proxies = *proxies;
     }
     if (auto v = config.Get("redis")) {
         std::string path, host, error;
@@ -491,6 +497,10 @@ std::string ValidateOptions(const ServerOptions& options) {
     }
     if (options.rebuild_ranks && options.migrate) {
         return "--migrate and --rebuild-ranks are separate commands";
+    }
+    // The copy ran first and the rebuild was silently not done.
+    if (options.rebuild_ranks && !options.copy_from_sqlite.empty()) {
+        return "--copy-sqlite-to-postgres and --rebuild-ranks are separate commands";
     }
     if (options.rebuild_ranks &&
         (options.redis.address.empty() || options.backend != Backend::kPostgres)) {

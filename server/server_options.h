@@ -8,6 +8,7 @@
 #include "common/account_settings.h"
 #include "common/config.h"
 #include "common/games_ids.h"
+#include "server/forwarded_for.h"
 
 namespace pellumo::server {
 
@@ -74,6 +75,9 @@ struct ServerOptions {
     // Open connections from one address (0: no cap; behind a proxy, which
     // is one address for all, 0 or the proxy's own limit).
     int max_connections_per_address = 256;
+    // Proxies in front whose X-Forwarded-For names the client; nobody
+    // else's is believed.
+    TrustedProxies trusted_proxies;
     // Seconds a client has for a whole request, head and body.
     int request_timeout = 10;
     bool wal = true;

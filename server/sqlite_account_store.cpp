@@ -262,6 +262,14 @@ std::optional<int64_t> SqliteAccountStore::CountAttempts(const std::string& key,
     return count.Int(0);
 }
 
+bool SqliteAccountStore::RemoveAttempt(const std::string& key, int64_t at_ms) {
+    std::lock_guard lock(mutex_);
+    Stmt remove = db_->Prepare(
+        "DELETE FROM account_attempts WHERE rowid = (SELECT rowid FROM account_attempts "
+        "WHERE subject = ?1 AND at_ms = ?2 LIMIT 1)");
+    return remove.Bind(1, key).Bind(2, at_ms).Step() == SQLITE_DONE;
+}
+
 bool SqliteAccountStore::ClearAttempts(const std::string& key) {
     std::lock_guard lock(mutex_);
     Stmt remove = db_->Prepare("DELETE FROM account_attempts WHERE subject = ?1");

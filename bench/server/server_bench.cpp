@@ -3,9 +3,10 @@
 //     1,000,000 players, in the rank index alone and straight on the storage;
 //  2. requests per second and 99th-percentile latency of uAddScore and
 //     uGetTopScores with 1,000,000 players stored, measured with wrk beside the
-//     same server's /health, which is the ceiling of the HTTP layer; for the
-//     single SQLite process and, given --cluster, for a running cluster
-//     behind its proxy in the same run;
+//     same server's /health, which is the ceiling of the HTTP layer, and a
+//     player's rank asked over HTTP with 1,000 players stored and with all of
+//     them; for the single SQLite process and, given --cluster, for a running
+//     cluster behind its proxy in the same run;
 //  3. a well-behaved client's latency alone and beside 500 idle and
 //     trickling connections.
 //
@@ -80,17 +81,18 @@ std::string PlayerName(int64_t i) {
     return "player" + std::to_string(i);
 }
 
-// Fills the best-time table with `players` players from many threads at once,
-// through the same write path the server uses.
-double Populate(Storage& storage, const BoardSpec& board, int64_t players) {
-    std::atomic<int64_t> next{0};
+// Fills the best-time table with players from..to-1 from many threads at
+// once, through the same write path the server uses.
+double Populate(Storage& storage, const BoardSpec& board, int64_t to, int64_t from = 0) {
+    const int64_t players = to - from;
+    std::atomic<int64_t> next{from};
     std::atomic<int64_t> failures{0};
     const auto start = Steady::now();
     std::vector<std::thread> threads;
     for (int t = 0; t < 64; ++t) {
         threads.emplace_back([&, t] {
             std::mt19937_64 random(uint64_t(t) + 1);
-            for (int64_t i; (i = next.fetch_add(1)) < players;) {
+            for (int64_t i; (i = next.fetch_add(1)) < to;) {
                 ScoreSubmission s{board, PlayerName(i), int64_t(60000 + random() % 600000),
                                   MergeRule::kBestResult, NowMs()};
                 if (storage.Scores().Submit(s) != StoreStatus::kOk) ++failures;
@@ -453,11 +455,12 @@ void PrintHttp(const HttpRun& run) {
     row("uGetTopScores", run.tops);
 }
 
-// The players of a cluster go in through its front, as submissions, from
-// many keep-alive clients at once.
-double FillOverHttp(const std::string& host, int port, int64_t players) {
+// The players from..to-1 of a cluster go in through its front, as
+// submissions, from many keep-alive clients at once.
+double FillOverHttp(const std::string& host, int port, int64_t to, int64_t from = 0) {
     const std::string board = ScoreCatalogue::ForProduct("Pellumo").best_time.name;
-    std::atomic<int64_t> next{0};
+    const int64_t players = to - from;
+    std::atomic<int64_t> next{from};
     std::atomic<int64_t> failures{0};
     const auto start = Steady::now();
     std::vector<std::thread> threads;
@@ -466,7 +469,7 @@ double FillOverHttp(const std::string& host, int port, int64_t players) {
             httplib::Client client(host, port);
             client.set_keep_alive(true);
             std::mt19937_64 random(uint64_t(t) + 1);
-            for (int64_t i; (i = next.fetch_add(1)) < players;) {
+            for (int64_t i; (i = next.fetch_add(1)) < to;) {
                 auto res =
                     client.Get(AddTarget(board, PlayerName(i), int64_t(60000 + random() % 600000)));
                 if (!res || res->status != 200) ++failures;
@@ -477,6 +480,41 @@ double FillOverHttp(const std::string& host, int port, int64_t players) {
     if (failures)
         std::fprintf(stderr, "fill: %lld submissions failed\n", (long long)failures.load());
     return double(players) / Seconds(Steady::now() - start);
+}
+
+// A player's rank as the game asks for it (uGetTopScores with the player's
+// name: a page and the rank), one request at a time over one keep-alive
+// connection, for random players among the first `players`.
+Costs RankRequests(const std::string& host, int port, int64_t players) {
+    const std::string board = ScoreCatalogue::ForProduct("Pellumo").best_time.name;
+    httplib::Client client(host, port);
+    client.set_keep_alive(true);
+    std::mt19937_64 random{uint64_t(players)};
+    std::vector<std::string> targets;
+    for (int i = 0; i < 3000; ++i) {
+        const int64_t from = int64_t(random() % uint64_t(players)) / 10 * 10;
+        targets.push_back(
+            "/vanta_score_php/uGetTopScores.php?tb=" + board +
+            "&order=ASC&fromindex=" + std::to_string(from) +
+            "&timeflag=alltime&name=" + PlayerName(int64_t(random() % uint64_t(players))));
+    }
+    for (int i = 0; i < 300; ++i) client.Get(targets[size_t(i)]);  // connection and sets warm
+    int failed = 0;
+    const Costs costs = Measure(int(targets.size()), [&](int i) {
+        auto res = client.Get(targets[size_t(i)]);
+        if (!res || res->status != 200 || res->body.find("rank\t") == std::string::npos) ++failed;
+    });
+    if (failed) std::fprintf(stderr, "rank requests: %d of them failed\n", failed);
+    return costs;
+}
+
+void PrintRankRequests(const Costs& small, int64_t small_players, const Costs& large,
+                       int64_t large_players) {
+    std::printf(
+        "rank request over HTTP, one client: %lld players %.1f us (p99 %.1f), %lld players "
+        "%.1f us (p99 %.1f), ratio %.2f (aim: at most 2)\n",
+        (long long)small_players, small.mean_us, small.p99_us, (long long)large_players,
+        large.mean_us, large.p99_us, large.mean_us / small.mean_us);
 }
 
 void HttpFigures(const Args& args, const fs::path& work) {
@@ -500,9 +538,14 @@ void HttpFigures(const Args& args, const fs::path& work) {
         return;
     }
     const ScoreCatalogue catalogue = ScoreCatalogue::ForProduct("Pellumo");
-    const double fill = Populate(app->storage(), catalogue.best_time, args.players);
+    const int64_t few = std::min<int64_t>(1000, args.players);
+    Populate(app->storage(), catalogue.best_time, few);
+    const Costs single_few = RankRequests("127.0.0.1", app->port(), few);
+    const double fill = Populate(app->storage(), catalogue.best_time, args.players, few);
     std::printf("single SQLite process: filled %lld players at %.0f submissions/s\n",
                 (long long)args.players, fill);
+    PrintRankRequests(single_few, few, RankRequests("127.0.0.1", app->port(), args.players),
+                      args.players);
     const HttpRun single =
         MeasureHttp(args, "http://127.0.0.1:" + std::to_string(app->port()), dir, args.players);
     PrintHttp(single);
@@ -532,9 +575,14 @@ void HttpFigures(const Args& args, const fs::path& work) {
                 score_key = key[1];
         }
     }
-    const double cluster_fill = FillOverHttp(m[1], std::stoi(m[2]), args.players);
+    const std::string host = m[1];
+    const int port = std::stoi(m[2]);
+    FillOverHttp(host, port, few);
+    const Costs cluster_few = RankRequests(host, port, few);
+    const double cluster_fill = FillOverHttp(host, port, args.players, few);
     std::printf("filled %lld players over HTTP at %.0f submissions/s\n", (long long)args.players,
                 cluster_fill);
+    PrintRankRequests(cluster_few, few, RankRequests(host, port, args.players), args.players);
     const HttpRun cluster = MeasureHttp(
         args, "http://" + std::string(m[1]) + ":" + std::string(m[2]), dir, args.players);
     PrintHttp(cluster);

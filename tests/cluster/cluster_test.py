@@ -9,11 +9,14 @@ HAProxy, as scripts/run-cluster starts them, over real sockets.
 - Redis killed during a stream loses none either; while it is down a read
   is right or refused, and once it is back the table is whole again.
 - pellumo-server --rebuild-ranks beside running servers leaves the same table.
+- Login limits by address go by each player's own address, which the front
+  passes on, not by the front's.
 
     cluster_test.py RUN_CLUSTER BUILD_DIR
 """
 import glob
 import hashlib
+import http.client
 import os
 import shutil
 import signal
@@ -81,6 +84,8 @@ class Cluster:
                 key, _, value = line.partition("=")
                 if key.strip() == "score_key":
                     self.score_key = value.strip()
+                if key.strip() == "account_login_secret":
+                    self.login_secret = value.strip()
 
     def stop(self):
         if self.restarted_redis:
@@ -244,6 +249,22 @@ def check_table(bases, scores, exact, what):
     return tables[0]
 
 
+def login_from(front, source, secret, email):
+    """A wrong login through the front from the loopback address `source`."""
+    url = urllib.parse.urlsplit(front)
+    connection = http.client.HTTPConnection(url.hostname, url.port, timeout=10,
+                                            source_address=(source, 0))
+    body = urllib.parse.urlencode({"email": email, "password": "guess",
+                                   "secureid": secret})
+    connection.request("POST", "/gas_php/account/login.php", body,
+                       {"Content-Type": "application/x-www-form-urlencoded",
+                        # Believed from nobody but the front: it appends its own.
+                        "X-Forwarded-For": "198.51.100.1"})
+    status = connection.getresponse().status
+    connection.close()
+    return status
+
+
 def missing_packages():
     wanted = {"postgresql": bool(glob.glob("/usr/lib/postgresql/*/bin/initdb")),
               "redis-server": bool(shutil.which("redis-server")),
@@ -269,6 +290,15 @@ def main():
         assert len(table) == PLAYERS
         print(f"spread: {accepted} submissions over {len(cluster.servers)} processes, "
               f"{len(table)} players, one table")
+
+        # 1b. Twenty failures lock the address they came from, and only it.
+        # (A new account each time, so that none locks on its own.)
+        for i in range(20):
+            status = login_from(cluster.front, "127.0.0.2", cluster.login_secret, f"a{i}@example.com")
+            assert status == 401, f"failure {i}: {status}\n{cluster.logs()}"
+        assert login_from(cluster.front, "127.0.0.2", cluster.login_secret, "b@example.com") == 429
+        assert login_from(cluster.front, "127.0.0.3", cluster.login_secret, "b@example.com") == 401
+        print("login limits: by the player's address, through the front")
 
         # 2. A process killed mid-stream (the front sends elsewhere).
         victim = cluster.server_pids[1]

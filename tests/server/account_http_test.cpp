@@ -135,6 +135,8 @@ class AccountTest : public ::testing::Test {
     Answer PostBody(const std::string& path, const std::string& body) {
         httplib::Client client("127.0.0.1", app_->port());
         client.set_read_timeout(60, 0);
+        if (!forwarded_for_.empty())
+            client.set_default_headers({{"X-Forwarded-For", forwarded_for_}});
         auto res = client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
         if (!res) return Answer{0, "(no answer: " + httplib::to_string(res.error()) + ")"};
         return Answer{res->status, res->body};
@@ -232,6 +234,7 @@ class AccountTest : public ::testing::Test {
     }
 
     fs::path dir_;
+    std::string forwarded_for_;  // sent with every request when set, as a proxy would
     std::atomic<int64_t> now_{kStart};
     std::unique_ptr<ServerApp> app_;
 };
@@ -446,6 +449,64 @@ TEST_F(AccountTest, TwentyFailuresLockTheAddressForEveryRequest) {
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(Activate("ABCD-EFGH-JKM" + std::to_string(i % 10)).status, 401);
     EXPECT_EQ(Activate("ABCD-EFGH-JKMN").status, 429);
+}
+
+// Requests with a wrong secret count as failures of their address, but once
+// it is locked they add nothing: the lock ends on time, and a flood of them
+// leaves no more rows than the limit.
+TEST_F(AccountTest, ALockEndsOnTimeHoweverOftenAWrongSecretKnocks) {
+    Start();
+    NewPlayer("Anna", "anna@example.com");
+    auto wrong_secret = [&] {
+        return Post(kLogin, {{"email", "anna@example.com"},
+                             {"password", "correct horse"},
+                             {"secureid", "wrong"}})
+            .status;
+    };
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(wrong_secret(), 403);
+    EXPECT_EQ(Login("anna@example.com").status, 429);
+    now_ += 5 * kMinute;
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(wrong_secret(), 403);
+    now_ += 5 * kMinute;  // the first twenty leave the window
+    EXPECT_EQ(SplitRecord(Login("anna@example.com").body)[0], "1");
+}
+
+// Behind a proxy every request comes from the proxy's address: limits and
+// bans by address then go by the client the proxy names, if it is trusted.
+TEST_F(AccountTest, BehindATrustedProxyLimitsAndBansGoByTheClientItNames) {
+    ServerOptions options = Options();
+    options.trusted_proxies = *TrustedProxies::Parse("::1, 127.0.0.1", nullptr);
+    Start(options);
+    NewPlayer("Anna", "anna@example.com");
+    forwarded_for_ = "198.51.100.7";
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Login("user" + std::to_string(i % 4) + "@example.com", "guess").status, 401);
+    EXPECT_EQ(Login("anna@example.com").status, 429);
+    // What a client wrote itself comes before what the proxy appended.
+    forwarded_for_ = "198.51.100.7, 198.51.100.8";
+    EXPECT_EQ(SplitRecord(Login("anna@example.com").body)[0], "1");
+    forwarded_for_.clear();  // the proxy's own request
+    EXPECT_EQ(SplitRecord(Login("anna@example.com").body)[0], "1");
+
+    ASSERT_TRUE(app_->accounts()->Ban("198.51.100.9", kStart));
+    forwarded_for_ = "198.51.100.9";
+    EXPECT_EQ(Post(kBanned, {{"mac", "testinfo"}, {"secureid", kLoginSecret}}).body, "2");
+    forwarded_for_ = "198.51.100.8";
+    EXPECT_EQ(Post(kBanned, {{"mac", "testinfo"}, {"secureid", kLoginSecret}}).body, "1");
+}
+
+TEST_F(AccountTest, AForwardedForFromAnAddressNotTrustedIsNotBelieved) {
+    ServerOptions options = Options();
+    options.trusted_proxies = *TrustedProxies::Parse("127.0.0.2", nullptr);
+    Start(options);
+    NewPlayer("Anna", "anna@example.com");
+    // A new address each time would dodge the lock if it were believed.
+    for (int i = 0; i < 20; ++i) {
+        forwarded_for_ = "198.51.100." + std::to_string(i + 1);
+        EXPECT_EQ(Login("user" + std::to_string(i % 4) + "@example.com", "guess").status, 401);
+    }
+    forwarded_for_ = "198.51.100.99";
+    EXPECT_EQ(Login("anna@example.com").status, 429);
 }
 
 TEST_F(AccountTest, WithoutActivationByMailAnAccountIsActiveAtOnce) {

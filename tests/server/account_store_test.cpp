@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -148,6 +150,27 @@ TEST_P(AccountStoreTest, FailedTriesAreCountedPerKeyAfterATimeAndForgotten) {
     EXPECT_TRUE(store_->ClearAttempts("none"));
 }
 
+TEST_P(AccountStoreTest, TriesRemovedOneByOneEvenWhenAllAlikeAndRemovedAtOnce) {
+    const std::string key = "k'; DELETE FROM account_attempts; --";
+    for (int64_t at : {100, 200, 200}) ASSERT_TRUE(store_->RecordAttempt(key, at));
+    ASSERT_TRUE(store_->RecordAttempt("other", 200));
+    EXPECT_TRUE(store_->RemoveAttempt(key, 200));
+    EXPECT_EQ(store_->CountAttempts(key, 0), 2) << "one of the two alike";
+    EXPECT_TRUE(store_->RemoveAttempt(key, 150));
+    EXPECT_TRUE(store_->RemoveAttempt("none", 200));
+    EXPECT_EQ(store_->CountAttempts(key, 150), 1);
+    EXPECT_EQ(store_->CountAttempts(key, 0), 2) << "nothing at another time";
+    EXPECT_EQ(store_->CountAttempts("other", 0), 1) << "nothing of another key";
+    // Tries of one key and time given back at once: each takes one away.
+    constexpr int kAlike = 16;
+    for (int i = 0; i < kAlike; ++i) ASSERT_TRUE(store_->RecordAttempt("alike", 300));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kAlike; ++i)
+        threads.emplace_back([&] { EXPECT_TRUE(store_->RemoveAttempt("alike", 300)); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(store_->CountAttempts("alike", 0), 0);
+}
+
 // Two services on two pools are two server processes behind a front that
 // takes turns: the five wrong passwords count once, whichever got them, and
 // the lock holds on both even against the right password.
@@ -245,6 +268,182 @@ TEST(PostgresAccountStore, OneNameOneAccountUnderFiftyRegistrationsFromTwoProces
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, AccountStoreTest,
+                         ::testing::Values("memory", "sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+// Tries that arrive together, from real threads. On PostgreSQL two services
+// on two pools are two server processes on one database; a SQLite file is
+// served by one process, so there one service takes them all.
+class ParallelTriesTest : public ::testing::TestWithParam<std::string> {
+  protected:
+    static constexpr char kSecret[] = "tries-secret-0123456789";
+    static constexpr char kLoginSecret[] = "tries-login-0123456789";
+    static constexpr char kPassword[] = "correct horse";
+
+    void SetUp() override {
+        if (GetParam() == "postgres") {
+            testing::ServerStartError error;
+            first_pool_ = testing::FreshPostgresPool(&error, 16);
+            PELLUMO_REQUIRE_SERVER(first_pool_, error);
+            std::string why;
+            second_pool_ = pg::Pool::Open(first_pool_->options(), 16, &why);
+            ASSERT_TRUE(second_pool_) << why;
+            stores_.push_back(std::make_unique<PgAccountStore>(*first_pool_));
+            stores_.push_back(std::make_unique<PgAccountStore>(*second_pool_));
+        } else if (GetParam() == "sqlite") {
+            path_ = fs::temp_directory_path() /
+                    ("pellumo-parallel-tries-" + std::to_string(::getpid()) + ".db");
+            fs::remove(path_);
+            std::string error;
+            auto store = SqliteAccountStore::Open(path_.string(), true, &error);
+            ASSERT_TRUE(store) << error;
+            stores_.push_back(std::move(store));
+        } else {
+            stores_.push_back(std::make_unique<MemoryAccountStore>());
+        }
+        mailer_ = std::make_unique<Mailer>(
+            MailOptions{{}, "pellumo@localhost", {}, {}, Outbox().string(), 30});
+        AccountServiceOptions options;
+        options.secret = kSecret;
+        options.login_secret = kLoginSecret;
+        options.cost = PasswordCost::Minimum();
+        for (auto& store : stores_) {
+            services_.push_back(std::make_unique<AccountService>(*store, *mailer_, options,
+                                                                 [this] { return now_.load(); }));
+        }
+        ASSERT_EQ(Call(0, common::AccountRequest::kRegister,
+                       std::string("username=anna&email=anna%40example.com&password=correct+"
+                                   "horse&firstname=a&lastname=b&age=30&sex=1&country=c&"
+                                   "platform=Android&app=Pellumo&secure=") +
+                           kSecret)
+                      .body,
+                  "1");
+        AccountRow anna = *stores_[0]->FindByEmail("anna@example.com");
+        anna.activated = true;
+        ASSERT_EQ(stores_[0]->Update(anna), AccountWrite::kOk);
+    }
+    void TearDown() override {
+        services_.clear();
+        mailer_.reset();  // delivers what is queued first
+        stores_.clear();
+        second_pool_.reset();
+        first_pool_.reset();
+        fs::remove_all(Outbox());
+        if (!path_.empty()) {
+            for (const char* tail : {"", "-wal", "-shm"}) fs::remove(path_.string() + tail);
+        }
+    }
+    static fs::path Outbox() {
+        return fs::temp_directory_path() /
+               ("pellumo-parallel-tries-outbox-" + std::to_string(::getpid()));
+    }
+
+    // Call `i` goes to one service or the other, all from one client.
+    Reply Call(int i, common::AccountRequest request, const std::string& form) {
+        return services_[size_t(i) % services_.size()]->Handle(request, *Query::Parse(form),
+                                                               "192.0.2.9");
+    }
+    Reply Login(int i, const std::string& password,
+                const std::string& email = "anna%40example.com") {
+        return Call(i, common::AccountRequest::kLogin,
+                    "email=" + email + "&password=" + password + "&secureid=" + kLoginSecret);
+    }
+    // `n` calls, each on a thread of its own, all let go at the same moment.
+    static std::vector<Reply> AtOnce(int n, const std::function<Reply(int)>& call) {
+        std::vector<Reply> replies(static_cast<size_t>(n));
+        std::latch start(n);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i) {
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                replies[size_t(i)] = call(i);
+            });
+        }
+        for (auto& t : threads) t.join();
+        return replies;
+    }
+    // The replies with status `judged`; every other one must be the lock's.
+    static int Judged(const std::vector<Reply>& replies, int judged) {
+        int count = 0;
+        for (const Reply& r : replies) {
+            if (r.status == judged) {
+                ++count;
+                continue;
+            }
+            EXPECT_EQ(r.status, 429) << r.body;
+            EXPECT_EQ(r.body, "Too many attempts. Please try again later.");
+        }
+        return count;
+    }
+
+    std::unique_ptr<pg::Pool> first_pool_, second_pool_;
+    std::vector<std::unique_ptr<AccountStore>> stores_;
+    std::unique_ptr<Mailer> mailer_;
+    std::vector<std::unique_ptr<AccountService>> services_;
+    std::atomic<int64_t> now_{1'000'000};
+    fs::path path_;
+};
+
+TEST_P(ParallelTriesTest, WrongPasswordsAtOnceGetNoMoreChecksThanTheAccountLimit) {
+    constexpr int kLimit = AccountService::kAccountFailures;
+    int checked = Judged(AtOnce(40, [&](int i) { return Login(i, "wrong"); }), 401);
+    EXPECT_LE(checked, kLimit);
+    // Tries refused while others were counting were given back: one at a
+    // time, the account takes wrong passwords up to its limit exactly.
+    for (int i = 0; i <= kLimit && Login(i, "wrong").status == 401; ++i) ++checked;
+    EXPECT_EQ(checked, kLimit);
+    // Knocks at once while it is locked, the right password among them,
+    // count for nothing, so the lock ends on time.
+    now_ += AccountService::kFailureWindowMs - 1;
+    Judged(AtOnce(40, [&](int i) { return Login(i, i % 2 ? "wrong" : "correct+horse"); }), 429);
+    now_ += 1;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Login(i, "correct+horse").body.rfind("1,", 0), 0u) << "service " << i;
+    }
+}
+
+TEST_P(ParallelTriesTest, WrongCodesAndPasswordsAtOnceGetNoMoreChecksThanTheAddressLimit) {
+    constexpr int kLimit = AccountService::kAddressFailures;
+    // Each to an account of its own, so that only the client's limit holds.
+    auto wrong = [&](int i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "ABCD-EFGH-JK%02d", i % 100);
+        return i % 2 ? Login(i, "wrong", "nobody" + std::to_string(i) + "%40example.com")
+                     : Call(i, common::AccountRequest::kActivate,
+                            std::string("code=") + code + "&secure=" + kSecret);
+    };
+    const std::string ban_check = std::string("mac=testinfo&secureid=") + kLoginSecret;
+    // Requests that succeed give their tries back: the limit is met exactly
+    // after these.
+    for (int i = 0; i < kLimit + 5; ++i) {
+        ASSERT_EQ(Call(i, common::AccountRequest::kCheckBanned, ban_check).body, "1") << i;
+        ASSERT_EQ(Login(i, "correct+horse").body.rfind("1,", 0), 0u) << i;
+    }
+    int checked = Judged(AtOnce(60, wrong), 401);
+    EXPECT_LE(checked, kLimit);
+    for (int i = 0; i <= kLimit && wrong(i).status == 401; ++i) ++checked;
+    EXPECT_EQ(checked, kLimit);
+    now_ += AccountService::kFailureWindowMs - 1;
+    EXPECT_EQ(Call(0, common::AccountRequest::kCheckBanned, ban_check).status, 429);
+    now_ += 1;
+    EXPECT_EQ(Call(1, common::AccountRequest::kCheckBanned, ban_check).body, "1");
+    EXPECT_EQ(Login(0, "correct+horse").body.rfind("1,", 0), 0u);
+}
+
+TEST_P(ParallelTriesTest, CodeMailsAskedForAtOnceStayWithinBothMailLimits) {
+    // A quarter to Anna's address, the others each to an address of its own.
+    const auto replies = AtOnce(80, [&](int i) {
+        const std::string email =
+            i % 4 ? "nobody" + std::to_string(i) + "%40example.com" : "anna%40example.com";
+        return Call(i, common::AccountRequest::kResetCode, "email=" + email + "&secure=" + kSecret);
+    });
+    int to_anna = 0;
+    for (size_t i = 0; i < replies.size(); i += 4) to_anna += replies[i].body == "1";
+    EXPECT_LE(to_anna, AccountService::kMailsPerAccount);
+    EXPECT_LE(Judged(replies, 200), AccountService::kMailsPerAddress);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ParallelTriesTest,
                          ::testing::Values("memory", "sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 

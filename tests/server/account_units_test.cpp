@@ -26,18 +26,49 @@ namespace fs = std::filesystem;
 TEST(AttemptLimiter, LocksAtTheLimitAndOpensWhenTheOldestFailureLeavesTheWindow) {
     MemoryAccountStore store;
     AttemptLimiter limiter(store, "failures", "secret", 3, 1000);
-    limiter.Fail("a", 0);
-    limiter.Fail("a", 100);
-    EXPECT_FALSE(limiter.Locked("a", 200));
-    limiter.Fail("a", 200);
-    EXPECT_TRUE(limiter.Locked("a", 200));
-    EXPECT_FALSE(limiter.Locked("b", 200));
-    EXPECT_TRUE(limiter.Locked("a", 999));
-    EXPECT_FALSE(limiter.Locked("a", 1000));  // the failure at 0 has aged
-    limiter.Fail("a", 1000);
-    EXPECT_TRUE(limiter.Locked("a", 1000));
+    for (int64_t at : {0, 100, 200}) EXPECT_TRUE(limiter.Take("a", at)) << at;
+    EXPECT_FALSE(limiter.Take("a", 200));
+    EXPECT_TRUE(limiter.Take("b", 200));
+    // Refused tries are not counted, however many.
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(limiter.Take("a", 999));
+    EXPECT_TRUE(limiter.Take("a", 1000));  // the try at 0 has aged
+    EXPECT_FALSE(limiter.Take("a", 1000));
+    // A try given back leaves room for one more, and only one.
+    limiter.GiveBack("a", 1000);
+    EXPECT_TRUE(limiter.Take("a", 1000));
+    EXPECT_FALSE(limiter.Take("a", 1000));
     limiter.Clear("a");
-    EXPECT_FALSE(limiter.Locked("a", 1000));
+    EXPECT_TRUE(limiter.Take("a", 1000));
+    // A failure recorded without asking counts all the same.
+    limiter.Fail("a", 1000);
+    limiter.Fail("a", 1000);
+    EXPECT_FALSE(limiter.Take("a", 1000));
+    EXPECT_EQ(store.CountAttempts(limiter.StoredKey("a"), 0), 3);
+}
+
+TEST(AttemptLimiter, AHeldTryIsGivenBackUnlessKeptOrCleared) {
+    MemoryAccountStore store;
+    AttemptLimiter limiter(store, "failures", "secret", 2, 1000);
+    const std::string key = limiter.StoredKey("a");
+    {
+        AttemptTry given_back;
+        ASSERT_TRUE(given_back.Take(limiter, "a", 10));
+        EXPECT_EQ(store.CountAttempts(key, 0), 1) << "counted while it is held";
+    }
+    EXPECT_EQ(store.CountAttempts(key, 0), 0);
+    {
+        AttemptTry kept;
+        ASSERT_TRUE(kept.Take(limiter, "a", 10));
+        kept.Keep();
+    }
+    EXPECT_EQ(store.CountAttempts(key, 0), 1);
+    {
+        AttemptTry refused, held;
+        ASSERT_TRUE(held.Take(limiter, "a", 20));
+        EXPECT_FALSE(refused.Take(limiter, "a", 20));
+        held.Clear();
+    }
+    EXPECT_EQ(store.CountAttempts(key, 0), 0) << "cleared with the key's other tries";
 }
 
 TEST(AttemptLimiter, KindsAndSecretsKeepTheirCountsApartAndNoKeyIsStoredInTheClear) {
@@ -47,9 +78,9 @@ TEST(AttemptLimiter, KindsAndSecretsKeepTheirCountsApartAndNoKeyIsStoredInTheCle
     AttemptLimiter other_secret(store, "failures", "another secret", 1, 1000);
     AttemptLimiter same(store, "failures", "secret", 1, 1000);
     failures.Fail("anna@example.com", 0);
-    EXPECT_TRUE(same.Locked("anna@example.com", 0)) << "another process of one installation";
-    EXPECT_FALSE(mails.Locked("anna@example.com", 0));
-    EXPECT_FALSE(other_secret.Locked("anna@example.com", 0));
+    EXPECT_FALSE(same.Take("anna@example.com", 0)) << "another process of one installation";
+    EXPECT_TRUE(mails.Take("anna@example.com", 0));
+    EXPECT_TRUE(other_secret.Take("anna@example.com", 0));
     const std::string stored = failures.StoredKey("anna@example.com");
     EXPECT_EQ(stored.size(), 64u);
     EXPECT_EQ(stored.find("anna"), std::string::npos);

@@ -40,7 +40,8 @@ TEST_F(OptionsTest, CommandLineOverridesTheFile) {
                                   "port = 9000\nlisten_address = 0.0.0.0\ndatabase = data/s.db\n"
                                   "server_url = http://127.0.0.1:9000\nproduct = Alpha Free\n"
                                   "log_file = logs/server.log\n"
-                                  "max_connections_per_address = 0\nrequest_timeout = 30\n");
+                                  "max_connections_per_address = 0\nrequest_timeout = 30\n"
+                                  "trusted_proxies = 127.0.0.1, ::1\n");
     const auto out =
         ParseOptions({"--config", conf, "--port", "9100", "--threads", "8", "--no-access-log"});
     ASSERT_EQ(out.action, Action::kRun) << out.message;
@@ -54,6 +55,8 @@ TEST_F(OptionsTest, CommandLineOverridesTheFile) {
     EXPECT_FALSE(out.options.access_log);
     EXPECT_EQ(out.options.max_connections_per_address, 0);
     EXPECT_EQ(out.options.request_timeout, 30);
+    EXPECT_EQ(out.options.trusted_proxies.addresses(),
+              (std::vector<std::string>{"127.0.0.1", "::1"}));
     EXPECT_TRUE(out.warnings.empty());
     // One line per request unless told otherwise.
     EXPECT_TRUE(ParseOptions({"--config", conf}).options.access_log);
@@ -89,6 +92,9 @@ TEST_F(OptionsTest, PostgresSettingsComeFromTheFileAndItsCommandsNeedThem) {
              Case{sqlite, {"--migrate"}, "--migrate needs backend = postgres"},
              Case{sqlite, {"--copy-sqlite-to-postgres", "a.db"}, "needs backend = postgres"},
              Case{pg, {"--migrate", "--copy-sqlite-to-postgres", "a.db"}, "separate commands"},
+             Case{pg,
+                  {"--copy-sqlite-to-postgres", "a.db", "--rebuild-ranks"},
+                  "--copy-sqlite-to-postgres and --rebuild-ranks are separate commands"},
              Case{pg, {"--copy-sqlite-to-postgres"}, "needs a SQLite file"},
              Case{pg, {"--postgres-password", "x"}, "unknown option"},
              Case{Write("b.conf", std::string(kGoodSecrets) + "backend = mongo\n"),
@@ -169,6 +175,7 @@ TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
     const std::string ages =
         with("a7.conf", accounts + "account_min_age = 50\naccount_max_age = 10\n");
     const std::string no_deadline = with("a8.conf", "request_timeout = 0\n");
+    const std::string proxy_name = with("a9.conf", "trusted_proxies = 10.0.0.1 haproxy\n");
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -196,6 +203,7 @@ TEST_F(OptionsTest, RefusesBadInputWithAClearMessage) {
         {{"--config", half_tls}, "tls_certificate and tls_key"},
         {{"--config", ages}, "account_min_age is above"},
         {{"--config", no_deadline}, "request_timeout must be 1 to 300"},
+        {{"--config", proxy_name}, "trusted_proxies: haproxy is not an IP address"},
     };
     for (const Case& c : cases) {
         const auto out = ParseOptions(c.args);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "server/pg_commands.h"
+#include "server/pg_score_rows.h"
 #include "server/server_app.h"
 #include "servers/test_backend.h"
 
@@ -23,50 +24,106 @@ ServerOptions PostgresOptions(const PostgresSettings& settings) {
     return options;
 }
 
-TEST(PostgresSchema, MigratesOnceRefusesNewerAndTheServerWaitsForIt) {
-    testing::ServerStartError error;
-    PostgresSettings settings;
-    ASSERT_TRUE(testing::FreshPostgresSettings(&settings, &error, false) || error.missing)
-        << error.message;
-    if (error.missing) GTEST_SKIP() << error.message;
-    const ServerOptions options = PostgresOptions(settings);
+// A fresh database of the test PostgreSQL, not migrated, and a connection to it.
+class PostgresSchema : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::ServerStartError error;
+        PostgresSettings settings;
+        if (!testing::FreshPostgresSettings(&settings, &error, false)) {
+            if (error.missing) GTEST_SKIP() << error.message;
+            FAIL() << error.message;
+        }
+        options_ = PostgresOptions(settings);
+        std::string why;
+        auto connect = PostgresConnectOptions(options_, &why);
+        ASSERT_TRUE(connect) << why;
+        connect_ = *connect;
+        conn_ = pg::Connection::Open(connect_, &why);
+        ASSERT_TRUE(conn_) << why;
+    }
 
-    std::string why;
-    auto connect = PostgresConnectOptions(options, &why);
-    ASSERT_TRUE(connect) << why;
-    auto conn = pg::Connection::Open(*connect, &why);
-    ASSERT_TRUE(conn) << why;
-    EXPECT_NE(CheckPostgresSchema(*conn).find("run pellumo-server --migrate"), std::string::npos);
-    ServerHooks hooks;
-    hooks.port_override = 0;
-    auto refused = ServerApp::Create(options, hooks, &why);
-    EXPECT_FALSE(refused);
-    EXPECT_NE(why.find("--migrate"), std::string::npos) << why;
+    // Why a server on this database refuses to start.
+    std::string StartRefusal() {
+        ServerHooks hooks;
+        hooks.port_override = 0;
+        std::string why;
+        EXPECT_FALSE(ServerApp::Create(options_, hooks, &why));
+        return why;
+    }
+
+    ServerOptions options_;
+    pg::ConnectOptions connect_;
+    std::unique_ptr<pg::Connection> conn_;
+};
+
+TEST_F(PostgresSchema, MigratesOnceRefusesNewerAndTheServerWaitsForIt) {
+    EXPECT_NE(CheckPostgresSchema(*conn_).find("run pellumo-server --migrate"), std::string::npos);
+    const std::string refused = StartRefusal();
+    EXPECT_NE(refused.find("--migrate"), std::string::npos) << refused;
 
     std::vector<std::string> lines;
-    ASSERT_EQ(MigrateCommand(options, &lines), "");
+    ASSERT_EQ(MigrateCommand(options_, &lines), "");
     EXPECT_EQ(lines.size(), size_t(PostgresSchemaVersion()) + 1);
-    EXPECT_EQ(CheckPostgresSchema(*conn), "");
-    ASSERT_EQ(MigrateCommand(options, &lines), "");
+    EXPECT_EQ(CheckPostgresSchema(*conn_), "");
+    ASSERT_EQ(MigrateCommand(options_, &lines), "");
     EXPECT_EQ(lines.size(), 1u) << "a second run has nothing to do";
 
-    ASSERT_TRUE(conn->Exec("UPDATE pellumo_schema SET version = version + 1").ok());
-    EXPECT_NE(MigrateCommand(options, &lines).find("newer than this pellumo-server knows"),
+    ASSERT_TRUE(conn_->Exec("UPDATE pellumo_schema SET version = version + 1").ok());
+    EXPECT_NE(MigrateCommand(options_, &lines).find("newer than this pellumo-server knows"),
               std::string::npos);
-    EXPECT_NE(CheckPostgresSchema(*conn).find("newer"), std::string::npos);
-    pg::Result version = conn->Exec("SELECT version FROM pellumo_schema");
+    EXPECT_NE(CheckPostgresSchema(*conn_).find("newer"), std::string::npos);
+    pg::Result version = conn_->Exec("SELECT version FROM pellumo_schema");
     EXPECT_EQ(version.Int(0, 0), PostgresSchemaVersion() + 1) << "a refusal changes nothing";
 }
 
-TEST(PostgresSchema, AWrongPasswordOrMissingFileIsAClearErrorWithoutThePassword) {
-    testing::ServerStartError error;
-    PostgresSettings settings;
-    if (!testing::FreshPostgresSettings(&settings, &error, false)) {
-        if (error.missing) GTEST_SKIP() << error.message;
-        FAIL() << error.message;
-    }
-    ServerOptions options = PostgresOptions(settings);
-    const auto folder = std::filesystem::path(settings.password_file).parent_path();
+// A database an older build left at version 3, with its rows: this build
+// refuses to serve it until --migrate brings it up, and then writes on them.
+TEST_F(PostgresSchema, BringsAVersionThreeDatabaseUpWithItsRows) {
+    ASSERT_EQ(MigratePostgres(*conn_, nullptr, 3), "");
+
+    std::string why;
+    auto pool = pg::Pool::Open(connect_, 2, &why);
+    ASSERT_TRUE(pool) << why;
+    PgScoreRows rows(*pool);
+    int64_t board = 0, ann = 0;
+    ASSERT_EQ(rows.EnsureBoard("b", false, &board), RowStatus::kOk);
+    ASSERT_EQ(rows.EnsurePlayer("ann", 1, &ann), RowStatus::kOk);
+    pg::Result stored = conn_->Run(
+        "INSERT INTO standings (board, period, bucket, player, score, seq, achieved_ms) "
+        "VALUES ($1, $3, 0, $2, 40, nextval('standing_seq'), 1) RETURNING seq",
+        {board, ann, int(Period::kAllTime)});
+    ASSERT_TRUE(stored.ok()) << stored.Error();
+    const int64_t seq = stored.Int(0, 0);
+
+    EXPECT_NE(CheckPostgresSchema(*conn_).find("version 3, this pellumo-server needs"),
+              std::string::npos);
+    const std::string refused = StartRefusal();
+    EXPECT_NE(refused.find("run pellumo-server --migrate"), std::string::npos) << refused;
+
+    std::vector<std::string> lines;
+    ASSERT_EQ(MigrateCommand(options_, &lines), "");
+    ASSERT_EQ(lines.size(), size_t(PostgresSchemaVersion() - 3) + 1);
+    EXPECT_EQ(lines[0].rfind("migration 4: ", 0), 0u) << lines[0];
+    EXPECT_EQ(CheckPostgresSchema(*conn_), "");
+
+    const StandingKey all{board, Period::kAllTime, 0};
+    ScoreCommit done;
+    ScoreWrite better{{0, "ann", 2}, ScoreWrite::Result{board, 90, 2}, {{all, seq, 90, 2}}};
+    ASSERT_EQ(rows.CommitScore(better, &done), RowStatus::kOk);
+    EXPECT_EQ(done.player, ann);
+    ASSERT_EQ(done.seqs.size(), 1u);
+    EXPECT_GT(done.seqs[0], seq);
+    EXPECT_EQ(rows.CommitScore(better, &done), RowStatus::kConflict) << "read before the write";
+    std::vector<std::optional<StandingEntry>> read;
+    ASSERT_EQ(rows.ReadEntries(ann, {all}, &read), RowStatus::kOk);
+    ASSERT_TRUE(read[0]);
+    EXPECT_EQ(read[0]->score, 90);
+}
+
+TEST_F(PostgresSchema, AWrongPasswordOrMissingFileIsAClearErrorWithoutThePassword) {
+    ServerOptions options = options_;
+    const auto folder = std::filesystem::path(options.postgres.password_file).parent_path();
     options.postgres.password_file = folder / "no-such-file";
     std::vector<std::string> lines;
     EXPECT_NE(MigrateCommand(options, &lines).find("cannot be read"), std::string::npos);

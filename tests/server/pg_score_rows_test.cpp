@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <random>
 #include <thread>
 
 #include "servers/test_backend.h"
@@ -30,6 +33,22 @@ INSTANTIATE_TEST_SUITE_P(Postgres, ScoreRowsContract, ::testing::ValuesIn(Postgr
                          ContractName<ScoreRows>);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ScoreRowsContract);
 
+// Two pools on one fresh database, as two server processes have.
+struct TwoPools {
+    std::unique_ptr<pg::Pool> first, second;
+    explicit operator bool() const { return first && second; }
+};
+
+TwoPools OpenTwoPools(testing::ServerStartError* error) {
+    TwoPools pools;
+    pools.first = testing::FreshPostgresPool(error, 8);
+    if (!pools.first) return pools;
+    std::string why;
+    pools.second = pg::Pool::Open(pools.first->options(), 8, &why);
+    if (!pools.second) *error = {false, why};
+    return pools;
+}
+
 TEST(PostgresScoreRows, IsInstalled) {
     testing::ServerStartError error;
     if (!testing::SharedPostgres(&error)) {
@@ -43,12 +62,9 @@ TEST(PostgresScoreRows, IsInstalled) {
 // writes lands exactly once, and the sequences all differ.
 TEST(PostgresScoreRows, WritesIfStillAsReadHoldAcrossProcesses) {
     testing::ServerStartError error;
-    auto first = testing::FreshPostgresPool(&error, 8);
-    PELLUMO_REQUIRE_SERVER(first, error);
-    std::string why;
-    auto second_pool = pg::Pool::Open(first->options(), 8, &why);
-    ASSERT_TRUE(second_pool) << why;
-    PgScoreRows a(*first), b(*second_pool);
+    const TwoPools pools = OpenTwoPools(&error);
+    PELLUMO_REQUIRE_SERVER(pools, error);
+    PgScoreRows a(*pools.first), b(*pools.second);
     int64_t board = 0, player = 0;
     ASSERT_EQ(a.EnsureBoard("Pellumo_TW_1", false, &board), RowStatus::kOk);
     ASSERT_EQ(b.EnsurePlayer("anna", 1, &player), RowStatus::kOk);
@@ -100,6 +116,93 @@ TEST(PostgresScoreRows, WritesIfStillAsReadHoldAcrossProcesses) {
     ASSERT_EQ(b.CountResults(board, &results), RowStatus::kOk);
     EXPECT_EQ(results, kThreads * kEach) << "a refused write leaves no result row";
     std::printf("%d conflicts resolved by a second read\n", conflicts.load());
+}
+
+// Submissions race under one new name on two pools, each keeping the better
+// score as the standings do: every writer gets the same player, the best
+// score stays, and the writes reported done form one chain, each made on
+// the entry exactly as the one before left it. A refused write reported as
+// done, or two writes made on one read, would break the chain.
+TEST(PostgresScoreRows, RacingBetterScoresByNameFormOneChain) {
+    testing::ServerStartError error;
+    const TwoPools pools = OpenTwoPools(&error);
+    PELLUMO_REQUIRE_SERVER(pools, error);
+    PgScoreRows a(*pools.first), b(*pools.second);
+    int64_t board = 0;
+    ASSERT_EQ(a.EnsureBoard("Pellumo_TW_1", false, &board), RowStatus::kOk);
+    const StandingKey key{board, Period::kWeekly, 7 * 86'400'000};
+    const uint64_t seed = std::random_device{}();
+    std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+    SCOPED_TRACE("seed " + std::to_string(seed));
+
+    struct Done {
+        std::optional<int64_t> from;  // the sequence the write was made on
+        int64_t seq = 0;
+        int64_t score = 0;
+    };
+    constexpr int kThreads = 8, kEach = 20;
+    std::vector<std::vector<Done>> done_by(kThreads);
+    std::vector<std::vector<int64_t>> players_by(kThreads);
+    std::vector<int64_t> best_by(kThreads, 0);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            PgScoreRows& rows = t % 2 ? a : b;
+            std::mt19937_64 draw(seed + uint64_t(t));
+            for (int i = 0; i < kEach; ++i) {
+                const int64_t score = int64_t(draw() % 1000) + 1;
+                best_by[size_t(t)] = std::max(best_by[size_t(t)], score);
+                for (;;) {
+                    int64_t player = 0;
+                    const RowStatus found = rows.FindPlayer("zoe", &player);
+                    if (found != RowStatus::kOk && found != RowStatus::kNotFound) break;
+                    std::vector<std::optional<StandingEntry>> now{std::nullopt};
+                    if (player && rows.ReadEntries(player, {key}, &now) != RowStatus::kOk) break;
+                    ScoreWrite write{{player, "zoe", i}, ScoreWrite::Result{board, score, i}, {}};
+                    const std::optional<int64_t> from =
+                        now[0] ? std::optional(now[0]->seq) : std::nullopt;
+                    if (!now[0] || score > now[0]->score)
+                        write.entries.push_back({key, from, score, i});
+                    ScoreCommit done;
+                    const RowStatus status = rows.CommitScore(write, &done);
+                    if (status == RowStatus::kConflict) continue;
+                    if (status != RowStatus::kOk) break;
+                    players_by[size_t(t)].push_back(done.player);
+                    if (!write.entries.empty())
+                        done_by[size_t(t)].push_back({from, done.seqs.at(0), score});
+                    break;
+                }
+                if (players_by[size_t(t)].size() != size_t(i) + 1) ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(failures, 0);
+
+    int64_t zoe = 0;
+    ASSERT_EQ(a.FindPlayer("zoe", &zoe), RowStatus::kOk);
+    std::vector<Done> chain;
+    for (int t = 0; t < kThreads; ++t) {
+        for (int64_t player : players_by[size_t(t)]) EXPECT_EQ(player, zoe);
+        chain.insert(chain.end(), done_by[size_t(t)].begin(), done_by[size_t(t)].end());
+    }
+    std::sort(chain.begin(), chain.end(),
+              [](const Done& x, const Done& y) { return x.seq < y.seq; });
+    ASSERT_FALSE(chain.empty());
+    EXPECT_FALSE(chain[0].from) << "the first write found no entry";
+    for (size_t i = 1; i < chain.size(); ++i) {
+        EXPECT_EQ(chain[i].from, chain[i - 1].seq) << "write " << i;
+        EXPECT_GT(chain[i].score, chain[i - 1].score) << "write " << i;
+    }
+    std::vector<std::optional<StandingEntry>> end;
+    ASSERT_EQ(b.ReadEntries(zoe, {key}, &end), RowStatus::kOk);
+    ASSERT_TRUE(end[0]);
+    EXPECT_EQ(end[0]->score, *std::max_element(best_by.begin(), best_by.end()));
+    EXPECT_EQ(end[0]->seq, chain.back().seq);
+    int64_t results = 0;
+    ASSERT_EQ(a.CountResults(board, &results), RowStatus::kOk);
+    EXPECT_EQ(results, kThreads * kEach) << "one result row for each submission, none for refusals";
 }
 
 }  // namespace

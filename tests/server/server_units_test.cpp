@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "server/forwarded_for.h"
 #include "server/periods.h"
 #include "server/query.h"
 #include "server/score_service.h"
@@ -66,6 +67,45 @@ TEST(Query, RefusesAmbiguousOrBrokenQueries) {
     Query::Error error = Query::Error::kNone;
     EXPECT_FALSE(Query::Parse(many, &error));
     EXPECT_EQ(error, Query::Error::kTooManyKeys);
+}
+
+TEST(TrustedProxies, BelieveOnlyTheLastAddressTheProxyAppended) {
+    const auto proxies = TrustedProxies::Parse("10.0.0.1,  ::ffff:10.0.0.2 2001:db8::1", nullptr);
+    ASSERT_TRUE(proxies);
+    EXPECT_EQ(proxies->addresses(),
+              (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "2001:db8::1"}));
+    const std::string line = "POST /x HTTP/1.1\r\nHost: a\r\n";
+    struct Case {
+        const char* peer;
+        std::string headers;
+        const char* client;
+    };
+    const Case cases[] = {
+        {"10.0.0.1", "X-Forwarded-For: 198.51.100.7\r\n", "198.51.100.7"},
+        {"10.0.0.2", "x-forwarded-for:198.51.100.7 , 203.0.113.9\r\n", "203.0.113.9"},
+        {"2001:db8::1", "X-Forwarded-For: 2001:DB8:0::5\r\n", "2001:db8::5"},
+        // Of several headers the proxy's own comes last.
+        {"10.0.0.1", "X-Forwarded-For: 1.1.1.1\r\nX-Forwarded-For: 198.51.100.7\r\n",
+         "198.51.100.7"},
+        // Nobody else is believed.
+        {"10.0.0.9", "X-Forwarded-For: 198.51.100.7\r\n", "10.0.0.9"},
+        // Nothing usable: the request is the proxy's.
+        {"10.0.0.1", "", "10.0.0.1"},
+        {"10.0.0.1", "X-Forwarded-For: 198.51.100.7, unknown\r\n", "10.0.0.1"},
+        {"10.0.0.1", "X-Forwarded-For: \r\n", "10.0.0.1"},
+        {"10.0.0.1", "X-Forwarded-Fors: 198.51.100.7\r\n", "10.0.0.1"},
+        // A header in the body is not a header.
+        {"10.0.0.1", "\r\nX-Forwarded-For: 198.51.100.7", "10.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        const std::string head = line + c.headers + "\r\n";
+        const std::string without_end = head.substr(0, head.find("\r\n\r\n"));
+        EXPECT_EQ(proxies->ClientOf(c.peer, without_end), c.client) << c.headers;
+    }
+    std::string error;
+    EXPECT_FALSE(TrustedProxies::Parse("10.0.0.1, proxy.example.com", &error));
+    EXPECT_EQ(error, "proxy.example.com is not an IP address");
+    EXPECT_TRUE(TrustedProxies::Parse("", nullptr)->empty());
 }
 
 TEST(Validation, PlayerNames) {
