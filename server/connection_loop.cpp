@@ -465,14 +465,23 @@ void ConnectionLoop::Shard::Accept() {
         bool full = false;
         int total = 0;
         {
+            // The place is taken in the same step as the count is read: the
+            // loops accept at once, and a count read here and raised later
+            // would let each of them take the last place.
             std::lock_guard<std::mutex> lock(shared_.budget);
-            const auto counted = shared_.per_address.find(c->bucket);
-            const int from_here = counted == shared_.per_address.end() ? 0 : counted->second;
+            int& from_here = shared_.per_address[c->bucket];
             over_address_cap = options_.max_connections_per_address > 0 &&
                                from_here >= options_.max_connections_per_address;
+            if (!over_address_cap) ++from_here;
             total = shared_.total;
             full = total >= shared_.max_connections;
         }
+        // Gives the place back when the connection is not kept after all.
+        auto release = [&] {
+            std::lock_guard<std::mutex> lock(shared_.budget);
+            auto it = shared_.per_address.find(c->bucket);
+            if (it != shared_.per_address.end() && --it->second <= 0) shared_.per_address.erase(it);
+        };
         bool refuse = over_address_cap;
         if (!refuse && full && !EvictIdle()) {
             // Nothing idle here: the loop holding the most connections
@@ -486,6 +495,7 @@ void ConnectionLoop::Shard::Accept() {
             if (!refuse) busiest->RequestEviction();
         }
         if (refuse) {
+            if (!over_address_cap) release();
             if (!shared_.tls) {
                 const std::string refusal = RefusalBytes(503);
                 [[maybe_unused]] auto n = ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
@@ -495,7 +505,10 @@ void ConnectionLoop::Shard::Accept() {
         }
         if (shared_.tls) {
             c->ssl = SSL_new(shared_.tls);
-            if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1) continue;
+            if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1) {
+                release();
+                continue;
+            }
             SSL_set_accept_state(c->ssl);
             SSL_set_mode(c->ssl,
                          SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
@@ -503,7 +516,6 @@ void ConnectionLoop::Shard::Accept() {
         }
         {
             std::lock_guard<std::mutex> lock(shared_.budget);
-            ++shared_.per_address[c->bucket];
             ++shared_.total;
         }
         const int yes = 1;

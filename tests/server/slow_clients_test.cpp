@@ -246,6 +246,51 @@ TEST_F(SlowClientsTest, CapsConnectionsPerAddressAndInAll) {
     EXPECT_GE(WellBehavedRequest(), 0);
 }
 
+// The loops accept side by side: connections of one address arriving all at
+// once still get exactly its places, never one more.
+TEST_F(SlowClientsTest, ConnectionsArrivingAtOnceGetExactlyTheirAddresssPlaces) {
+    HttpOptions options;
+    options.max_connections_per_address = 8;
+    Serve(options);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const std::string source = "127.0.1." + std::to_string(round + 1);
+        std::vector<int> fds(64, -1);
+        std::vector<std::thread> connecting;
+        std::atomic<bool> go{false};
+        for (int t = 0; t < 8; ++t) {
+            connecting.emplace_back([&, t] {
+                while (!go) std::this_thread::yield();
+                for (int i = t; i < 64; i += 8)
+                    fds[size_t(i)] = ConnectFrom(source.c_str(), http_->port());
+            });
+        }
+        go = true;
+        for (auto& thread : connecting) thread.join();
+        for (int fd : fds) {
+            ASSERT_GE(fd, 0);
+            open_.push_back(fd);
+        }
+        // Every connection is either refused at once or kept, silent: wait
+        // (however busy the machine) for all but the eight to be refused.
+        auto refused = [&] {
+            std::vector<int> answered;
+            for (int fd : fds) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 0) > 0) answered.push_back(fd);
+            }
+            return answered;
+        };
+        const auto deadline = Steady::now() + std::chrono::seconds(10);
+        while (refused().size() < 56 && Steady::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // and no more than that
+        const std::vector<int> answered = refused();
+        EXPECT_EQ(answered.size(), 56u);
+        for (int fd : answered) EXPECT_EQ(ReadAnswer(fd).rfind("HTTP/1.1 503", 0), 0u);
+    }
+}
+
 TEST_F(SlowClientsTest, SplitPipelinedAndContinuedRequestsAreAnsweredInOrder) {
     HttpOptions options;
     Serve(options);
