@@ -97,6 +97,13 @@ void AddressOf(const sockaddr_storage& addr, std::string* text, int* port, std::
 
 struct Connection {
     enum class State { kHandshake, kReading, kProcessing, kWriting };
+    // Who may touch the rest of this connection. A worker has it from the
+    // dispatch of a whole request until it hands it back; meanwhile its loop
+    // reads nothing of it but this, and an event that comes for it only
+    // marks it kWorkerMissedEvent, so that the worker hands it back through
+    // the loop, which then reads what the event announced.
+    enum Owner : uint8_t { kLoop, kWorker, kWorkerMissedEvent };
+    std::atomic<uint8_t> owner{kLoop};
     int fd = -1;
     uint64_t id = 0;
     SSL* ssl = nullptr;
@@ -183,23 +190,30 @@ class ConnectionLoop::Shard {
     std::atomic<int> open_{0};
 
   private:
+    // A connection a worker hands back to its loop.
     struct Done {
         int fd;
         uint64_t id;
-        Answer answer;
     };
 
     void Accept();
+    // True when this loop has the connection now; otherwise its worker is
+    // told that an event came.
+    static bool OwnedHere(Connection& c);
     void Drive(Connection& c);
-    bool ReadSome(Connection& c);   // false: the connection is to close
-    bool WriteSome(Connection& c);  // false: the connection is to close
+    bool ReadSome(Connection& c);          // false: the connection is to close
+    static bool WriteSome(Connection& c);  // false: the connection is to close
     void Dispatch(Connection& c, size_t length);
+    void Serve(Connection& c, const std::string& request, bool last);  // on a worker
+    void AwaitNextRequest(Connection& c, Steady::time_point now) const;
     void Refuse(Connection& c, int status);
     void Close(int fd);
     void CheckDeadlines();
-    void Finish();  // answers coming back from the workers
+    void Finish();  // connections coming back from the workers
     bool EvictIdle();
     void BeginStop();
+    void CloseIdle();
+    void Wake();
 
     Shared& shared_;
     const LoopOptions& options_;
@@ -335,16 +349,19 @@ void ConnectionLoop::Run() {
     for (auto& t : others) t.join();
 }
 
-void ConnectionLoop::Shard::RequestEviction() {
-    ++evictions_wanted_;
+void ConnectionLoop::Shard::Wake() {
     const uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
 }
 
+void ConnectionLoop::Shard::RequestEviction() {
+    ++evictions_wanted_;
+    Wake();
+}
+
 void ConnectionLoop::Shard::Stop() {
     stop_requested_ = true;
-    const uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
+    Wake();
 }
 
 void ConnectionLoop::Shard::Run() {
@@ -366,9 +383,12 @@ void ConnectionLoop::Shard::Run() {
                 [[maybe_unused]] auto r = ::read(wake_fd_, &value, sizeof value);
                 Finish();
                 for (; evictions_wanted_ > 0; --evictions_wanted_) EvictIdle();
+                // A worker may have handed back an idle connection after
+                // the stop's first sweep.
+                if (stopping_) CloseIdle();
             } else {
                 auto it = connections_.find(int(tag));
-                if (it != connections_.end()) Drive(*it->second);
+                if (it != connections_.end() && OwnedHere(*it->second)) Drive(*it->second);
             }
         }
         CheckDeadlines();
@@ -387,15 +407,26 @@ void ConnectionLoop::Shard::BeginStop() {
             shared_.listen_fd = -1;
         }
     }
+    CloseIdle();
+}
+
+void ConnectionLoop::Shard::CloseIdle() {
     // A request already begun is still read and answered; the rest go.
     std::vector<int> idle;
     for (auto& [fd, c] : connections_) {
+        if (c->owner != Connection::kLoop) continue;
         if (c->state == Connection::State::kHandshake ||
             (c->state == Connection::State::kReading && !c->request_begun)) {
             idle.push_back(fd);
         }
     }
     for (int fd : idle) Close(fd);
+}
+
+bool ConnectionLoop::Shard::OwnedHere(Connection& c) {
+    uint8_t seen = Connection::kWorker;
+    if (c.owner.compare_exchange_strong(seen, Connection::kWorkerMissedEvent)) return false;
+    return seen == Connection::kLoop;
 }
 
 void ConnectionLoop::Shard::Accept() {
@@ -434,14 +465,23 @@ void ConnectionLoop::Shard::Accept() {
         bool full = false;
         int total = 0;
         {
+            // The place is taken in the same step as the count is read: the
+            // loops accept at once, and a count read here and raised later
+            // would let each of them take the last place.
             std::lock_guard<std::mutex> lock(shared_.budget);
-            const auto counted = shared_.per_address.find(c->bucket);
-            const int from_here = counted == shared_.per_address.end() ? 0 : counted->second;
+            int& from_here = shared_.per_address[c->bucket];
             over_address_cap = options_.max_connections_per_address > 0 &&
                                from_here >= options_.max_connections_per_address;
+            if (!over_address_cap) ++from_here;
             total = shared_.total;
             full = total >= shared_.max_connections;
         }
+        // Gives the place back when the connection is not kept after all.
+        auto release = [&] {
+            std::lock_guard<std::mutex> lock(shared_.budget);
+            auto it = shared_.per_address.find(c->bucket);
+            if (it != shared_.per_address.end() && --it->second <= 0) shared_.per_address.erase(it);
+        };
         bool refuse = over_address_cap;
         if (!refuse && full && !EvictIdle()) {
             // Nothing idle here: the loop holding the most connections
@@ -455,6 +495,7 @@ void ConnectionLoop::Shard::Accept() {
             if (!refuse) busiest->RequestEviction();
         }
         if (refuse) {
+            if (!over_address_cap) release();
             if (!shared_.tls) {
                 const std::string refusal = RefusalBytes(503);
                 [[maybe_unused]] auto n = ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
@@ -464,7 +505,10 @@ void ConnectionLoop::Shard::Accept() {
         }
         if (shared_.tls) {
             c->ssl = SSL_new(shared_.tls);
-            if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1) continue;
+            if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1) {
+                release();
+                continue;
+            }
             SSL_set_accept_state(c->ssl);
             SSL_set_mode(c->ssl,
                          SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
@@ -472,7 +516,6 @@ void ConnectionLoop::Shard::Accept() {
         }
         {
             std::lock_guard<std::mutex> lock(shared_.budget);
-            ++shared_.per_address[c->bucket];
             ++shared_.total;
         }
         const int yes = 1;
@@ -483,11 +526,13 @@ void ConnectionLoop::Shard::Accept() {
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
         ev.data.u64 = uint64_t(fd);
+        // A new socket is writable, so adding it brings its first event at
+        // once: the loop drives it from there rather than now, or that event
+        // would find the first request with a worker and send its answer the
+        // long way round.
         epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev);
-        Connection& added = *c;
         connections_[fd] = std::move(c);
         open_ = int(connections_.size());
-        Drive(added);
     }
 }
 
@@ -496,6 +541,7 @@ bool ConnectionLoop::Shard::EvictIdle() {
     // client with a whole request to send matters more than a parked one.
     Connection* oldest = nullptr;
     for (auto& [fd, c] : connections_) {
+        if (c->owner != Connection::kLoop) continue;
         if (c->state != Connection::State::kReading || c->request_begun) continue;
         if (!oldest || c->idle_since < oldest->idle_since) oldest = c.get();
     }
@@ -573,28 +619,65 @@ void ConnectionLoop::Shard::Refuse(Connection& c, int status) {
 }
 
 void ConnectionLoop::Shard::Dispatch(Connection& c, size_t length) {
-    std::string request = c.in.substr(0, length);
-    c.in.erase(0, length);
+    std::string request;
+    if (length == c.in.size()) {
+        request.swap(c.in);
+    } else {
+        request = c.in.substr(0, length);
+        c.in.erase(0, length);
+    }
     c.state = Connection::State::kProcessing;
     const bool last = stopping_ || c.served + 1 >= options_.keep_alive_max_requests;
-    const int fd = c.fd;
-    const uint64_t id = c.id;
-    Peer peer = c.peer;
+    // The queue's mutex publishes the connection to the worker.
+    c.owner.store(Connection::kWorker, std::memory_order_relaxed);
+    Connection* connection = &c;
     {
         std::lock_guard<std::mutex> lock(shared_.work_mutex);
-        shared_.work.push_back(
-            [this, fd, id, last, request = std::move(request), peer = std::move(peer)] {
-                Answer answer = shared_.handler(request, peer, last);
-                if (last) answer.close = true;
-                {
-                    std::lock_guard<std::mutex> lock(done_mutex_);
-                    done_.push_back({fd, id, std::move(answer)});
-                }
-                const uint64_t one = 1;
-                [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
-            });
+        shared_.work.push_back([this, connection, last, request = std::move(request)] {
+            Serve(*connection, request, last);
+        });
     }
     shared_.work_ready.notify_one();
+}
+
+void ConnectionLoop::Shard::Serve(Connection& c, const std::string& request, bool last) {
+    Answer answer = shared_.handler(request, c.peer, last);
+    const auto now = Steady::now();
+    if (c.sent >= c.out.size()) {
+        c.out = std::move(answer.bytes);
+    } else {
+        // Behind what is left of a "100 Continue".
+        c.out.erase(0, c.sent);
+        c.out += answer.bytes;
+    }
+    c.sent = 0;
+    c.close_after = answer.close || last;
+    c.state = Connection::State::kWriting;
+    c.deadline = now + options_.write_timeout;
+    // The worker writes a plain connection's answer itself, as far as the
+    // socket takes it at once, when the connection stays open: TLS stays on
+    // the loop, whose thread alone touches an SSL object; and a connection
+    // that closes after its answer is written by the loop in the same step
+    // as it closes, or a client that reconnects at once could find its old
+    // place under the caps still taken. When all is sent and the connection
+    // only waits for its next request, it goes back without waking the
+    // loop, which learns of it from the next event on its socket.
+    const bool sent = !c.ssl && !c.close_after && WriteSome(c);
+    if (sent && c.in.empty() && !stop_requested_) {
+        AwaitNextRequest(c, now);
+        uint8_t mine = Connection::kWorker;
+        if (c.owner.compare_exchange_strong(mine, Connection::kLoop)) {
+            // The stop's sweep may have passed it over while it was here.
+            if (stop_requested_) Wake();
+            return;
+        }
+        // An event came while it was here: the loop reads what it announced.
+    }
+    {
+        std::lock_guard<std::mutex> lock(done_mutex_);
+        done_.push_back({c.fd, c.id});
+    }
+    Wake();
 }
 
 void ConnectionLoop::Shard::Finish() {
@@ -603,19 +686,23 @@ void ConnectionLoop::Shard::Finish() {
         std::lock_guard<std::mutex> lock(done_mutex_);
         done.swap(done_);
     }
-    for (Done& d : done) {
+    for (const Done& d : done) {
         auto it = connections_.find(d.fd);
         if (it == connections_.end() || it->second->id != d.id) continue;
         Connection& c = *it->second;
-        // Behind what is left of a "100 Continue", if any.
-        c.out.erase(0, c.sent);
-        c.out += d.answer.bytes;
-        c.sent = 0;
-        c.close_after = d.answer.close || stopping_;
-        c.state = Connection::State::kWriting;
-        c.deadline = Steady::now() + options_.write_timeout;
+        c.owner = Connection::kLoop;
+        if (stopping_) c.close_after = true;
         Drive(c);
     }
+}
+
+void ConnectionLoop::Shard::AwaitNextRequest(Connection& c, Steady::time_point now) const {
+    ++c.served;
+    c.continue_sent = false;
+    c.state = Connection::State::kReading;
+    c.idle_since = now;
+    c.request_begun = !c.in.empty();
+    c.deadline = now + (c.request_begun ? options_.request_timeout : options_.keep_alive_timeout);
 }
 
 void ConnectionLoop::Shard::Drive(Connection& c) {
@@ -679,14 +766,7 @@ void ConnectionLoop::Shard::Drive(Connection& c) {
                     Close(c.fd);
                     return;
                 }
-                ++c.served;
-                c.continue_sent = false;
-                c.state = State::kReading;
-                const auto now = Steady::now();
-                c.idle_since = now;
-                c.request_begun = !c.in.empty();
-                c.deadline = now + (c.request_begun ? options_.request_timeout
-                                                    : options_.keep_alive_timeout);
+                AwaitNextRequest(c, Steady::now());
                 continue;
             }
         }
@@ -699,9 +779,8 @@ void ConnectionLoop::Shard::CheckDeadlines() {
     last_scan_ = now;
     std::vector<int> expired;
     for (auto& [fd, c] : connections_) {
-        if (c->state != Connection::State::kProcessing && now >= c->deadline) {
-            expired.push_back(fd);
-        }
+        // A worker's time is not the client's.
+        if (c->owner == Connection::kLoop && now >= c->deadline) expired.push_back(fd);
     }
     for (int fd : expired) {
         auto it = connections_.find(fd);

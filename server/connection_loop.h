@@ -52,7 +52,9 @@ using RequestHandler =
 // Accepts connections and reads each request, head and body, under one
 // deadline on a few epoll threads, so that a slow or idle client costs a
 // few bytes of memory and never a worker; the workers only ever see whole
-// requests. TLS is done here too, with non-blocking OpenSSL.
+// requests. TLS is done here too, with non-blocking OpenSSL. A worker writes
+// a plain connection's answer itself when the socket takes it at once; the
+// rest (TLS, what the socket would not take, closing) goes back to the loop.
 class ConnectionLoop {
   public:
     // `tls` may be null (plain HTTP); it must outlive the loop.

@@ -27,7 +27,10 @@
 namespace pellumo::server {
 namespace {
 
+using pellumo::testing::ClosedByServer;
 using pellumo::testing::ConnectFrom;
+using pellumo::testing::ReadAnswer;
+using pellumo::testing::SendAll;
 
 using Steady = std::chrono::steady_clock;
 using Kind = Framing::Kind;
@@ -72,50 +75,6 @@ TEST(RequestFraming, FindsTheEndOfAWholeRequestOrRefusesIt) {
         "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", 1024, 1000);
     EXPECT_EQ(waiting.kind, Kind::kIncomplete);
     EXPECT_TRUE(waiting.expects_continue);
-}
-
-void SendAll(int fd, const std::string& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        sent += size_t(n);
-    }
-}
-
-// Everything the server sends within `seconds`, up to the end of one answer
-// (by its Content-Length; an interim "100 Continue" before it is kept) or the
-// connection's end.
-std::string ReadAnswer(int fd, double seconds = 10) {
-    static const std::string kInterim = "HTTP/1.1 100 Continue\r\n\r\n";
-    std::string got;
-    const auto deadline = Steady::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        const size_t begin = got.rfind(kInterim, 0) == 0 ? kInterim.size() : 0;
-        const size_t head = got.find("\r\n\r\n", begin);
-        const size_t at = got.find("Content-Length: ", begin);
-        if (head != std::string::npos && at != std::string::npos && at < head &&
-            got.size() >= head + 4 + std::stoul(got.substr(at + 16))) {
-            return got;
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
-        if (left.count() <= 0) return got;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, int(left.count())) <= 0) return got;
-        char buffer[4096];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) return got;
-        got.append(buffer, size_t(n));
-    }
-}
-
-// True when the server has closed the connection (or reset it).
-bool ClosedByServer(int fd, int wait_ms) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, wait_ms) <= 0) return false;
-    char byte;
-    return ::recv(fd, &byte, 1, MSG_PEEK) <= 0;
 }
 
 constexpr char kHealth[] = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -261,9 +220,12 @@ TEST_F(SlowClientsTest, CapsConnectionsPerAddressAndInAll) {
     Serve(options);
     std::vector<int> mine;
     for (int i = 0; i < 8; ++i) mine.push_back(Open("127.0.0.2"));
-    // Served at once: the loop has counted the eight before the ninth.
-    SendAll(mine[0], kHealth);
-    ASSERT_EQ(ReadAnswer(mine[0]).rfind("HTTP/1.1 200", 0), 0u);
+    // Each answered: every loop has counted its share of the eight before
+    // the ninth comes (a connect returns before the server accepts).
+    for (int fd : mine) {
+        SendAll(fd, kHealth);
+        ASSERT_EQ(ReadAnswer(fd).rfind("HTTP/1.1 200", 0), 0u);
+    }
     const int ninth = Open("127.0.0.2");
     EXPECT_EQ(ReadAnswer(ninth).rfind("HTTP/1.1 503", 0), 0u);
     EXPECT_TRUE(ClosedByServer(ninth, 2000));
@@ -282,6 +244,51 @@ TEST_F(SlowClientsTest, CapsConnectionsPerAddressAndInAll) {
     for (int i = 0; i < 12; ++i) Open(("127.0.0." + std::to_string(3 + i / 6)).c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_GE(WellBehavedRequest(), 0);
+}
+
+// The loops accept side by side: connections of one address arriving all at
+// once still get exactly its places, never one more.
+TEST_F(SlowClientsTest, ConnectionsArrivingAtOnceGetExactlyTheirAddresssPlaces) {
+    HttpOptions options;
+    options.max_connections_per_address = 8;
+    Serve(options);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const std::string source = "127.0.1." + std::to_string(round + 1);
+        std::vector<int> fds(64, -1);
+        std::vector<std::thread> connecting;
+        std::atomic<bool> go{false};
+        for (int t = 0; t < 8; ++t) {
+            connecting.emplace_back([&, t] {
+                while (!go) std::this_thread::yield();
+                for (int i = t; i < 64; i += 8)
+                    fds[size_t(i)] = ConnectFrom(source.c_str(), http_->port());
+            });
+        }
+        go = true;
+        for (auto& thread : connecting) thread.join();
+        for (int fd : fds) {
+            ASSERT_GE(fd, 0);
+            open_.push_back(fd);
+        }
+        // Every connection is either refused at once or kept, silent: wait
+        // (however busy the machine) for all but the eight to be refused.
+        auto refused = [&] {
+            std::vector<int> answered;
+            for (int fd : fds) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 0) > 0) answered.push_back(fd);
+            }
+            return answered;
+        };
+        const auto deadline = Steady::now() + std::chrono::seconds(10);
+        while (refused().size() < 56 && Steady::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // and no more than that
+        const std::vector<int> answered = refused();
+        EXPECT_EQ(answered.size(), 56u);
+        for (int fd : answered) EXPECT_EQ(ReadAnswer(fd).rfind("HTTP/1.1 503", 0), 0u);
+    }
 }
 
 TEST_F(SlowClientsTest, SplitPipelinedAndContinuedRequestsAreAnsweredInOrder) {

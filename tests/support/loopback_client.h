@@ -7,19 +7,25 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace pellumo::testing {
 
 // A blocking TCP connection from `source` (a loopback address) to the server
-// on 127.0.0.1; -1 when it cannot be made.
-inline int ConnectFrom(const char* source, int port) {
+// on 127.0.0.1; -1 when it cannot be made. `receive_buffer` (bytes, 0: the
+// system's) bounds what the server can send before this side reads.
+inline int ConnectFrom(const char* source, int port, int receive_buffer = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    if (receive_buffer > 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in from{};
     from.sin_family = AF_INET;
     inet_pton(AF_INET, source, &from.sin_addr);
@@ -35,6 +41,51 @@ inline int ConnectFrom(const char* source, int port) {
     const int yes = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     return fd;
+}
+
+inline void SendAll(int fd, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += size_t(n);
+    }
+}
+
+// Everything the server sends within `seconds`, up to the end of one answer
+// (by its Content-Length; an interim "100 Continue" before it is kept) or the
+// connection's end.
+inline std::string ReadAnswer(int fd, double seconds = 10) {
+    using Steady = std::chrono::steady_clock;
+    static const std::string kInterim = "HTTP/1.1 100 Continue\r\n\r\n";
+    std::string got;
+    const auto deadline = Steady::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const size_t begin = got.rfind(kInterim, 0) == 0 ? kInterim.size() : 0;
+        const size_t head = got.find("\r\n\r\n", begin);
+        const size_t at = got.find("Content-Length: ", begin);
+        if (head != std::string::npos && at != std::string::npos && at < head &&
+            got.size() >= head + 4 + std::strtoul(got.c_str() + at + 16, nullptr, 10)) {
+            return got;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
+        if (left.count() <= 0) return got;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, int(left.count())) <= 0) return got;
+        char buffer[16 * 1024];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return got;
+        got.append(buffer, size_t(n));
+    }
+}
+
+// True when the server has closed the connection (or reset it).
+inline bool ClosedByServer(int fd, int wait_ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, wait_ms) <= 0) return false;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_PEEK) <= 0;
 }
 
 }  // namespace pellumo::testing
