@@ -1,5 +1,7 @@
 #include "server/pg_db.h"
 
+#include <poll.h>
+
 #include <charconv>
 #include <cstring>
 
@@ -156,6 +158,15 @@ Result Connection::Run(const char* sql, const std::vector<Param>& params) {
                                       lengths.data(), formats.data(), 0)));
 }
 
+bool Connection::DroppedWhileIdle() {
+    if (Broken()) return true;
+    // An idle connection has nothing to read: anything there is the server
+    // ending it (a FATAL message, then the end of the stream, which may not
+    // have come yet), so it is not used again.
+    pollfd ready{PQsocket(conn_), POLLIN, 0};
+    return ready.fd < 0 || ::poll(&ready, 1, 0) != 0;
+}
+
 bool Connection::Reset() {
     PQreset(conn_);
     prepared_.clear();
@@ -206,7 +217,7 @@ Pool::Lease Pool::Acquire() {
             available_.notify_one();
             return Lease(this, nullptr);
         }
-    } else if (conn->Broken() && !conn->Reset()) {
+    } else if (conn->DroppedWhileIdle() && !conn->Reset()) {
         // The database went away; the slot is free for a later attempt.
         conn.reset();
         std::lock_guard lock(mutex_);

@@ -107,6 +107,10 @@ class Connection {
     Result Run(const char* sql, std::initializer_list<Param> params = {});
     Result Run(const char* sql, const std::vector<Param>& params);
     bool Broken() const { return PQstatus(conn_) != CONNECTION_OK; }
+    // Broken, or being closed by the server while it sat idle (a restart,
+    // an administrator): found without a round trip, before a statement
+    // whose outcome would then be unknown is sent on it.
+    bool DroppedWhileIdle();
     // Connects again after the server went away; prepared statements are gone with it.
     bool Reset();
     std::string LastError() const;

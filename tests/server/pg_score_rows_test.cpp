@@ -49,6 +49,41 @@ TwoPools OpenTwoPools(testing::ServerStartError* error) {
     return pools;
 }
 
+// After a restart of PostgreSQL (here: its backends ended by an
+// administrator) the pooled connections are dead. A statement sent on one
+// would fail with its outcome unknown, so the pool finds them before use and
+// connects again.
+TEST(PostgresPool, ConnectionsTheServerClosedWhileIdleAreReplacedBeforeUse) {
+    testing::ServerStartError error;
+    auto pool = testing::FreshPostgresPool(&error, 3);
+    if (!pool) {
+        if (error.missing) GTEST_SKIP() << error.message;
+        FAIL() << error.message;
+    }
+    {
+        // All three open and back in the pool.
+        pg::Pool::Lease a = pool->Acquire(), b = pool->Acquire(), c = pool->Acquire();
+        ASSERT_TRUE(a.get() && b.get() && c.get());
+    }
+    std::string why;
+    auto admin = pg::Connection::Open(pool->options(), &why);
+    ASSERT_TRUE(admin) << why;
+    const char* others =
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+        "AND pid <> pg_backend_pid()";
+    ASSERT_TRUE(admin
+                    ->Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                           "datname = current_database() AND pid <> pg_backend_pid()")
+                    .ok());
+    for (int i = 0; i < 500 && admin->Exec(others).Int(0, 0) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(admin->Exec(others).Int(0, 0), 0);
+    for (int i = 0; i < 3; ++i) {
+        pg::Result one = pool->RunAtomic("SELECT 1", {});
+        EXPECT_TRUE(one.ok()) << i << ": " << one.Error();
+    }
+}
+
 TEST(PostgresScoreRows, IsInstalled) {
     testing::ServerStartError error;
     if (!testing::SharedPostgres(&error)) {
