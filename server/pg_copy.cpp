@@ -291,6 +291,12 @@ std::string CopySqliteToPostgres(const ServerOptions& options, std::vector<std::
     pg::Result commit = conn->Exec("COMMIT");
     if (!commit.ok() || commit.Command() != "COMMIT")
         return "the copy could not be committed: " + conn->LastError();
+    // The planner's figures, at once: autovacuum would take its time over
+    // tables that went from empty to millions of rows in one go.
+    if (!conn->Exec("ANALYZE").ok() && lines) {
+        lines->push_back("the copy is committed, but ANALYZE failed (" + conn->LastError() +
+                         "): run it in psql before serving");
+    }
     return {};
 }
 

@@ -208,6 +208,10 @@ TEST_F(PostgresCopyTest, AHundredThousandPlayersArriveRowForRowAndASecondCopyIsR
     ASSERT_TRUE(connect) << why;
     auto conn = pg::Connection::Open(*connect, &why);
     ASSERT_TRUE(conn) << why;
+    // The planner knows the tables' sizes at once (never analysed: -1).
+    EXPECT_EQ(
+        PostgresRows(*conn, "SELECT reltuples >= 100000 FROM pg_class WHERE relname = 'players'"),
+        std::vector<std::string>{"t"});
     for (const Compared& table : kTables) {
         const auto expected = SqliteRows(copy.copy_from_sqlite, table.sqlite);
         EXPECT_FALSE(expected.empty()) << table.sqlite;
