@@ -122,6 +122,11 @@ def main():
                 return False
             except ConnectionRefusedError:
                 return True
+            except (ConnectionResetError, TimeoutError):
+                # Caught in the queue of the socket as it closed, or its SYN
+                # lost in the closing: not taken, and the next try shows it
+                # closed.
+                return False
 
         wait_for(refused, "the listening socket to close")
         slow.sendall(b"\r\n")
