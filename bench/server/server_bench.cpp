@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -47,6 +48,7 @@
 namespace fs = std::filesystem;
 using namespace pellumo::server;
 using pellumo::testing::ConnectFrom;
+using pellumo::testing::Trickler;
 using Steady = std::chrono::steady_clock;
 
 namespace {
@@ -252,19 +254,16 @@ bool Health(int fd, int port) {
     return ok && got.rfind("HTTP/1.1 200", 0) == 0;
 }
 
-// A well-behaved client's latency (/health, a new connection each time and
-// one kept alive) alone and beside 500 slow connections: 250 idle, 250
-// trickling a header byte every half second, 50 to an address.
-void SlowNeighbours(const Args& args, const fs::path& work) {
-    std::printf("\n== A well-behaved client beside slow connections (%d workers, /health)\n",
-                args.server_threads);
-    const fs::path dir = work / "slow";
+// A single SQLite server on an ephemeral loopback port, its database in
+// `dir`; null (and why on stderr) when it cannot start.
+std::unique_ptr<ServerApp> StartServer(const Args& args, const fs::path& dir) {
     fs::create_directories(dir);
     ServerOptions options;
     options.database = dir / "bench.db";
     options.score_key = kBenchKey;
     options.guest_secret = kSecret;
     options.threads = args.server_threads;
+    // The figures are the server's, not those of the terminal it would log to.
     options.access_log = false;
     ServerHooks hooks;
     hooks.port_override = 0;
@@ -272,8 +271,20 @@ void SlowNeighbours(const Args& args, const fs::path& work) {
     auto app = ServerApp::Create(options, hooks, &error);
     if (!app || !app->Start(&error)) {
         std::fprintf(stderr, "server: %s\n", error.c_str());
-        return;
+        return nullptr;
     }
+    return app;
+}
+
+// A well-behaved client's latency (/health, a new connection each time and
+// one kept alive) alone and beside 500 slow connections: 250 idle, 250
+// trickling a header byte every half second, 50 to an address.
+void SlowNeighbours(const Args& args, const fs::path& work) {
+    std::printf("\n== A well-behaved client beside slow connections (%d workers, /health)\n",
+                args.server_threads);
+    const fs::path dir = work / "slow";
+    auto app = StartServer(args, dir);
+    if (!app) return;
     const int port = app->port();
     std::printf("%-34s %9s %9s %9s %10s\n", "", "p50", "p99", "max", "unanswered");
     auto measure = [&](const char* what) {
@@ -305,19 +316,9 @@ void SlowNeighbours(const Args& args, const fs::path& work) {
         const int fd = ConnectFrom(source.c_str(), port);
         if (fd >= 0) (i % 2 ? trickling : idle).push_back(fd);
     }
-    std::atomic<bool> go_on{true};
-    std::thread trickler([&] {
-        const std::string head = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
-        for (size_t at = 0; go_on; ++at) {
-            const char byte = at < head.size() ? head[at] : 'a';
-            for (int fd : trickling) ::send(fd, &byte, 1, MSG_NOSIGNAL);
-            for (int i = 0; i < 50 && go_on; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    std::optional<Trickler> trickler(std::in_place, trickling, std::chrono::milliseconds(500));
     measure("beside 500 slow");
-    go_on = false;
-    trickler.join();
+    trickler.reset();
     int open = 0;
     for (int fd : idle) {
         pollfd p{fd, POLLIN, 0};
@@ -521,22 +522,8 @@ void HttpFigures(const Args& args, const fs::path& work) {
     std::printf("\n== HTTP with %lld players stored (wrk -t%d -c%d, %d s each, keep-alive)\n",
                 (long long)args.players, args.wrk_threads, args.connections, args.duration);
     const fs::path dir = work / "http";
-    fs::create_directories(dir);
-    ServerOptions options;
-    options.database = dir / "bench.db";
-    options.score_key = kBenchKey;
-    options.guest_secret = kSecret;
-    options.threads = args.server_threads;
-    // The figures are the server's, not those of the terminal it would log to.
-    options.access_log = false;
-    ServerHooks hooks;
-    hooks.port_override = 0;
-    std::string error;
-    auto app = ServerApp::Create(options, hooks, &error);
-    if (!app || !app->Start(&error)) {
-        std::fprintf(stderr, "server: %s\n", error.c_str());
-        return;
-    }
+    auto app = StartServer(args, dir);
+    if (!app) return;
     const ScoreCatalogue catalogue = ScoreCatalogue::ForProduct("Pellumo");
     const int64_t few = std::min<int64_t>(1000, args.players);
     Populate(app->storage(), catalogue.best_time, few);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@ using pellumo::testing::ClosedByServer;
 using pellumo::testing::ConnectFrom;
 using pellumo::testing::ReadAnswer;
 using pellumo::testing::SendAll;
+using pellumo::testing::Trickler;
 
 using Steady = std::chrono::steady_clock;
 using Kind = Framing::Kind;
@@ -126,23 +128,13 @@ TEST_F(SlowClientsTest, FiveHundredTricklingAndIdleConnectionsLeaveOthersServed)
         ASSERT_GE(fd, 0) << "connection " << i;
         (i % 2 ? trickling : idle).push_back(fd);
     }
-    std::atomic<bool> go_on{true};
-    std::thread trickler([&] {
-        const std::string head = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
-        for (size_t at = 0; go_on; ++at) {
-            const char byte = at < head.size() ? head[at] : 'a';
-            for (int fd : trickling) ::send(fd, &byte, 1, MSG_NOSIGNAL);
-            for (int i = 0; i < 10 && go_on; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    std::optional<Trickler> trickler(std::in_place, trickling, std::chrono::milliseconds(100));
     std::vector<double> latencies;
     for (int i = 0; i < 40; ++i) {
         latencies.push_back(WellBehavedRequest());
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    go_on = false;
-    trickler.join();
+    trickler.reset();
     // The slow ones were all still connected while it was served.
     int still_open = 0;
     for (int fd : idle) still_open += !ClosedByServer(fd, 0);

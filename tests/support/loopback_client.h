@@ -11,10 +11,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace pellumo::testing {
 
@@ -87,5 +90,38 @@ inline bool ClosedByServer(int fd, int wait_ms) {
     char byte;
     return ::recv(fd, &byte, 1, MSG_PEEK) <= 0;
 }
+
+// Sends the start of a request head that never ends, one byte every
+// `every` on each of `fds`, until it goes out of scope: the slowest client
+// that still keeps its connection busy.
+class Trickler {
+  public:
+    Trickler(std::vector<int> fds, std::chrono::milliseconds every)
+        : fds_(std::move(fds)), thread_([this, every] { Run(every); }) {}
+    ~Trickler() {
+        go_on_ = false;
+        thread_.join();
+    }
+    Trickler(const Trickler&) = delete;
+    Trickler& operator=(const Trickler&) = delete;
+
+  private:
+    void Run(std::chrono::milliseconds every) {
+        const std::string head = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        for (size_t at = 0; go_on_; ++at) {
+            const char byte = at < head.size() ? head[at] : 'a';
+            for (int fd : fds_) ::send(fd, &byte, 1, MSG_NOSIGNAL);
+            // Waits in short steps, so that it stops at once.
+            for (auto waited = std::chrono::milliseconds(0); waited < every && go_on_;
+                 waited += std::chrono::milliseconds(10)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    }
+
+    const std::vector<int> fds_;
+    std::atomic<bool> go_on_{true};
+    std::thread thread_;
+};
 
 }  // namespace pellumo::testing
