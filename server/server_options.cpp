@@ -9,8 +9,8 @@
 
 #include "common/command_line.h"
 #include "common/text.h"
-#include "server/redis_client.h"
-#include "server/validation.h"
+#include "server/base/validation.h"
+#include "server/stores/redis/redis_client.h"
 
 namespace pellumo::server {
 

@@ -8,7 +8,7 @@
 #include "common/account_settings.h"
 #include "common/config.h"
 #include "common/games_ids.h"
-#include "server/forwarded_for.h"
+#include "server/http/forwarded_for.h"
 
 namespace pellumo::server {
 

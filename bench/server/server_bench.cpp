@@ -39,10 +39,10 @@
 #include <vector>
 
 #include "common/md5.h"
-#include "server/rank_index.h"
-#include "server/score_service.h"
+#include "server/scores/score_service.h"
 #include "server/server_app.h"
-#include "server/sqlite_storage.h"
+#include "server/stores/memory/rank_index.h"
+#include "server/stores/sqlite/sqlite_score_rows.h"
 #include "tests/support/loopback_client.h"
 
 namespace fs = std::filesystem;

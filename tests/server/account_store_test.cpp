@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "server/account_service.h"
-#include "server/memory_account_store.h"
-#include "server/pg_account_store.h"
-#include "server/sqlite_account_store.h"
+#include "server/accounts/account_service.h"
+#include "server/stores/memory/memory_account_store.h"
+#include "server/stores/postgres/pg_account_store.h"
+#include "server/stores/sqlite/sqlite_account_store.h"
 #include "servers/test_backend.h"
 
 namespace pellumo::server {

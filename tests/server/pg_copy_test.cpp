@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "server/periods.h"
+#include "server/base/periods.h"
 #include "server/server_app.h"
 #include "servers/test_backend.h"
 

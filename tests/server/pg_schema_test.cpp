@@ -2,13 +2,13 @@
 // was never migrated, or is older or newer than this build, is refused with
 // a line that says what to do.
 
-#include "server/pg_schema.h"
+#include "server/stores/postgres/pg_schema.h"
 
 #include <gtest/gtest.h>
 
 #include "server/pg_commands.h"
-#include "server/pg_score_rows.h"
 #include "server/server_app.h"
+#include "server/stores/postgres/pg_score_rows.h"
 #include "servers/test_backend.h"
 
 namespace pellumo::server {

@@ -1,7 +1,7 @@
 // The score rows in PostgreSQL keep the contract every back end keeps, and
 // keep it between processes: two pools on one database are two servers.
 
-#include "server/pg_score_rows.h"
+#include "server/stores/postgres/pg_score_rows.h"
 
 #include <gtest/gtest.h>
 

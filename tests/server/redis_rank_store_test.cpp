@@ -2,7 +2,7 @@
 // one set shared by two servers, and what happens when Redis goes away, a
 // write's outcome is unknown, or a server stops renewing its lease.
 
-#include "server/redis_rank_store.h"
+#include "server/stores/redis/redis_rank_store.h"
 
 #include <gtest/gtest.h>
 

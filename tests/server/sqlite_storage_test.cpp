@@ -1,8 +1,6 @@
 // The SQLite storage on its own: standings against a simple model of the
 // merge rules, and writes from many threads at once, committed in groups.
 
-#include "server/sqlite_storage.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,8 +13,9 @@
 #include <tuple>
 #include <vector>
 
-#include "server/periods.h"
-#include "server/sqlite_db.h"
+#include "server/base/periods.h"
+#include "server/stores/sqlite/sqlite_db.h"
+#include "server/stores/sqlite/sqlite_score_rows.h"
 
 namespace pellumo::server {
 namespace {

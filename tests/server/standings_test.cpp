@@ -3,7 +3,7 @@
 // and pages, a rank store that goes away, and two server processes writing
 // the same player at once; then the deals' counters and guest names.
 
-#include "server/standings.h"
+#include "server/scores/standings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <future>
 #include <thread>
 
-#include "server/deal_book.h"
-#include "server/guest_book.h"
-#include "server/memory_rank_store.h"
-#include "server/memory_score_rows.h"
+#include "server/scores/deal_book.h"
+#include "server/scores/guest_book.h"
+#include "server/stores/memory/memory_rank_store.h"
+#include "server/stores/memory/memory_score_rows.h"
 
 namespace pellumo::server {
 namespace {

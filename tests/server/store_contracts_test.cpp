@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "server/memory_rank_store.h"
-#include "server/memory_score_rows.h"
-#include "server/sqlite_storage.h"
+#include "server/stores/memory/memory_rank_store.h"
+#include "server/stores/memory/memory_score_rows.h"
+#include "server/stores/sqlite/sqlite_score_rows.h"
 
 namespace pellumo::server {
 namespace {
