@@ -131,7 +131,4 @@ std::vector<std::string> KnownConfigKeys();
 // listing), without the surrounding white space.
 std::optional<std::string> ReadSecretFile(const std::string& path, std::string* error);
 
-// Random printable secret: 48 hexadecimal digits.
-std::string RandomSecret();
-
 }  // namespace pellumo::server

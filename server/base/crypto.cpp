@@ -1,5 +1,6 @@
 #include "server/base/crypto.h"
 
+#include <openssl/rand.h>
 #include <openssl/sha.h>
 #include <sodium.h>
 
@@ -127,6 +128,12 @@ std::string NewToken() {
     InitSodium();
     unsigned char bytes[32];
     randombytes_buf(bytes, sizeof bytes);
+    return Hex(bytes, sizeof bytes);
+}
+
+std::string RandomSecret() {
+    unsigned char bytes[24];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
     return Hex(bytes, sizeof bytes);
 }
 

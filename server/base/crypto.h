@@ -54,6 +54,9 @@ std::string ShowCode(const std::string& code);
 // 256 random bits in hexadecimal: a session token.
 std::string NewToken();
 
+// Random printable secret: 48 hexadecimal digits (192 bits).
+std::string RandomSecret();
+
 // SHA-256 in hexadecimal: how codes and tokens are kept (they carry enough
 // randomness that a fast hash is enough).
 std::string Sha256Hex(std::string_view text);

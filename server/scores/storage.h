@@ -10,10 +10,13 @@
 
 namespace pellumo::server {
 
-// Where the data of pellumo-server lives. The HTTP services see only these
-// interfaces; SQLite is the back end we ship (sqlite_storage.h), and a back end
-// for a database server fits behind the same calls when one machine is no
-// longer enough. The account service adds its own store here.
+// What the score and guest services ask of the score centre: scores and
+// their standings, the deals of the challenge, guest names. The HTTP services
+// see only these interfaces. ScoreCentre (score_centre.h) answers them with
+// the rules of the standings over two stores, the durable rows and the rank
+// sets (server/stores/), whichever back end holds those: SQLite, PostgreSQL,
+// Redis or memory. The accounts and the games have stores of their own
+// beside them in server/stores/.
 
 enum class StoreStatus { kOk, kRefused, kError };
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "server/base/periods.h"
+#include "server/open_stores.h"
 #include "server/stores/sqlite/sqlite_db.h"
-#include "server/stores/sqlite/sqlite_score_rows.h"
 
 namespace pellumo::server {
 namespace {
@@ -45,7 +45,7 @@ class StorageTest : public ::testing::Test {
     void Open() {
         storage_.reset();
         std::string error;
-        storage_ = SqliteStorage::Open({(dir_ / "scores.db").string(), true}, &error);
+        storage_ = OpenSqliteScores({(dir_ / "scores.db").string(), true}, &error);
         ASSERT_TRUE(storage_) << error;
     }
     LeaderboardPage All(const BoardSpec& board, Period period, int64_t now,
@@ -56,7 +56,7 @@ class StorageTest : public ::testing::Test {
     }
 
     fs::path dir_;
-    std::unique_ptr<SqliteStorage> storage_;
+    std::unique_ptr<ScoreCentre> storage_;
 };
 
 // What the lists must show: per period bucket and player, the entry the merge
@@ -354,7 +354,7 @@ TEST_F(StorageTest, AFileOfAnotherSchemaIsRefusedAndLeftUntouched) {
             ASSERT_TRUE(db->Exec(c.setup)) << db->LastError();
         }
         std::string error;
-        EXPECT_FALSE(SqliteStorage::Open({path.string(), true}, &error));
+        EXPECT_FALSE(OpenSqliteScores({path.string(), true}, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
 
         std::string why;

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "server/server_options.h"
 #include "server/stores/rank_store.h"
 #include "server/stores/redis/redis_client.h"
 
@@ -21,18 +21,6 @@ struct RedisRankOptions {
     // the update of its set.
     int lease_ms = 5000;
 };
-
-RedisRankOptions RankOptionsFrom(const RedisSettings& settings);
-
-// The rank sets of a server on PostgreSQL: in Redis when one is configured,
-// shared with every server on it; else in this process's memory, which is
-// right only while this process is the database's one server.
-std::unique_ptr<RankStore> OpenRankStore(const ServerOptions& options);
-
-// Marks every rank set in the configured Redis for a rebuild from the
-// durable rows: each is rebuilt when it is next read. Returns an error
-// text, or empty; `lines` says what it did.
-std::string RebuildRanksCommand(const ServerOptions& options, std::vector<std::string>* lines);
 
 // Rank sets in Redis sorted sets, shared by every pellumo-server process
 // that talks to the same Redis.

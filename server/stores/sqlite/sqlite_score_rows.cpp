@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "server/stores/memory/memory_rank_store.h"
-
 namespace pellumo::server {
 
 using sqlite::Database;
@@ -726,18 +724,6 @@ RowStatus SqliteScoreRows::InsertGuest(const std::string& name, const std::strin
         *reserved = db.Changes() == 1;
         return RowStatus::kOk;
     });
-}
-
-// ---------------------------------------------------------------------------
-
-SqliteStorage::SqliteStorage(std::unique_ptr<SqliteScoreRows> rows)
-    : ScoreCentre(std::move(rows), std::make_unique<MemoryRankStore>()) {}
-
-std::unique_ptr<SqliteStorage> SqliteStorage::Open(const SqliteOptions& options,
-                                                   std::string* error) {
-    auto rows = SqliteScoreRows::Open(options, error);
-    if (!rows) return nullptr;
-    return std::unique_ptr<SqliteStorage>(new SqliteStorage(std::move(rows)));
 }
 
 }  // namespace pellumo::server

@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "server/scores/score_centre.h"
 #include "server/stores/score_rows.h"
 #include "server/stores/sqlite/sqlite_db.h"
 
@@ -111,18 +110,6 @@ class SqliteScoreRows final : public ScoreRows {
 
     std::mutex readers_mutex_;
     std::vector<std::unique_ptr<sqlite::Database>> readers_;
-};
-
-// The SQLite back end: the score centre over the rows of one file, with the
-// rank sets in this process's memory, filled from the file on first use. So
-// a rank, a page or a score costs no database access at all, and a
-// submission that does not improve anything costs one appended row.
-class SqliteStorage final : public ScoreCentre {
-  public:
-    static std::unique_ptr<SqliteStorage> Open(const SqliteOptions& options, std::string* error);
-
-  private:
-    explicit SqliteStorage(std::unique_ptr<SqliteScoreRows> rows);
 };
 
 }  // namespace pellumo::server
