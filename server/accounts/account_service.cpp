@@ -260,10 +260,10 @@ void AccountService::MailAlreadyRegistered(const std::string& email) {
 Reply AccountService::CheckBanned(const Query& form, const std::string& address) {
     Tries tries;
     if (auto refusal = Refusal(form, address, tries, "secureid", true)) return *refusal;
-    const auto banned = store_.IsBanned(address);
-    if (!banned) return Reply{500, kServerError};
+    const StoreStatus ban = store_.FindBan(address);
+    if (ban == StoreStatus::kError) return Reply{500, kServerError};
     // "3" (let through, with a reason) is never sent: nothing here needs it.
-    return Ok(*banned ? "2" : "1");
+    return Ok(ban == StoreStatus::kOk ? "2" : "1");
 }
 
 Reply AccountService::Login(const Query& form, const std::string& address) {
@@ -359,11 +359,11 @@ Reply AccountService::Enrol(const Query& form, const std::string& address) {
     const int64_t now = clock_();
     const std::string key = AccountKey(row.email_key);
     switch (store_.Insert(row)) {
-        case AccountWrite::kOk:
+        case StoreStatus::kOk:
             break;
-        case AccountWrite::kNameTaken:
+        case StoreStatus::kNameTaken:
             return Reply{409, kNameTaken};
-        case AccountWrite::kEmailTaken:
+        case StoreStatus::kEmailTaken:
             // The same "1" as for a new account, so registering does not tell
             // who plays; the owner hears of it.
             if (account_mails_.Take(key, now)) MailAlreadyRegistered(row.email);
@@ -413,7 +413,7 @@ Reply AccountService::Activate(const Query& form, const std::string& address) {
         return Reply{401, kWrongCode};
     }
     account->activated = true;
-    if (store_.Update(*account) != AccountWrite::kOk) return Reply{500, kServerError};
+    if (store_.Update(*account) != StoreStatus::kOk) return Reply{500, kServerError};
     return Ok();
 }
 
@@ -495,7 +495,7 @@ Reply AccountService::ResetPassword(const Query& form, const std::string& addres
         return Reply{401, kWrongCode};
     }
     account->password_hash = *hash;
-    if (store_.Update(*account) != AccountWrite::kOk) return Reply{500, kServerError};
+    if (store_.Update(*account) != StoreStatus::kOk) return Reply{500, kServerError};
     // Whoever knew the old password is logged out everywhere.
     store_.DeleteSessions(account->id, {});
     tries.account.Clear();
@@ -519,7 +519,7 @@ Reply AccountService::Update(const Query& form, const std::string& address) {
         const auto hash = hasher_.Hash(password);
         if (!hash) return Reply{500, kServerError};
         account.password_hash = *hash;
-        if (store_.Update(account) != AccountWrite::kOk) return Reply{500, kServerError};
+        if (store_.Update(account) != StoreStatus::kOk) return Reply{500, kServerError};
         // This device stays logged in; every other one is logged out.
         store_.DeleteSessions(account.id, session->row.hash);
         return Ok();
@@ -546,9 +546,9 @@ Reply AccountService::Update(const Query& form, const std::string& address) {
     account.email = *email;
     account.email_key = Lower(*email);
     switch (store_.Update(account)) {
-        case AccountWrite::kOk:
+        case StoreStatus::kOk:
             return Ok();
-        case AccountWrite::kEmailTaken:
+        case StoreStatus::kEmailTaken:
             return Reply{409, kEmailTaken};
         default:
             return Reply{500, kServerError};

@@ -24,7 +24,7 @@ int64_t DealBook::AverageMs(const DealRow& row) {
 
 StoreStatus DealBook::Submit(const DealSubmission& s) {
     int64_t board = 0;
-    if (names_.EnsureBoard(s.board.name, s.board.lower_is_better, &board) != RowStatus::kOk)
+    if (names_.EnsureBoard(s.board.name, s.board.lower_is_better, &board) != StoreStatus::kOk)
         return StoreStatus::kError;
     int64_t player = 0;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
@@ -34,10 +34,10 @@ StoreStatus DealBook::Submit(const DealSubmission& s) {
             player = *found;
         }
         DealRow stored;
-        const RowStatus read = rows_.FindDeal(board, s.deal, &stored);
-        if (read != RowStatus::kOk && read != RowStatus::kNotFound) return StoreStatus::kError;
+        const StoreStatus read = rows_.FindDeal(board, s.deal, &stored);
+        if (read != StoreStatus::kOk && read != StoreStatus::kNotFound) return StoreStatus::kError;
         const std::optional<DealRow> before =
-            read == RowStatus::kOk ? std::optional<DealRow>(stored) : std::nullopt;
+            read == StoreStatus::kOk ? std::optional<DealRow>(stored) : std::nullopt;
 
         DealPlayWrite write;
         write.board = board;
@@ -50,10 +50,10 @@ StoreStatus DealBook::Submit(const DealSubmission& s) {
         // The same player, deal and time again is the same play sent twice
         // (the signature carries no nonce), so it is counted once.
         switch (rows_.CommitDealPlay(write)) {
-            case RowStatus::kOk:
-            case RowStatus::kDuplicate:
+            case StoreStatus::kOk:
+            case StoreStatus::kDuplicate:
                 return StoreStatus::kOk;
-            case RowStatus::kConflict:
+            case StoreStatus::kConflict:
                 continue;
             default:
                 return StoreStatus::kError;
@@ -64,20 +64,20 @@ StoreStatus DealBook::Submit(const DealSubmission& s) {
 
 std::optional<StoredDeal> DealBook::Pick(const BoardSpec& board, uint64_t random) {
     int64_t board_id = 0;
-    if (names_.FindBoard(board.name, &board_id) != RowStatus::kOk) return std::nullopt;
+    if (names_.FindBoard(board.name, &board_id) != StoreStatus::kOk) return std::nullopt;
     int64_t max_id = 0;
-    if (rows_.MaxDealId(&max_id) != RowStatus::kOk || max_id <= 0) return std::nullopt;
+    if (rows_.MaxDealId(&max_id) != StoreStatus::kOk || max_id <= 0) return std::nullopt;
     // Ids are dense (deals are never deleted), so a random id is a uniform
     // pick; the first deal stands in when the draw lands past the last one of
     // this board.
     const int64_t start = int64_t(random % uint64_t(max_id)) + 1;
     for (int64_t from : {start, int64_t(1)}) {
         DealRow row;
-        const RowStatus status = rows_.DealFrom(board_id, from, &row);
-        if (status == RowStatus::kNotFound) continue;
-        if (status != RowStatus::kOk) return std::nullopt;
+        const StoreStatus status = rows_.DealFrom(board_id, from, &row);
+        if (status == StoreStatus::kNotFound) continue;
+        if (status != StoreStatus::kOk) return std::nullopt;
         std::vector<std::string> names;
-        if (names_.Names({row.best_player, row.first_player}, &names) != RowStatus::kOk)
+        if (names_.Names({row.best_player, row.first_player}, &names) != StoreStatus::kOk)
             return std::nullopt;
         StoredDeal deal;
         deal.id = row.id;
@@ -96,9 +96,9 @@ std::optional<StoredDeal> DealBook::Pick(const BoardSpec& board, uint64_t random
 
 int64_t DealBook::Count(const BoardSpec& board) {
     int64_t id = 0;
-    if (names_.FindBoard(board.name, &id) != RowStatus::kOk) return 0;
+    if (names_.FindBoard(board.name, &id) != StoreStatus::kOk) return 0;
     int64_t count = 0;
-    return rows_.CountDeals(id, &count) == RowStatus::kOk ? count : 0;
+    return rows_.CountDeals(id, &count) == StoreStatus::kOk ? count : 0;
 }
 
 }  // namespace pellumo::server

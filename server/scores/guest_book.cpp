@@ -2,15 +2,15 @@
 
 namespace pellumo::server {
 
-std::optional<bool> GuestBook::Reserve(const std::string& name, const std::string& platform,
-                                       const std::string& app, int64_t now_ms) {
+StoreStatus GuestBook::Reserve(const std::string& name, const std::string& platform,
+                               const std::string& app, int64_t now_ms) {
     const auto player = names_.PlayerOrZero(name);
-    if (!player) return std::nullopt;
-    if (*player != 0) return false;  // a player has it already
+    if (!player) return StoreStatus::kError;
+    if (*player != 0) return StoreStatus::kDuplicate;  // a player has it already
     bool reserved = false;
-    if (rows_.InsertGuest(name, platform, app, now_ms, &reserved) != RowStatus::kOk)
-        return std::nullopt;
-    return reserved;
+    if (rows_.InsertGuest(name, platform, app, now_ms, &reserved) != StoreStatus::kOk)
+        return StoreStatus::kError;
+    return reserved ? StoreStatus::kOk : StoreStatus::kDuplicate;
 }
 
 }  // namespace pellumo::server

@@ -12,8 +12,8 @@ class GuestBook final : public GuestStore {
   public:
     GuestBook(ScoreRows& rows, ScoreNames& names) : rows_(rows), names_(names) {}
 
-    std::optional<bool> Reserve(const std::string& name, const std::string& platform,
-                                const std::string& app, int64_t now_ms) override;
+    StoreStatus Reserve(const std::string& name, const std::string& platform,
+                        const std::string& app, int64_t now_ms) override;
 
   private:
     ScoreRows& rows_;

@@ -52,11 +52,11 @@ Reply GuestService::Register(const Query& q) {
 
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string name = "guest" + random_digits_();
-        const auto reserved = storage_.Guests().Reserve(name, *platform, *app, clock_());
-        if (!reserved) return Reply{500, "Failed"};
+        const StoreStatus reserved = storage_.Guests().Reserve(name, *platform, *app, clock_());
+        if (reserved == StoreStatus::kError) return Reply{500, "Failed"};
         // The answer is the name and nothing else: the game stores the whole
         // text as the name.
-        if (*reserved) return Reply{200, name};
+        if (reserved == StoreStatus::kOk) return Reply{200, name};
     }
     return Reply{503, "Failed"};
 }

@@ -2,58 +2,58 @@
 
 namespace pellumo::server {
 
-RowStatus ScoreNames::FindBoard(const std::string& name, int64_t* id) {
+StoreStatus ScoreNames::FindBoard(const std::string& name, int64_t* id) {
     {
         std::lock_guard lock(boards_mutex_);
         auto it = boards_.find(name);
         if (it != boards_.end()) {
             *id = it->second;
-            return RowStatus::kOk;
+            return StoreStatus::kOk;
         }
     }
-    const RowStatus status = rows_.FindBoard(name, id);
-    if (status == RowStatus::kOk) {
+    const StoreStatus status = rows_.FindBoard(name, id);
+    if (status == StoreStatus::kOk) {
         std::lock_guard lock(boards_mutex_);
         boards_[name] = *id;
     }
     return status;
 }
 
-RowStatus ScoreNames::EnsureBoard(const std::string& name, bool lower_is_better, int64_t* id) {
+StoreStatus ScoreNames::EnsureBoard(const std::string& name, bool lower_is_better, int64_t* id) {
     {
         std::lock_guard lock(boards_mutex_);
         auto it = boards_.find(name);
         if (it != boards_.end()) {
             *id = it->second;
-            return RowStatus::kOk;
+            return StoreStatus::kOk;
         }
     }
-    const RowStatus status = rows_.EnsureBoard(name, lower_is_better, id);
-    if (status == RowStatus::kOk) {
+    const StoreStatus status = rows_.EnsureBoard(name, lower_is_better, id);
+    if (status == StoreStatus::kOk) {
         std::lock_guard lock(boards_mutex_);
         boards_[name] = *id;
     }
     return status;
 }
 
-RowStatus ScoreNames::FindPlayer(const std::string& name, int64_t* id) {
+StoreStatus ScoreNames::FindPlayer(const std::string& name, int64_t* id) {
     {
         std::shared_lock lock(players_mutex_);
         if (const int64_t* known = player_ids_.Find(name)) {
             *id = *known;
-            return RowStatus::kOk;
+            return StoreStatus::kOk;
         }
     }
-    const RowStatus status = rows_.FindPlayer(name, id);
-    if (status == RowStatus::kOk) Learn(name, *id);
+    const StoreStatus status = rows_.FindPlayer(name, id);
+    if (status == StoreStatus::kOk) Learn(name, *id);
     return status;
 }
 
 std::optional<int64_t> ScoreNames::PlayerOrZero(const std::string& name) {
     int64_t id = 0;
-    const RowStatus status = FindPlayer(name, &id);
-    if (status == RowStatus::kOk) return id;
-    if (status == RowStatus::kNotFound) return 0;
+    const StoreStatus status = FindPlayer(name, &id);
+    if (status == StoreStatus::kOk) return id;
+    if (status == StoreStatus::kNotFound) return 0;
     return std::nullopt;
 }
 
@@ -63,7 +63,7 @@ void ScoreNames::Learn(const std::string& name, int64_t id) {
     player_names_.emplace(id, name);
 }
 
-RowStatus ScoreNames::Names(const std::vector<int64_t>& ids, std::vector<std::string>* names) {
+StoreStatus ScoreNames::Names(const std::vector<int64_t>& ids, std::vector<std::string>* names) {
     names->assign(ids.size(), std::string());
     std::vector<int64_t> unknown;
     {
@@ -77,10 +77,10 @@ RowStatus ScoreNames::Names(const std::vector<int64_t>& ids, std::vector<std::st
             }
         }
     }
-    if (unknown.empty()) return RowStatus::kOk;
+    if (unknown.empty()) return StoreStatus::kOk;
     std::vector<std::string> read;
-    const RowStatus status = rows_.PlayerNames(unknown, &read);
-    if (status != RowStatus::kOk || read.size() != unknown.size()) return RowStatus::kError;
+    const StoreStatus status = rows_.PlayerNames(unknown, &read);
+    if (status != StoreStatus::kOk || read.size() != unknown.size()) return StoreStatus::kError;
     std::map<int64_t, std::string> found;
     for (size_t i = 0; i < unknown.size(); ++i) {
         if (read[i].empty()) continue;
@@ -93,7 +93,7 @@ RowStatus ScoreNames::Names(const std::vector<int64_t>& ids, std::vector<std::st
             if (it != found.end()) (*names)[i] = it->second;
         }
     }
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
 }  // namespace pellumo::server

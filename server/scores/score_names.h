@@ -20,16 +20,16 @@ class ScoreNames {
   public:
     explicit ScoreNames(ScoreRows& rows) : rows_(rows) {}
 
-    RowStatus FindBoard(const std::string& name, int64_t* id);
-    RowStatus EnsureBoard(const std::string& name, bool lower_is_better, int64_t* id);
-    RowStatus FindPlayer(const std::string& name, int64_t* id);
+    StoreStatus FindBoard(const std::string& name, int64_t* id);
+    StoreStatus EnsureBoard(const std::string& name, bool lower_is_better, int64_t* id);
+    StoreStatus FindPlayer(const std::string& name, int64_t* id);
     // The player's id, 0 when there is no such player yet; nullopt when the
     // rows cannot say.
     std::optional<int64_t> PlayerOrZero(const std::string& name);
     // A player a write created by name.
     void Learn(const std::string& name, int64_t id);
     // Names in the order of `ids`.
-    RowStatus Names(const std::vector<int64_t>& ids, std::vector<std::string>* names);
+    StoreStatus Names(const std::vector<int64_t>& ids, std::vector<std::string>* names);
 
   private:
     ScoreRows& rows_;

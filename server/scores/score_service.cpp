@@ -167,7 +167,7 @@ Reply ScoreService::AddScore(const Query& q) {
             return Reply{200, std::string(kSucceeded)};
         case StoreStatus::kRefused:
             return Refused("not accepted");
-        case StoreStatus::kError:
+        default:  // kError
             break;
     }
     return StorageFailed();

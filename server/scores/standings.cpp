@@ -51,11 +51,11 @@ bool Standings::ReadOld(int64_t player, const std::array<RankSetId, 3>& sets, bo
     for (size_t i = 0; i < sets.size(); ++i) {
         (*old)[i].reset();
         RankMember member;
-        const RankStatus status =
-            cached ? ranks_.Find(sets[i], player, &member, nullptr) : RankStatus::kNotPresent;
-        if (status == RankStatus::kOk) {
+        const StoreStatus status =
+            cached ? ranks_.Find(sets[i], player, &member, nullptr) : StoreStatus::kNotPresent;
+        if (status == StoreStatus::kOk) {
             (*old)[i] = StandingEntry{member.score, member.seq, member.achieved_ms};
-        } else if (status != RankStatus::kNoMember) {
+        } else if (status != StoreStatus::kNotFound) {
             missing.push_back(i);
         }
     }
@@ -63,7 +63,7 @@ bool Standings::ReadOld(int64_t player, const std::array<RankSetId, 3>& sets, bo
     std::vector<StandingKey> keys;
     for (size_t i : missing) keys.push_back(KeyOf(sets[i]));
     std::vector<std::optional<StandingEntry>> read;
-    if (rows_.ReadEntries(player, keys, &read) != RowStatus::kOk || read.size() != keys.size())
+    if (rows_.ReadEntries(player, keys, &read) != StoreStatus::kOk || read.size() != keys.size())
         return false;
     for (size_t k = 0; k < missing.size(); ++k) (*old)[missing[k]] = read[k];
     return true;
@@ -73,7 +73,7 @@ StoreStatus Standings::Submit(const ScoreSubmission& s) {
     const bool lower = s.board.lower_is_better;
     if (s.rule == MergeRule::kRunningTotal && lower) return StoreStatus::kRefused;
     int64_t board = 0;
-    if (names_.EnsureBoard(s.board.name, lower, &board) != RowStatus::kOk)
+    if (names_.EnsureBoard(s.board.name, lower, &board) != StoreStatus::kOk)
         return StoreStatus::kError;
     Prune(board, s.now_ms);
     std::array<RankSetId, 3> sets;
@@ -86,7 +86,7 @@ StoreStatus Standings::Submit(const ScoreSubmission& s) {
         // Sets in this process's memory are worth filling at once, while they
         // are small: from then on a submission reads nothing from the rows.
         for (const RankSetId& set : sets) {
-            if (ranks_.Present(set) == RankStatus::kNotPresent) BuildUnlessBusy(set);
+            if (ranks_.Present(set) == StoreStatus::kNotPresent) BuildUnlessBusy(set);
         }
     }
 
@@ -122,9 +122,9 @@ StoreStatus Standings::Submit(const ScoreSubmission& s) {
         if (!write.result && write.entries.empty()) return StoreStatus::kOk;  // nothing changes
 
         ScoreCommit done;
-        const RowStatus status = rows_.CommitScore(write, &done);
-        if (status == RowStatus::kConflict) continue;
-        if (status != RowStatus::kOk || done.seqs.size() != write.entries.size())
+        const StoreStatus status = rows_.CommitScore(write, &done);
+        if (status == StoreStatus::kConflict) continue;
+        if (status != StoreStatus::kOk || done.seqs.size() != write.entries.size())
             return StoreStatus::kError;
         if (player == 0) names_.Learn(s.player, done.player);
         std::vector<RankPut> puts;
@@ -132,14 +132,14 @@ StoreStatus Standings::Submit(const ScoreSubmission& s) {
             puts.push_back({sets[moved[k]], RankMember{done.player, write.entries[k].score,
                                                        done.seqs[k], s.now_ms}});
         }
-        const std::vector<RankStatus> statuses = ranks_.PutAll(puts);
+        const std::vector<StoreStatus> statuses = ranks_.PutAll(puts);
         for (size_t k = 0; k < puts.size(); ++k) {
             const RankSetId& set = puts[k].set;
-            const RankStatus put = statuses[k];
-            if (put == RankStatus::kError) {
+            const StoreStatus put = statuses[k];
+            if (put == StoreStatus::kError) {
                 std::lock_guard lock(sets_mutex_);
                 stale_.insert(set);
-            } else if (put == RankStatus::kNotPresent) {
+            } else if (put == StoreStatus::kNotPresent) {
                 // Built now, while the set is as small as it will ever be;
                 // otherwise every write until the first read would miss it
                 // and that read would pay for all of them at once.
@@ -160,8 +160,8 @@ void Standings::Prune(int64_t board, int64_t now_ms) {
     }
     const PruneCuts cuts = CutsAt(now_ms);
     // A failed prune is tried again by the next submission.
-    if (rows_.PruneEntries(board, Period::kDaily, cuts.daily) != RowStatus::kOk ||
-        rows_.PruneEntries(board, Period::kWeekly, cuts.weekly) != RowStatus::kOk) {
+    if (rows_.PruneEntries(board, Period::kDaily, cuts.daily) != StoreStatus::kOk ||
+        rows_.PruneEntries(board, Period::kWeekly, cuts.weekly) != StoreStatus::kOk) {
         return;
     }
     std::vector<RankSetId> old;
@@ -180,7 +180,7 @@ void Standings::Prune(int64_t board, int64_t now_ms) {
 }
 
 void Standings::Forget(const RankSetId& set) {
-    const bool dropped = ranks_.Drop(set) == RankStatus::kOk;
+    const bool dropped = ranks_.Drop(set) == StoreStatus::kOk;
     std::lock_guard lock(sets_mutex_);
     built_.erase(set);
     if (dropped) {
@@ -213,18 +213,18 @@ bool Standings::Build(const RankSetId& set) {
 }
 
 bool Standings::BuildLocked(const RankSetId& set) {
-    const RankStatus present = ranks_.Present(set);
-    if (present == RankStatus::kError) return false;
-    if (present != RankStatus::kOk) {
+    const StoreStatus present = ranks_.Present(set);
+    if (present == StoreStatus::kError) return false;
+    if (present != StoreStatus::kOk) {
         // Nothing holds writes back meanwhile: a build of a million rows takes
         // seconds, and a submission must not wait for it.
         std::vector<StandingRow> rows;
-        if (rows_.ListEntries(KeyOf(set), &rows) != RowStatus::kOk) return false;
+        if (rows_.ListEntries(KeyOf(set), &rows) != StoreStatus::kOk) return false;
         {
             std::vector<RankMember> members;
             members.reserve(rows.size());
             for (const StandingRow& row : rows) members.push_back(MemberOf(row));
-            if (ranks_.Rebuild(set, std::move(members)) != RankStatus::kOk) return false;
+            if (ranks_.Rebuild(set, std::move(members)) != StoreStatus::kOk) return false;
             std::lock_guard lock(sets_mutex_);
             stale_.erase(set);
         }
@@ -237,11 +237,11 @@ bool Standings::BuildLocked(const RankSetId& set) {
         first.reserve(rows.size());
         for (const StandingRow& row : rows) first[row.player] = row.entry.seq;
         std::vector<StandingRow> now;
-        if (rows_.ListEntries(KeyOf(set), &now) != RowStatus::kOk) return false;
+        if (rows_.ListEntries(KeyOf(set), &now) != StoreStatus::kOk) return false;
         for (const StandingRow& row : now) {
             auto it = first.find(row.player);
             if (it != first.end() && it->second == row.entry.seq) continue;
-            if (ranks_.Put(set, MemberOf(row)) != RankStatus::kOk) {
+            if (ranks_.Put(set, MemberOf(row)) != StoreStatus::kOk) {
                 std::lock_guard lock(sets_mutex_);
                 stale_.insert(set);
                 return false;
@@ -268,9 +268,9 @@ bool Standings::BuildLocked(const RankSetId& set) {
 std::optional<LeaderboardPage> Standings::Page(const LeaderboardQuery& q) {
     LeaderboardPage page;
     int64_t board = 0;
-    const RowStatus board_status = names_.FindBoard(q.board.name, &board);
-    if (board_status == RowStatus::kNotFound) return page;  // nothing was ever submitted to it
-    if (board_status != RowStatus::kOk) return std::nullopt;
+    const StoreStatus board_status = names_.FindBoard(q.board.name, &board);
+    if (board_status == StoreStatus::kNotFound) return page;  // nothing was ever submitted to it
+    if (board_status != StoreStatus::kOk) return std::nullopt;
     int64_t player = 0;
     if (!q.player.empty()) {
         const auto found = names_.PlayerOrZero(q.player);
@@ -282,12 +282,12 @@ std::optional<LeaderboardPage> Standings::Page(const LeaderboardQuery& q) {
     DropStale();
     const RankRead read{player, q.offset, q.offset >= 0 ? q.limit : 0};
     RankPage ranked;
-    RankStatus status = ranks_.Read(set, read, &ranked);
-    if (status == RankStatus::kNotPresent) {
+    StoreStatus status = ranks_.Read(set, read, &ranked);
+    if (status == StoreStatus::kNotPresent) {
         if (!Build(set)) return std::nullopt;
         status = ranks_.Read(set, read, &ranked);
     }
-    if (status != RankStatus::kOk) return std::nullopt;
+    if (status != StoreStatus::kOk) return std::nullopt;
 
     page.total = ranked.total;
     if (ranked.player_position >= 0) {
@@ -297,7 +297,7 @@ std::optional<LeaderboardPage> Standings::Page(const LeaderboardQuery& q) {
     std::vector<int64_t> ids;
     for (const RankMember& m : ranked.members) ids.push_back(m.player);
     std::vector<std::string> names;
-    if (!ids.empty() && names_.Names(ids, &names) != RowStatus::kOk) return std::nullopt;
+    if (!ids.empty() && names_.Names(ids, &names) != StoreStatus::kOk) return std::nullopt;
     for (size_t i = 0; i < ranked.members.size(); ++i) {
         const RankMember& m = ranked.members[i];
         page.rows.push_back(
@@ -308,9 +308,9 @@ std::optional<LeaderboardPage> Standings::Page(const LeaderboardQuery& q) {
 
 int64_t Standings::ResultCount(const BoardSpec& board) {
     int64_t id = 0;
-    if (names_.FindBoard(board.name, &id) != RowStatus::kOk) return 0;
+    if (names_.FindBoard(board.name, &id) != StoreStatus::kOk) return 0;
     int64_t count = 0;
-    return rows_.CountResults(id, &count) == RowStatus::kOk ? count : 0;
+    return rows_.CountResults(id, &count) == StoreStatus::kOk ? count : 0;
 }
 
 }  // namespace pellumo::server

@@ -7,6 +7,7 @@
 
 #include "common/deal_text.h"
 #include "server/base/periods.h"
+#include "server/stores/store_status.h"
 
 namespace pellumo::server {
 
@@ -17,8 +18,6 @@ namespace pellumo::server {
 // sets (server/stores/), whichever back end holds those: SQLite, PostgreSQL,
 // Redis or memory. The accounts and the games have stores of their own
 // beside them in server/stores/.
-
-enum class StoreStatus { kOk, kRefused, kError };
 
 // A leaderboard: its table name and whether a lower score is better.
 struct BoardSpec {
@@ -115,9 +114,9 @@ class DealStore {
 class GuestStore {
   public:
     virtual ~GuestStore() = default;
-    // Stores `name` if no guest has it yet; false when it is taken.
-    virtual std::optional<bool> Reserve(const std::string& name, const std::string& platform,
-                                        const std::string& app, int64_t now_ms) = 0;
+    // Stores `name` if no guest or player has it yet; kDuplicate when it is taken.
+    virtual StoreStatus Reserve(const std::string& name, const std::string& platform,
+                                const std::string& app, int64_t now_ms) = 0;
 };
 
 class Storage {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "server/stores/store_status.h"
+
 namespace pellumo::server {
 
 // Where the accounts live. Rows in, rows out: every rule about accounts
@@ -25,9 +27,6 @@ struct AccountRow {
     int64_t created_ms = 0;
 };
 
-// Why an account was not stored.
-enum class AccountWrite { kOk, kNameTaken, kEmailTaken, kMissing, kError };
-
 enum class CodePurpose { kActivate = 1, kDelete = 2, kReset = 3 };
 
 struct CodeRow {
@@ -47,13 +46,14 @@ class AccountStore {
   public:
     virtual ~AccountStore() = default;
 
-    // Sets row.id on kOk.
-    virtual AccountWrite Insert(AccountRow& row) = 0;
+    // Sets row.id on kOk; kNameTaken or kEmailTaken when another account has
+    // the name or the address.
+    virtual StoreStatus Insert(AccountRow& row) = 0;
     virtual std::optional<AccountRow> FindById(int64_t id) = 0;
     virtual std::optional<AccountRow> FindByEmail(const std::string& email_key) = 0;
     // Writes the details, the address, the password hash and the activation
-    // flag of row.id.
-    virtual AccountWrite Update(const AccountRow& row) = 0;
+    // flag of row.id; kNotFound when there is no such account.
+    virtual StoreStatus Update(const AccountRow& row) = 0;
     // The account with its codes and sessions.
     virtual bool Delete(int64_t id) = 0;
 
@@ -70,8 +70,9 @@ class AccountStore {
     // Every session of the account except `keep` (empty: all).
     virtual bool DeleteSessions(int64_t account, const std::string& keep) = 0;
 
-    // Addresses refused by the ban check.
-    virtual std::optional<bool> IsBanned(const std::string& address) = 0;
+    // Addresses refused by the ban check: kOk when `address` is banned,
+    // kNotFound when it is not.
+    virtual StoreStatus FindBan(const std::string& address) = 0;
     virtual bool Ban(const std::string& address, int64_t now_ms) = 0;
 
     // Removes expired codes and sessions.

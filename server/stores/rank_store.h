@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "server/base/periods.h"
+#include "server/stores/store_status.h"
 
 namespace pellumo::server {
 
@@ -36,13 +37,6 @@ namespace pellumo::server {
 //   expire on their own some weeks after their period, for those no process
 //   remembers.
 // - Thread safety: every call may come from any request thread at once.
-
-enum class RankStatus {
-    kOk,
-    kNotPresent,  // the set is not built (or was dropped): rebuild it
-    kNoMember,    // the set is present, the player has no member in it
-    kError,
-};
 
 struct RankSetId {
     int64_t board = 0;
@@ -88,27 +82,27 @@ class RankStore {
     virtual bool Shared() const = 0;
 
     // kOk when present.
-    virtual RankStatus Present(const RankSetId& set) = 0;
-    virtual RankStatus Put(const RankSetId& set, const RankMember& member) = 0;
-    virtual RankStatus Remove(const RankSetId& set, int64_t player) = 0;
+    virtual StoreStatus Present(const RankSetId& set) = 0;
+    virtual StoreStatus Put(const RankSetId& set, const RankMember& member) = 0;
+    virtual StoreStatus Remove(const RankSetId& set, int64_t player) = 0;
     // The player's member and its 0-based position.
-    virtual RankStatus Find(const RankSetId& set, int64_t player, RankMember* member,
-                            int64_t* position) = 0;
+    virtual StoreStatus Find(const RankSetId& set, int64_t player, RankMember* member,
+                             int64_t* position) = 0;
     // Members at positions offset .. offset + count - 1 (fewer at the end).
-    virtual RankStatus Slice(const RankSetId& set, int64_t offset, int64_t count,
-                             std::vector<RankMember>* members) = 0;
-    virtual RankStatus Count(const RankSetId& set, int64_t* count) = 0;
+    virtual StoreStatus Slice(const RankSetId& set, int64_t offset, int64_t count,
+                              std::vector<RankMember>* members) = 0;
+    virtual StoreStatus Count(const RankSetId& set, int64_t* count) = 0;
     // Members in any order, one per player.
-    virtual RankStatus Rebuild(const RankSetId& set, std::vector<RankMember> members) = 0;
-    virtual RankStatus Drop(const RankSetId& set) = 0;
+    virtual StoreStatus Rebuild(const RankSetId& set, std::vector<RankMember> members) = 0;
+    virtual StoreStatus Drop(const RankSetId& set) = 0;
 
     // Count, the player's member and the slice together. kNotPresent when the
     // set is not built; a player without a member is not an error here.
     // The default calls the ones above; a remote store may do it in one trip.
-    virtual RankStatus Read(const RankSetId& set, const RankRead& read, RankPage* page);
+    virtual StoreStatus Read(const RankSetId& set, const RankRead& read, RankPage* page);
     // Put for each, a status each in the same order; the default calls Put,
     // a remote store may do them all in one trip.
-    virtual std::vector<RankStatus> PutAll(const std::vector<RankPut>& puts);
+    virtual std::vector<StoreStatus> PutAll(const std::vector<RankPut>& puts);
 };
 
 }  // namespace pellumo::server

@@ -7,6 +7,7 @@
 
 #include "common/deal_text.h"
 #include "server/base/periods.h"
+#include "server/stores/store_status.h"
 
 namespace pellumo::server {
 
@@ -38,14 +39,6 @@ namespace pellumo::server {
 // - Find-or-create (EnsureBoard, EnsurePlayer, a PlayerRef by name) must give
 //   every caller the same id when several create the same name at once.
 // - Thread safety: every call may come from any request thread at once.
-
-enum class RowStatus {
-    kOk,
-    kNotFound,   // the row asked for does not exist
-    kConflict,   // a "write if still as read" check failed; nothing was written
-    kDuplicate,  // CommitDealPlay: that play is stored already; nothing changed
-    kError,      // the store failed (down, full, damaged); nothing was written
-};
 
 // Which standings list an entry belongs to: a board's period, by the start
 // of that period in ms (0 for all time).
@@ -144,39 +137,39 @@ class ScoreRows {
     virtual ~ScoreRows() = default;
 
     // Boards and players: ids are never reused and never change.
-    virtual RowStatus FindBoard(const std::string& name, int64_t* id) = 0;
-    virtual RowStatus EnsureBoard(const std::string& name, bool lower_is_better, int64_t* id) = 0;
-    virtual RowStatus FindPlayer(const std::string& name, int64_t* id) = 0;
-    virtual RowStatus EnsurePlayer(const std::string& name, int64_t now_ms, int64_t* id) = 0;
+    virtual StoreStatus FindBoard(const std::string& name, int64_t* id) = 0;
+    virtual StoreStatus EnsureBoard(const std::string& name, bool lower_is_better, int64_t* id) = 0;
+    virtual StoreStatus FindPlayer(const std::string& name, int64_t* id) = 0;
+    virtual StoreStatus EnsurePlayer(const std::string& name, int64_t now_ms, int64_t* id) = 0;
     // Names in the order of `ids`; an unknown id gives an empty name.
-    virtual RowStatus PlayerNames(const std::vector<int64_t>& ids,
-                                  std::vector<std::string>* names) = 0;
+    virtual StoreStatus PlayerNames(const std::vector<int64_t>& ids,
+                                    std::vector<std::string>* names) = 0;
 
     // The player's entries under each key, in the order of `keys`.
-    virtual RowStatus ReadEntries(int64_t player, const std::vector<StandingKey>& keys,
-                                  std::vector<std::optional<StandingEntry>>* entries) = 0;
+    virtual StoreStatus ReadEntries(int64_t player, const std::vector<StandingKey>& keys,
+                                    std::vector<std::optional<StandingEntry>>* entries) = 0;
     // Every entry of one list, in no particular order.
-    virtual RowStatus ListEntries(const StandingKey& key, std::vector<StandingRow>* rows) = 0;
+    virtual StoreStatus ListEntries(const StandingKey& key, std::vector<StandingRow>* rows) = 0;
     // The player (when named), the result row and the entries, all or nothing.
-    virtual RowStatus CommitScore(const ScoreWrite& write, ScoreCommit* done) = 0;
+    virtual StoreStatus CommitScore(const ScoreWrite& write, ScoreCommit* done) = 0;
     // Deletes the entries of `board` and `period` whose bucket is before
     // `before_bucket`. Running it twice, or from two processes, is harmless.
-    virtual RowStatus PruneEntries(int64_t board, Period period, int64_t before_bucket) = 0;
-    virtual RowStatus CountResults(int64_t board, int64_t* count) = 0;
+    virtual StoreStatus PruneEntries(int64_t board, Period period, int64_t before_bucket) = 0;
+    virtual StoreStatus CountResults(int64_t board, int64_t* count) = 0;
 
     // Deals: ids are dense, from 1, and deals are never deleted.
-    virtual RowStatus FindDeal(int64_t board, const common::Deal& deal, DealRow* row) = 0;
-    virtual RowStatus CommitDealPlay(const DealPlayWrite& write) = 0;
+    virtual StoreStatus FindDeal(int64_t board, const common::Deal& deal, DealRow* row) = 0;
+    virtual StoreStatus CommitDealPlay(const DealPlayWrite& write) = 0;
     // The board's deal with the smallest id >= from_id (kNotFound: none).
-    virtual RowStatus DealFrom(int64_t board, int64_t from_id, DealRow* row) = 0;
+    virtual StoreStatus DealFrom(int64_t board, int64_t from_id, DealRow* row) = 0;
     // The largest deal id of any board (0 when there are none).
-    virtual RowStatus MaxDealId(int64_t* id) = 0;
-    virtual RowStatus CountDeals(int64_t board, int64_t* count) = 0;
+    virtual StoreStatus MaxDealId(int64_t* id) = 0;
+    virtual StoreStatus CountDeals(int64_t board, int64_t* count) = 0;
 
     // Guest names: stores the name unless a guest has it; `reserved` says
     // whether this call stored it.
-    virtual RowStatus InsertGuest(const std::string& name, const std::string& platform,
-                                  const std::string& app, int64_t now_ms, bool* reserved) = 0;
+    virtual StoreStatus InsertGuest(const std::string& name, const std::string& platform,
+                                    const std::string& app, int64_t now_ms, bool* reserved) = 0;
 };
 
 }  // namespace pellumo::server

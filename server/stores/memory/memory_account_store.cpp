@@ -2,22 +2,22 @@
 
 namespace pellumo::server {
 
-AccountWrite MemoryAccountStore::Clash(const AccountRow& row) const {
+StoreStatus MemoryAccountStore::Clash(const AccountRow& row) const {
     for (const auto& [id, other] : accounts_) {
         if (id == row.id) continue;
-        if (other.username_key == row.username_key) return AccountWrite::kNameTaken;
-        if (other.email_key == row.email_key) return AccountWrite::kEmailTaken;
+        if (other.username_key == row.username_key) return StoreStatus::kNameTaken;
+        if (other.email_key == row.email_key) return StoreStatus::kEmailTaken;
     }
-    return AccountWrite::kOk;
+    return StoreStatus::kOk;
 }
 
-AccountWrite MemoryAccountStore::Insert(AccountRow& row) {
+StoreStatus MemoryAccountStore::Insert(AccountRow& row) {
     std::lock_guard lock(mutex_);
     row.id = 0;
-    if (const auto clash = Clash(row); clash != AccountWrite::kOk) return clash;
+    if (const auto clash = Clash(row); clash != StoreStatus::kOk) return clash;
     row.id = next_id_++;
     accounts_[row.id] = row;
-    return AccountWrite::kOk;
+    return StoreStatus::kOk;
 }
 
 std::optional<AccountRow> MemoryAccountStore::FindById(int64_t id) {
@@ -34,15 +34,15 @@ std::optional<AccountRow> MemoryAccountStore::FindByEmail(const std::string& ema
     return std::nullopt;
 }
 
-AccountWrite MemoryAccountStore::Update(const AccountRow& row) {
+StoreStatus MemoryAccountStore::Update(const AccountRow& row) {
     std::lock_guard lock(mutex_);
     auto it = accounts_.find(row.id);
-    if (it == accounts_.end()) return AccountWrite::kMissing;
+    if (it == accounts_.end()) return StoreStatus::kNotFound;
     // The user name, the platform and the creation time stay as stored.
     AccountRow changed = it->second;
     changed.email = row.email;
     changed.email_key = row.email_key;
-    if (Clash(changed) == AccountWrite::kEmailTaken) return AccountWrite::kEmailTaken;
+    if (Clash(changed) == StoreStatus::kEmailTaken) return StoreStatus::kEmailTaken;
     changed.password_hash = row.password_hash;
     changed.first_name = row.first_name;
     changed.last_name = row.last_name;
@@ -51,7 +51,7 @@ AccountWrite MemoryAccountStore::Update(const AccountRow& row) {
     changed.sex = row.sex;
     changed.activated = row.activated;
     it->second = changed;
-    return AccountWrite::kOk;
+    return StoreStatus::kOk;
 }
 
 bool MemoryAccountStore::Delete(int64_t id) {
@@ -108,9 +108,9 @@ bool MemoryAccountStore::DeleteSessions(int64_t account, const std::string& keep
     return true;
 }
 
-std::optional<bool> MemoryAccountStore::IsBanned(const std::string& address) {
+StoreStatus MemoryAccountStore::FindBan(const std::string& address) {
     std::lock_guard lock(mutex_);
-    return banned_.count(address) > 0;
+    return banned_.count(address) > 0 ? StoreStatus::kOk : StoreStatus::kNotFound;
 }
 
 bool MemoryAccountStore::Ban(const std::string& address, int64_t now_ms) {

@@ -11,10 +11,10 @@ namespace pellumo::server {
 // every back end must keep.
 class MemoryAccountStore final : public AccountStore {
   public:
-    AccountWrite Insert(AccountRow& row) override;
+    StoreStatus Insert(AccountRow& row) override;
     std::optional<AccountRow> FindById(int64_t id) override;
     std::optional<AccountRow> FindByEmail(const std::string& email_key) override;
-    AccountWrite Update(const AccountRow& row) override;
+    StoreStatus Update(const AccountRow& row) override;
     bool Delete(int64_t id) override;
     bool PutCode(const CodeRow& row) override;
     std::optional<CodeRow> FindCode(const std::string& hash) override;
@@ -23,7 +23,7 @@ class MemoryAccountStore final : public AccountStore {
     std::optional<SessionRow> FindSession(const std::string& hash) override;
     bool DeleteSession(const std::string& hash) override;
     bool DeleteSessions(int64_t account, const std::string& keep) override;
-    std::optional<bool> IsBanned(const std::string& address) override;
+    StoreStatus FindBan(const std::string& address) override;
     bool Ban(const std::string& address, int64_t now_ms) override;
     void Expire(int64_t now_ms) override;
     bool RecordAttempt(const std::string& key, int64_t at_ms) override;
@@ -34,7 +34,7 @@ class MemoryAccountStore final : public AccountStore {
 
   private:
     // Needs mutex_; the other account that has `row`'s name or address.
-    AccountWrite Clash(const AccountRow& row) const;
+    StoreStatus Clash(const AccountRow& row) const;
 
     std::mutex mutex_;
     int64_t next_id_ = 1;

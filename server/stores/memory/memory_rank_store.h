@@ -17,17 +17,17 @@ namespace pellumo::server {
 class MemoryRankStore final : public RankStore {
   public:
     bool Shared() const override { return false; }
-    RankStatus Present(const RankSetId& set) override;
-    RankStatus Put(const RankSetId& set, const RankMember& member) override;
-    RankStatus Remove(const RankSetId& set, int64_t player) override;
-    RankStatus Find(const RankSetId& set, int64_t player, RankMember* member,
-                    int64_t* position) override;
-    RankStatus Slice(const RankSetId& set, int64_t offset, int64_t count,
-                     std::vector<RankMember>* members) override;
-    RankStatus Count(const RankSetId& set, int64_t* count) override;
-    RankStatus Rebuild(const RankSetId& set, std::vector<RankMember> members) override;
-    RankStatus Drop(const RankSetId& set) override;
-    RankStatus Read(const RankSetId& set, const RankRead& read, RankPage* page) override;
+    StoreStatus Present(const RankSetId& set) override;
+    StoreStatus Put(const RankSetId& set, const RankMember& member) override;
+    StoreStatus Remove(const RankSetId& set, int64_t player) override;
+    StoreStatus Find(const RankSetId& set, int64_t player, RankMember* member,
+                     int64_t* position) override;
+    StoreStatus Slice(const RankSetId& set, int64_t offset, int64_t count,
+                      std::vector<RankMember>* members) override;
+    StoreStatus Count(const RankSetId& set, int64_t* count) override;
+    StoreStatus Rebuild(const RankSetId& set, std::vector<RankMember> members) override;
+    StoreStatus Drop(const RankSetId& set) override;
+    StoreStatus Read(const RankSetId& set, const RankRead& read, RankPage* page) override;
 
   private:
     struct Stored {

@@ -4,7 +4,7 @@ namespace pellumo::server {
 
 #define PELLUMO_ROWS_GUARD        \
     std::lock_guard lock(mutex_); \
-    if (failing_) return RowStatus::kError
+    if (failing_) return StoreStatus::kError
 
 void MemoryScoreRows::SetFailing(bool failing) {
     std::lock_guard lock(mutex_);
@@ -16,50 +16,50 @@ std::map<std::pair<StandingKey, int64_t>, StandingEntry> MemoryScoreRows::AllEnt
     return entries_;
 }
 
-RowStatus MemoryScoreRows::FindBoard(const std::string& name, int64_t* id) {
+StoreStatus MemoryScoreRows::FindBoard(const std::string& name, int64_t* id) {
     PELLUMO_ROWS_GUARD;
     auto it = boards_.find(name);
-    if (it == boards_.end()) return RowStatus::kNotFound;
+    if (it == boards_.end()) return StoreStatus::kNotFound;
     *id = it->second;
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RowStatus MemoryScoreRows::EnsureBoard(const std::string& name, bool, int64_t* id) {
+StoreStatus MemoryScoreRows::EnsureBoard(const std::string& name, bool, int64_t* id) {
     PELLUMO_ROWS_GUARD;
     auto [it, added] = boards_.emplace(name, int64_t(boards_.size()) + 1);
     *id = it->second;
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RowStatus MemoryScoreRows::FindPlayer(const std::string& name, int64_t* id) {
+StoreStatus MemoryScoreRows::FindPlayer(const std::string& name, int64_t* id) {
     PELLUMO_ROWS_GUARD;
     auto it = players_.find(name);
-    if (it == players_.end()) return RowStatus::kNotFound;
+    if (it == players_.end()) return StoreStatus::kNotFound;
     *id = it->second;
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RowStatus MemoryScoreRows::EnsurePlayer(const std::string& name, int64_t, int64_t* id) {
+StoreStatus MemoryScoreRows::EnsurePlayer(const std::string& name, int64_t, int64_t* id) {
     PELLUMO_ROWS_GUARD;
     auto [it, added] = players_.emplace(name, int64_t(player_names_.size()) + 1);
     if (added) player_names_.push_back(name);
     *id = it->second;
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RowStatus MemoryScoreRows::PlayerNames(const std::vector<int64_t>& ids,
-                                       std::vector<std::string>* names) {
+StoreStatus MemoryScoreRows::PlayerNames(const std::vector<int64_t>& ids,
+                                         std::vector<std::string>* names) {
     PELLUMO_ROWS_GUARD;
     names->clear();
     for (int64_t id : ids) {
         const bool known = id >= 1 && id <= int64_t(player_names_.size());
         names->push_back(known ? player_names_[size_t(id - 1)] : std::string());
     }
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RowStatus MemoryScoreRows::ReadEntries(int64_t player, const std::vector<StandingKey>& keys,
-                                       std::vector<std::optional<StandingEntry>>* entries) {
+StoreStatus MemoryScoreRows::ReadEntries(int64_t player, const std::vector<StandingKey>& keys,
+                                         std::vector<std::optional<StandingEntry>>* entries) {
     PELLUMO_ROWS_GUARD;
     entries->clear();
     for (const StandingKey& key : keys) {
@@ -67,17 +67,17 @@ RowStatus MemoryScoreRows::ReadEntries(int64_t player, const std::vector<Standin
         entries->push_back(it == entries_.end() ? std::nullopt
                                                 : std::optional<StandingEntry>(it->second));
     }
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RowStatus MemoryScoreRows::ListEntries(const StandingKey& key, std::vector<StandingRow>* rows) {
+StoreStatus MemoryScoreRows::ListEntries(const StandingKey& key, std::vector<StandingRow>* rows) {
     PELLUMO_ROWS_GUARD;
     rows->clear();
     for (auto it = entries_.lower_bound({key, INT64_MIN});
          it != entries_.end() && it->first.first == key; ++it) {
         rows->push_back(StandingRow{it->first.second, it->second});
     }
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
 int64_t MemoryScoreRows::Known(const PlayerRef& player) const {
@@ -99,7 +99,7 @@ void MemoryScoreRows::BeforeNextCommit(std::function<void()> hook) {
     before_commit_ = std::move(hook);
 }
 
-RowStatus MemoryScoreRows::CommitScore(const ScoreWrite& write, ScoreCommit* done) {
+StoreStatus MemoryScoreRows::CommitScore(const ScoreWrite& write, ScoreCommit* done) {
     std::function<void()> hook;
     {
         std::lock_guard lock(mutex_);
@@ -112,7 +112,7 @@ RowStatus MemoryScoreRows::CommitScore(const ScoreWrite& write, ScoreCommit* don
         auto it = known ? entries_.find({e.key, known}) : entries_.end();
         const std::optional<int64_t> stored =
             it == entries_.end() ? std::nullopt : std::optional<int64_t>(it->second.seq);
-        if (stored != e.expected_seq) return RowStatus::kConflict;
+        if (stored != e.expected_seq) return StoreStatus::kConflict;
     }
     done->player = Create(write.player);
     if (write.result) ++results_[write.result->board];
@@ -122,24 +122,24 @@ RowStatus MemoryScoreRows::CommitScore(const ScoreWrite& write, ScoreCommit* don
         entries_[{e.key, done->player}] = StandingEntry{e.score, seq, e.achieved_ms};
         done->seqs.push_back(seq);
     }
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RowStatus MemoryScoreRows::PruneEntries(int64_t board, Period period, int64_t before_bucket) {
+StoreStatus MemoryScoreRows::PruneEntries(int64_t board, Period period, int64_t before_bucket) {
     PELLUMO_ROWS_GUARD;
     for (auto it = entries_.begin(); it != entries_.end();) {
         const StandingKey& key = it->first.first;
         const bool old = key.board == board && key.period == period && key.bucket < before_bucket;
         it = old ? entries_.erase(it) : std::next(it);
     }
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RowStatus MemoryScoreRows::CountResults(int64_t board, int64_t* count) {
+StoreStatus MemoryScoreRows::CountResults(int64_t board, int64_t* count) {
     PELLUMO_ROWS_GUARD;
     auto it = results_.find(board);
     *count = it == results_.end() ? 0 : it->second;
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
 DealRow* MemoryScoreRows::Deal(int64_t board, const common::Deal& deal) {
@@ -149,19 +149,19 @@ DealRow* MemoryScoreRows::Deal(int64_t board, const common::Deal& deal) {
     return nullptr;
 }
 
-RowStatus MemoryScoreRows::FindDeal(int64_t board, const common::Deal& deal, DealRow* row) {
+StoreStatus MemoryScoreRows::FindDeal(int64_t board, const common::Deal& deal, DealRow* row) {
     PELLUMO_ROWS_GUARD;
     const DealRow* stored = Deal(board, deal);
-    if (!stored) return RowStatus::kNotFound;
+    if (!stored) return StoreStatus::kNotFound;
     *row = *stored;
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RowStatus MemoryScoreRows::CommitDealPlay(const DealPlayWrite& write) {
+StoreStatus MemoryScoreRows::CommitDealPlay(const DealPlayWrite& write) {
     PELLUMO_ROWS_GUARD;
     DealRow* row = Deal(write.board, write.deal);
     if (!row) {
-        if (write.expected_plays) return RowStatus::kConflict;
+        if (write.expected_plays) return StoreStatus::kConflict;
         DealRow added;
         added.id = int64_t(deals_.size()) + 1;
         added.board = write.board;
@@ -171,10 +171,10 @@ RowStatus MemoryScoreRows::CommitDealPlay(const DealPlayWrite& write) {
         row = &deals_.back();
         row->first_player = Create(write.player);
     } else {
-        if (!write.expected_plays) return RowStatus::kConflict;
+        if (!write.expected_plays) return StoreStatus::kConflict;
         const int64_t known = Known(write.player);
-        if (known && plays_.count({row->id, known, write.score})) return RowStatus::kDuplicate;
-        if (row->plays != *write.expected_plays) return RowStatus::kConflict;
+        if (known && plays_.count({row->id, known, write.score})) return StoreStatus::kDuplicate;
+        if (row->plays != *write.expected_plays) return StoreStatus::kConflict;
     }
     const int64_t player = Create(write.player);
     plays_.insert({row->id, player, write.score});
@@ -183,38 +183,38 @@ RowStatus MemoryScoreRows::CommitDealPlay(const DealPlayWrite& write) {
     row->best_ms = write.after.best_ms;
     row->best_player = write.after.best_player ? write.after.best_player : player;
     row->last_ms = write.after.last_ms;
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RowStatus MemoryScoreRows::DealFrom(int64_t board, int64_t from_id, DealRow* row) {
+StoreStatus MemoryScoreRows::DealFrom(int64_t board, int64_t from_id, DealRow* row) {
     PELLUMO_ROWS_GUARD;
     for (size_t i = size_t(std::max<int64_t>(from_id, 1) - 1); i < deals_.size(); ++i) {
         if (deals_[i].board == board) {
             *row = deals_[i];
-            return RowStatus::kOk;
+            return StoreStatus::kOk;
         }
     }
-    return RowStatus::kNotFound;
+    return StoreStatus::kNotFound;
 }
 
-RowStatus MemoryScoreRows::MaxDealId(int64_t* id) {
+StoreStatus MemoryScoreRows::MaxDealId(int64_t* id) {
     PELLUMO_ROWS_GUARD;
     *id = int64_t(deals_.size());
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RowStatus MemoryScoreRows::CountDeals(int64_t board, int64_t* count) {
+StoreStatus MemoryScoreRows::CountDeals(int64_t board, int64_t* count) {
     PELLUMO_ROWS_GUARD;
     *count = 0;
     for (const DealRow& row : deals_) *count += row.board == board;
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RowStatus MemoryScoreRows::InsertGuest(const std::string& name, const std::string&,
-                                       const std::string&, int64_t, bool* reserved) {
+StoreStatus MemoryScoreRows::InsertGuest(const std::string& name, const std::string&,
+                                         const std::string&, int64_t, bool* reserved) {
     PELLUMO_ROWS_GUARD;
     *reserved = guests_.insert(name).second;
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
 #undef PELLUMO_ROWS_GUARD

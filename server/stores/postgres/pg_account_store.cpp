@@ -18,13 +18,13 @@ constexpr const char* kUpdate =
     "UPDATE accounts SET email = $2, email_key = $3, password_hash = $4, first_name = $5, "
     "last_name = $6, country = $7, age = $8, sex = $9, activated = $10 WHERE id = $1";
 
-AccountWrite WriteOutcome(const pg::Result& result) {
-    if (result.ok()) return AccountWrite::kOk;
+StoreStatus WriteOutcome(const pg::Result& result) {
+    if (result.ok()) return StoreStatus::kOk;
     if (result.State() == pg::kUniqueViolation) {
-        if (result.Constraint() == "accounts_username_key") return AccountWrite::kNameTaken;
-        if (result.Constraint() == "accounts_email_key") return AccountWrite::kEmailTaken;
+        if (result.Constraint() == "accounts_username_key") return StoreStatus::kNameTaken;
+        if (result.Constraint() == "accounts_email_key") return StoreStatus::kEmailTaken;
     }
-    return AccountWrite::kError;
+    return StoreStatus::kError;
 }
 
 std::optional<AccountRow> RowOf(const pg::Result& r) {
@@ -50,13 +50,13 @@ std::optional<AccountRow> RowOf(const pg::Result& r) {
 
 }  // namespace
 
-AccountWrite PgAccountStore::Insert(AccountRow& row) {
+StoreStatus PgAccountStore::Insert(AccountRow& row) {
     pg::Result r =
         pool_.Run(kInsert, {row.email, row.email_key, row.username, row.username_key,
                             row.password_hash, row.first_name, row.last_name, row.country, row.age,
                             row.sex, row.activated, row.platform, row.app, row.created_ms});
-    const AccountWrite outcome = WriteOutcome(r);
-    if (outcome == AccountWrite::kOk) row.id = r.Int(0, 0);
+    const StoreStatus outcome = WriteOutcome(r);
+    if (outcome == StoreStatus::kOk) row.id = r.Int(0, 0);
     return outcome;
 }
 
@@ -68,12 +68,12 @@ std::optional<AccountRow> PgAccountStore::FindByEmail(const std::string& email_k
     return RowOf(pool_.Run(kByEmail, {email_key}));
 }
 
-AccountWrite PgAccountStore::Update(const AccountRow& row) {
+StoreStatus PgAccountStore::Update(const AccountRow& row) {
     pg::Result r =
         pool_.Run(kUpdate, {row.id, row.email, row.email_key, row.password_hash, row.first_name,
                             row.last_name, row.country, row.age, row.sex, row.activated});
-    const AccountWrite outcome = WriteOutcome(r);
-    if (outcome == AccountWrite::kOk && r.Affected() != 1) return AccountWrite::kMissing;
+    const StoreStatus outcome = WriteOutcome(r);
+    if (outcome == StoreStatus::kOk && r.Affected() != 1) return StoreStatus::kNotFound;
     return outcome;
 }
 
@@ -132,10 +132,10 @@ bool PgAccountStore::DeleteSessions(int64_t account, const std::string& keep) {
         .ok();
 }
 
-std::optional<bool> PgAccountStore::IsBanned(const std::string& address) {
+StoreStatus PgAccountStore::FindBan(const std::string& address) {
     pg::Result r = pool_.Run("SELECT 1 FROM banned_addresses WHERE address = $1", {address});
-    if (!r.ok()) return std::nullopt;
-    return r.rows() > 0;
+    if (!r.ok()) return StoreStatus::kError;
+    return r.rows() > 0 ? StoreStatus::kOk : StoreStatus::kNotFound;
 }
 
 bool PgAccountStore::Ban(const std::string& address, int64_t now_ms) {

@@ -11,10 +11,10 @@ class PgAccountStore final : public AccountStore {
   public:
     explicit PgAccountStore(pg::Pool& pool) : pool_(pool) {}
 
-    AccountWrite Insert(AccountRow& row) override;
+    StoreStatus Insert(AccountRow& row) override;
     std::optional<AccountRow> FindById(int64_t id) override;
     std::optional<AccountRow> FindByEmail(const std::string& email_key) override;
-    AccountWrite Update(const AccountRow& row) override;
+    StoreStatus Update(const AccountRow& row) override;
     bool Delete(int64_t id) override;
     bool PutCode(const CodeRow& row) override;
     std::optional<CodeRow> FindCode(const std::string& hash) override;
@@ -23,7 +23,7 @@ class PgAccountStore final : public AccountStore {
     std::optional<SessionRow> FindSession(const std::string& hash) override;
     bool DeleteSession(const std::string& hash) override;
     bool DeleteSessions(int64_t account, const std::string& keep) override;
-    std::optional<bool> IsBanned(const std::string& address) override;
+    StoreStatus FindBan(const std::string& address) override;
     bool Ban(const std::string& address, int64_t now_ms) override;
     void Expire(int64_t now_ms) override;
     bool RecordAttempt(const std::string& key, int64_t at_ms) override;

@@ -21,25 +21,25 @@ class PgScoreRows final : public ScoreRows {
     explicit PgScoreRows(std::unique_ptr<pg::Pool> pool)
         : owned_(std::move(pool)), pool_(*owned_) {}
 
-    RowStatus FindBoard(const std::string& name, int64_t* id) override;
-    RowStatus EnsureBoard(const std::string& name, bool lower_is_better, int64_t* id) override;
-    RowStatus FindPlayer(const std::string& name, int64_t* id) override;
-    RowStatus EnsurePlayer(const std::string& name, int64_t now_ms, int64_t* id) override;
-    RowStatus PlayerNames(const std::vector<int64_t>& ids,
-                          std::vector<std::string>* names) override;
-    RowStatus ReadEntries(int64_t player, const std::vector<StandingKey>& keys,
-                          std::vector<std::optional<StandingEntry>>* entries) override;
-    RowStatus ListEntries(const StandingKey& key, std::vector<StandingRow>* rows) override;
-    RowStatus CommitScore(const ScoreWrite& write, ScoreCommit* done) override;
-    RowStatus PruneEntries(int64_t board, Period period, int64_t before_bucket) override;
-    RowStatus CountResults(int64_t board, int64_t* count) override;
-    RowStatus FindDeal(int64_t board, const common::Deal& deal, DealRow* row) override;
-    RowStatus CommitDealPlay(const DealPlayWrite& write) override;
-    RowStatus DealFrom(int64_t board, int64_t from_id, DealRow* row) override;
-    RowStatus MaxDealId(int64_t* id) override;
-    RowStatus CountDeals(int64_t board, int64_t* count) override;
-    RowStatus InsertGuest(const std::string& name, const std::string& platform,
-                          const std::string& app, int64_t now_ms, bool* reserved) override;
+    StoreStatus FindBoard(const std::string& name, int64_t* id) override;
+    StoreStatus EnsureBoard(const std::string& name, bool lower_is_better, int64_t* id) override;
+    StoreStatus FindPlayer(const std::string& name, int64_t* id) override;
+    StoreStatus EnsurePlayer(const std::string& name, int64_t now_ms, int64_t* id) override;
+    StoreStatus PlayerNames(const std::vector<int64_t>& ids,
+                            std::vector<std::string>* names) override;
+    StoreStatus ReadEntries(int64_t player, const std::vector<StandingKey>& keys,
+                            std::vector<std::optional<StandingEntry>>* entries) override;
+    StoreStatus ListEntries(const StandingKey& key, std::vector<StandingRow>* rows) override;
+    StoreStatus CommitScore(const ScoreWrite& write, ScoreCommit* done) override;
+    StoreStatus PruneEntries(int64_t board, Period period, int64_t before_bucket) override;
+    StoreStatus CountResults(int64_t board, int64_t* count) override;
+    StoreStatus FindDeal(int64_t board, const common::Deal& deal, DealRow* row) override;
+    StoreStatus CommitDealPlay(const DealPlayWrite& write) override;
+    StoreStatus DealFrom(int64_t board, int64_t from_id, DealRow* row) override;
+    StoreStatus MaxDealId(int64_t* id) override;
+    StoreStatus CountDeals(int64_t board, int64_t* count) override;
+    StoreStatus InsertGuest(const std::string& name, const std::string& platform,
+                            const std::string& app, int64_t now_ms, bool* reserved) override;
 
   private:
     std::unique_ptr<pg::Pool> owned_;

@@ -374,17 +374,17 @@ bool RedisRankStore::SettleOwed(const RankSetId* only) {
     return true;
 }
 
-RankStatus RedisRankStore::Present(const RankSetId& set) {
+StoreStatus RedisRankStore::Present(const RankSetId& set) {
     RankPage page;
     return Read(set, RankRead{}, &page);
 }
 
-RankStatus RedisRankStore::Put(const RankSetId& set, const RankMember& member) {
+StoreStatus RedisRankStore::Put(const RankSetId& set, const RankMember& member) {
     return PutAll({RankPut{set, member}}).front();
 }
 
-std::vector<RankStatus> RedisRankStore::PutAll(const std::vector<RankPut>& puts) {
-    std::vector<RankStatus> statuses(puts.size(), RankStatus::kError);
+std::vector<StoreStatus> RedisRankStore::PutAll(const std::vector<RankPut>& puts) {
+    std::vector<StoreStatus> statuses(puts.size(), StoreStatus::kError);
     std::vector<std::vector<std::string>> commands;
     std::vector<size_t> sent;  // which put each command is
     for (size_t i = 0; i < puts.size(); ++i) {
@@ -414,14 +414,14 @@ std::vector<RankStatus> RedisRankStore::PutAll(const std::vector<RankPut>& puts)
             Owe(puts[sent[k]].set);
             LogProblem("Redis: " + reply.text);
         } else {
-            statuses[sent[k]] = IsInteger(reply, -1) ? RankStatus::kNotPresent : RankStatus::kOk;
+            statuses[sent[k]] = IsInteger(reply, -1) ? StoreStatus::kNotPresent : StoreStatus::kOk;
         }
     }
     return statuses;
 }
 
-RankStatus RedisRankStore::Remove(const RankSetId& set, int64_t player) {
-    if (!SettleOwed(&set)) return RankStatus::kError;
+StoreStatus RedisRankStore::Remove(const RankSetId& set, int64_t player) {
+    if (!SettleOwed(&set)) return StoreStatus::kError;
     const Keys keys = KeysOf(set);
     RedisValue reply;
     std::string error;
@@ -430,16 +430,16 @@ RankStatus RedisRankStore::Remove(const RankSetId& set, int64_t player) {
                 &reply, &error)) {
         Owe(set);
         LogProblem(error);
-        return RankStatus::kError;
+        return StoreStatus::kError;
     }
-    if (IsInteger(reply, -1)) return RankStatus::kNotPresent;
-    if (IsInteger(reply, 0)) return RankStatus::kNoMember;
-    return RankStatus::kOk;
+    if (IsInteger(reply, -1)) return StoreStatus::kNotPresent;
+    if (IsInteger(reply, 0)) return StoreStatus::kNotFound;
+    return StoreStatus::kOk;
 }
 
-RankStatus RedisRankStore::Read(const RankSetId& set, const RankRead& read, RankPage* page) {
+StoreStatus RedisRankStore::Read(const RankSetId& set, const RankRead& read, RankPage* page) {
     *page = RankPage{};
-    if (!SettleOwed(&set)) return RankStatus::kError;
+    if (!SettleOwed(&set)) return StoreStatus::kError;
     const bool rows = read.limit > 0 && read.offset >= 0;
     // ZRANGE's last position, kept from overflowing.
     const int64_t last =
@@ -454,15 +454,15 @@ RankStatus RedisRankStore::Read(const RankSetId& set, const RankRead& read, Rank
                  std::to_string(rows ? read.offset : 0), std::to_string(last), rows ? "1" : "0"},
                 &reply, &error)) {
         LogProblem(error);
-        return RankStatus::kError;
+        return StoreStatus::kError;
     }
     auto nonsense = [&] {
         LogProblem("Redis answered a read with something unexpected");
         *page = RankPage{};
-        return RankStatus::kError;
+        return StoreStatus::kError;
     };
     if (reply.type != RedisValue::Type::kArray || reply.items.empty()) return nonsense();
-    if (IsInteger(reply.items[0], -1)) return RankStatus::kNotPresent;
+    if (IsInteger(reply.items[0], -1)) return StoreStatus::kNotPresent;
     const auto& items = reply.items;
     if (items.size() != 6 || !IsInteger(items[0], 1) ||
         items[1].type != RedisValue::Type::kInteger ||
@@ -483,38 +483,38 @@ RankStatus RedisRankStore::Read(const RankSetId& set, const RankRead& read, Rank
         if (!DecodeMember(set, flat[i].text, flat[i + 1].text, &member)) return nonsense();
         page->members.push_back(member);
     }
-    return RankStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RankStatus RedisRankStore::Find(const RankSetId& set, int64_t player, RankMember* member,
-                                int64_t* position) {
+StoreStatus RedisRankStore::Find(const RankSetId& set, int64_t player, RankMember* member,
+                                 int64_t* position) {
     RankPage page;
-    const RankStatus status = Read(set, RankRead{player, 0, 0}, &page);
-    if (status != RankStatus::kOk) return status;
-    if (page.player_position < 0) return RankStatus::kNoMember;
+    const StoreStatus status = Read(set, RankRead{player, 0, 0}, &page);
+    if (status != StoreStatus::kOk) return status;
+    if (page.player_position < 0) return StoreStatus::kNotFound;
     if (member) *member = page.player_member;
     if (position) *position = page.player_position;
-    return RankStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RankStatus RedisRankStore::Slice(const RankSetId& set, int64_t offset, int64_t count,
-                                 std::vector<RankMember>* members) {
+StoreStatus RedisRankStore::Slice(const RankSetId& set, int64_t offset, int64_t count,
+                                  std::vector<RankMember>* members) {
     RankPage page;
     members->clear();
-    const RankStatus status = Read(set, RankRead{0, offset, count}, &page);
-    if (status == RankStatus::kOk) *members = std::move(page.members);
+    const StoreStatus status = Read(set, RankRead{0, offset, count}, &page);
+    if (status == StoreStatus::kOk) *members = std::move(page.members);
     return status;
 }
 
-RankStatus RedisRankStore::Count(const RankSetId& set, int64_t* count) {
+StoreStatus RedisRankStore::Count(const RankSetId& set, int64_t* count) {
     RankPage page;
-    const RankStatus status = Read(set, RankRead{}, &page);
-    if (status == RankStatus::kOk) *count = page.total;
+    const StoreStatus status = Read(set, RankRead{}, &page);
+    if (status == StoreStatus::kOk) *count = page.total;
     return status;
 }
 
-RankStatus RedisRankStore::Rebuild(const RankSetId& set, std::vector<RankMember> members) {
-    if (!SettleOwed(&set)) return RankStatus::kError;
+StoreStatus RedisRankStore::Rebuild(const RankSetId& set, std::vector<RankMember> members) {
+    if (!SettleOwed(&set)) return StoreStatus::kError;
     const Keys keys = KeysOf(set);
     // Built aside under names of its own, then swapped in at once.
     const std::string token = RandomSecret().substr(0, 16);
@@ -527,7 +527,7 @@ RankStatus RedisRankStore::Rebuild(const RankSetId& set, std::vector<RankMember>
         RedisValue ignored;
         std::string error;
         client_.Run({"UNLINK", built_set, built_members}, &ignored, &error);
-        return RankStatus::kError;
+        return StoreStatus::kError;
     };
     std::vector<std::vector<std::string>> commands;
     auto flush = [&]() -> bool {
@@ -572,10 +572,10 @@ RankStatus RedisRankStore::Rebuild(const RankSetId& set, std::vector<RankMember>
         return fail(error);
     }
     if (!IsInteger(reply, 1)) return fail("a rebuilt set was not whole (did Redis restart?)");
-    return RankStatus::kOk;
+    return StoreStatus::kOk;
 }
 
-RankStatus RedisRankStore::Drop(const RankSetId& set) {
+StoreStatus RedisRankStore::Drop(const RankSetId& set) {
     const Keys keys = KeysOf(set);
     RedisValue reply;
     std::string error;
@@ -583,9 +583,9 @@ RankStatus RedisRankStore::Drop(const RankSetId& set) {
         reply.is_error()) {
         Owe(set);
         LogProblem(error.empty() ? reply.text : error);
-        return RankStatus::kError;
+        return StoreStatus::kError;
     }
-    return RankStatus::kOk;
+    return StoreStatus::kOk;
 }
 
 void RedisRankStore::Heartbeat() {

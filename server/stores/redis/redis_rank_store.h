@@ -59,18 +59,18 @@ class RedisRankStore final : public RankStore {
     bool InvalidateAll(std::string* error);
 
     bool Shared() const override { return true; }
-    RankStatus Present(const RankSetId& set) override;
-    RankStatus Put(const RankSetId& set, const RankMember& member) override;
-    std::vector<RankStatus> PutAll(const std::vector<RankPut>& puts) override;
-    RankStatus Remove(const RankSetId& set, int64_t player) override;
-    RankStatus Find(const RankSetId& set, int64_t player, RankMember* member,
-                    int64_t* position) override;
-    RankStatus Slice(const RankSetId& set, int64_t offset, int64_t count,
-                     std::vector<RankMember>* members) override;
-    RankStatus Count(const RankSetId& set, int64_t* count) override;
-    RankStatus Rebuild(const RankSetId& set, std::vector<RankMember> members) override;
-    RankStatus Drop(const RankSetId& set) override;
-    RankStatus Read(const RankSetId& set, const RankRead& read, RankPage* page) override;
+    StoreStatus Present(const RankSetId& set) override;
+    StoreStatus Put(const RankSetId& set, const RankMember& member) override;
+    std::vector<StoreStatus> PutAll(const std::vector<RankPut>& puts) override;
+    StoreStatus Remove(const RankSetId& set, int64_t player) override;
+    StoreStatus Find(const RankSetId& set, int64_t player, RankMember* member,
+                     int64_t* position) override;
+    StoreStatus Slice(const RankSetId& set, int64_t offset, int64_t count,
+                      std::vector<RankMember>* members) override;
+    StoreStatus Count(const RankSetId& set, int64_t* count) override;
+    StoreStatus Rebuild(const RankSetId& set, std::vector<RankMember> members) override;
+    StoreStatus Drop(const RankSetId& set) override;
+    StoreStatus Read(const RankSetId& set, const RankRead& read, RankPage* page) override;
 
   private:
     struct Keys;

@@ -79,18 +79,18 @@ std::unique_ptr<SqliteAccountStore> SqliteAccountStore::Open(const std::string& 
     return std::unique_ptr<SqliteAccountStore>(new SqliteAccountStore(std::move(db)));
 }
 
-AccountWrite SqliteAccountStore::WriteOutcome(int rc) {
-    if (rc == SQLITE_DONE) return AccountWrite::kOk;
+StoreStatus SqliteAccountStore::WriteOutcome(int rc) {
+    if (rc == SQLITE_DONE) return StoreStatus::kOk;
     if (rc == SQLITE_CONSTRAINT_UNIQUE) {
         // Which of the two unique columns refused it.
         const std::string message = db_->LastError();
-        if (message.find("username_key") != std::string::npos) return AccountWrite::kNameTaken;
-        if (message.find("email_key") != std::string::npos) return AccountWrite::kEmailTaken;
+        if (message.find("username_key") != std::string::npos) return StoreStatus::kNameTaken;
+        if (message.find("email_key") != std::string::npos) return StoreStatus::kEmailTaken;
     }
-    return AccountWrite::kError;
+    return StoreStatus::kError;
 }
 
-AccountWrite SqliteAccountStore::Insert(AccountRow& row) {
+StoreStatus SqliteAccountStore::Insert(AccountRow& row) {
     std::lock_guard lock(mutex_);
     Stmt insert = db_->Prepare(kInsert);
     insert.Bind(1, row.email)
@@ -107,8 +107,8 @@ AccountWrite SqliteAccountStore::Insert(AccountRow& row) {
         .Bind(12, row.platform)
         .Bind(13, row.app)
         .Bind(14, row.created_ms);
-    const AccountWrite outcome = WriteOutcome(insert.Step());
-    if (outcome == AccountWrite::kOk) row.id = sqlite3_last_insert_rowid(db_->handle());
+    const StoreStatus outcome = WriteOutcome(insert.Step());
+    if (outcome == StoreStatus::kOk) row.id = sqlite3_last_insert_rowid(db_->handle());
     return outcome;
 }
 
@@ -148,7 +148,7 @@ std::optional<AccountRow> SqliteAccountStore::FindByEmail(const std::string& ema
     return FindWhere(kByEmail, &email_key, 0);
 }
 
-AccountWrite SqliteAccountStore::Update(const AccountRow& row) {
+StoreStatus SqliteAccountStore::Update(const AccountRow& row) {
     std::lock_guard lock(mutex_);
     Stmt update = db_->Prepare(kUpdate);
     update.Bind(1, row.id)
@@ -161,8 +161,8 @@ AccountWrite SqliteAccountStore::Update(const AccountRow& row) {
         .Bind(8, row.age)
         .Bind(9, row.sex)
         .Bind(10, int64_t(row.activated));
-    const AccountWrite outcome = WriteOutcome(update.Step());
-    if (outcome == AccountWrite::kOk && db_->Changes() != 1) return AccountWrite::kMissing;
+    const StoreStatus outcome = WriteOutcome(update.Step());
+    if (outcome == StoreStatus::kOk && db_->Changes() != 1) return StoreStatus::kNotFound;
     return outcome;
 }
 
@@ -225,13 +225,13 @@ bool SqliteAccountStore::DeleteSessions(int64_t account, const std::string& keep
     return remove.Bind(1, account).Bind(2, keep).Step() == SQLITE_DONE;
 }
 
-std::optional<bool> SqliteAccountStore::IsBanned(const std::string& address) {
+StoreStatus SqliteAccountStore::FindBan(const std::string& address) {
     std::lock_guard lock(mutex_);
     Stmt select = db_->Prepare("SELECT 1 FROM banned_addresses WHERE address = ?1");
     const int rc = select.Bind(1, address).Step();
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    return std::nullopt;
+    if (rc == SQLITE_ROW) return StoreStatus::kOk;
+    if (rc == SQLITE_DONE) return StoreStatus::kNotFound;
+    return StoreStatus::kError;
 }
 
 bool SqliteAccountStore::Ban(const std::string& address, int64_t now_ms) {

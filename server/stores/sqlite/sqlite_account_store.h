@@ -17,10 +17,10 @@ class SqliteAccountStore final : public AccountStore {
     static std::unique_ptr<SqliteAccountStore> Open(const std::string& path, bool wal,
                                                     std::string* error);
 
-    AccountWrite Insert(AccountRow& row) override;
+    StoreStatus Insert(AccountRow& row) override;
     std::optional<AccountRow> FindById(int64_t id) override;
     std::optional<AccountRow> FindByEmail(const std::string& email_key) override;
-    AccountWrite Update(const AccountRow& row) override;
+    StoreStatus Update(const AccountRow& row) override;
     bool Delete(int64_t id) override;
     bool PutCode(const CodeRow& row) override;
     std::optional<CodeRow> FindCode(const std::string& hash) override;
@@ -29,7 +29,7 @@ class SqliteAccountStore final : public AccountStore {
     std::optional<SessionRow> FindSession(const std::string& hash) override;
     bool DeleteSession(const std::string& hash) override;
     bool DeleteSessions(int64_t account, const std::string& keep) override;
-    std::optional<bool> IsBanned(const std::string& address) override;
+    StoreStatus FindBan(const std::string& address) override;
     bool Ban(const std::string& address, int64_t now_ms) override;
     void Expire(int64_t now_ms) override;
     bool RecordAttempt(const std::string& key, int64_t at_ms) override;
@@ -41,7 +41,7 @@ class SqliteAccountStore final : public AccountStore {
   private:
     explicit SqliteAccountStore(std::unique_ptr<sqlite::Database> db) : db_(std::move(db)) {}
     std::optional<AccountRow> FindWhere(const char* sql, const std::string* text, int64_t id);
-    AccountWrite WriteOutcome(int rc);
+    StoreStatus WriteOutcome(int rc);
 
     std::mutex mutex_;
     std::unique_ptr<sqlite::Database> db_;

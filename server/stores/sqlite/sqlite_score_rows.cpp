@@ -179,11 +179,11 @@ bool ReadDeal(const Stmt& s, DealRow* row) {
 }
 
 // One value of a query, for the counts.
-RowStatus ReadCount(Stmt& s, int64_t* out) {
+StoreStatus ReadCount(Stmt& s, int64_t* out) {
     const int rc = s.Step();
-    if (rc != SQLITE_ROW) return RowStatus::kError;
+    if (rc != SQLITE_ROW) return StoreStatus::kError;
     *out = s.Int(0);
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
 }  // namespace
@@ -341,7 +341,7 @@ struct SqliteScoreRows::Waiter {
     std::atomic<uint32_t> state{kWaiting};
 };
 
-RowStatus SqliteScoreRows::RunWrite(WriteFn fn) {
+StoreStatus SqliteScoreRows::RunWrite(WriteFn fn) {
     static thread_local Waiter waiter;
     Job job;
     job.run = std::move(fn);
@@ -350,7 +350,7 @@ RowStatus SqliteScoreRows::RunWrite(WriteFn fn) {
     bool lead = false;
     {
         std::lock_guard lock(queue_mutex_);
-        if (stopping_) return RowStatus::kError;
+        if (stopping_) return StoreStatus::kError;
         if (!forming_) forming_ = std::make_shared<Group>();
         group = forming_;
         group->jobs.push_back(&job);
@@ -407,9 +407,9 @@ void SqliteScoreRows::RunBatch(const std::vector<Job*>& batch) {
     Database& db = *writer_db_;
     const bool began = db.Prepare("BEGIN IMMEDIATE").Step() == SQLITE_DONE;
     for (Job* job : batch) {
-        job->status = RowStatus::kError;
+        job->status = StoreStatus::kError;
         if (!began || db.Prepare("SAVEPOINT job").Step() != SQLITE_DONE) continue;
-        RowStatus status = RowStatus::kError;
+        StoreStatus status = StoreStatus::kError;
         try {
             status = job->run(db);
         } catch (const std::exception& e) {
@@ -421,8 +421,8 @@ void SqliteScoreRows::RunBatch(const std::vector<Job*>& batch) {
         }
         // Only a write that went through is kept; a refused one (conflict,
         // duplicate) leaves nothing behind, as a failed one.
-        if (status != RowStatus::kOk || db.Prepare("RELEASE job").Step() != SQLITE_DONE) {
-            if (status == RowStatus::kOk) status = RowStatus::kError;
+        if (status != StoreStatus::kOk || db.Prepare("RELEASE job").Step() != SQLITE_DONE) {
+            if (status == StoreStatus::kOk) status = StoreStatus::kError;
             db.Prepare("ROLLBACK TO job").Step();
             db.Prepare("RELEASE job").Step();
         }
@@ -434,7 +434,7 @@ void SqliteScoreRows::RunBatch(const std::vector<Job*>& batch) {
         if (began) db.Exec("ROLLBACK");
         std::fprintf(stderr, "pellumo-server: database write failed: %s\n", why.c_str());
         for (Job* job : batch) {
-            if (job->status == RowStatus::kOk) job->status = RowStatus::kError;
+            if (job->status == StoreStatus::kOk) job->status = StoreStatus::kError;
         }
     }
 }
@@ -459,90 +459,91 @@ SqliteScoreRows::Lease SqliteScoreRows::AcquireReader() {
 }
 
 template <class Fn>
-RowStatus SqliteScoreRows::Read(Fn fn) {
+StoreStatus SqliteScoreRows::Read(Fn fn) {
     Lease lease = AcquireReader();
-    if (!lease.get()) return RowStatus::kError;
+    if (!lease.get()) return StoreStatus::kError;
     return fn(*lease.get());
 }
 
-RowStatus SqliteScoreRows::ResolvePlayer(Database& db, const PlayerRef& player, bool create,
-                                         int64_t* id) {
+StoreStatus SqliteScoreRows::ResolvePlayer(Database& db, const PlayerRef& player, bool create,
+                                           int64_t* id) {
     if (player.id != 0) {
         *id = player.id;
-        return RowStatus::kOk;
+        return StoreStatus::kOk;
     }
     {
         Stmt select = db.Prepare(kSelectPlayer);
         const int rc = select.Bind(1, player.name).Step();
         if (rc == SQLITE_ROW) {
             *id = select.Int(0);
-            return RowStatus::kOk;
+            return StoreStatus::kOk;
         }
-        if (rc != SQLITE_DONE) return RowStatus::kError;
+        if (rc != SQLITE_DONE) return StoreStatus::kError;
     }
-    if (!create) return RowStatus::kNotFound;
+    if (!create) return StoreStatus::kNotFound;
     Stmt insert = db.Prepare(kInsertPlayer);
     if (insert.Bind(1, player.name).Bind(2, player.now_ms).Step() != SQLITE_DONE)
-        return RowStatus::kError;
+        return StoreStatus::kError;
     *id = sqlite3_last_insert_rowid(db.handle());
-    return RowStatus::kOk;
+    return StoreStatus::kOk;
 }
 
 // ---------------------------------------------------------------------------
 // Boards and players
 
-RowStatus SqliteScoreRows::FindBoard(const std::string& name, int64_t* id) {
+StoreStatus SqliteScoreRows::FindBoard(const std::string& name, int64_t* id) {
     return Read([&](Database& db) {
         Stmt select = db.Prepare(kSelectBoard);
         const int rc = select.Bind(1, name).Step();
         if (rc == SQLITE_ROW) *id = select.Int(0);
-        return rc == SQLITE_ROW    ? RowStatus::kOk
-               : rc == SQLITE_DONE ? RowStatus::kNotFound
-                                   : RowStatus::kError;
+        return rc == SQLITE_ROW    ? StoreStatus::kOk
+               : rc == SQLITE_DONE ? StoreStatus::kNotFound
+                                   : StoreStatus::kError;
     });
 }
 
-RowStatus SqliteScoreRows::EnsureBoard(const std::string& name, bool lower_is_better, int64_t* id) {
+StoreStatus SqliteScoreRows::EnsureBoard(const std::string& name, bool lower_is_better,
+                                         int64_t* id) {
     return RunWrite([&](Database& db) {
         Stmt insert = db.Prepare(kInsertBoard);
         if (insert.Bind(1, name).Bind(2, int64_t(lower_is_better)).Step() != SQLITE_DONE)
-            return RowStatus::kError;
+            return StoreStatus::kError;
         Stmt select = db.Prepare(kSelectBoard);
-        if (select.Bind(1, name).Step() != SQLITE_ROW) return RowStatus::kError;
+        if (select.Bind(1, name).Step() != SQLITE_ROW) return StoreStatus::kError;
         *id = select.Int(0);
-        return RowStatus::kOk;
+        return StoreStatus::kOk;
     });
 }
 
-RowStatus SqliteScoreRows::FindPlayer(const std::string& name, int64_t* id) {
+StoreStatus SqliteScoreRows::FindPlayer(const std::string& name, int64_t* id) {
     return Read([&](Database& db) { return ResolvePlayer(db, PlayerRef{0, name, 0}, false, id); });
 }
 
-RowStatus SqliteScoreRows::EnsurePlayer(const std::string& name, int64_t now_ms, int64_t* id) {
+StoreStatus SqliteScoreRows::EnsurePlayer(const std::string& name, int64_t now_ms, int64_t* id) {
     return RunWrite([&](Database& db) {
         return ResolvePlayer(db, PlayerRef{0, name, now_ms}, true, id);
     });
 }
 
-RowStatus SqliteScoreRows::PlayerNames(const std::vector<int64_t>& ids,
-                                       std::vector<std::string>* names) {
+StoreStatus SqliteScoreRows::PlayerNames(const std::vector<int64_t>& ids,
+                                         std::vector<std::string>* names) {
     return Read([&](Database& db) {
         names->clear();
         for (int64_t id : ids) {
             Stmt select = db.Prepare(kSelectPlayerName);
             const int rc = select.Bind(1, id).Step();
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE) return RowStatus::kError;
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) return StoreStatus::kError;
             names->push_back(rc == SQLITE_ROW ? select.Text(0) : std::string());
         }
-        return RowStatus::kOk;
+        return StoreStatus::kOk;
     });
 }
 
 // ---------------------------------------------------------------------------
 // Standings
 
-RowStatus SqliteScoreRows::ReadEntries(int64_t player, const std::vector<StandingKey>& keys,
-                                       std::vector<std::optional<StandingEntry>>* entries) {
+StoreStatus SqliteScoreRows::ReadEntries(int64_t player, const std::vector<StandingKey>& keys,
+                                         std::vector<std::optional<StandingEntry>>* entries) {
     return Read([&](Database& db) {
         entries->clear();
         for (const StandingKey& key : keys) {
@@ -554,14 +555,14 @@ RowStatus SqliteScoreRows::ReadEntries(int64_t player, const std::vector<Standin
             } else if (rc == SQLITE_DONE) {
                 entries->push_back(std::nullopt);
             } else {
-                return RowStatus::kError;
+                return StoreStatus::kError;
             }
         }
-        return RowStatus::kOk;
+        return StoreStatus::kOk;
     });
 }
 
-RowStatus SqliteScoreRows::ListEntries(const StandingKey& key, std::vector<StandingRow>* rows) {
+StoreStatus SqliteScoreRows::ListEntries(const StandingKey& key, std::vector<StandingRow>* rows) {
     return Read([&](Database& db) {
         rows->clear();
         Stmt list = db.Prepare(kListEntries);
@@ -571,21 +572,21 @@ RowStatus SqliteScoreRows::ListEntries(const StandingKey& key, std::vector<Stand
             rows->push_back(
                 StandingRow{list.Int(0), StandingEntry{list.Int(1), list.Int(2), list.Int(3)}});
         }
-        return rc == SQLITE_DONE ? RowStatus::kOk : RowStatus::kError;
+        return rc == SQLITE_DONE ? StoreStatus::kOk : StoreStatus::kError;
     });
 }
 
-RowStatus SqliteScoreRows::CommitScore(const ScoreWrite& write, ScoreCommit* done) {
+StoreStatus SqliteScoreRows::CommitScore(const ScoreWrite& write, ScoreCommit* done) {
     return RunWrite([&](Database& db) {
         int64_t player = 0;
-        if (ResolvePlayer(db, write.player, true, &player) != RowStatus::kOk)
-            return RowStatus::kError;
+        if (ResolvePlayer(db, write.player, true, &player) != StoreStatus::kOk)
+            return StoreStatus::kError;
         if (write.result) {
             const auto& r = *write.result;
             Stmt log = db.Prepare(kInsertResult);
             if (log.Bind(1, r.board).Bind(2, player).Bind(3, r.score).Bind(4, r.at_ms).Step() !=
                 SQLITE_DONE) {
-                return RowStatus::kError;
+                return StoreStatus::kError;
             }
         }
         done->player = player;
@@ -596,26 +597,26 @@ RowStatus SqliteScoreRows::CommitScore(const ScoreWrite& write, ScoreCommit* don
             put.Bind(1, e.key.board).Bind(2, int64_t(e.key.period)).Bind(3, e.key.bucket);
             put.Bind(4, player).Bind(5, e.score).Bind(6, seq).Bind(7, e.achieved_ms);
             if (e.expected_seq) put.Bind(8, *e.expected_seq);
-            if (put.Step() != SQLITE_DONE) return RowStatus::kError;
+            if (put.Step() != SQLITE_DONE) return StoreStatus::kError;
             // Exactly one row, or the entry is no longer as it was read.
-            if (db.Changes() != 1) return RowStatus::kConflict;
+            if (db.Changes() != 1) return StoreStatus::kConflict;
             done->seqs.push_back(seq);
         }
-        return RowStatus::kOk;
+        return StoreStatus::kOk;
     });
 }
 
-RowStatus SqliteScoreRows::PruneEntries(int64_t board, Period period, int64_t before_bucket) {
+StoreStatus SqliteScoreRows::PruneEntries(int64_t board, Period period, int64_t before_bucket) {
     return RunWrite([&](Database& db) {
         Stmt prune = db.Prepare(kPruneBefore);
         return prune.Bind(1, board).Bind(2, int64_t(period)).Bind(3, before_bucket).Step() ==
                        SQLITE_DONE
-                   ? RowStatus::kOk
-                   : RowStatus::kError;
+                   ? StoreStatus::kOk
+                   : StoreStatus::kError;
     });
 }
 
-RowStatus SqliteScoreRows::CountResults(int64_t board, int64_t* count) {
+StoreStatus SqliteScoreRows::CountResults(int64_t board, int64_t* count) {
     return Read([&](Database& db) {
         Stmt select = db.Prepare(kCountResults);
         select.Bind(1, board);
@@ -626,19 +627,19 @@ RowStatus SqliteScoreRows::CountResults(int64_t board, int64_t* count) {
 // ---------------------------------------------------------------------------
 // Deals
 
-RowStatus SqliteScoreRows::FindDeal(int64_t board, const common::Deal& deal, DealRow* row) {
+StoreStatus SqliteScoreRows::FindDeal(int64_t board, const common::Deal& deal, DealRow* row) {
     unsigned char layout[common::kDealTiles];
     LayoutOf(deal, layout);
     return Read([&](Database& db) {
         Stmt select = db.Prepare(kSelectDeal);
         const int rc = select.Bind(1, board).BindBlob(2, layout, sizeof layout).Step();
-        if (rc == SQLITE_DONE) return RowStatus::kNotFound;
-        if (rc != SQLITE_ROW || !ReadDeal(select, row)) return RowStatus::kError;
-        return RowStatus::kOk;
+        if (rc == SQLITE_DONE) return StoreStatus::kNotFound;
+        if (rc != SQLITE_ROW || !ReadDeal(select, row)) return StoreStatus::kError;
+        return StoreStatus::kOk;
     });
 }
 
-RowStatus SqliteScoreRows::CommitDealPlay(const DealPlayWrite& w) {
+StoreStatus SqliteScoreRows::CommitDealPlay(const DealPlayWrite& w) {
     unsigned char layout[common::kDealTiles];
     LayoutOf(w.deal, layout);
     return RunWrite([&](Database& db) {
@@ -648,14 +649,15 @@ RowStatus SqliteScoreRows::CommitDealPlay(const DealPlayWrite& w) {
             const int rc = select.Bind(1, w.board).BindBlob(2, layout, sizeof layout).Step();
             if (rc == SQLITE_ROW) {
                 stored.emplace();
-                if (!ReadDeal(select, &*stored)) return RowStatus::kError;
+                if (!ReadDeal(select, &*stored)) return StoreStatus::kError;
             } else if (rc != SQLITE_DONE) {
-                return RowStatus::kError;
+                return StoreStatus::kError;
             }
         }
-        if (stored.has_value() != w.expected_plays.has_value()) return RowStatus::kConflict;
+        if (stored.has_value() != w.expected_plays.has_value()) return StoreStatus::kConflict;
         int64_t player = 0;
-        if (ResolvePlayer(db, w.player, true, &player) != RowStatus::kOk) return RowStatus::kError;
+        if (ResolvePlayer(db, w.player, true, &player) != StoreStatus::kOk)
+            return StoreStatus::kError;
         const int64_t best_player = w.after.best_player ? w.after.best_player : player;
         int64_t deal_id = 0;
         if (!stored) {
@@ -663,7 +665,7 @@ RowStatus SqliteScoreRows::CommitDealPlay(const DealPlayWrite& w) {
             insert.Bind(1, w.board).BindBlob(2, layout, sizeof layout).Bind(3, w.after.plays);
             insert.Bind(4, w.after.total_ms).Bind(5, w.after.best_ms).Bind(6, best_player);
             insert.Bind(7, player).Bind(8, w.at_ms).Bind(9, w.after.last_ms);
-            if (insert.Step() != SQLITE_DONE || db.Changes() != 1) return RowStatus::kError;
+            if (insert.Step() != SQLITE_DONE || db.Changes() != 1) return StoreStatus::kError;
             deal_id = sqlite3_last_insert_rowid(db.handle());
         } else {
             deal_id = stored->id;
@@ -672,37 +674,37 @@ RowStatus SqliteScoreRows::CommitDealPlay(const DealPlayWrite& w) {
             Stmt play = db.Prepare(kInsertDealPlay);
             if (play.Bind(1, deal_id).Bind(2, player).Bind(3, w.score).Bind(4, w.at_ms).Step() !=
                 SQLITE_DONE) {
-                return RowStatus::kError;
+                return StoreStatus::kError;
             }
-            if (db.Changes() == 0) return RowStatus::kDuplicate;
+            if (db.Changes() == 0) return StoreStatus::kDuplicate;
         }
-        if (!stored) return RowStatus::kOk;
+        if (!stored) return StoreStatus::kOk;
         Stmt update = db.Prepare(kUpdateDeal);
         update.Bind(1, deal_id).Bind(2, w.after.plays).Bind(3, w.after.total_ms);
         update.Bind(4, w.after.best_ms).Bind(5, best_player).Bind(6, w.after.last_ms);
-        if (update.Bind(7, *w.expected_plays).Step() != SQLITE_DONE) return RowStatus::kError;
-        return db.Changes() == 1 ? RowStatus::kOk : RowStatus::kConflict;
+        if (update.Bind(7, *w.expected_plays).Step() != SQLITE_DONE) return StoreStatus::kError;
+        return db.Changes() == 1 ? StoreStatus::kOk : StoreStatus::kConflict;
     });
 }
 
-RowStatus SqliteScoreRows::DealFrom(int64_t board, int64_t from_id, DealRow* row) {
+StoreStatus SqliteScoreRows::DealFrom(int64_t board, int64_t from_id, DealRow* row) {
     return Read([&](Database& db) {
         Stmt select = db.Prepare(kDealFrom);
         const int rc = select.Bind(1, board).Bind(2, from_id).Step();
-        if (rc == SQLITE_DONE) return RowStatus::kNotFound;
-        if (rc != SQLITE_ROW || !ReadDeal(select, row)) return RowStatus::kError;
-        return RowStatus::kOk;
+        if (rc == SQLITE_DONE) return StoreStatus::kNotFound;
+        if (rc != SQLITE_ROW || !ReadDeal(select, row)) return StoreStatus::kError;
+        return StoreStatus::kOk;
     });
 }
 
-RowStatus SqliteScoreRows::MaxDealId(int64_t* id) {
+StoreStatus SqliteScoreRows::MaxDealId(int64_t* id) {
     return Read([&](Database& db) {
         Stmt select = db.Prepare(kMaxDealId);
         return ReadCount(select, id);
     });
 }
 
-RowStatus SqliteScoreRows::CountDeals(int64_t board, int64_t* count) {
+StoreStatus SqliteScoreRows::CountDeals(int64_t board, int64_t* count) {
     return Read([&](Database& db) {
         Stmt select = db.Prepare(kCountDeals);
         select.Bind(1, board);
@@ -713,16 +715,16 @@ RowStatus SqliteScoreRows::CountDeals(int64_t board, int64_t* count) {
 // ---------------------------------------------------------------------------
 // Guest names
 
-RowStatus SqliteScoreRows::InsertGuest(const std::string& name, const std::string& platform,
-                                       const std::string& app, int64_t now_ms, bool* reserved) {
+StoreStatus SqliteScoreRows::InsertGuest(const std::string& name, const std::string& platform,
+                                         const std::string& app, int64_t now_ms, bool* reserved) {
     return RunWrite([&](Database& db) {
         Stmt insert = db.Prepare(kInsertGuest);
         if (insert.Bind(1, name).Bind(2, platform).Bind(3, app).Bind(4, now_ms).Step() !=
             SQLITE_DONE) {
-            return RowStatus::kError;
+            return StoreStatus::kError;
         }
         *reserved = db.Changes() == 1;
-        return RowStatus::kOk;
+        return StoreStatus::kOk;
     });
 }
 
