@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "servers/postgres_suites.h"
 #include "servers/test_backend.h"
 #include "store_contracts.h"
 #include "support/wait_for.h"
@@ -32,7 +33,9 @@ std::vector<ScoreRowsFactory> PostgresRows() {
 
 INSTANTIATE_TEST_SUITE_P(Postgres, ScoreRowsContract, ::testing::ValuesIn(PostgresRows()),
                          ContractName<ScoreRows>);
+// Without PostgreSQL the instance above holds no test: one says so instead.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ScoreRowsContract);
+const bool kContractSaysSkipped = testing::SaySkippedWithoutPostgres("ScoreRowsContract");
 
 // Two pools on one fresh database, as two server processes have.
 struct TwoPools {
