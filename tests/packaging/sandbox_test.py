@@ -80,7 +80,9 @@ def main():
                       "--guest-secret-file", key, "--account-secret-file", key,
                       "--account-login-secret-file", key, "--log-file", os.path.join(tmp, "log")],
             env=dict(os.environ, NOTIFY_SOCKET=notify_path))
-        notify.settimeout(20)
+        # Only a guard against a hang: under strace a sanitized build on a busy
+        # machine may take many seconds to get ready.
+        notify.settimeout(60)
         while b"READY=1" not in notify.recv(4096):
             pass
         base = f"http://127.0.0.1:{port}"
@@ -89,7 +91,7 @@ def main():
                        "/vanta_score_php/uAddScore.php?tablename=Pellumo_TB_1&name=ab&score=5",
                        "/gas_php/register_guestuser.php?platform=a&secure=b&app=c"]:
             try:
-                urllib.request.urlopen(base + target, timeout=5).read()
+                urllib.request.urlopen(base + target, timeout=30).read()
             except urllib.error.HTTPError:
                 pass
         # The account service: a production-cost hash, a code mailed to the outbox, a login.
