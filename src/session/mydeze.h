@@ -284,8 +284,16 @@ class MyDeze : public engine::Behaviour {
     void OnApplicationPause(bool paused) override;
     // Scene start: the data folder and clock of the high scores, the save on quitting.
     void UsePersistentFiles();
-    // A won real game enters the local high scores.
+    // A won real game enters the local high scores, at the finish and before
+    // its saved game goes, so that nothing from here on can lose it.
     void AddLocalHighScore();
+    // A win the last run had not finished recording (it was killed between
+    // the files) is recorded now, once, and its saved game is not resumed.
+    void RecordWinLeftByLastRun();
+    // The start time the saved-game file holds, when it holds a record.
+    std::optional<double> SavedGameStart() const;
+    // Told once a run that wins are not kept on the disk.
+    bool bToldWinsNotKept = false;
     // This game's local high scores, in its data folder and on its clock.
     HighScores highScores;
 
@@ -293,6 +301,10 @@ class MyDeze : public engine::Behaviour {
     // The game in play into the saved-game file; the player is told once a run
     // when that fails.
     bool WriteSavedGame();
+    // `record` into the high scores, and what went wrong with them told.
+    void RecordInHighScores(const HighScoreRecord& record);
+    // A damaged file kept aside, an unreadable one, a win not written.
+    void TellHighScoreTrouble(bool written);
 
   public:
     // ================================================================ demo

@@ -52,9 +52,14 @@ void MyDeze::FinishGame(bool bPressEndButton) {
     else
         Sound("wingame.wav");
     _GameStage = _FinishedGame;
-    if (!bDemo) ForgetSavedGame();
     iPuzzleScore = session::ElapsedMilliseconds(_tPuzzleStartTime, Now(), _time_factor);
     strDateFinished = session::LocalDateTimeText(Now());
+    // A win is kept here, at the tap that wins it, not when its display ends:
+    // a kill, a quit or the background during the display would lose it.
+    if (!bDemo && !bPressEndButton)
+        AddLocalHighScore();
+    else if (!bDemo)
+        ForgetSavedGame();
     if (bDemo) ++iCoinsTotal;
     ShowCurrentTime();
     FinishGame_Pattern2_majiang(bPressEndButton);

@@ -234,9 +234,14 @@ TEST_F(ResumeTest, SpecialFilesInTheDataFolderHangNothingAndAreKeptAside) {
     });
     const nlohmann::json start = p.Ask("dialog");
     ASSERT_FALSE(start.is_discarded()) << "the start hung";
-    ASSERT_EQ(start["dialogs"].size(), 1u);
-    EXPECT_EQ(start["dialogs"][0]["message"], "The saved game could not be loaded.");
-    for (const char* c : {"choose 0", "wait 0.5", "button Start", "wait 1"})
+    // Both found at the start, and both told there.
+    std::vector<std::string> told;
+    for (const auto& d : start["dialogs"]) told.push_back(d["message"]);
+    EXPECT_EQ(told, (std::vector<std::string>{"The high-score file was damaged. It is kept as "
+                                              "savedGames.gd1.damaged and a new list has begun.",
+                                              "The saved game could not be loaded."}));
+    for (size_t k = 0; k < told.size(); ++k) ASSERT_EQ(p.Ask("choose 0")["ok"], true);
+    for (const char* c : {"wait 0.5", "button Start", "wait 1"})
         ASSERT_EQ(p.Ask(c)["ok"], true) << c;
     for (int i = 0; i < 106; ++i) ASSERT_EQ(p.Ask("next")["ok"], true) << i;
     ASSERT_EQ(p.Ask("wait 11")["ok"], true) << "the end of the game hung";

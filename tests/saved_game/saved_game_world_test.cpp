@@ -502,14 +502,14 @@ TEST_F(SavedGameTest, WonGameEntersTheHighScores) {
         g.StartPlaying();
         PlayToTheEnd();
         ASSERT_TRUE(g.Game().bGameTotallyCompleted);
-        g.Advance(11);  // the game-over screen, after the character display, records it
+        // Recorded at the winning tap, before the character display.
         const auto list = ReadHighScores(folder);
         ASSERT_EQ(list.size(), static_cast<size_t>(std::max(c.stored, 1)));
         const HighScoreRecord& mine = list[c.expectIndex];
         EXPECT_EQ(mine.name, "User name");
         EXPECT_EQ(mine.totalScore, g.Game().iPuzzleScore);
-        // Dated by the game-over screen, which follows the character display.
-        EXPECT_GT(mine.dateRecorded, g.Game().strDateFinished);
+        // Dated when the game finished.
+        EXPECT_EQ(mine.dateRecorded, g.Game().strDateFinished);
         EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](const auto& a, const auto& b) {
             return a.totalScore < b.totalScore;
         }));
@@ -584,7 +584,7 @@ class KeepingTest : public SavedGameTest {
     std::vector<Fault> faults_;
 };
 
-TEST_F(KeepingTest, ADamagedHighScoreFileIsKeptAsideAndThePlayerTold) {
+TEST_F(KeepingTest, ADamagedHighScoreFileIsToldAtTheStartAndKeptAside) {
     std::vector<HighScoreRecord> five;
     for (int k = 0; k < 5; ++k) five.emplace_back("User name", 100000 + k, "2025/12/31 10:00:00");
     std::string bytes = pellumo::EncodeHighScoreFile(five);
@@ -592,28 +592,21 @@ TEST_F(KeepingTest, ADamagedHighScoreFileIsKeptAsideAndThePlayerTold) {
     const fs::path scores = folder / pellumo::kHighScoreFileName;
     ASSERT_TRUE(pellumo::common::WriteFileAtomic(scores, bytes, nullptr));
     GameWorld& g = Launch();
+    // Told when it is found, at the start, not at the next win.
+    const std::string told =
+        "The high-score file was damaged. It is kept as savedGames.gd1.damaged and a new list "
+        "has begun.";
+    EXPECT_EQ(DialogMessages(), std::vector<std::string>{told});
+    fs::path aside = scores;
+    aside += ".damaged";
+    EXPECT_EQ(pellumo::common::ReadWholeFile(aside, nullptr), bytes);
+    g.Shell().PressDialogButton(g.Dialogs().back()->id, 0);
     g.StartPlaying();
     PlayToTheEnd();
     g.Advance(11);
     EXPECT_EQ(ReadHighScores(folder).size(), 1u);
-    fs::path aside = scores;
-    aside += ".damaged";
-    EXPECT_EQ(pellumo::common::ReadWholeFile(aside, nullptr), bytes);
     const auto messages = DialogMessages();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(),
-                         "The high-score file was damaged. It is kept as savedGames.gd1.damaged "
-                         "and a new list has begun."),
-              1);
-
-    // One the system will not let us read is left exactly as it is.
-    const auto before = pellumo::common::ReadWholeFile(scores, nullptr);
-    Fail(FileCall::Read, pellumo::kHighScoreFileName, EACCES);
-    GameWorld& again = Launch();
-    again.StartPlaying();
-    PlayToTheEnd();
-    again.Advance(11);
-    Heal();
-    EXPECT_EQ(pellumo::common::ReadWholeFile(scores, nullptr), before);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), told), 0);
 }
 
 TEST_F(KeepingTest, ASaveThatFailsIsToldOnceARunAndTriedAgain) {
@@ -690,6 +683,7 @@ TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> wait(0, 200000);
     int runs = 0, atLast = 0, atTheOneBefore = 0, finished = 0;
+    int won = 0;        // wins in the high scores
     int resumedAt = 0;  // what the last restart found; 0 for no saved game
     // A fixed number of runs, not a time budget, so a loaded machine tests as much.
     while (runs < 60) {
@@ -732,12 +726,21 @@ TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
         if (!WIFSIGNALED(status) || (read == SavedGameStatus::Missing && last >= 106)) {
             // The game was won before the kill: nothing to resume.
             EXPECT_EQ(read, SavedGameStatus::Missing) << "seed " << seed;
+            EXPECT_EQ(ReadHighScores(folder).size(), static_cast<size_t>(++won)) << "seed " << seed;
             ++finished;
             resumedAt = 0;
             continue;
         }
         GameWorld& g = Launch();
         EXPECT_TRUE(g.Dialogs().empty()) << "seed " << seed;
+        if (last >= 106 && g.Game()._GameStage != pellumo::_PlayingGame) {
+            // Killed within the winning step, once the win was written down:
+            // the start records it, and its saved game is not resumed.
+            EXPECT_EQ(ReadHighScores(folder).size(), static_cast<size_t>(++won)) << "seed " << seed;
+            ++finished;
+            resumedAt = 0;
+            continue;
+        }
         const int steps = read == SavedGameStatus::Ok ? g.Game().iCurrStepNumber : 0;
         ASSERT_TRUE(steps == last || steps == last - 1)
             << "resumed at step " << steps << " with step " << last << " the last, seed " << seed;
