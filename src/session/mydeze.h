@@ -144,6 +144,12 @@ class MyDeze : public engine::Behaviour {
     // ================================================================ timing
     static constexpr float _time_factor = 1000.f;
     double _tPuzzleStartTime = 0;
+    // The engine's time (Time(), which only moves forward) at which the game
+    // in play had taken no time: when play began, or as long before a resume
+    // as the wall clock says the game had lasted.
+    double tPlaySeenFrom = 0;
+    // The game in play's time so far (session::PlayMilliseconds).
+    int32_t PlayTime() const;
     int32_t iPuzzleScore = 0;
     std::string strDateFinished;
     bool bHintFoundPairs = false;

@@ -253,6 +253,9 @@ bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
     const GameRecord& r = *parsed;
     _GameStage = r.gameStage;
     _tPuzzleStartTime = r.puzzleStartTime;
+    // What the wall clock says the game had lasted is counted; a clock set
+    // back since makes it nothing, and the game counts on from here.
+    tPlaySeenFrom = E().Time() - std::max(0.0, Now() - _tPuzzleStartTime);
     iCoinsTotal = r.coinsTotal;
     iGroupIndex = r.groupIndex;
     rules::PlayState& s = Play();
