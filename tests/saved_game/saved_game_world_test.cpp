@@ -112,6 +112,10 @@ class SavedGameTest : public ::testing::Test {
             w->Frame();
         }
     }
+    void CloseDialogs() {
+        while (!w->Dialogs().empty()) w->Shell().PressDialogButton(w->Dialogs().back()->id, 0);
+        w->Advance(0.5);
+    }
     std::vector<std::string> DialogMessages() const {
         std::vector<std::string> out;
         for (const auto* d : w->Dialogs()) out.push_back(d->txtDialogMessage);
@@ -607,6 +611,81 @@ TEST_F(KeepingTest, ADamagedHighScoreFileIsToldAtTheStartAndKeptAside) {
     EXPECT_EQ(ReadHighScores(folder).size(), 1u);
     const auto messages = DialogMessages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), told), 0);
+}
+
+// The disk refuses the high scores: a file the system will not let us read,
+// a full storage, a folder we may not write to. Each is told once a run, in
+// the game's words; the wins stay in the list for the run, the file stays as
+// it is, and the first save the disk takes again writes them all.
+TEST_F(KeepingTest, WinsTheDiskRefusesAreToldOnceAndKeptForTheRun) {
+    struct Case {
+        const char* name;
+        FileCall call;
+        int code;
+        bool toldAtStart;
+        const char* text;
+        size_t listed;  // records shown after the first win
+    };
+    const Case cases[] = {
+        {"unreadable file", FileCall::Read, EACCES, true,
+         "The high-score file cannot be read. It is left as it is, and wins are kept only until "
+         "the game is closed.",
+         1},
+        {"storage full", FileCall::Write, ENOSPC, false,
+         "This win cannot be kept: the storage is full. It is in the high scores only until the "
+         "game is closed.",
+         4},
+        {"read-only folder", FileCall::Write, EROFS, false,
+         "This win cannot be kept: the data folder cannot be written to. It is in the high scores "
+         "only until the game is closed.",
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.reset();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::vector<HighScoreRecord> three;
+        for (int k = 0; k < 3; ++k)
+            three.emplace_back("User name", 100000000 + k, "2025/12/31 10:00:00");
+        const fs::path scores = folder / pellumo::kHighScoreFileName;
+        const std::string bytes = pellumo::EncodeHighScoreFile(three);
+        ASSERT_TRUE(pellumo::common::WriteFileAtomic(scores, bytes, nullptr));
+        Fail(c.call, pellumo::kHighScoreFileName, c.code);
+
+        GameWorld& g = Launch();
+        const std::vector<std::string> text{c.text};
+        EXPECT_EQ(DialogMessages(), c.toldAtStart ? text : std::vector<std::string>{});
+        CloseDialogs();
+        std::vector<HighScoreRecord> wins;
+        for (int game = 0; game < 2; ++game) {
+            if (game > 0) g.Game().onClickNew();
+            g.StartPlaying();
+            PlayToTheEnd();
+            ASSERT_EQ(g.Game()._GameStage, pellumo::_FinishedGame);
+            wins.emplace_back("User name", g.Game().iPuzzleScore, g.Game().strDateFinished);
+            // Told at the first win the disk refused, unless told at the start.
+            EXPECT_EQ(DialogMessages(),
+                      game == 0 && !c.toldAtStart ? text : std::vector<std::string>{});
+            CloseDialogs();
+            // The list as the score scene shows it.
+            g.Game().highScores.Load();
+            const auto& list = g.Game().highScores.savedGames;
+            EXPECT_EQ(list.size(), c.listed + game);
+            for (const auto& won : wins) EXPECT_EQ(std::count(list.begin(), list.end(), won), 1);
+            g.Advance(11);
+            CloseDialogs();
+        }
+        Heal();
+        EXPECT_EQ(pellumo::common::ReadWholeFile(scores, nullptr), bytes);
+
+        // The disk takes them again: the next win writes every one of them.
+        g.Game().onClickNew();
+        g.StartPlaying();
+        PlayToTheEnd();
+        EXPECT_TRUE(DialogMessages().empty());
+        EXPECT_EQ(ReadHighScores(folder).size(), 3u + 3u);
+    }
 }
 
 TEST_F(KeepingTest, ASaveThatFailsIsToldOnceARunAndTriedAgain) {
