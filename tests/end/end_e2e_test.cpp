@@ -113,7 +113,7 @@ TEST(EndOfGameScript, AWinSurvivesTheProgramEndingAtAnyFrameOfTheDisplay) {
     constexpr int kLastFrame = 640;
     std::vector<int> frames = {0, 635, 636};
     std::uniform_int_distribution<int> anyFrame(0, kLastFrame);
-    while (frames.size() < 40) frames.push_back(anyFrame(random));
+    while (frames.size() < 64) frames.push_back(anyFrame(random));
     enum Way { Kill, Quit, Background, KillDuringTheTap };
     const char* wayNames[] = {"killed", "quit", "killed in the background",
                               "killed during the winning tap"};
