@@ -652,5 +652,81 @@ TEST_F(ServerTest, HundredClientsAtOnceAreAllCounted) {
     EXPECT_EQ(wins.score, kEach);
 }
 
+// The score file's write-ahead log, which only the SQLite back end keeps.
+class WriteAheadLogTest : public ServerTest {
+  protected:
+    void SetUp() override {
+        if (testing::TestBackendIsPostgres()) GTEST_SKIP() << "no write-ahead log file";
+        ServerTest::SetUp();
+    }
+    uintmax_t FileSize(const std::string& suffix) const {
+        std::error_code error;
+        const uintmax_t size = fs::file_size(dir_ / ("pellumo-server.db" + suffix), error);
+        return error ? 0 : size;
+    }
+};
+
+TEST_F(WriteAheadLogTest, StaysBoundedUnderAStreamOfSubmissionsWithPagesReadMeanwhile) {
+    constexpr int kClients = 8;
+    constexpr int kEach = 1000;
+    // Twice what the log is cut back to; without checkpoints these
+    // submissions leave a log of about 125 MB.
+    constexpr uintmax_t kBound = 32u << 20;
+    std::atomic<uintmax_t> largest{0};
+    std::atomic<int> accepted{0};
+    std::atomic<int> writing{kClients};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c) {
+        threads.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", app_->port());
+            client.set_read_timeout(60, 0);
+            client.set_url_encode(false);
+            for (int k = 0; k < kEach; ++k) {
+                const std::string name = "p" + std::to_string(c * kEach + k);
+                auto res =
+                    client.Get(AddScoreTarget(kBest, "ASC", name, std::to_string(1000 + k), "yes"));
+                if (res && res->body == "_kolt_succeeded_") ++accepted;
+                if (k % 50 == 0) {
+                    const uintmax_t now = FileSize("-wal");
+                    uintmax_t seen = largest.load();
+                    while (now > seen && !largest.compare_exchange_weak(seen, now)) {
+                    }
+                }
+            }
+            --writing;
+        });
+    }
+    // Pages read all along: with the submissions' own reads, some reader is
+    // nearly always on the log.
+    for (int r = 0; r < 2; ++r) {
+        threads.emplace_back([&] {
+            httplib::Client client("127.0.0.1", app_->port());
+            client.set_read_timeout(60, 0);
+            while (writing > 0) {
+                client.Get(std::string("/vanta_score_php/uGetTopScores.php?tb=") + kBest +
+                           "&order=ASC&fromindex=0&timeflag=alltime&name=-");
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(accepted, kClients * kEach);
+    EXPECT_LE(largest.load(), kBound);
+    EXPECT_LE(FileSize("-wal"), kBound);
+    EXPECT_EQ(TopOf(kBest, 0, "alltime").total, kClients * kEach);
+}
+
+TEST_F(WriteAheadLogTest, ReachesTheFileWhenTheServerFallsIdle) {
+    const uintmax_t empty = FileSize("");
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(SubmitTime("p" + std::to_string(i), 1000 + i), "_kolt_succeeded_");
+    // Far fewer writes than wake the checkpointer: only the idle round copies
+    // them. Polled, with a deadline far beyond its one second.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (FileSize("") == empty && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GT(FileSize(""), empty);
+}
+
 }  // namespace
 }  // namespace pellumo::server
