@@ -6,6 +6,7 @@
 
 #include "server/base/server_log.h"
 #include "server/http/connection_loop.h"
+#include "server/http/request_framing.h"
 
 namespace pellumo::server {
 
@@ -123,9 +124,17 @@ class HttpServer::Router : public httplib::Server {
             client.address = proxies_.ClientOf(
                 peer.address, std::string_view(request).substr(0, request.find("\r\n\r\n")));
         }
-        BufferStream stream(request, client, answer.bytes);
+        // httplib would honour any number of overlapping ranges on any
+        // answer, each one in full; it never sees them, and the pages read
+        // them back (ChooseRange) as plain headers.
+        std::string without;
+        std::vector<std::string> ranges;
+        const bool ranged = TakeHeader(request, "Range", &without, &ranges);
+        BufferStream stream(ranged ? without : request, client, answer.bytes);
         bool closed = false;
-        const bool ok = process_request(stream, last, closed, nullptr);
+        const bool ok = process_request(stream, last, closed, [&](httplib::Request& req) {
+            for (std::string& range : ranges) req.headers.emplace("Range", std::move(range));
+        });
         // The loop has sent its own "100 Continue" while the body came in.
         if (answer.bytes.compare(0, kContinue.size(), kContinue) == 0) {
             answer.bytes.erase(0, kContinue.size());

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pellumo::server {
 
@@ -21,5 +23,14 @@ struct Framing {
 };
 
 Framing FrameRequest(std::string_view bytes, size_t max_head_bytes, size_t max_body_bytes);
+
+// Header names compare without regard to case.
+bool SameHeaderName(std::string_view a, std::string_view b);
+
+// A whole request (as framed above) without its header lines called `name`,
+// whose values (trimmed) go to `values`; false, with nothing written, when
+// it has none.
+bool TakeHeader(std::string_view request, std::string_view name, std::string* without,
+                std::vector<std::string>* values);
 
 }  // namespace pellumo::server

@@ -149,13 +149,13 @@ class ServerTest : public ::testing::Test {
         Start();
     }
 
-    httplib::Result Fetch(const std::string& target) {
+    httplib::Result Fetch(const std::string& target, const httplib::Headers& headers = {}) {
         httplib::Client client("127.0.0.1", app_->port());
         // Generous: under the sanitizers and a loaded machine a stress test can
         // wait long for its turn, and a lost answer would read as a lost score.
         client.set_read_timeout(60, 0);
         client.set_url_encode(false);  // the targets are escaped as the game escapes them
-        return client.Get(target.c_str());
+        return client.Get(target.c_str(), headers);
     }
     std::string Body(const std::string& target) {
         auto res = Fetch(target);
@@ -613,6 +613,98 @@ TEST_F(ServerTest, ServesTheMakersPages) {
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
     EXPECT_NE(missing->body.find("Failed"), std::string::npos);
+}
+
+// What a Range header of `count` copies of `spec` asks for.
+std::string ManyRanges(const std::string& spec, int count) {
+    std::string value = "bytes=" + spec;
+    for (int i = 1; i < count; ++i) value += "," + spec;
+    return value;
+}
+
+TEST_F(ServerTest, APageSendsAtMostOnePartHoweverManyRangesAreAsked) {
+    for (const std::string& page : {std::string("/help/kenbo-index.htm"), std::string("/")}) {
+        const std::string whole = Body(page);
+        const size_t n = whole.size();
+        ASSERT_GT(n, 100u) << page;
+        const std::string of_n = "/" + std::to_string(n);
+        struct Case {
+            httplib::Headers headers;
+            int status;
+            std::string content_range;  // empty: none
+            std::string body;
+        };
+        const Case cases[] = {
+            {{{"Range", "bytes=0-3"}}, 206, "bytes 0-3" + of_n, whole.substr(0, 4)},
+            {{{"Range", "bytes=-5"}},
+             206,
+             "bytes " + std::to_string(n - 5) + "-" + std::to_string(n - 1) + of_n,
+             whole.substr(n - 5)},
+            {{{"Range", "bytes=10-"}},
+             206,
+             "bytes 10-" + std::to_string(n - 1) + of_n,
+             whole.substr(10)},
+            // Overlapping and touching ranges make one part, sent once.
+            {{{"Range", "bytes=4-9, 0-3 ,2-5"}}, 206, "bytes 0-9" + of_n, whole.substr(0, 10)},
+            {{{"Range", ManyRanges("0-", 2700)}},
+             206,
+             "bytes 0-" + std::to_string(n - 1) + of_n,
+             whole},
+            // Beyond the end: nothing to send, and the page's own length.
+            {{{"Range", "bytes=" + std::to_string(n) + "-"}}, 416, "bytes *" + of_n, ""},
+            {{{"Range", ManyRanges(std::to_string(n + 7) + "-", 50)}}, 416, "bytes *" + of_n, ""},
+            // Separate parts, or no range that can be read: the whole page.
+            {{{"Range", "bytes=0-3,10-12"}}, 200, "", whole},
+            {{{"Range", ManyRanges("0-0,2-2", 1000)}}, 200, "", whole},
+            {{{"Range", "bytes=5-2"}}, 200, "", whole},
+            {{{"Range", "bytes=abc"}}, 200, "", whole},
+            {{{"Range", "bytes="}}, 200, "", whole},
+            {{{"Range", "lines=0-3"}}, 200, "", whole},
+            {{{"Range", "bytes=0-3"}, {"Range", "bytes=0-3"}}, 200, "", whole},
+            {{{"Range", "bytes=0-3"}, {"If-Range", "\"x\""}}, 200, "", whole},
+        };
+        httplib::Client client("127.0.0.1", app_->port());
+        auto head = client.Head(page.c_str(), {{"Range", "bytes=0-3"}});
+        ASSERT_TRUE(head) << page;
+        EXPECT_EQ(head->status, 200) << page;  // a range is for GET alone
+        EXPECT_FALSE(head->has_header("Content-Range")) << page;
+        for (const Case& c : cases) {
+            const std::string what = page + " " + c.headers.begin()->second.substr(0, 40);
+            auto res = Fetch(page, c.headers);
+            ASSERT_TRUE(res) << what;
+            EXPECT_EQ(res->status, c.status) << what;
+            EXPECT_EQ(res->get_header_value("Content-Range"), c.content_range) << what;
+            if (c.status == 416) {
+                EXPECT_NE(res->body.find("Failed"), std::string::npos) << what;
+            } else {
+                // Not EXPECT_EQ: a wrong answer here may be megabytes long.
+                EXPECT_TRUE(res->body == c.body) << what << ": " << res->body.size() << " bytes";
+            }
+        }
+    }
+}
+
+TEST_F(ServerTest, ProtocolAnswersAreAlwaysWholeWhateverRangeIsAsked) {
+    ASSERT_EQ(SubmitTime("alice", 250000), "_kolt_succeeded_");
+    ASSERT_EQ(SubmitTime("bob", 240000), "_kolt_succeeded_");
+    const std::string top = std::string("/vanta_score_php/uGetTopScores.php?tb=") + kBest +
+                            "&order=ASC&fromindex=0&timeflag=alltime&name=alice";
+    const std::string score =
+        std::string("/vanta_score_php/uGetScore.php?tb=") + kBest + "&name=alice&timeflag=alltime";
+    for (const std::string& target : {top, score, std::string("/health")}) {
+        const std::string whole = Body(target);
+        ASSERT_GT(whole.size(), 1u) << target;
+        for (const std::string& range :
+             {std::string("bytes=0-3"), std::string("bytes=0-0,2-3"), ManyRanges("0-", 2700),
+              std::string("bytes=99999-"), std::string("bytes=abc")}) {
+            auto res = Fetch(target, {{"Range", range}});
+            ASSERT_TRUE(res) << target << " " << range.substr(0, 20);
+            EXPECT_EQ(res->status, 200) << target << " " << range.substr(0, 20);
+            EXPECT_FALSE(res->has_header("Content-Range")) << target << " " << range.substr(0, 20);
+            EXPECT_TRUE(res->body == whole)
+                << target << " " << range.substr(0, 20) << ": " << res->body.size() << " bytes";
+        }
+    }
 }
 
 TEST_F(ServerTest, HundredClientsAtOnceAreAllCounted) {

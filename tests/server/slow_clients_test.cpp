@@ -79,6 +79,36 @@ TEST(RequestFraming, FindsTheEndOfAWholeRequestOrRefusesIt) {
     EXPECT_TRUE(waiting.expects_continue);
 }
 
+TEST(RequestFraming, TakesEveryLineOfOneHeaderOutOfTheHeadAlone) {
+    struct Case {
+        const char* bytes;
+        const char* without;  // nullptr: no such header
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"GET / HTTP/1.1\r\nHost: a\r\n\r\n", nullptr, {}},
+        {"GET / HTTP/1.1\r\nHost: a\r\nRange: bytes=0-3\r\n\r\n",
+         "GET / HTTP/1.1\r\nHost: a\r\n\r\n",
+         {"bytes=0-3"}},
+        {"GET / HTTP/1.1\r\nrange:\tbytes=1-\t\r\nHost: a\r\nRANGE: x\r\nAccept: y\r\n\r\n",
+         "GET / HTTP/1.1\r\nHost: a\r\nAccept: y\r\n\r\n",
+         {"bytes=1-", "x"}},
+        // Another header whose name begins alike, the request line and the
+        // body stay as they are.
+        {"GET /Range: HTTP/1.1\r\nRanges: 1\r\nContent-Length: 10\r\n\r\nRange: 0-1", nullptr, {}},
+        {"POST / HTTP/1.1\r\nRange: 0-\r\nContent-Length: 10\r\n\r\nRange: 0-1",
+         "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nRange: 0-1",
+         {"0-"}},
+    };
+    for (const Case& c : cases) {
+        std::string without = "untouched";
+        std::vector<std::string> values;
+        EXPECT_EQ(TakeHeader(c.bytes, "Range", &without, &values), c.without != nullptr) << c.bytes;
+        EXPECT_EQ(without, c.without ? c.without : "untouched") << c.bytes;
+        EXPECT_EQ(values, c.values) << c.bytes;
+    }
+}
+
 constexpr char kHealth[] = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
 class SlowClientsTest : public ::testing::Test {
