@@ -38,17 +38,37 @@ httplib::Server::Handler QueryHandler(std::function<Reply(const Query&)> handler
     };
 }
 
-httplib::Server::Handler FormHandler(
-    std::function<Reply(const Query& form, const std::string& address)> handler) {
-    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-        Query::Error error = Query::Error::kNone;
-        const auto form = Query::Parse(req.body, &error);
-        if (!form) {
+httplib::Server::HandlerWithContentReader BodyHandler(
+    std::function<void(const httplib::Request&, const std::string& body, httplib::Response&)>
+        handler) {
+    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& read) {
+        // A multipart body would need a reader of its own: no client of ours
+        // sends one.
+        if (req.is_multipart_form_data()) {
             SendReply(Reply{400, "Request refused"}, res);
             return;
         }
-        SendReply(handler(*form, req.remote_addr), res);
+        std::string body;
+        // False only past the body limit, with the status set.
+        if (!read([&](const char* data, size_t size) {
+                body.append(data, size);
+                return true;
+            })) {
+            return;
+        }
+        handler(req, body, res);
     };
+}
+
+httplib::Server::HandlerWithContentReader FormHandler(
+    std::function<Reply(const Query& form, const std::string& address)> handler) {
+    return BodyHandler([handler = std::move(handler)](const httplib::Request& req,
+                                                      const std::string& body,
+                                                      httplib::Response& res) {
+        const auto form = Query::Parse(body);
+        SendReply(form ? handler(*form, req.remote_addr) : Reply{400, "Request refused"}, res);
+    });
 }
 
 namespace {
@@ -158,13 +178,14 @@ HttpServer::HttpServer(HttpOptions options)
     http.set_payload_max_length(options_.max_body_bytes);
     http.set_default_headers(
         {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         // Our own handlers always fill the body; this covers httplib's own
         // refusals (unknown address, oversized request ...) so that the game
-        // sees "Failed" in every error.
+        // sees "Failed" in every error, or for a form a message it can show.
         if (res.body.empty()) {
-            res.set_content("Failed: HTTP " + std::to_string(res.status),
-                            "text/plain; charset=utf-8");
+            res.set_content(
+                RefusalBody(res.status, IsFormType(req.get_header_value("Content-Type"))),
+                "text/plain; charset=utf-8");
         }
     });
     http.set_exception_handler(

@@ -42,8 +42,15 @@ void SendReply(const Reply& reply, httplib::Response& res);
 
 // The same for a form-encoded POST body; the handler also learns the
 // client's address.
-httplib::Server::Handler FormHandler(
+httplib::Server::HandlerWithContentReader FormHandler(
     std::function<Reply(const Query& form, const std::string& address)> handler);
+
+// A POST handler that gets its whole body. httplib itself refuses a
+// form-encoded body past 8 KiB, before any plain handler and whatever the
+// body limit; a body read this way is held to the body limit alone.
+httplib::Server::HandlerWithContentReader BodyHandler(
+    std::function<void(const httplib::Request&, const std::string& body, httplib::Response&)>
+        handler);
 
 class ConnectionLoop;
 

@@ -32,6 +32,12 @@ bool SameHeaderName(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool IsFormType(std::string_view content_type) {
+    constexpr std::string_view kForm = "application/x-www-form-urlencoded";
+    return content_type.size() >= kForm.size() &&
+           SameHeaderName(content_type.substr(0, kForm.size()), kForm);
+}
+
 bool TakeHeader(std::string_view request, std::string_view name, std::string* without,
                 std::vector<std::string>* values) {
     const size_t end = request.find("\r\n\r\n");
@@ -78,6 +84,7 @@ Framing FrameRequest(std::string_view bytes, size_t max_head_bytes, size_t max_b
     bool has_length = false;
     uint64_t body = 0;
     bool expects_continue = false;
+    bool form = false;
     // The first line is the request line; each following one a header.
     size_t pos = head.find("\r\n") + 2;
     while (pos < head.size()) {
@@ -104,9 +111,15 @@ Framing FrameRequest(std::string_view bytes, size_t max_head_bytes, size_t max_b
             return Refused(411);
         } else if (SameHeaderName(name, "Expect")) {
             expects_continue = SameHeaderName(value, "100-continue");
+        } else if (SameHeaderName(name, "Content-Type")) {
+            form = IsFormType(value);
         }
     }
-    if (body > max_body_bytes) return Refused(413);
+    if (body > max_body_bytes) {
+        Framing f = Refused(413);
+        f.form = form;
+        return f;
+    }
     Framing f;
     if (bytes.size() - head_length < body) {
         f.expects_continue = expects_continue;

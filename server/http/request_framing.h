@@ -19,8 +19,12 @@ struct Framing {
     // kIncomplete once the head is in: the client waits for "100 Continue"
     // before it sends the body.
     bool expects_continue = false;
-    int status = 0;  // kRefused: the HTTP status to answer with
+    int status = 0;     // kRefused: the HTTP status to answer with
+    bool form = false;  // the head says the body is a form (IsFormType)
 };
+
+// A Content-Type of a form-encoded body.
+bool IsFormType(std::string_view content_type);
 
 Framing FrameRequest(std::string_view bytes, size_t max_head_bytes, size_t max_body_bytes);
 

@@ -77,6 +77,17 @@ TEST(RequestFraming, FindsTheEndOfAWholeRequestOrRefusesIt) {
         "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", 1024, 1000);
     EXPECT_EQ(waiting.kind, Kind::kIncomplete);
     EXPECT_TRUE(waiting.expects_continue);
+    // Whose refusal a person reads: a form's.
+    for (const auto& [type, form] :
+         {std::pair{"Application/X-WWW-Form-Urlencoded", true},
+          std::pair{"application/x-www-form-urlencoded; charset=utf-8", true},
+          std::pair{"text/plain", false}}) {
+        const Framing big = FrameRequest(std::string("POST / HTTP/1.1\r\nContent-Type: ") + type +
+                                             "\r\nContent-Length: 99999\r\n\r\n",
+                                         1024, 1000);
+        EXPECT_EQ(big.status, 413) << type;
+        EXPECT_EQ(big.form, form) << type;
+    }
 }
 
 TEST(RequestFraming, TakesEveryLineOfOneHeaderOutOfTheHeadAlone) {
