@@ -25,6 +25,13 @@ void SendReply(const Reply& reply, httplib::Response& res) {
 
 httplib::Server::Handler QueryHandler(std::function<Reply(const Query&)> handler) {
     return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        // httplib routes HEAD to the GET handlers, and a HEAD may have no
+        // effect: it would store a submission or take a guest name unseen.
+        if (req.method == "HEAD") {
+            res.set_header("Allow", "GET");
+            SendReply(Reply{405, "Failed: GET only"}, res);
+            return;
+        }
         Query::Error error = Query::Error::kNone;
         const auto query = Query::Parse(QueryOfTarget(req.target), &error);
         if (!query) {

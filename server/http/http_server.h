@@ -36,7 +36,8 @@ struct HttpOptions {
 };
 
 // Wraps a handler that works on the query string: a query that cannot be
-// read (broken escape, repeated key) is refused before the handler runs.
+// read (broken escape, repeated key), or a HEAD, is refused before the
+// handler runs.
 httplib::Server::Handler QueryHandler(std::function<Reply(const Query&)> handler);
 void SendReply(const Reply& reply, httplib::Response& res);
 

@@ -615,6 +615,40 @@ TEST_F(ServerTest, ServesTheMakersPages) {
     EXPECT_NE(missing->body.find("Failed"), std::string::npos);
 }
 
+TEST_F(ServerTest, AHeadRequestToTheProtocolChangesNothing) {
+    {
+        std::lock_guard lock(digits_mutex_);
+        digits_ = {"0000000001"};
+    }
+    httplib::Client client("127.0.0.1", app_->port());
+    client.set_url_encode(false);
+    const std::string targets[] = {
+        AddScoreTarget(kBest, "ASC", "alice", "250000", "yes"),
+        AddGameTarget("alice", 300000,
+                      common::Base64Encode(common::FormatDealText(ShuffledDeal(1)))),
+        std::string("/gas_php/register_guestuser.php?platform=Android&secure=") + kSecret +
+            "&app=Pellumo",
+        std::string("/vanta_score_php/uGetTopScores.php?tb=") + kBest +
+            "&order=ASC&fromindex=0&timeflag=alltime&name=alice",
+    };
+    for (const std::string& target : targets) {
+        auto res = client.Head(target.c_str());
+        ASSERT_TRUE(res) << target;
+        EXPECT_EQ(res->status, 405) << target;
+        EXPECT_EQ(res->get_header_value("Allow"), "GET") << target;
+    }
+    EXPECT_EQ(Score(kBest, "alice"), "_kolt_succeeded_0");
+    EXPECT_EQ(app_->storage().Scores().ResultCount(BoardSpec{kBest, true}), 0);
+    EXPECT_NE(GetGame().find("Failed"), std::string::npos);  // no deal stored
+    EXPECT_EQ(Body(targets[2]), "guest0000000001");          // the name was not taken
+    // The pages and the health check still answer HEAD.
+    for (const char* page : {"/", "/help/kenbo-index.htm", "/health"}) {
+        auto res = client.Head(page);
+        ASSERT_TRUE(res) << page;
+        EXPECT_EQ(res->status, 200) << page;
+    }
+}
+
 // What a Range header of `count` copies of `spec` asks for.
 std::string ManyRanges(const std::string& spec, int count) {
     std::string value = "bytes=" + spec;
