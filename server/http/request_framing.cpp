@@ -78,6 +78,8 @@ Framing FrameRequest(std::string_view bytes, size_t max_head_bytes, size_t max_b
     const std::string_view head = bytes.substr(0, end + 2);
     for (size_t i = 0; i < head.size(); ++i) {
         if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r')) return Refused(400);
+        // A bare CR ends a line for some parsers and not for others.
+        if (head[i] == '\r' && head[i + 1] != '\n') return Refused(400);
         if (head[i] == '\0') return Refused(400);
     }
 
@@ -85,8 +87,10 @@ Framing FrameRequest(std::string_view bytes, size_t max_head_bytes, size_t max_b
     uint64_t body = 0;
     bool expects_continue = false;
     bool form = false;
+    int hosts = 0;
     // The first line is the request line; each following one a header.
-    size_t pos = head.find("\r\n") + 2;
+    const std::string_view request_line = head.substr(0, head.find("\r\n"));
+    size_t pos = request_line.size() + 2;
     while (pos < head.size()) {
         const size_t eol = head.find("\r\n", pos);
         const std::string_view line = head.substr(pos, eol - pos);
@@ -113,8 +117,15 @@ Framing FrameRequest(std::string_view bytes, size_t max_head_bytes, size_t max_b
             expects_continue = SameHeaderName(value, "100-continue");
         } else if (SameHeaderName(name, "Content-Type")) {
             form = IsFormType(value);
+        } else if (SameHeaderName(name, "Host")) {
+            ++hosts;
         }
     }
+    // Which host a request is for must be plain: one Host, and an HTTP/1.1
+    // request must have it (HTTP/1.0 came before it).
+    const bool http10 =
+        request_line.size() >= 9 && request_line.substr(request_line.size() - 9) == " HTTP/1.0";
+    if (hosts > 1 || (hosts == 0 && !http10)) return Refused(400);
     if (body > max_body_bytes) {
         Framing f = Refused(413);
         f.form = form;

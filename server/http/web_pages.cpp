@@ -27,6 +27,8 @@ std::string Page(const std::string& title, const std::string& lang, const std::s
 void SendHtml(const httplib::Request& req, httplib::Response& res, const std::string& html) {
     constexpr const char* kType = "text/html; charset=utf-8";
     res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    // Instead of the server's "no-store", not besides it.
+    res.headers.erase("Cache-Control");
     res.set_header("Cache-Control", "public, max-age=3600");
     res.set_header("Accept-Ranges", "bytes");
     // A range is for GET alone; a page has no validator an If-Range could

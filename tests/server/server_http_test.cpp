@@ -20,6 +20,7 @@
 #include "common/md5.h"
 #include "server/server_app.h"
 #include "servers/test_backend.h"
+#include "tests/support/loopback_client.h"
 
 namespace pellumo::server {
 namespace {
@@ -646,6 +647,44 @@ TEST_F(ServerTest, AHeadRequestToTheProtocolChangesNothing) {
         auto res = client.Head(page);
         ASSERT_TRUE(res) << page;
         EXPECT_EQ(res->status, 200) << page;
+    }
+}
+
+TEST_F(ServerTest, AHeadWithoutOneHostOrWithABareCarriageReturnIsRefused) {
+    struct Case {
+        std::string head;
+        const char* status_line;
+    };
+    const Case cases[] = {
+        {"GET /health HTTP/1.1\r\n\r\n", "HTTP/1.1 400"},
+        {"GET /health HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.1 400"},
+        {"GET /health HTTP/1.1\r\nHost: a\rX-Other: b\r\n\r\n", "HTTP/1.1 400"},
+        {"GET /health HTTP/1.1\r\nHost: a\r\nX-Other: b\r\r\n\r\n", "HTTP/1.1 400"},
+        {"GET /health HTTP/1.0\r\n\r\n", "HTTP/1.1 200"},  // before Host was asked for
+        {"GET /health HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 200"},
+    };
+    for (const Case& c : cases) {
+        const int fd = pellumo::testing::ConnectFrom("127.0.0.1", app_->port());
+        ASSERT_GE(fd, 0);
+        pellumo::testing::SendAll(fd, c.head);
+        const std::string answer = pellumo::testing::ReadAnswer(fd, 20);
+        ::close(fd);
+        EXPECT_EQ(answer.rfind(c.status_line, 0), 0u) << c.head << answer;
+    }
+}
+
+TEST_F(ServerTest, EachAnswerSaysOnceHowLongItMayBeKept) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/help/kenbo-index.htm", "public, max-age=3600"},
+        {"/", "public, max-age=3600"},
+        {"/health", "no-store"},
+        {"/vanta_score_php/uGetScore.php?tb=Pellumo_TB_1&name=a&timeflag=alltime", "no-store"},
+    };
+    for (const auto& [target, cache] : cases) {
+        auto res = Fetch(target);
+        ASSERT_TRUE(res) << target;
+        EXPECT_EQ(res->get_header_value_count("Cache-Control"), 1u) << target;
+        EXPECT_EQ(res->get_header_value("Cache-Control"), cache) << target;
     }
 }
 
