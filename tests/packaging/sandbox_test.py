@@ -21,6 +21,9 @@ import tempfile
 import time
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from free_port import free_port  # noqa: E402
+
 SERVER, UNIT = sys.argv[1], sys.argv[2]
 groups = {}
 
@@ -70,9 +73,7 @@ def main():
                 os.chown(path, nobody.pw_uid, nobody.pw_gid)
             prefix = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
                       "--clear-groups"]
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            port = s.getsockname()[1]
+        port = free_port()
         trace = os.path.join(tmp, "trace")
         proc = subprocess.Popen(
             prefix + ["strace", "-f", "-qq", "-o", trace, SERVER, "--port", str(port),
