@@ -298,6 +298,11 @@ int ConnectionLoop::max_connections() const {
     return shared_->max_connections;
 }
 
+int ConnectionLoop::open_connections() const {
+    std::lock_guard<std::mutex> lock(shared_->budget);
+    return shared_->total;
+}
+
 bool ConnectionLoop::Listen(const std::string& host, int port, std::string* error) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

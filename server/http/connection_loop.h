@@ -79,6 +79,8 @@ class ConnectionLoop {
     // The connection cap in force (the configured one, lowered to fit the
     // file-descriptor limit).
     int max_connections() const;
+    // The connections held open now, over every loop: what the caps count.
+    int open_connections() const;
 
   private:
     struct Shared;

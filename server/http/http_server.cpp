@@ -278,4 +278,8 @@ void HttpServer::Stop() {
     if (thread_.joinable()) thread_.join();
 }
 
+int HttpServer::open_connections() const {
+    return loop_ ? loop_->open_connections() : 0;
+}
+
 }  // namespace pellumo::server

@@ -71,6 +71,8 @@ class HttpServer {
     void Stop();
     int port() const { return port_; }
     bool tls() const { return !options_.tls_certificate.empty(); }
+    // The connections held open now (0 before Start).
+    int open_connections() const;
 
   private:
     class Router;

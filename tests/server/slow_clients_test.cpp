@@ -24,6 +24,7 @@
 #include "server/http/request_framing.h"
 #include "server/http/web_pages.h"
 #include "tests/support/loopback_client.h"
+#include "tests/support/wait_for.h"
 
 namespace pellumo::server {
 namespace {
@@ -33,6 +34,7 @@ using pellumo::testing::ConnectFrom;
 using pellumo::testing::ReadAnswer;
 using pellumo::testing::SendAll;
 using pellumo::testing::Trickler;
+using pellumo::testing::WaitFor;
 
 using Steady = std::chrono::steady_clock;
 using Kind = Framing::Kind;
@@ -281,7 +283,8 @@ TEST_F(SlowClientsTest, CapsConnectionsPerAddressAndInAll) {
     // A closed connection frees its place.
     ::close(mine[1]);
     open_.erase(std::find(open_.begin(), open_.end(), mine[1]));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Once the server has seen both go (it and the well-behaved request's).
+    ASSERT_TRUE(WaitFor([&] { return http_->open_connections() == 7; }));
     const int again = Open("127.0.0.2");
     SendAll(again, kHealth);
     EXPECT_EQ(ReadAnswer(again).rfind("HTTP/1.1 200", 0), 0u);
@@ -289,7 +292,7 @@ TEST_F(SlowClientsTest, CapsConnectionsPerAddressAndInAll) {
     // With every place taken by idle connections, a new client is still
     // served: the connection idle the longest makes room.
     for (int i = 0; i < 12; ++i) Open(("127.0.0." + std::to_string(3 + i / 6)).c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitFor([&] { return http_->open_connections() == 20; }));
     EXPECT_GE(WellBehavedRequest(), 0);
 }
 
@@ -328,10 +331,11 @@ TEST_F(SlowClientsTest, ConnectionsArrivingAtOnceGetExactlyTheirAddresssPlaces) 
             }
             return answered;
         };
-        const auto deadline = Steady::now() + std::chrono::seconds(10);
-        while (refused().size() < 56 && Steady::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // and no more than that
+        // Every one of the 64 is settled once the server holds exactly the
+        // places of every round so far and the rest have had their refusal.
+        const int kept = 8 * (round + 1);
+        WaitFor([&] { return http_->open_connections() == kept && refused().size() >= 56; });
+        EXPECT_EQ(http_->open_connections(), kept);
         const std::vector<int> answered = refused();
         EXPECT_EQ(answered.size(), 56u);
         for (int fd : answered) EXPECT_EQ(ReadAnswer(fd).rfind("HTTP/1.1 503", 0), 0u);
