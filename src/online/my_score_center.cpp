@@ -287,14 +287,15 @@ void MyScoreCenter::LoadTopScoresWithMyOwnRankScore(int kind, int period, bool b
     const unsigned generation = generation_[kind];
     ShowBusy(true);
     ++pagesInFlight_;
-    const bool sent =
-        Send(_Vanta_GetTopScoresURL,
-             GetTopScoresQuery(GetVantaTable(kind), TableOrder(kind), from, period, GetUserName()),
-             [this, kind, bGetUserRankOnly, generation](const engine::HttpResponse& r) {
-                 --pagesInFlight_;
-                 TakePage(kind, bGetUserRankOnly, generation, r);
-                 if (pagesInFlight_ == 0) ShowBusy(false);
-             });
+    const bool sent = Send(
+        _Vanta_GetTopScoresURL,
+        GetTopScoresQuery(GetVantaTable(kind), TableOrder(kind), from, period, GetUserName()),
+        [this, kind, bGetUserRankOnly, generation](const engine::HttpResponse& r) {
+            --pagesInFlight_;
+            TakePage(kind, bGetUserRankOnly, generation, r);
+            if (pagesInFlight_ == 0) ShowBusy(false);
+        },
+        kTopScoresReplyLimit);
     if (!sent) {
         --pagesInFlight_;
         if (pagesInFlight_ == 0) ShowBusy(false);
@@ -396,14 +397,17 @@ Signer MyScoreCenter::SignerFor(int kind) const {
 }
 
 bool MyScoreCenter::Send(const std::string& address, const std::string& query,
-                         std::function<void(const engine::HttpResponse&)> done) {
+                         std::function<void(const engine::HttpResponse&)> done, size_t replyLimit) {
     engine::HttpClient* http = engine() ? E().http : nullptr;
     if (!HasServer() || !http) return false;
     ++inFlight_;
-    http->Get(this, address + query, [this, done = std::move(done)](const engine::HttpResponse& r) {
-        --inFlight_;
-        done(r);
-    });
+    http->Get(
+        this, address + query,
+        [this, done = std::move(done)](const engine::HttpResponse& r) {
+            --inFlight_;
+            done(r);
+        },
+        replyLimit);
     return true;
 }
 

@@ -153,7 +153,8 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     // Sends a GET to `address` + `query`; false (and nothing sent) without a
     // server or an HTTP client.
     bool Send(const std::string& address, const std::string& query,
-              std::function<void(const engine::HttpResponse&)> done);
+              std::function<void(const engine::HttpResponse&)> done,
+              size_t replyLimit = engine::kDefaultReplyLimit);
     void SendAddScore(int kind, int64_t score);
     void GetScore(int kind, int period, std::function<void(int32_t)> done);
     void TakePage(int kind, bool rankOnly, unsigned generation, const engine::HttpResponse& r);

@@ -34,6 +34,12 @@ inline constexpr const char* kTimeWords[3] = {"alltime", "weekly", "daily"};
 // The period word, all time for anything out of range.
 std::string_view TimeWord(int period);
 
+// The largest reply taken for a page of a top list: a page of the most rows
+// taken from one (10,000) with long names is about 1 MiB. Every other reply
+// of the score server (a score, a deal, a submission's answer, each under
+// 2 KiB) takes the HTTP client's default of 64 KiB.
+inline constexpr size_t kTopScoresReplyLimit = 2 * 1024 * 1024;
+
 // "_kolt_succeeded_", the server's success marker.
 inline constexpr std::string_view kSucceeded = "_kolt_succeeded_";
 
