@@ -314,7 +314,11 @@ void MyScoreCenter::TakePage(int kind, bool rankOnly, unsigned generation,
     auto& rows = listVantaLoadedLeaderboardScores[kind];
     const size_t room = kMaxRowsPerTable - std::min(kMaxRowsPerTable, rows.size());
     TopScoresPage page = ParseTopScoresPage(r.text, std::min(kMaxRowsPerPage, room));
-    if (!page.parsed) return;
+    if (!page.parsed) {
+        // Not a page, however it came: to the player, as a failed fetch.
+        Message("Communication error");
+        return;
+    }
     iMyOwnRankOnLeaderboard[kind] = page.rank;
     iMyOwnScoreOnLeaderboard[kind] = page.score;
     if (rankOnly) {
@@ -341,10 +345,15 @@ void MyScoreCenter::LoadGameFromScoreCenter(
     int iTableType, std::function<void(const std::string&, int32_t)> actionGameScore) {
     Send(_Vanta_GetGameURL, GetGameQuery(GetVantaTable(iTableType)),
          [this, action = std::move(actionGameScore)](const engine::HttpResponse& r) {
-             if (!IsWWWResultGood(r)) return;
+             // The player asked for a deal: one that does not come is told.
+             if (!IsWWWResultGood(r)) {
+                 if (!r.error.empty()) log().Info("deal: " + r.error);
+                 return Message("Communication error");
+             }
              LogReply(log(), r.text);
-             if (auto deal = ParseChallengeDeal(r.text); deal && action)
-                 action(deal->encodedDeal, deal->score);
+             auto deal = ParseChallengeDeal(r.text);
+             if (!deal) return Message("Communication error");
+             if (action) action(deal->encodedDeal, deal->score);
          });
 }
 
