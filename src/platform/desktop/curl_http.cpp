@@ -110,11 +110,13 @@ class CurlHttpClient : public HttpClient {
             if (it == transfers_.end()) break;
             HttpResponse r;
             curl_easy_getinfo(it->easy, CURLINFO_RESPONSE_CODE, &r.status);
-            if (it->tooLarge || it->result == CURLE_FILESIZE_EXCEEDED)
+            const bool tooLarge = it->tooLarge || it->result == CURLE_FILESIZE_EXCEEDED;
+            if (tooLarge)
                 r.error = "the reply is larger than " + std::to_string(it->limit) + " bytes";
             else if (it->result != CURLE_OK)
                 r.error = curl_easy_strerror(it->result);
-            r.text = std::move(it->body);
+            // The start of a reply too large is no reply: nothing of it is handed on.
+            if (!tooLarge) r.text = std::move(it->body);
             HttpCallback done = std::move(it->done);
             Release(*it);
             transfers_.erase(it);
