@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,38 @@ TEST_F(ExitQuestion, TheBoardTakesNoTouchWhileItIsOpen) {
 // ---------------------------------------------------------------- guest name
 
 // Requests are kept until the test answers them, as a later frame would.
+// A pellumo.conf that did not read whole is told once, naming its first line
+// left out, among the messages of the game's start; a file that could not be
+// read at all is told too.
+TEST(ConfigurationProblem, IsToldOnceAtTheStart) {
+    struct Case {
+        std::optional<int> line;
+        const char* told;  // nullptr: nothing
+    } cases[] = {
+        {7, "Line 7 of pellumo.conf cannot be used and was left out."},
+        {0, "pellumo.conf cannot be read; the game runs without it."},
+        {std::nullopt, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told ? c.told : "(nothing)");
+        services::ServicesConfig config;
+        config.fileProblemLine = c.line;
+        GameWorld w({}, config);
+        const auto& shell = w.Shell();
+        std::vector<std::string> shown(shell.arrayMessage.begin(), shell.arrayMessage.end());
+        if (shell.bDisplayingMessage) shown.insert(shown.begin(), shell.strDisplayingMessage);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), c.told ? c.told : ""), c.told ? 1 : 0);
+        // The scene again, as after a return to it: not told twice.
+        w.engine.UnloadScene("MahjongScene");
+        w.Frame();
+        w.engine.LoadScene("MahjongScene");
+        w.Frame();
+        w.Frame();
+        const auto again = w.Shell().TakeRequestedMessages();
+        EXPECT_EQ(std::count(again.begin(), again.end(), c.told ? c.told : ""), 0);
+    }
+}
+
 class FakeHttp : public engine::HttpClient {
   public:
     struct Request {
