@@ -156,21 +156,48 @@ void MyScoreCenter::LoadOnlineBestScoreForBrioCenter() {
     // Without a name the server would answer for "-", nobody's scores, and
     // those would replace the player's own known ones.
     if (!HasServer() || !IsLoggedInToBrioCenter()) return;
+    // One pair on its way at most; asking now replaces a retry that waits.
+    if (bestScoresWaiting_ > 0) return;
+    if (bestScoresRetry_) E().scheduler.CancelStep(std::exchange(bestScoresRetry_, 0));
     readyAnswers_ = 0;
+    bestScoresFailed_ = false;
     auto ready = [this] {
         if (++readyAnswers_ == 2 && shell_) shell_->ShowScoreCenterIsReady(false);
     };
-    GetScore(_MyScoreCenterCompletion, _iScore_AllTime, [this, ready](int32_t v) {
-        if (v < 0) return;
-        iWinCountPast = v;
-        Qipan::SetSwitchValue(Prefs(), kWinCountSetting, v);
-        ready();
-    });
-    GetScore(_MyScoreCenterBestTime, _iScore_AllTime, [this, ready](int32_t v) {
-        if (v < 0) return;
-        iBestTimePast = v;
-        Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, v);
-        ready();
+    bestScoresWaiting_ = 2;
+    const bool countSent =
+        GetScore(_MyScoreCenterCompletion, _iScore_AllTime, [this, ready](int32_t v) {
+            if (v >= 0) {
+                iWinCountPast = v;
+                Qipan::SetSwitchValue(Prefs(), kWinCountSetting, v);
+                ready();
+            }
+            BestScoreAnswered(v >= 0);
+        });
+    const bool bestSent =
+        GetScore(_MyScoreCenterBestTime, _iScore_AllTime, [this, ready](int32_t v) {
+            if (v >= 0) {
+                iBestTimePast = v;
+                Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, v);
+                ready();
+            }
+            BestScoreAnswered(v >= 0);
+        });
+    bestScoresWaiting_ -= !countSent + !bestSent;
+}
+
+void MyScoreCenter::BestScoreAnswered(bool good) {
+    bestScoresFailed_ = bestScoresFailed_ || !good;
+    if (--bestScoresWaiting_ > 0) return;
+    if (!bestScoresFailed_) {
+        bestScoresBackoff_.Succeeded();
+        return;
+    }
+    const double now = E().Time();
+    bestScoresBackoff_.Failed(now, E().random);
+    bestScoresRetry_ = E().scheduler.After(this, bestScoresBackoff_.NotBefore() - now, [this] {
+        bestScoresRetry_ = 0;
+        LoadOnlineBestScoreForBrioCenter();
     });
 }
 
@@ -268,11 +295,11 @@ void MyScoreCenter::StartOnlineLogins() {
 
 // -------------------------------------------------------------------- tables
 
-void MyScoreCenter::GetScore(int kind, int period, std::function<void(int32_t)> done) {
-    Send(_Vanta_GetScoreURL, GetScoreQuery(GetVantaTable(kind), GetUserName(), period),
-         [done = std::move(done)](const engine::HttpResponse& r) {
-             done(GetScoreValue(IsWWWResultGood(r), r.text));
-         });
+bool MyScoreCenter::GetScore(int kind, int period, std::function<void(int32_t)> done) {
+    return Send(_Vanta_GetScoreURL, GetScoreQuery(GetVantaTable(kind), GetUserName(), period),
+                [done = std::move(done)](const engine::HttpResponse& r) {
+                    done(GetScoreValue(IsWWWResultGood(r), r.text));
+                });
 }
 
 void MyScoreCenter::LoadTopScoresWithMyOwnRankScore(int kind, int period, bool bResetTable,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backoff.h"
 #include "engine/behaviour.h"
 #include "engine/http.h"
 #include "online/play_games_rules.h"
@@ -156,7 +157,11 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
               std::function<void(const engine::HttpResponse&)> done,
               size_t replyLimit = engine::kDefaultReplyLimit);
     void SendAddScore(int kind, int64_t score);
-    void GetScore(int kind, int period, std::function<void(int32_t)> done);
+    // False (and `done` never run) when nothing could be sent.
+    bool GetScore(int kind, int period, std::function<void(int32_t)> done);
+    // The best-score pair's answer came: once both have, a failed one asks
+    // the pair again later, after a wait that grows with each failure.
+    void BestScoreAnswered(bool good);
     void TakePage(int kind, bool rankOnly, unsigned generation, const engine::HttpResponse& r);
     void SetUnreported(int64_t best, int64_t count);
     // Adds a finished game to the results held back; true when the player is
@@ -177,6 +182,12 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     PlayGamesIds playGamesIds_;
     StandingAnswers googleStanding_;
     std::array<unsigned, 3> generation_{};  // resets of each table so far
+    // The best time and win count asked for by the game itself: answers
+    // still on their way, whether one failed, and when to ask again.
+    int bestScoresWaiting_ = 0;
+    bool bestScoresFailed_ = false;
+    engine::RetryBackoff bestScoresBackoff_;
+    uint64_t bestScoresRetry_ = 0;  // the scheduled step, 0 for none
 };
 
 // The seams of the game context, answered by the client: the context owns

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/md5.h"
+#include "common/server_text.h"
 #include "common/text.h"
 
 namespace pellumo::online {
@@ -111,7 +112,12 @@ std::string_view FieldAfterLabel(std::string_view line) {
 
 int32_t GetScoreValue(bool good, std::string_view body) {
     if (!good) return -1;
-    if (body.find(kSucceeded.front()) == std::string_view::npos) return 0;
+    // A body without '_' says nothing is known yet, unless it is no text at
+    // all: then it is nonsense, which says nothing either.
+    if (body.find(kSucceeded.front()) == std::string_view::npos) {
+        const std::string_view text = common::Trim(body);
+        return text.empty() || common::IsShowableName(text, text.size()) ? 0 : -1;
+    }
     std::string rest(body);
     for (size_t at; (at = rest.find(kSucceeded)) != std::string::npos;)
         rest.erase(at, kSucceeded.size());

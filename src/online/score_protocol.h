@@ -82,7 +82,7 @@ std::string GetGameQuery(std::string_view table);
 bool IsReplyGood(bool transferOk, std::string_view body);
 
 // The value of a uGetScore reply: -1 for a failed one; 0 when the body has
-// no '_'; else the body without every success marker, as a decimal 32-bit
+// no '_' (and is text: bytes that are no text are -1); else the body without every success marker, as a decimal 32-bit
 // integer. A number that does not parse is -1 too: nothing is known then.
 int32_t GetScoreValue(bool good, std::string_view body);
 

@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accounts/account_rules.h"
@@ -140,6 +142,16 @@ class HostileServerTest : public ::testing::Test {
         return out;
     }
     void UntilAnswered() { ASSERT_TRUE(w_->FramesUntilAnswered(*http_)); }
+    // Frames until nothing is on its way, and no frame more: the next one may
+    // be the one a retry falls due in.
+    void UntilIdle() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (http_->Busy() && std::chrono::steady_clock::now() < giveUp) {
+            w_->Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_FALSE(http_->Busy());
+    }
     std::string L(const char* key) const { return w_->context.language.Localize(key); }
     std::vector<std::string> Messages() { return w_->Shell().TakeRequestedMessages(); }
 
@@ -178,7 +190,7 @@ class HostileServerTest : public ::testing::Test {
             server_->Answer(k.path, c.reply);
             const auto before = Snapshot();
             k.ask();
-            UntilAnswered();
+            UntilIdle();
             const bool silent =
                 std::find(k.silent.begin(), k.silent.end(), c.what) != k.silent.end();
             EXPECT_EQ(k.told(),
@@ -378,7 +390,7 @@ TEST_F(HostileServerTest, AMisbehavingServerIsAskedAFewTimesAMinuteAtMost) {
         while (w_->engine.Time() - start < 180) {
             centre_->GetUserName();
             w_->Advance(0.25);
-            UntilAnswered();
+            UntilIdle();
             const int minute = std::min(2, int((w_->engine.Time() - start) / 60));
             for (const auto& path : server_->TakeAsked())
                 if (path != "/health") ++perMinute[path][size_t(minute)];
@@ -392,6 +404,51 @@ TEST_F(HostileServerTest, AMisbehavingServerIsAskedAFewTimesAMinuteAtMost) {
             EXPECT_LE(counts[2], 1);
         }
         EXPECT_EQ(Snapshot()[0], "username=/0");
+    }
+}
+
+// The best time and win count the game asks for by itself are asked again
+// when the answer was nonsense, less and less often, a pair at a time, until
+// the server answers; then no more.
+TEST_F(HostileServerTest, TheBestScoresAreAskedAgainLaterUntilTheServerAnswers) {
+    const unsigned seed = TestSeed("TheBestScoresAreAskedAgainLaterUntilTheServerAnswers");
+    const std::string path =
+        std::string(online::kGetScorePath.substr(0, online::kGetScorePath.size() - 1));
+    for (const Hostile& c : EveryKindGets()) {
+        if (c.reply.shape == Shape::kTrickle) continue;  // minutes of time-outs
+        // Text without '_' is the server's "nothing known yet": an answer.
+        if (c.reply.body.find_first_not_of("0123456789") == std::string::npos) continue;
+        SCOPED_TRACE(c.what);
+        StartGame("Lin Feng");
+        w_->engine.random.Seed(seed);
+        server_->AnswerAll(c.reply);
+        auto runFor = [this, &path](double seconds) {
+            std::array<int, 3> perMinute{};
+            const double start = w_->engine.Time();
+            while (w_->engine.Time() - start < seconds) {
+                w_->Advance(0.25);
+                UntilIdle();
+                const int minute = std::min(2, int((w_->engine.Time() - start) / 60));
+                for (const auto& asked : server_->TakeAsked())
+                    if (asked == path) ++perMinute[size_t(minute)];
+            }
+            return perMinute;
+        };
+        const int64_t known = centre_->iBestTimePast;
+        centre_->LoadOnlineBestScores();
+        const auto bad = runFor(180);
+        // Pairs after waits of 1 s doubling to 5 min, each at least half its length.
+        EXPECT_LE(bad[0], 2 * 8);
+        EXPECT_LE(bad[1], 2 * 2);
+        EXPECT_LE(bad[2], 2 * 1);
+        EXPECT_GE(bad[0], 2 * 4);                           // it does keep trying
+        EXPECT_EQ(centre_->iBestTimePast, known);           // what was known stays
+        EXPECT_EQ(Messages(), std::vector<std::string>{});  // asked by itself: silently
+
+        server_->AnswerAll({200, "_kolt_succeeded_61000"});
+        runFor(300);  // the longest wait
+        EXPECT_EQ(centre_->iBestTimePast, 61000);
+        EXPECT_EQ(runFor(600), (std::array<int, 3>{}));  // answered: no more asking
     }
 }
 

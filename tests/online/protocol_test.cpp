@@ -89,6 +89,8 @@ TEST(ScoreProtocol, GetScoreValue) {
         {true, "_kolt_succeeded_99999999999", -1},
         {true, "_kolt_succeeded_3_kolt_succeeded_", 3},
         {true, "_kolt_succeeded_-5", -1},  // no time or count is below 0
+        {true, "  ", 0},
+        {true, "\x01\xff\xfe garbage", -1},  // no text: nonsense, not "nothing yet"
     };
     for (const auto& c : cases) EXPECT_EQ(GetScoreValue(c.good, c.body), c.value) << c.body;
 }
