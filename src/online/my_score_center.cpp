@@ -155,16 +155,11 @@ void MyScoreCenter::LoadOnlineBestScores() {
 void MyScoreCenter::LoadOnlineBestScoreForBrioCenter() {
     // Without a name the server would answer for "-", nobody's scores, and
     // those would replace the player's own known ones.
-    if (!HasServer() || !IsLoggedInToBrioCenter()) return;
-    // One pair on its way at most; asking now replaces a retry that waits.
-    if (bestScoresWaiting_ > 0) return;
-    if (bestScoresRetry_) E().scheduler.CancelStep(std::exchange(bestScoresRetry_, 0));
+    if (!HasServer() || !IsLoggedInToBrioCenter() || !BeginBestScores()) return;
     readyAnswers_ = 0;
-    bestScoresFailed_ = false;
     auto ready = [this] {
         if (++readyAnswers_ == 2 && shell_) shell_->ShowScoreCenterIsReady(false);
     };
-    bestScoresWaiting_ = 2;
     const bool countSent =
         GetScore(_MyScoreCenterCompletion, _iScore_AllTime, [this, ready](int32_t v) {
             if (v >= 0) {
@@ -184,6 +179,15 @@ void MyScoreCenter::LoadOnlineBestScoreForBrioCenter() {
             BestScoreAnswered(v >= 0);
         });
     bestScoresWaiting_ -= !countSent + !bestSent;
+}
+
+bool MyScoreCenter::BeginBestScores() {
+    // One pair on its way at most; asking now replaces a retry that waits.
+    if (bestScoresWaiting_ > 0) return false;
+    if (bestScoresRetry_) E().scheduler.CancelStep(std::exchange(bestScoresRetry_, 0));
+    bestScoresFailed_ = false;
+    bestScoresWaiting_ = 2;
+    return true;
 }
 
 void MyScoreCenter::BestScoreAnswered(bool good) {

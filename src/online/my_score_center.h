@@ -159,8 +159,11 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     void SendAddScore(int kind, int64_t score);
     // False (and `done` never run) when nothing could be sent.
     bool GetScore(int kind, int period, std::function<void(int32_t)> done);
-    // The best-score pair's answer came: once both have, a failed one asks
-    // the pair again later, after a wait that grows with each failure.
+    // The best time and win count, asked by the game itself wherever they
+    // go: false when a pair is on its way already; otherwise a pair is now.
+    bool BeginBestScores();
+    // One of the pair answered: once both have, a failed one asks the pair
+    // again later, after a wait that grows with each failure.
     void BestScoreAnswered(bool good);
     void TakePage(int kind, bool rankOnly, unsigned generation, const engine::HttpResponse& r);
     void SetUnreported(int64_t best, int64_t count);

@@ -60,7 +60,7 @@ void MyScoreCenter::SignInToGooglePlay(std::function<void()> then) {
 }
 
 void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
-    if (!playGames_) return;
+    if (!playGames_ || !BeginBestScores()) return;
     googleStanding_.Reset();
     auto ready = [this](StandingAnswers::Board board, bool success) {
         if (googleStanding_.Answer(board, success) && shell_) shell_->ShowScoreCenterIsReady(true);
@@ -72,6 +72,7 @@ void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
             Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, ClampToInt32(v));
         }
         ready(StandingAnswers::kBestTime, ok);
+        BestScoreAnswered(ok);
     });
     playGames_->LoadOwnEntry(playGamesIds_.winCount, [this, ready](bool ok, int64_t v) {
         if (ok) {
@@ -80,6 +81,7 @@ void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
             Qipan::SetSwitchValue(Prefs(), kWinCountSetting, ClampToInt32(v));
         }
         ready(StandingAnswers::kWinCount, ok);
+        BestScoreAnswered(ok);
     });
 }
 

@@ -354,8 +354,9 @@ TEST_F(HostileServerTest, TheGamesService) {
          [&] {
              ConnectPlayGames(w_->context);
              server_->Answer("/games/signin", {200, "1\t7\tguest1234567\t" + std::string(64, 'c')});
+             server_->Answer("/games/entry", {200, "1\t70000\t3"});  // the player's standing
              centre_->StartupGooglePlayServiceDo();
-             UntilAnswered();
+             UntilIdle();
              ASSERT_TRUE(centre_->IsLoggedInToGooglePlay());
              Messages();
          },
