@@ -63,6 +63,7 @@ std::vector<Hostile> EveryKindGets() {
         {"50 MB without a length", {200, std::string(kFiftyMegabytes, 'b'), Shape::kChunked}},
         {"a reply that never ends", {200, std::string(1 << 16, 'c'), Shape::kEndless}},
         {"a reply that never finishes", {200, "guest-", Shape::kTrickle}},
+        {"a connection cut short", {200, "guest1234567 and then", Shape::kCutShort}},
         {"binary as text", {200, std::string(4096, '\x80')}},
         {"a 31-digit number", {200, "1234567890123456789012345678901"}},
     };

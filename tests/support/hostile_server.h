@@ -20,10 +20,11 @@ namespace pellumo::testing {
 
 struct HostileReply {
     enum class Shape {
-        kWhole,    // `body` with its length
-        kChunked,  // `body` without a length, then the end
-        kEndless,  // `body` over and over, never ending, as fast as it goes
-        kTrickle,  // a byte of `body` every 50 ms, never ending
+        kWhole,     // `body` with its length
+        kChunked,   // `body` without a length, then the end
+        kEndless,   // `body` over and over, never ending, as fast as it goes
+        kTrickle,   // a byte of `body` every 50 ms, never ending
+        kCutShort,  // `body` without a length, then the connection closed mid-reply
     };
     int status = 200;
     std::string body;
@@ -95,6 +96,11 @@ class HostileServer {
                     const char c = body[offset % body.size()];
                     ++sent_;
                     return sink.write(&c, 1);
+                }
+                if (shape == Shape::kCutShort) {
+                    if (offset >= body.size()) return false;  // gone before the end
+                    sent_ += body.size();
+                    return sink.write(body.data(), body.size());
                 }
                 if (shape == Shape::kChunked && offset >= body.size()) {
                     sink.done();
