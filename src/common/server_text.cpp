@@ -73,4 +73,21 @@ bool IsShowableName(std::string_view name, size_t maxBytes) {
     return true;
 }
 
+std::string NameForPlace(std::string_view name, size_t maxBytes, size_t maxChars) {
+    if (!IsShowableName(name, maxBytes) || maxChars == 0) return "?";
+    size_t chars = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (IsContinuation(static_cast<unsigned char>(name[i]))) continue;
+        if (++chars == maxChars) {
+            // Character maxChars starts here: it fits only if it is the last.
+            size_t next = i + 1;
+            while (next < name.size() && IsContinuation(static_cast<unsigned char>(name[next])))
+                ++next;
+            if (next == name.size()) return std::string(name);
+            return std::string(name.substr(0, i)) + "\xE2\x80\xA6";
+        }
+    }
+    return std::string(name);
+}
+
 }  // namespace pellumo::common

@@ -20,4 +20,9 @@ std::optional<std::string> ShowableServerText(std::string_view text, size_t maxC
 // UTF-8 of at most `maxBytes` bytes, without control characters.
 bool IsShowableName(std::string_view name, size_t maxBytes);
 
+// A name that passed IsShowableName as a place of `maxChars` characters
+// shows it: cut after `maxChars - 1` characters with "…" when longer;
+// "?" for one that did not pass, so that the place never draws it raw.
+std::string NameForPlace(std::string_view name, size_t maxBytes, size_t maxChars);
+
 }  // namespace pellumo::common

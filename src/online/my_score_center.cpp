@@ -201,7 +201,10 @@ void MyScoreCenter::BestScoreAnswered(bool good) {
     bestScoresBackoff_.Failed(now, E().random);
     bestScoresRetry_ = E().scheduler.After(this, bestScoresBackoff_.NotBefore() - now, [this] {
         bestScoresRetry_ = 0;
-        LoadOnlineBestScoreForBrioCenter();
+        // Results held back are newer than what the server knows: their
+        // submission asks what it needs, and an older answer arriving after
+        // it must not undo it.
+        if (!HaveUnreportedScore()) LoadOnlineBestScores();
     });
 }
 

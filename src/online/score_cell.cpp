@@ -9,7 +9,10 @@
 namespace pellumo::online {
 namespace {
 
+// A name column holds 24 characters; a name of the server is at most 64
+// bytes, one of more than 256 is nonsense.
 constexpr size_t kNameChars = 24;
+constexpr size_t kNameBytes = 256;
 
 std::string L(const CellSource& s, const char* key) {
     return s.localize ? s.localize(key) : std::string(key);
@@ -59,7 +62,7 @@ CellContent SetRowNumber(const CellSource& s, int r) {
         if (!score || *score < 0 || !ParseInt32(fields[4])) return c;
         c.row = TwoDigits(r + 1);
         // The server's text, cut to what the name column holds.
-        c.name = common::ShowableServerText(fields[1], kNameChars).value_or("?");
+        c.name = common::NameForPlace(fields[1], kNameBytes, kNameChars);
         c.score = ScoreText(k, *score, s);
         if (s.myRank == r + 1 && fields[1] == s.userName) MarkOwn(c, s);
         return c;

@@ -94,12 +94,13 @@ TEST(ScoreCell, RowsTooShortOrUnreadableAreNotDrawnOver) {
 TEST(ScoreCell, NamesAreCutToTheColumnAndUnreadableOnesShowAsAQuestionMark) {
     const std::vector<std::string> rows = {"1\t" + std::string(200, 'n') + "\t9\tx\t1",
                                            "2\tB\xff\xfe\t9\tx\t1", "3\t\x1b[2J\t9\tx\t1",
-                                           "4\tCy\t-9\tx\t1"};
-    const CellSource s = Server(1, rows, 0, 4);
+                                           "4\tCy\t-9\tx\t1", "5\t007\t9\tx\t1"};
+    const CellSource s = Server(1, rows, 0, 5);
     EXPECT_EQ(SetRowNumber(s, 0).name, std::string(23, 'n') + "\xE2\x80\xA6");
     EXPECT_EQ(SetRowNumber(s, 1).name, "?");
     EXPECT_EQ(SetRowNumber(s, 2).name, "?");
     EXPECT_TRUE(SetRowNumber(s, 3).name.empty());
+    EXPECT_EQ(SetRowNumber(s, 4).name, "007");  // a name needs no letter
 }
 
 TEST(ScoreCell, OwnTableRowsAndPlaceholders) {

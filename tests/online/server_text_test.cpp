@@ -58,6 +58,18 @@ TEST(ServerText, NamesAreTakenWholeOrNotAtAll) {
     EXPECT_FALSE(IsShowableName("guest\n42", 64));
 }
 
+TEST(ServerText, NamesAreCutToTheirPlace) {
+    EXPECT_EQ(NameForPlace("007", 64, 24), "007");  // a name needs no letter
+    EXPECT_EQ(NameForPlace("abcde", 64, 5), "abcde");
+    EXPECT_EQ(NameForPlace("abcdef", 64, 5), "abcd\xE2\x80\xA6");
+    EXPECT_EQ(NameForPlace("\xE6\x9E\x97\xE6\x9E\x97\xE6\x9E\x97", 64, 2),
+              "\xE6\x9E\x97\xE2\x80\xA6");
+    EXPECT_EQ(NameForPlace("\xE6\x9E\x97\xE6\x9E\x97", 64, 2), "\xE6\x9E\x97\xE6\x9E\x97");
+    EXPECT_EQ(NameForPlace("B\xff\xfe", 64, 24), "?");
+    EXPECT_EQ(NameForPlace("", 64, 24), "?");
+    EXPECT_EQ(NameForPlace(std::string(65, 'x'), 64, 24), "?");
+}
+
 TEST(ServerText, Utf8) {
     EXPECT_TRUE(IsValidUtf8(""));
     EXPECT_TRUE(IsValidUtf8("plain"));
