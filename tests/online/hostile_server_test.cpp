@@ -451,7 +451,46 @@ TEST_F(HostileServerTest, TheBestScoresAreAskedAgainLaterUntilTheServerAnswers) 
         runFor(300);  // the longest wait
         EXPECT_EQ(centre_->iBestTimePast, 61000);
         EXPECT_EQ(runFor(600), (std::array<int, 3>{}));  // answered: no more asking
+
+        // With results held back, their submission asks what it needs: a
+        // failed pair is not asked again by itself.
+        centre_->iUnreportedCompletion = 1;
+        server_->AnswerAll(c.reply);
+        centre_->LoadOnlineBestScores();
+        EXPECT_EQ(runFor(600), (std::array<int, 3>{2, 0, 0}));
+        centre_->iUnreportedCompletion = 0;
     }
+}
+
+// The same for the standing on the games service, where results go once the
+// player signed in there.
+TEST_F(HostileServerTest, ThePlayGamesStandingIsAskedAgainLaterUntilTheServiceAnswers) {
+    const unsigned seed = TestSeed("ThePlayGamesStandingIsAskedAgainLaterUntilTheServiceAnswers");
+    StartGame();
+    w_->engine.random.Seed(seed);
+    ConnectPlayGames(w_->context);
+    server_->AnswerAll({200, Garbage()});
+    server_->Answer("/games/signin", {200, "1\t7\tguest1234567\t" + std::string(64, 'c')});
+    centre_->StartupGooglePlayServiceDo();
+    UntilIdle();
+    ASSERT_TRUE(centre_->IsScoreSentToGooglePlay());
+    int asked = 0;
+    const double start = w_->engine.Time();
+    while (w_->engine.Time() - start < 60) {
+        w_->Advance(0.25);
+        UntilIdle();
+        for (const auto& path : server_->TakeAsked()) asked += path == "/games/entry";
+    }
+    EXPECT_GE(asked, 2 * 4);
+    EXPECT_LE(asked, 2 * 8);
+    server_->Answer("/games/entry", {200, "1\t61000\t3"});
+    while (w_->engine.Time() - start < 60 + 300) {
+        w_->Advance(0.25);
+        UntilIdle();
+    }
+    EXPECT_EQ(centre_->iBestTimePast, 61000);
+    EXPECT_EQ(centre_->iWinCountPast, 61000);
+    server_->TakeAsked();
 }
 
 }  // namespace
