@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (common::IsShowableName(input, 64)) Require(common::IsValidUtf8(input) && size <= 64);
+    const std::string name = common::NameForPlace(input, 256, 24);
+    Require(common::IsValidUtf8(name) && CodePoints(name) <= 24);
     (void)ui::LooksLikeGuestName(input);
 
     if (auto list = online::ParseTopReply(input, 5)) {
