@@ -294,10 +294,36 @@ void MyScoreCenter::StartOnlineLogins() {
     // score centre's check waits for the sign-in's answer, so that held
     // results go where the player sends them.
     if (playGames_ && SignInToPlayGamesAtStart(Prefs(), playGames_->HasSignedInBefore())) {
-        SignInToGooglePlay([this] { CheckUserLogin(); });
+        SignInToGooglePlay([this] {
+            CheckUserLogin();
+            SignInAtStartAnswered();
+        });
         return;
     }
     CheckUserLogin();
+}
+
+void MyScoreCenter::SignInAtStartAnswered() {
+    if (!playGames_) return;
+    if (playGames_->IsSignedIn()) {
+        signInBackoff_.Succeeded();
+        return;
+    }
+    const double now = E().Time();
+    signInBackoff_.Failed(now, E().random);
+    if (signInRetry_) E().scheduler.CancelStep(signInRetry_);
+    signInRetry_ = E().scheduler.After(this, signInBackoff_.NotBefore() - now, [this] {
+        signInRetry_ = 0;
+        // A sign-in of the player's own on its way, or one that worked,
+        // takes the place of this one.
+        if (signingIn_ || !playGames_ || playGames_->IsSignedIn()) return;
+        SignInToGooglePlay(
+            [this] {
+                if (playGames_ && playGames_->IsSignedIn()) CheckUserLogin();
+                SignInAtStartAnswered();
+            },
+            true);
+    });
 }
 
 // -------------------------------------------------------------------- tables

@@ -133,7 +133,7 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     // Puts `client` behind the Play Games seams above; null: signed out.
     void SetPlayGamesClient(engine::PlayGamesClient* client, PlayGamesIds ids);
     // `then` runs once the sign-in has answered, either way.
-    void SignInToGooglePlay(std::function<void()> then = {});
+    void SignInToGooglePlay(std::function<void()> then = {}, bool quiet = false);
     void LoadOnlineBestScoresForGoogle();
     void ReportToLeaderBoardForGooglePlay(int32_t score);
     void RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best, int64_t count);
@@ -159,6 +159,10 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     void SendAddScore(int kind, int64_t score);
     // False (and `done` never run) when nothing could be sent.
     bool GetScore(int kind, int period, std::function<void(int32_t)> done);
+    // After the sign-in the game made by itself at the start answered: a
+    // failed one is tried again later, silently, after a growing wait; one
+    // that succeeds then sends what is held back.
+    void SignInAtStartAnswered();
     // The best time and win count, asked by the game itself wherever they
     // go: false when a pair is on its way already; otherwise a pair is now.
     bool BeginBestScores();
@@ -191,6 +195,10 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     bool bestScoresFailed_ = false;
     engine::RetryBackoff bestScoresBackoff_;
     uint64_t bestScoresRetry_ = 0;  // the scheduled step, 0 for none
+    // The same for the sign-in to Play Games at the start.
+    bool signingIn_ = false;
+    engine::RetryBackoff signInBackoff_;
+    uint64_t signInRetry_ = 0;
 };
 
 // The seams of the game context, answered by the client: the context owns

@@ -493,5 +493,57 @@ TEST_F(HostileServerTest, ThePlayGamesStandingIsAskedAgainLaterUntilTheServiceAn
     server_->TakeAsked();
 }
 
+// The sign-in to Play Games the game makes by itself at the start: one that
+// failed is told once and tried again, silently and less and less often,
+// until the service lets the player in; then what is held back goes there.
+TEST_F(HostileServerTest, TheSignInAtTheStartIsTriedAgainLaterUntilItWorks) {
+    const unsigned seed = TestSeed("TheSignInAtTheStartIsTriedAgainLaterUntilItWorks");
+    StartGame();
+    w_->engine.random.Seed(seed);
+    w_->preferences.SetInt("key1070", 1);  // results go to Play Games
+    ConnectPlayGames(w_->context);
+    server_->AnswerAll({200, Garbage()});
+    centre_->StartOnlineLogins();
+    std::array<int, 3> perMinute{};
+    const double start = w_->engine.Time();
+    while (w_->engine.Time() - start < 180) {
+        w_->Advance(0.25);
+        UntilIdle();
+        const int minute = std::min(2, int((w_->engine.Time() - start) / 60));
+        for (const auto& path : server_->TakeAsked())
+            perMinute[size_t(minute)] += path == "/games/signin";
+    }
+    EXPECT_GE(perMinute[0], 4);
+    EXPECT_LE(perMinute[0], 8);
+    EXPECT_LE(perMinute[1], 2);
+    EXPECT_LE(perMinute[2], 1);
+    const auto told = Messages();  // and the welcome of the score centre's check
+    EXPECT_EQ(std::count(told.begin(), told.end(),
+                         services::ChangeGameCenterToGameCircle(L("Log in Game Center"))),
+              1);
+    EXPECT_FALSE(centre_->IsLoggedInToGooglePlay());
+
+    centre_->iUnreportedBestScore = 65000;
+    centre_->iUnreportedCompletion = 1;
+    server_->Answer("/games/signin", {200, "1\t7\tguest1234567\t" + std::string(64, 'c')});
+    server_->Answer("/games/entry", {200, "0"});
+    server_->Answer("/games/score", {200, "1"});
+    server_->Answer("/games/progress", {200, "1"});
+    while (w_->engine.Time() - start < 180 + 300) {
+        w_->Advance(0.25);
+        UntilIdle();
+    }
+    EXPECT_TRUE(centre_->IsLoggedInToGooglePlay());
+    EXPECT_EQ(centre_->iUnreportedCompletion, 0);  // sent where results go
+    EXPECT_EQ(centre_->iUnreportedBestScore, 0);
+    server_->TakeAsked();
+    while (w_->engine.Time() - start < 180 + 300 + 600) {
+        w_->Advance(0.25);
+        UntilIdle();
+    }
+    const auto later = server_->TakeAsked();
+    EXPECT_EQ(std::count(later.begin(), later.end(), "/games/signin"), 0);  // signed in: no more
+}
+
 }  // namespace
 }  // namespace pellumo::testing
