@@ -76,8 +76,10 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     ui::ActivityIndicator* myActivityIndicator = nullptr;
 
     // --- seams filled by the game and the Play Games client -----------------------
-    // `MyDeze.ShowLoginGameCenterMessage(bForce)`.
-    std::function<void(bool)> showLoginNotice;
+    // `MyDeze.ShowLoginGameCenterMessage(bForce)`; `playGames` when the
+    // sign-in asked for is Play Games' (the player chose it), otherwise the
+    // score centre's.
+    std::function<void(bool force, bool playGames)> showLoginNotice;
     // Play Games: authenticated, the report of a finished game, the load of
     // its best scores and its sign-in. Without them Play Games is signed out.
     std::function<bool()> isGooglePlayAuthenticated;
@@ -172,8 +174,9 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     void TakePage(int kind, bool rankOnly, unsigned generation, const engine::HttpResponse& r);
     void SetUnreported(int64_t best, int64_t count);
     // Adds a finished game to the results held back; true when the player is
-    // logged in somewhere to send them, else the sign-in notice is shown.
-    bool HoldBack(int64_t score);
+    // logged in somewhere to send them, else the sign-in notice is shown,
+    // naming Play Games when the results were for it.
+    bool HoldBack(int64_t score, bool forPlayGames);
     void ShowBusy(bool shown);
     void Message(const std::string& key);
     engine::Preferences* Prefs() const;

@@ -50,7 +50,7 @@ void MyScoreCenter::SignInToGooglePlay(std::function<void()> then, bool quiet) {
         signingIn_ = false;
         if (!success) {
             // Told once: the game's own attempts after it stay quiet.
-            if (showLoginNotice && !quiet) showLoginNotice(false);
+            if (showLoginNotice && !quiet) showLoginNotice(false, true);
             log().Info("Authentication failed");
         } else {
             if (IsScoreSentToGooglePlay()) LoadOnlineBestScoresForGoogle();
@@ -89,7 +89,7 @@ void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
 }
 
 void MyScoreCenter::ReportToLeaderBoardForGooglePlay(int32_t score) {
-    if (!HoldBack(score)) return;
+    if (!HoldBack(score, true)) return;
     RecordAndReportScoreLevelForOnlineForGooolePlay(iUnreportedBestScore, iUnreportedCompletion);
 }
 
@@ -133,7 +133,7 @@ void MyScoreCenter::RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best
 void MyScoreCenter::ShowGoogleLeaderboard(int index0) {
     if (!playGames_ || !playGames_->IsSignedIn()) {
         SignInToGooglePlay();
-        if (showLoginNotice) showLoginNotice(true);
+        if (showLoginNotice) showLoginNotice(true, true);
         return;
     }
     if (index0 != 0)

@@ -121,7 +121,7 @@ class MyDeze : public engine::Behaviour {
     int onClickNew_Challenge();
     // The end of a won game: the result to Play Games or to our server.
     void ReportToLeaderBoard();
-    void ShowLoginGameCenterMessage(bool bForce);
+    void ShowLoginGameCenterMessage(bool bForce, bool bPlayGames);
     // Play Games' leaderboards when signed in there, else its sign-in.
     void onClickShowLeaderboard();
     bool bLoginGameCenterMessageShown = false;

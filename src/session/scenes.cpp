@@ -60,8 +60,8 @@ void RegisterGameScenes(GameContext& context) {
                                     context.dialogs, *context.online, session::TimeScoreText);
         context.services = spawned.app;
         context.ads = spawned.ads;
-        context.scoreCenter->showLoginNotice = [&context](bool force) {
-            if (context.game) context.game->ShowLoginGameCenterMessage(force);
+        context.scoreCenter->showLoginNotice = [&context](bool force, bool playGames) {
+            if (context.game) context.game->ShowLoginGameCenterMessage(force, playGames);
         };
         ConfigureShell(context);
     });
