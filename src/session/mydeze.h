@@ -382,6 +382,13 @@ class MyDeze : public engine::Behaviour {
     void OnClickShowInfo();
     void OnClickInfo();
     std::string GetInfoString() const;
+    // What this game knows of the player's record: the score centre's
+    // figures with the games won here that it has not counted yet (after a
+    // restart offline it knows none of them).
+    int32_t KnownBestScore() const;
+    int32_t KnownWinCount() const;
+    // The best time as shown, "–" while there is none.
+    std::string KnownBestScoreText() const;
     void onClickOption();
     void onClickStore();
     void onSound();
