@@ -117,14 +117,15 @@ TEST_F(DemoTest, StoppingCancelsTheRemovalAlreadyScheduled) {
     AdvanceTo(begin + 0.1);
     Messages();
     g().CheckToDemo();
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+    // A fresh deal takes the demo's board, as New makes it.
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
     EXPECT_FALSE(g().bDemoStarted);
-    EXPECT_TRUE(g().bDemo);
+    EXPECT_FALSE(g().bDemo);
     EXPECT_EQ(Messages(), std::vector<std::string>{"_AUTO_CANCEL"});
     w.Advance(5);
     EXPECT_EQ(g().iCurrStepNumber, 0);
-    EXPECT_EQ(w.LiveCount(), 106);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.LiveCount(), 144);
+    EXPECT_TRUE(w.Game().MayStart());
 }
 
 TEST_F(DemoTest, StoppedDuringTheRevealItNeverBeginsPlay) {
@@ -132,7 +133,7 @@ TEST_F(DemoTest, StoppedDuringTheRevealItNeverBeginsPlay) {
     w.Advance(0.2);
     g().CheckToDemo();
     w.Advance(5);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
     EXPECT_EQ(w.LiveCount(), 144);
     EXPECT_EQ(g().iCurrStepNumber, 0);
 }
@@ -154,10 +155,15 @@ TEST_F(DemoTest, EndConfirmedDuringADemoStopsIt) {
     AdvanceTo(begin + 3);
     g().onClickEndDo();
     const int steps = g().iCurrStepNumber;
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
     EXPECT_FALSE(g().bDemoStarted);
     w.Advance(5);
     EXPECT_EQ(g().iCurrStepNumber, steps);
+    // No half-cleared board and no clock of an earlier game: a fresh deal,
+    // and the Demo button may be pressed again.
+    EXPECT_EQ(w.LiveCount(), 144);
+    EXPECT_TRUE(w.Game().MayStart());
+    EXPECT_EQ(w.Bar().clockText, pellumo::MyDeze::GetTimeScore(0));
+    EXPECT_TRUE(w.Game().CanEnableDemoButton());
 }
 
 TEST(DemoName, FollowsWhetherADemoRunsInTheGamesLanguage) {
