@@ -139,7 +139,6 @@ void MyDeze::BuildToolbar() {
     // silently, so their buttons click here.
     ToolbarButton demo =
         managed("Demo", I::Demo, &MyDeze::CanEnableDemoButton, [this] { CheckToDemo(); });
-    demo.hasLabel = false;
     panelToolbar->buttons = {
         managed("New", I::New, &MyDeze::CanEnableNewButton, [this] { onClickNew(); }),
         managed("Start", I::Start, &MyDeze::CanEnableStartButton, [this] { onClickStart(); }),
@@ -166,6 +165,7 @@ void MyDeze::BuildToolbar() {
                   onClickMore();
               }),
     };
+    panelToolbar->covered = [this] { return !NoDialog(); };
     panelToolbar->onClickCoins = [this] {
         if (NoDialog()) onClickCoinInfo();
     };
@@ -181,7 +181,7 @@ void MyDeze::BuildToolbar() {
 
 void MyDeze::SetButtonName() {
     if (!panelToolbar) return;
-    for (const char* name : {"New", "Start", "End", "Info", "Option"})
+    for (const char* name : {"New", "Start", "End", "Info", "Option", "Demo"})
         if (ToolbarButton* b = panelToolbar->Find(name); b && b->hasLabel)
             b->label = NSLocalizedString(name);
     // The buttons this game adds carry labels of their own; the Time button

@@ -391,6 +391,21 @@ TEST(Menus, InfoShowsTheGamesWonHereAfterARestart) {
     std::filesystem::remove_all(folder);
 }
 
+// Every button says what it does, and every one looks as it waits under a
+// dialog's dark layer.
+TEST(Menus, EveryButtonIsLabelledAndWaitsUnderADialog) {
+    GameWorld w;
+    w.Advance(8);
+    for (const auto& b : w.Bar().buttons) {
+        EXPECT_TRUE(b.hasLabel) << b.name;
+        EXPECT_FALSE(b.label.empty()) << b.name;
+    }
+    EXPECT_TRUE(Enabled(w, "Demo"));
+    w.Shell().AskToExitGame();
+    w.Advance(1);
+    for (const auto& b : w.Bar().buttons) EXPECT_FALSE(w.Bar().LooksEnabled(b)) << b.name;
+}
+
 // A won game has no move to take back: Undo waits, and says nothing of a
 // limit the player never reached.
 TEST(Menus, UndoWaitsAfterAWin) {
