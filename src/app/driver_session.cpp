@@ -1,7 +1,7 @@
 #include <charconv>
 
 #include "app/driver.h"
-#include "board/qipan.h"
+#include "board/ccqizi.h"
 #include "session/mydeze.h"
 #include "ui/toolbar.h"
 

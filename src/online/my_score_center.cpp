@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "board/qipan.h"
 #include "common/md5.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/play_games.h"
+#include "engine/settings.h"
 #include "online/play_games_rules.h"
 #include "ui/busy_indicator.h"
 #include "ui/guest_name.h"
@@ -16,8 +16,8 @@
 namespace pellumo::online {
 namespace {
 
-constexpr int kBestTimeSetting = 1067;  // _iSwitch_iBestTimePas
-constexpr int kWinCountSetting = 1068;  // _iSwitch_iCompletion
+constexpr int kBestTimeSetting = _iSwitch_iBestTimePas;
+constexpr int kWinCountSetting = _iSwitch_iCompletion;
 // A reply body goes to the log as the protocol asks, but a page of ten
 // thousand rows would bury everything else there.
 constexpr size_t kLoggedReplyChars = 2000;
@@ -41,8 +41,8 @@ size_t CharacterCount(const std::string& s) {
 
 }  // namespace
 
-MyScoreCenter::MyScoreCenter(ScoreCenterConfig config, Qipan* board, MainCameraController* shell)
-    : config_(std::move(config)), board_(board), shell_(shell) {
+MyScoreCenter::MyScoreCenter(ScoreCenterConfig config, MainCameraController* shell)
+    : config_(std::move(config)), shell_(shell) {
     const std::string& base = config_.serverUrl;
     _Vanta_GetTopScoresURL = base + std::string(kTopScoresPath);
     _Vanta_AddScoreURL = base + std::string(kAddScorePath);
@@ -106,7 +106,7 @@ void MyScoreCenter::Logout() {
 }
 
 bool MyScoreCenter::IsScoreSentToGooglePlay() const {
-    return ResultsGoToPlayGames(Prefs(), IsLoggedInToGooglePlay());
+    return ResultsGoToPlayGames(engine::Settings(Prefs()), IsLoggedInToGooglePlay());
 }
 
 void MyScoreCenter::StartupGooglePlayServiceDo() {
@@ -140,8 +140,8 @@ void MyScoreCenter::SetUnreported(int64_t best, int64_t count) {
 }
 
 void MyScoreCenter::LoadOfflineBestScores() {
-    iBestTimePast = std::max(0, Qipan::GetSwitchValue(Prefs(), kBestTimeSetting, 0));
-    iWinCountPast = std::max(0, Qipan::GetSwitchValue(Prefs(), kWinCountSetting, 0));
+    iBestTimePast = std::max(0, engine::Settings(Prefs()).GetSwitchValue(kBestTimeSetting, 0));
+    iWinCountPast = std::max(0, engine::Settings(Prefs()).GetSwitchValue(kWinCountSetting, 0));
 }
 
 void MyScoreCenter::LoadOnlineBestScores() {
@@ -163,13 +163,13 @@ void MyScoreCenter::LoadOnlineBestScoreForBrioCenter() {
     GetScore(_MyScoreCenterCompletion, _iScore_AllTime, [this, ready](int32_t v) {
         if (v < 0) return;
         iWinCountPast = v;
-        Qipan::SetSwitchValue(Prefs(), kWinCountSetting, v);
+        engine::Settings(Prefs()).SetSwitchValue(kWinCountSetting, v);
         ready();
     });
     GetScore(_MyScoreCenterBestTime, _iScore_AllTime, [this, ready](int32_t v) {
         if (v < 0) return;
         iBestTimePast = v;
-        Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, v);
+        engine::Settings(Prefs()).SetSwitchValue(kBestTimeSetting, v);
         ready();
     });
 }
@@ -192,7 +192,7 @@ void MyScoreCenter::RecordAndReportScoreLevelForOnlineForVanta(int64_t best, int
     if (best > 0) {
         if (iBestTimePast == 0 || best < iBestTimePast) {
             iBestTimePast = best;
-            Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, ClampToInt32(best));
+            engine::Settings(Prefs()).SetSwitchValue(kBestTimeSetting, ClampToInt32(best));
         }
         if (auto* p = Prefs()) p->SetInt(strLeaderboardScore, ClampToInt32(iBestTimePast));
         SendAddScore(_MyScoreCenterBestTime, best);
@@ -222,7 +222,7 @@ void MyScoreCenter::SendAddScore(int kind, int64_t score) {
              }
              if (kind == _MyScoreCenterCompletion) {
                  iWinCountPast = score;
-                 Qipan::SetSwitchValue(Prefs(), kWinCountSetting, ClampToInt32(score));
+                 engine::Settings(Prefs()).SetSwitchValue(kWinCountSetting, ClampToInt32(score));
                  SetUnreported(iUnreportedBestScore, iUnreportedCompletion - settlesCount);
              } else if (iUnreportedBestScore == settlesBest) {
                  SetUnreported(0, iUnreportedCompletion);
@@ -259,7 +259,8 @@ void MyScoreCenter::StartOnlineLogins() {
     // there is asked of the player's choice and an earlier sign-in. The
     // score centre's check waits for the sign-in's answer, so that held
     // results go where the player sends them.
-    if (playGames_ && SignInToPlayGamesAtStart(Prefs(), playGames_->HasSignedInBefore())) {
+    if (playGames_ &&
+        SignInToPlayGamesAtStart(engine::Settings(Prefs()), playGames_->HasSignedInBefore())) {
         SignInToGooglePlay([this] { CheckUserLogin(); });
         return;
     }
@@ -319,10 +320,10 @@ void MyScoreCenter::TakePage(int kind, bool rankOnly, unsigned generation,
     if (rankOnly) {
         if (kind == _MyScoreCenterCompletion) {
             iWinCountPast = page.score;
-            Qipan::SetSwitchValue(Prefs(), kWinCountSetting, page.score);
+            engine::Settings(Prefs()).SetSwitchValue(kWinCountSetting, page.score);
         } else {
             iBestTimePast = page.score;
-            Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, page.score);
+            engine::Settings(Prefs()).SetSwitchValue(kBestTimeSetting, page.score);
         }
         return;
     }

@@ -21,7 +21,6 @@ namespace pellumo {
 namespace engine {
 class PlayGamesClient;
 }
-class Qipan;
 class MainCameraController;
 namespace ui {
 class ActivityIndicator;
@@ -45,7 +44,7 @@ inline constexpr const char* kUnreportedCountKey = "iUnreportedCompletion";
 
 class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
   public:
-    MyScoreCenter(ScoreCenterConfig config, Qipan* board, MainCameraController* shell);
+    MyScoreCenter(ScoreCenterConfig config, MainCameraController* shell);
     ~MyScoreCenter() override;
     void Start() override;
 
@@ -167,7 +166,6 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     Signer SignerFor(int kind) const;
 
     ScoreCenterConfig config_;
-    Qipan* board_;
     MainCameraController* shell_;
     int inFlight_ = 0;
     int pagesInFlight_ = 0;

@@ -2,10 +2,10 @@
 // sent to the games platform's two leaderboards and five achievements.
 #include <algorithm>
 
-#include "board/qipan.h"
 #include "engine/log.h"
 #include "engine/play_games.h"
 #include "engine/preferences.h"
+#include "engine/settings.h"
 #include "online/my_score_center.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
@@ -69,7 +69,7 @@ void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
         if (ok) {
             iBestTimePast = ClampToInt32(v);
             if (auto* p = Prefs()) p->SetInt(strLeaderboardScore, ClampToInt32(v));
-            Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, ClampToInt32(v));
+            engine::Settings(Prefs()).SetSwitchValue(kBestTimeSetting, ClampToInt32(v));
         }
         ready(StandingAnswers::kBestTime, ok);
     });
@@ -77,7 +77,7 @@ void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
         if (ok) {
             iWinCountPast = v;
             if (auto* p = Prefs()) p->SetInt(strLeaderboardWinCount, ClampToInt32(v));
-            Qipan::SetSwitchValue(Prefs(), kWinCountSetting, ClampToInt32(v));
+            engine::Settings(Prefs()).SetSwitchValue(kWinCountSetting, ClampToInt32(v));
         }
         ready(StandingAnswers::kWinCount, ok);
     });
@@ -93,7 +93,7 @@ void MyScoreCenter::RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best
     if (best > 0) {
         if (!(iBestTimePast > 0 && iBestTimePast <= best)) iBestTimePast = best;
         if (auto* p = Prefs()) p->SetInt(strLeaderboardScore, ClampToInt32(iBestTimePast));
-        Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, ClampToInt32(iBestTimePast));
+        engine::Settings(Prefs()).SetSwitchValue(kBestTimeSetting, ClampToInt32(iBestTimePast));
         playGames_->ReportScore(playGamesIds_.bestTime, iBestTimePast, [this](bool ok) {
             if (!ok) {
                 Message("Submission has failed.");

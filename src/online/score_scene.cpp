@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/qipan.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/settings.h"
 #include "online/my_score_center.h"
 #include "ui/busy_indicator.h"
 #include "ui/dialog_look.h"
@@ -18,8 +18,8 @@
 namespace pellumo::online {
 namespace {
 
-constexpr int kGooglePlayScoreSetting = 1074;  // _iSwitch_Google_Play_Score
-constexpr float kRowHeight = 66.f;             // reference pixels: a thumb's width
+constexpr int kGooglePlayScoreSetting = _iSwitch_Google_Play_Score;
+constexpr float kRowHeight = 66.f;  // reference pixels: a thumb's width
 constexpr float kDragThreshold = 12.f;
 
 ImVec4 ToImVec4(const CellColour& c) {
@@ -34,9 +34,8 @@ int PanelOffset(int screenHeight) {
     return -90;
 }
 
-ScoreSceneController::ScoreSceneController(const Localizer& language, MyScoreCenter* centre,
-                                           Qipan* board)
-    : language_(language), centre_(centre), board_(board) {}
+ScoreSceneController::ScoreSceneController(const Localizer& language, MyScoreCenter* centre)
+    : language_(language), centre_(centre) {}
 
 ScoreSceneController::~ScoreSceneController() {
     // The client outlives the scene, except when the whole game goes down:
@@ -48,7 +47,7 @@ ScoreSceneController::~ScoreSceneController() {
 }
 
 void ScoreSceneController::Click() {
-    if (board_) board_->PlaySound("click2.wav");
+    E().sounds().Play("click2.wav");
 }
 
 void ScoreSceneController::Start() {
@@ -64,7 +63,7 @@ void ScoreSceneController::Start() {
     Click();
     ShowPanel(_LocalUserScore);
     textBack = language_.Localize("Back");
-    bGooglePlayMode = Qipan::GetSwitchValue(E().preferences, kGooglePlayScoreSetting, 0) == 1;
+    bGooglePlayMode = E().settings().GetSwitchValue(kGooglePlayScoreSetting, 0) == 1;
     panelOffset = PanelOffset(E().camera.screenHeight);
 }
 

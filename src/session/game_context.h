@@ -65,6 +65,9 @@ struct GameContext {
     std::unique_ptr<engine::PlayGamesClient> playGames;
 
     engine::Preferences* preferences() const { return engine.preferences; }
+    // The settings (switches and names) and the sound effects of this game.
+    engine::Settings settings() const { return engine.settings(); }
+    engine::Sounds sounds() const { return engine.sounds(); }
 };
 
 }  // namespace pellumo

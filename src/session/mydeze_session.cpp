@@ -49,7 +49,7 @@ bool MyDeze::NoDialog() const {
 }
 
 void MyDeze::Sound(const char* name) const {
-    pellumo::Sound(ctx_.board, name);
+    ctx_.sounds().Play(name);
 }
 
 void MyDeze::ShowMessage(const std::string& text) const {

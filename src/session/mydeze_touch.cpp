@@ -44,7 +44,7 @@ CCQizi* MyDeze::GetTouchedVisibleQizi() const {
 void MyDeze::ccTouchBegan() {
     if (bDemoStarted || bDisplayingZhongzi) return;
     if (bTobrinGameSaved) {
-        if (Board()) Board()->PlaySound("bloop5.wav");
+        Sound("bloop5.wav");
         return;
     }
     bMouseDown = true;
@@ -91,7 +91,7 @@ void MyDeze::ProcessTouchEnd() {
         DoMoveOnAMessage(&moveOneTouched);
         return;
     }
-    if (Board()) Board()->PlaySound("bloop5.wav");
+    Sound("bloop5.wav");
 }
 
 bool MyDeze::FinishMovingQiziArray() {
@@ -136,7 +136,7 @@ CCQizi* MyDeze::GetMatchedMovingQizi() const {
 }
 
 void MyDeze::MoveBackMovingQizi() {
-    if (Board()) Board()->PlaySound("bloop5.wav");
+    Sound("bloop5.wav");
     ResetArrayOfMovingQizi();
 }
 

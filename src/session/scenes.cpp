@@ -29,7 +29,7 @@ void ConnectPlayGames(GameContext& context) {
     auto* desktop = dynamic_cast<online::GamesServiceClient*>(context.playGames.get());
     if (!desktop || e.Find<online::GamesOverlay>()) return;
     auto* overlay = e.Spawn<online::GamesOverlay>(context.language, desktop, context.dialogs,
-                                                  context.board, context.config.playGamesIds);
+                                                  context.config.playGamesIds);
     overlay->timeScoreText = session::TimeScoreText;
     desktop->showScreen = [overlay, alive = overlay->Alive()](online::GamesScreen screen) {
         if (!alive.expired()) overlay->Open(screen);
@@ -41,6 +41,7 @@ void RegisterGameScenes(GameContext& context) {
     // starts, which deals the first game on them.
     context.engine.RegisterScene("MahjongScene", [&context](engine::Engine& e) {
         context.board = e.Spawn<Qipan>();
+        context.sounds().LoadClips(e.assetsDir / "sounds");
         context.dialogs = e.Spawn<MainCameraController>(context.language, context.board);
         context.toolbar = e.Spawn<Toolbar>(context.board);
         online::ScoreCenterConfig centre;
@@ -48,8 +49,7 @@ void RegisterGameScenes(GameContext& context) {
         centre.privateKey = context.config.scoreKey;
         centre.productName = std::string(services::kProductName);
         centre.appName = services::GetThisAppNameNoBlank();
-        context.scoreCenter =
-            e.Spawn<online::MyScoreCenter>(std::move(centre), context.board, context.dialogs);
+        context.scoreCenter = e.Spawn<online::MyScoreCenter>(std::move(centre), context.dialogs);
         ConnectPlayGames(context);
         // The client answers the seams, unless a test put its own there.
         if (dynamic_cast<services::SignedOutOnline*>(context.online.get()))
@@ -67,8 +67,7 @@ void RegisterGameScenes(GameContext& context) {
     });
     // The score scene, over the game; its tables are the score centre's.
     context.engine.RegisterScene("ScoreScene", [&context](engine::Engine& e) {
-        auto* scene = e.Spawn<online::ScoreSceneController>(context.language, context.scoreCenter,
-                                                            context.board);
+        auto* scene = e.Spawn<online::ScoreSceneController>(context.language, context.scoreCenter);
         scene->timeScoreText = session::TimeScoreText;
         scene->loadRecords = [&context] {
             if (!context.game) return std::vector<HighScoreRecord>();

@@ -316,9 +316,11 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
         if (!c.username.empty()) w->preferences.SetString(pellumo::kPrefUserName, c.username);
         if (!c.guest.empty()) w->preferences.SetString(pellumo::kPrefGuestUserName, c.guest);
         if (c.best)
-            pellumo::Qipan::SetSwitchValue(&w->preferences, pellumo::_iSwitch_iBestTimePas, c.best);
+            pellumo::engine::Settings(&w->preferences)
+                .SetSwitchValue(pellumo::_iSwitch_iBestTimePas, c.best);
         if (c.wins)
-            pellumo::Qipan::SetSwitchValue(&w->preferences, pellumo::_iSwitch_iCompletion, c.wins);
+            pellumo::engine::Settings(&w->preferences)
+                .SetSwitchValue(pellumo::_iSwitch_iCompletion, c.wins);
         w->context.scoreCenter->LoadOfflineBestScores();
         const double t0 = WinGame();
         AdvanceTo(t0 + 10.7);
