@@ -26,7 +26,8 @@ struct ToolbarButton;
 class Qipan;
 class MainCameraController;
 
-enum GameStage {
+// Stored in the saved game as its number; any number a file holds is kept.
+enum GameStage : int {
     _PreparingNewGame = 0,
     _DetermingRedBlack = 1,
     _ChangingLayout = 2,
@@ -64,8 +65,8 @@ class MyDeze : public engine::Behaviour {
 
     // ================================================================ play
     // The state of play as a value; the moves are the pure transitions of
-    // rules/play_state.h, which this controller applies (`ApplyPlay`). The
-    // fields below of the same meaning are names for parts of it.
+    // rules/play_state.h, which this controller applies (`ApplyPlay`). Its
+    // fields carry the allowances, the step count and the step table.
     // Its tiles, current and selected tile and stage follow the board and
     // this controller, read again by `Play()` even in a const operation.
     mutable rules::PlayState play;
@@ -79,16 +80,10 @@ class MyDeze : public engine::Behaviour {
     void PlayEffect(const rules::Effect& effect);
 
     // ================================================================ session
-    int _GameStage = _PreparingNewGame;
+    GameStage _GameStage = _PreparingNewGame;
     int XNUM = 12, YNUM = 12, TNUM = 144;
     int TOTALHINT = 1, TOTALUNDO = 1;
     int This_Product_Index = 0;
-    int& iGameHints = play.left.hints;
-    int& iGameUndo = play.left.undo;
-    int& iGameHintOne = play.left.hintOne;
-    int& iRemaingNotice = play.left.remainingNotice;
-    int& iCurrStepNumber = play.step;
-    bool& bQozUndoed = play.undone;
     std::optional<std::string> strGameChallenge;
     bool bGameTotallyCompleted = false;
     bool bDemo = false, bDemoStarted = false;
@@ -157,13 +152,11 @@ class MyDeze : public engine::Behaviour {
     float GetCompletion() const;
 
     // ================================================================ rules
-    bool& bWaitingForUserRemvoingAfterHint = play.waitingAfterHint;
     CCQizi* qiziKenbo = nullptr;
     CCQizi* selectedQizi = nullptr;
     CCQizi* qiziMoveFrom = nullptr;
     CCQizi* qiziMoveTo = nullptr;
     int iNetRoleRedBlack = 1;
-    rules::StepTable& iStepQiziStatus = play.steps;
     OneMove moveOneTouched;
     bool bIsAboutToPlayExtraAd = false;
 

@@ -118,7 +118,7 @@ void MyDeze::ForgetSavedGame() {
     // resumed at every start for as long as the file cannot be removed.
     std::string record;
     if (file->Read(&record) != SavedGameStatus::Ok) return;
-    const auto parsed = ParseGameRecord(record, iStepQiziStatus.Rows(), nullptr);
+    const auto parsed = ParseGameRecord(record, play.steps.Rows(), nullptr);
     if (parsed && Prefs())
         Prefs()->SetString(kFinishedGameKey, FormatRecordDecimal(parsed->puzzleStartTime));
 }
@@ -158,7 +158,7 @@ bool MyDeze::LoadGameFromFileName(const std::string&) {
     const SavedGameStatus status = file->Read(&record, &why);
     if (status == SavedGameStatus::Missing) return false;
     if (status == SavedGameStatus::Ok) {
-        const auto parsed = ParseGameRecord(record, iStepQiziStatus.Rows(), &why);
+        const auto parsed = ParseGameRecord(record, play.steps.Rows(), &why);
         const auto* prefs = Prefs();
         if (parsed && prefs &&
             prefs->GetString(kFinishedGameKey, "") ==
@@ -186,13 +186,13 @@ bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
     Qipan* board = Board();
     if (strGame.empty() || !BoardIsWhole(board)) return false;
     std::string why;
-    const std::optional<GameRecord> parsed = ParseGameRecord(strGame, iStepQiziStatus.Rows(), &why);
+    const std::optional<GameRecord> parsed = ParseGameRecord(strGame, play.steps.Rows(), &why);
     if (!parsed) {
         log().Warning("saved game not applied: " + why);
         return false;
     }
     const GameRecord& r = *parsed;
-    _GameStage = r.gameStage;
+    _GameStage = static_cast<GameStage>(r.gameStage);
     _tPuzzleStartTime = r.puzzleStartTime;
     iCoinsTotal = r.coinsTotal;
     iGroupIndex = r.groupIndex;

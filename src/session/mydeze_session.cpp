@@ -66,7 +66,7 @@ void MyDeze::Start() {
     XNUM = App::XNUM0;
     YNUM = App::YNUM0;
     TNUM = XNUM * YNUM;
-    iStepQiziStatus.Allocate(TNUM, TNUM);
+    play.steps.Allocate(TNUM, TNUM);
     if (!E().assetsDir.empty()) {
         auto choice = ctx_.language.Load(E().assetsDir / "lang",
                                          E().system ? E().system->SystemLanguage() : "en");
@@ -127,12 +127,12 @@ void MyDeze::onClickNew_Do(const std::optional<std::string>& strGame) {
     ResetQiziFace();
     board->ResetQiziPosition();
     _GameStage = _ChangingLayout;
-    iGameUndo = TOTALUNDO;
-    iGameHints = TOTALHINT;
-    iGameHintOne = 1;
-    iRemaingNotice = 1;
-    bQozUndoed = false;
-    bWaitingForUserRemvoingAfterHint = false;
+    play.left.undo = TOTALUNDO;
+    play.left.hints = TOTALHINT;
+    play.left.hintOne = 1;
+    play.left.remainingNotice = 1;
+    play.undone = false;
+    play.waitingAfterHint = false;
     Sound("ding_dong.wav");
     board->FanChengAnPaiCallBack();
     iFanQiziIndex = 0;
@@ -151,7 +151,7 @@ void MyDeze::ClearLastGame() {
     // Nothing of the last game may stay current, recorded or counted.
     qiziKenbo = selectedQizi = nullptr;
     ResetArrayOfMovingQizi();
-    iCurrStepNumber = 0;
+    play.step = 0;
 }
 
 void MyDeze::ResetQiziFace() {
@@ -261,11 +261,12 @@ void MyDeze::RemoveSomeQiziForKenbo() {
 void MyDeze::onClickEnd() {
     Sound("click2.wav");
     if (!MayEnd() || !Shell()) return;
-    Shell()->ShowDialog("Do you want to end the game?", "", "Cancel",
-                        {structDialogMessage("End", "", IsPlayingOrDemo(), iVanta_EndDo),
-                         structDialogMessage("How many removable", "",
-                                             iRemaingNotice > 0 && _GameStage == _PlayingGame,
-                                             iVanta_NotUseCoinByAskRemainingPairs)});
+    Shell()->ShowDialog(
+        "Do you want to end the game?", "", "Cancel",
+        {structDialogMessage("End", "", IsPlayingOrDemo(), iVanta_EndDo),
+         structDialogMessage("How many removable", "",
+                             play.left.remainingNotice > 0 && _GameStage == _PlayingGame,
+                             iVanta_NotUseCoinByAskRemainingPairs)});
 }
 
 void MyDeze::onClickEndDo() {

@@ -42,7 +42,7 @@ bool MyDeze::ShowCurrentTime() {
 }
 
 float MyDeze::GetCompletion() const {
-    return session::Completion(iCurrStepNumber);
+    return session::Completion(play.step);
 }
 
 void MyDeze::FinishGame(bool bPressEndButton) {
@@ -67,7 +67,7 @@ void MyDeze::FinishGame_Pattern2_majiang(bool bPressEndButton) {
         Sound("Qoz_End_Have_Pair.wav");
         return;
     }
-    if (_GameStage != _PlayingBack) ReportToLeaderBoard();
+    ReportToLeaderBoard();
     // The game-over screen, with its score message and the high-score
     // record, follows the display (session/end_of_game.cpp).
     DisplayZhongziFixed12x12();

@@ -60,7 +60,7 @@ TEST(PressesWeighTheGame, NewEndAndStartKeepToTheirStages) {
     w.Game().onClickNew();
     w.Game().onClickStart();
     EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
-    EXPECT_EQ(w.Game().iCurrStepNumber, 1);
+    EXPECT_EQ(w.Game().play.step, 1);
     EXPECT_EQ(w.audio.TakePlayed(), (std::vector<std::string>{"click2.wav", "click2.wav"}));
 
     // The End question open while the game finishes: its End changes nothing.
@@ -148,7 +148,7 @@ TEST(PressesOnTheBoard, APressThatReachesTheToolbarEndsThere) {
         w.Frame();
         // Nor is the button under the release pressed.
         EXPECT_TRUE(w.audio.Played().empty());
-        EXPECT_EQ(w.Game().iCurrStepNumber, 0);
+        EXPECT_EQ(w.Game().play.step, 0);
         return;
     }
     FAIL() << "no tile can be dragged towards the toolbar";
@@ -163,7 +163,7 @@ TEST(PressesOnTheBoard, APressAndReleaseInOneFrameIsATap) {
     w.engine.input.Press(at.x, at.y);
     w.engine.input.Release(at.x, at.y);
     w.Frame();
-    EXPECT_EQ(w.Game().iCurrStepNumber, 1);
+    EXPECT_EQ(w.Game().play.step, 1);
     EXPECT_FALSE(others.front()->bActive);
     EXPECT_FALSE(w.Game().bMouseDown);
 }
@@ -203,7 +203,7 @@ TEST(Demo, StartedOverAWonGameClearsTheBoardAsNewDoes) {
     EXPECT_TRUE(w.Game().arrayQiziZhongzi.empty());
     EXPECT_EQ(w.LiveCount(), 106);
     w.Advance(2.0);
-    EXPECT_EQ(w.Game().iCurrStepNumber, 1);
+    EXPECT_EQ(w.Game().play.step, 1);
 }
 
 TEST(Hints, TheTilesAHintPaintsAreTheHintedOnes) {
@@ -248,9 +248,9 @@ TEST(Resize, TheGameIsLaidOutAgainForTheNewScreen) {
             EXPECT_TRUE(p.x > 0 && p.x < size.w && p.y > 0 && p.y < toolbarTop);
         }
         // And the board still answers to the finger.
-        const int steps = w.Game().iCurrStepNumber;
+        const int steps = w.Game().play.step;
         w.PlayOneStep();
-        EXPECT_EQ(w.Game().iCurrStepNumber, steps + 1);
+        EXPECT_EQ(w.Game().play.step, steps + 1);
     }
 }
 

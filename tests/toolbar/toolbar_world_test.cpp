@@ -44,7 +44,7 @@ std::map<std::string, bool> Only(std::initializer_list<const char*> on) {
 
 struct EnablingCase {
     const char* what;
-    int stage;
+    pellumo::GameStage stage;
     bool dialog;
     bool adPending;
     bool demo;
@@ -283,7 +283,7 @@ TEST(OptionScene, CoinConfirmationIsStored) {
 TEST(OptionScene, BackReturnsToTheGameWithItsToolbar) {
     GameWorld w;
     w.StartPlaying();
-    const int steps = w.Game().iCurrStepNumber;
+    const int steps = w.Game().play.step;
     OptionSceneController& o = OpenOptions(w);
     EXPECT_FALSE(w.Bar().shown);
     o.OnClickBack();
@@ -292,7 +292,7 @@ TEST(OptionScene, BackReturnsToTheGameWithItsToolbar) {
     EXPECT_EQ(w.engine.Find<pellumo::OptionSceneController>(), nullptr);
     EXPECT_TRUE(w.Bar().shown);
     EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
-    EXPECT_EQ(w.Game().iCurrStepNumber, steps);
+    EXPECT_EQ(w.Game().play.step, steps);
 }
 
 // ---------------------------------------------------------------- menus and panels
