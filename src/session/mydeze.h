@@ -16,6 +16,7 @@
 #include "rules/reachability.h"
 #include "rules/step_table.h"
 #include "session/game_context.h"
+#include "session/touch_drag.h"
 #include "session/zhongzi.h"
 #include "storage/high_scores.h"
 
@@ -164,6 +165,8 @@ class MyDeze : public engine::Behaviour {
     bool CanRemoveTwoQiziByXY(float x1, float y1, float x2, float y2) const;
     bool CanMatchTwoQizi(const CCQizi* qizi1, const CCQizi* qizi2) const;
     bool CanMatchFromQizi1ToQizi2(const CCQizi* qiziFrom, const CCQizi* qiziTo);
+    // How far a tile may slide each way (by direction), as last worked out.
+    float iMovableDistance[5] = {0, 0, 0, 0, 0};
     void SetMovableDistanceForDirection(const CCQizi* qizi, int iDirection);
     CCQizi* GetLastQiziAtDirection(CCQizi* qizi, int iDirection) const;
     CCQizi* GetNextQiziAtDirectionByiPosition(int iPos0, int iDirection) const;
@@ -198,17 +201,8 @@ class MyDeze : public engine::Behaviour {
     void CheckIfIsGameFinished();
 
     // ================================================================ touch
-    bool bMouseDown = false;
-    bool bMoved = false;
-    engine::Vec3 initialTouchPosition;
-    CCQizi* qiziMovingFirstTouched = nullptr;
-    float fTouchDistance = 2.f;
-    int biPad = 0;
-    int iCurrMovingDirection = _iMovingStopped;
-    CCQizi* qiziMoving = nullptr;
-    std::vector<CCQizi*> arrayQiziMoving;
-    float iMovableDistance[5] = {0, 0, 0, 0, 0};
-
+    // The pointer on the board (defined in session/mydeze_touch.cpp).
+    const session::TouchDrag& touch() const { return touch_; }
     void ccTouchBegan();
     void ccTouchMoved();
     void ProcessTouchEnd();
@@ -409,6 +403,7 @@ class MyDeze : public engine::Behaviour {
     double Now() const { return ctx_.engine.WallTime(); }
 
     GameContext& ctx_;
+    session::TouchDrag touch_;
 };
 
 }  // namespace pellumo

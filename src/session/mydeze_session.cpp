@@ -73,7 +73,7 @@ void MyDeze::Start() {
         for (const auto& p : choice.problems) log().Warning(p.ToString());
     }
     const std::string model = E().system ? E().system->DeviceModel() : "";
-    biPad = model.find("iPad") != std::string::npos ? 1 : 0;
+    touch_.SetDevice(model.find("iPad") != std::string::npos);
     zhongzi = session::SetZhongZiInfoFixed12x12();
     if (Qipan* board = Board()) {
         board->SetQiziScale();

@@ -91,7 +91,7 @@ void MyDeze::NoticeEnd() {
     E().scheduler.CancelStep(noticeStep);
     auto check = [this] {
         noticeStep = 0;
-        if (qiziMoving) {
+        if (touch_.IsMoving()) {
             if (_GameStage == _PlayingGame && !bEndNoticeAnnounced) NoticeEnd();
             return;
         }

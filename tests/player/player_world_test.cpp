@@ -138,8 +138,8 @@ TEST(PressesOnTheBoard, APressThatReachesTheToolbarEndsThere) {
         w.Press(from);
         w.MoveTo(button);
         // Ended as a release over no tile: no run, no new selection.
-        EXPECT_FALSE(w.Game().bMouseDown);
-        EXPECT_TRUE(w.Game().arrayQiziMoving.empty());
+        EXPECT_FALSE(w.Game().touch().IsDown());
+        EXPECT_TRUE(w.Game().touch().Run().empty());
         EXPECT_TRUE(current->bSelected);
         EXPECT_FALSE(q->bSelected);
         EXPECT_TRUE(w.Played("bloop5.wav"));
@@ -165,7 +165,7 @@ TEST(PressesOnTheBoard, APressAndReleaseInOneFrameIsATap) {
     w.Frame();
     EXPECT_EQ(w.Game().play.step, 1);
     EXPECT_FALSE(others.front()->bActive);
-    EXPECT_FALSE(w.Game().bMouseDown);
+    EXPECT_FALSE(w.Game().touch().IsDown());
 }
 
 TEST(BackKey, LeavesTheMenuScenesAndAsksOnlyOverTheGame) {

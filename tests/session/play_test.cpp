@@ -165,7 +165,7 @@ TEST_F(PlayTest, DragsSelectOnlyWhereTheRunCanSlide) {
     CCQizi* current = g().qiziKenbo;
     w.audio.TakePlayed();
     w.Drag(1, -3.f, 0.f);
-    EXPECT_TRUE(g().arrayQiziMoving.empty());
+    EXPECT_TRUE(g().touch().Run().empty());
     EXPECT_FALSE(corner->bSelected && corner != current);
     EXPECT_TRUE(w.audio.TakePlayed().empty());
     EXPECT_EQ(g().play.step, 0);
