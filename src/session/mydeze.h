@@ -15,6 +15,7 @@
 #include "rules/play_state.h"
 #include "rules/reachability.h"
 #include "rules/step_table.h"
+#include "session/end_of_game.h"
 #include "session/game_context.h"
 #include "session/touch_drag.h"
 #include "session/zhongzi.h"
@@ -298,40 +299,12 @@ class MyDeze : public engine::Behaviour {
     bool DemoStillRunning(int iRun) const;
 
     // ================================================================ end of a game
-    // Defined in session/end_of_game.cpp. The character and fill tiles are
-    // not the board's: they never take part in play.
-    std::vector<std::unique_ptr<CCQizi>> arrayQiziZhongzi;
-    std::vector<std::unique_ptr<CCQizi>> arrayQiziFa;  // made once, reused by every display
-    int iCurrBiHuaIndex = 0;
-    int iCurrCiBiPositionIndex = -1;
-    float fZhongziStepInterval = 0.2f;  // the wait before the next display step
-    // When the pending display step is meant to run: each wait counts from
-    // there, not from the frame that ran the step, so frames never add up.
-    double tZhongziStepDue = 0;
-    engine::Node* boardZhongzi = nullptr;
-    engine::Node* boardFa = nullptr;
-    engine::Node* boardScore = nullptr;
-    engine::Node* text_iCert1Title = nullptr;
-    engine::Node* text_iCert2UserName = nullptr;
-    engine::Node* text_iCert3BestScore = nullptr;
-    engine::Node* text_iCert4LastScore = nullptr;
-    engine::Node* text_iCert5Completion = nullptr;
-    engine::Node* text_iCert6Time = nullptr;
-    engine::Node* text_iCert7App = nullptr;
-    void DisplayZhongzi() { DisplayZhongziFixed12x12(); }
-    void DisplayZhongziFixed12x12();
-    void DisplayZhongziCallBackFixed12x12(float dt);
-    bool IsSamePosQiziInArrayQiziZhongzi(int iPos) const;
-    void RemoveArrayZhongzi(float dt);
-    void RangZidanFeiFixed12x12(std::vector<std::unique_ptr<CCQizi>>& array);
-    void ShowGameOverCallBack(float dt);
+    // Defined in session/end_of_game.cpp: the display is its own, the
+    // game-over screen and the dead-end notice the controller's.
+    session::EndOfGameDisplay& endDisplay() { return endDisplay_; }
+    const session::EndOfGameDisplay& endDisplay() const { return endDisplay_; }
     void ShowGameOver();
-    void ShowCertification(bool bShow);
     void AnnounceEndNoticeResult(bool bHaveMore);
-    // The timed moves of the character and fill tiles, once a frame.
-    void UpdateZhongziTiles(float dt);
-    // Runs `fn` dt after the due time of the last display step.
-    void AfterFromDue(double dt, std::function<void()> fn);
 
     // ================================================================ menus, panels, coins
     // Defined in session/mydeze_toolbar.cpp (the enabling loop, the More and
@@ -404,6 +377,7 @@ class MyDeze : public engine::Behaviour {
 
     GameContext& ctx_;
     session::TouchDrag touch_;
+    session::EndOfGameDisplay endDisplay_{*this};
 };
 
 }  // namespace pellumo

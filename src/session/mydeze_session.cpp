@@ -145,8 +145,8 @@ void MyDeze::ClearLastGame() {
     E().scheduler.CancelStep(revealStep);
     waveStep = revealStep = 0;
     bGameTotallyCompleted = false;
-    RemoveArrayZhongzi(0);
-    ShowCertification(false);
+    endDisplay_.RemoveArrayZhongzi(0);
+    endDisplay_.ShowCertification(false);
     if (Board()) Board()->ResetAllQiziActive();
     // Nothing of the last game may stay current, recorded or counted.
     qiziKenbo = selectedQizi = nullptr;

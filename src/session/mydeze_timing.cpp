@@ -70,7 +70,7 @@ void MyDeze::FinishGame_Pattern2_majiang(bool bPressEndButton) {
     ReportToLeaderBoard();
     // The game-over screen, with its score message and the high-score
     // record, follows the display (session/end_of_game.cpp).
-    DisplayZhongziFixed12x12();
+    endDisplay_.DisplayZhongziFixed12x12();
 }
 
 void MyDeze::ShowOhMyGod(float) {

@@ -195,12 +195,12 @@ TEST(Demo, StartedOverAWonGameClearsTheBoardAsNewDoes) {
     w.Advance(11);
     for (const auto* d : w.Dialogs()) w.Shell().PressDialogButton(d->id, 0);
     w.Advance(0.2);
-    ASSERT_TRUE(w.Game().boardScore && w.Game().boardScore->shown);
-    ASSERT_FALSE(w.Game().arrayQiziZhongzi.empty());
+    ASSERT_TRUE(w.Game().endDisplay().CertificateShown());
+    ASSERT_FALSE(w.Game().endDisplay().CharacterTiles().empty());
     w.Game().CheckToDemo();
     w.Advance(1.0);
-    EXPECT_FALSE(w.Game().boardScore->shown);
-    EXPECT_TRUE(w.Game().arrayQiziZhongzi.empty());
+    EXPECT_FALSE(w.Game().endDisplay().CertificateShown());
+    EXPECT_TRUE(w.Game().endDisplay().CharacterTiles().empty());
     EXPECT_EQ(w.LiveCount(), 106);
     w.Advance(2.0);
     EXPECT_EQ(w.Game().play.step, 1);
@@ -259,17 +259,17 @@ TEST(Resize, TheCertificateFollowsTheBoard) {
     w.StartPlaying();
     while (w.Game()._GameStage == pellumo::_PlayingGame) w.PlayOneStep();
     w.Advance(11);
-    ASSERT_TRUE(w.Game().boardScore && w.Game().boardScore->shown);
-    const std::string date = w.Game().text_iCert6Time->text;
+    ASSERT_TRUE(w.Game().endDisplay().CertificateShown());
+    const std::string date = w.Game().endDisplay().Lines().time->text;
     w.engine.ResizeScreen(1280, 720);
     w.Frame();
-    ASSERT_TRUE(w.Game().boardScore->shown);
-    const auto title = w.Game().text_iCert1Title->WorldPosition();
+    ASSERT_TRUE(w.Game().endDisplay().CertificateShown());
+    const auto title = w.Game().endDisplay().Lines().title->WorldPosition();
     const auto cell = w.Board().GetPositionFromXY(3, 1);
     EXPECT_FLOAT_EQ(title.x, cell.x);
     EXPECT_FLOAT_EQ(title.y, cell.y);
-    EXPECT_EQ(w.Game().text_iCert6Time->text, date);
-    for (const auto& q : w.Game().arrayQiziZhongzi)
+    EXPECT_EQ(w.Game().endDisplay().Lines().time->text, date);
+    for (const auto& q : w.Game().endDisplay().CharacterTiles())
         EXPECT_FLOAT_EQ(q->GetPosition().x, w.Board().GetPositionFromiPos(q->iPosition).x);
 }
 
