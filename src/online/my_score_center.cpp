@@ -93,7 +93,7 @@ bool MyScoreCenter::IsLoggedInToBrioCenter() const {
 }
 
 bool MyScoreCenter::IsLoggedInToGooglePlay() const {
-    return isGooglePlayAuthenticated && isGooglePlayAuthenticated();
+    return playGames_ && playGames_->IsSignedIn();
 }
 
 bool MyScoreCenter::IsLoggedIn() const {
@@ -110,8 +110,8 @@ bool MyScoreCenter::IsScoreSentToGooglePlay() const {
 }
 
 void MyScoreCenter::StartupGooglePlayServiceDo() {
-    if (startupGooglePlay)
-        startupGooglePlay();
+    if (playGames_)
+        SignInToGooglePlay();
     else
         log().Info("Authentication failed");
 }
@@ -146,7 +146,7 @@ void MyScoreCenter::LoadOfflineBestScores() {
 
 void MyScoreCenter::LoadOnlineBestScores() {
     if (IsScoreSentToGooglePlay()) {
-        if (loadOnlineBestScoresForGoogle) loadOnlineBestScoresForGoogle();
+        if (playGames_) LoadOnlineBestScoresForGoogle();
         return;
     }
     LoadOnlineBestScoreForBrioCenter();
@@ -179,7 +179,7 @@ bool MyScoreCenter::HoldBack(int64_t score) {
     if (best == 0 || score < best) best = score;
     SetUnreported(best, iUnreportedCompletion + 1);
     if (IsLoggedIn()) return true;
-    if (showLoginNotice) showLoginNotice(true);
+    if (listener_) listener_->ShowLoginNotice(true);
     return false;
 }
 
@@ -330,7 +330,7 @@ void MyScoreCenter::TakePage(int kind, bool rankOnly, unsigned generation,
     rows.insert(rows.end(), std::make_move_iterator(page.rows.begin()),
                 std::make_move_iterator(page.rows.end()));
     iTotalScoreCount[kind] = page.total;
-    if (onTableLoaded) onTableLoaded(kind);
+    if (listener_) listener_->TableLoaded(kind);
 }
 
 void MyScoreCenter::UpdateThisUserRankAndScoreOfType(int iType) {
@@ -346,6 +346,15 @@ void MyScoreCenter::LoadGameFromScoreCenter(
              if (auto deal = ParseChallengeDeal(r.text); deal && action)
                  action(deal->encodedDeal, deal->score);
          });
+}
+
+const std::vector<std::string>& MyScoreCenter::LoadedRows(int k) const {
+    // Kind 0 is never loaded: its rows stand for a kind out of range.
+    return listVantaLoadedLeaderboardScores[k >= 0 && k <= 2 ? k : 0];
+}
+
+int32_t MyScoreCenter::GetTotalCount(int k) const {
+    return k >= 0 && k <= 2 ? iTotalScoreCount[k] : 0;
 }
 
 int32_t MyScoreCenter::GetTotalLoadedScoreCount(int k) const {

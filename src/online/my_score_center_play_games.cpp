@@ -21,19 +21,6 @@ constexpr int kWinCountSetting = _iSwitch_iCompletion;
 void MyScoreCenter::SetPlayGamesClient(engine::PlayGamesClient* client, PlayGamesIds ids) {
     playGames_ = client;
     playGamesIds_ = std::move(ids);
-    if (!client) {
-        isGooglePlayAuthenticated = nullptr;
-        reportToGooglePlay = nullptr;
-        loadOnlineBestScoresForGoogle = nullptr;
-        startupGooglePlay = nullptr;
-        showGoogleLeaderboard = nullptr;
-        return;
-    }
-    isGooglePlayAuthenticated = [this] { return playGames_->IsSignedIn(); };
-    reportToGooglePlay = [this](int32_t score) { ReportToLeaderBoardForGooglePlay(score); };
-    loadOnlineBestScoresForGoogle = [this] { LoadOnlineBestScoresForGoogle(); };
-    startupGooglePlay = [this] { SignInToGooglePlay(); };
-    showGoogleLeaderboard = [this](int which) { ShowGoogleLeaderboard(which); };
 }
 
 void MyScoreCenter::SignInToGooglePlay(std::function<void()> then) {
@@ -47,7 +34,7 @@ void MyScoreCenter::SignInToGooglePlay(std::function<void()> then) {
     playGames_->Activate();
     playGames_->SignIn([this, then = std::move(then)](bool success) {
         if (!success) {
-            if (showLoginNotice) showLoginNotice(false);
+            if (listener_) listener_->ShowLoginNotice(false);
             log().Info("Authentication failed");
         } else {
             if (IsScoreSentToGooglePlay()) LoadOnlineBestScoresForGoogle();
@@ -128,7 +115,7 @@ void MyScoreCenter::RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best
 void MyScoreCenter::ShowGoogleLeaderboard(int index0) {
     if (!playGames_ || !playGames_->IsSignedIn()) {
         SignInToGooglePlay();
-        if (showLoginNotice) showLoginNotice(true);
+        if (listener_) listener_->ShowLoginNotice(true);
         return;
     }
     if (index0 != 0)

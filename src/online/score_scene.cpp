@@ -41,8 +41,7 @@ ScoreSceneController::~ScoreSceneController() {
     // The client outlives the scene, except when the whole game goes down:
     // then it may be gone already, and no one is left to tell.
     if (centre_ && engine() && E().Find<MyScoreCenter>() == centre_) {
-        if (centre_->myActivityIndicator == indicator_) centre_->myActivityIndicator = nullptr;
-        centre_->onTableLoaded = nullptr;
+        centre_->ForgetBusyIndicator(indicator_);
     }
 }
 
@@ -53,11 +52,7 @@ void ScoreSceneController::Click() {
 void ScoreSceneController::Start() {
     iScoreTimeType = _iScore_AllTime;
     indicator_ = E().Spawn<ui::ActivityIndicator>();
-    if (centre_) {
-        centre_->myActivityIndicator = indicator_;
-        // A page that arrives shows from the top when it replaced the table.
-        centre_->onTableLoaded = [this](int) {};
-    }
+    if (centre_) centre_->UseBusyIndicator(indicator_);
     if (loadRecords) records_ = loadRecords();
     FillDropdowns();
     Click();
@@ -162,12 +157,12 @@ CellSource ScoreSceneController::Source() const {
     s.timeScore = timeScoreText;
     if (centre_ && iTableViewType != _LocalUserScore) {
         const int k = iTableViewType;
-        s.rows = &centre_->listVantaLoadedLeaderboardScores[k];
+        s.rows = &centre_->LoadedRows(k);
         s.extraRow = centre_->HaveExtraRowToDisplayUserScore(k);
         s.myRank = centre_->GetMyRankNo(k);
         s.myScore = centre_->GetMyScore(k);
         s.userName = centre_->GetUserName();
-        s.total = centre_->iTotalScoreCount[k];
+        s.total = centre_->GetTotalCount(k);
     }
     return s;
 }
@@ -175,7 +170,7 @@ CellSource ScoreSceneController::Source() const {
 int ScoreSceneController::RowCount() const {
     if (iTableViewType == _LocalUserScore) return m_numRows;
     if (!centre_) return 1;
-    return ServerRowCount(centre_->listVantaLoadedLeaderboardScores[iTableViewType].size(),
+    return ServerRowCount(centre_->LoadedRows(iTableViewType).size(),
                           centre_->HaveExtraRowToDisplayUserScore(iTableViewType));
 }
 

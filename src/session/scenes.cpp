@@ -16,6 +16,21 @@
 #include "ui/toolbar.h"
 
 namespace pellumo {
+namespace {
+
+// The score centre's word to the game controller of the moment, if any.
+class GameScoreListener final : public online::ScoreCenterListener {
+  public:
+    explicit GameScoreListener(GameContext& context) : context_(context) {}
+    void ShowLoginNotice(bool force) override {
+        if (context_.game) context_.game->ShowLoginGameCenterMessage(force);
+    }
+
+  private:
+    GameContext& context_;
+};
+
+}  // namespace
 
 void ConnectPlayGames(GameContext& context) {
     engine::Engine& e = context.engine;
@@ -60,9 +75,8 @@ void RegisterGameScenes(GameContext& context) {
                                     context.dialogs, *context.online, session::TimeScoreText);
         context.services = spawned.app;
         context.ads = spawned.ads;
-        context.scoreCenter->showLoginNotice = [&context](bool force) {
-            if (context.game) context.game->ShowLoginGameCenterMessage(force);
-        };
+        context.scoreListener = std::make_unique<GameScoreListener>(context);
+        context.scoreCenter->SetListener(context.scoreListener.get());
         ConfigureShell(context);
     });
     // The score scene, over the game; its tables are the score centre's.
@@ -76,8 +90,8 @@ void RegisterGameScenes(GameContext& context) {
         };
         scene->showGoogleLeaderboard = [&context](int which) {
             online::MyScoreCenter* centre = context.scoreCenter;
-            if (centre && centre->showGoogleLeaderboard)
-                centre->showGoogleLeaderboard(which);
+            if (centre && centre->HasPlayGames())
+                centre->ShowGoogleLeaderboard(which);
             else
                 context.engine.log.Info("Play Games is not signed in");
         };
