@@ -91,10 +91,8 @@ class MyDeze : public engine::Behaviour {
     bool bDemo = false, bDemoStarted = false;
     int iFanQiziIndex = 0;
     bool bTobrinGameSaved = false;
-    bool bSceneActive = true;
     bool bDisplayingZhongzi = false;
     bool bEndNoticeAnnounced = false;
-    std::vector<int> arrayMovingHistory;
     session::ZhongziPattern zhongzi;
     // The running wave or reveal, so that the one never steps over the other.
     engine::Scheduler::StepId waveStep = 0, revealStep = 0, noticeStep = 0;
@@ -121,7 +119,6 @@ class MyDeze : public engine::Behaviour {
     void ShowLoginGameCenterMessage(bool bForce);
     // Play Games' leaderboards when signed in there, else its sign-in.
     void onClickShowLeaderboard();
-    bool bLoginGameCenterMessageShown = false;
     void FanQiziCallBack(float dt);
     void SetQiziStartFaceForiPos(int iPos, bool bVisible);
     void ResetQiziFace();
@@ -139,12 +136,7 @@ class MyDeze : public engine::Behaviour {
     void ShowInstantWelcome();
 
     // ================================================================ timing
-    static constexpr float _time_factor = 1000.f;
     double _tPuzzleStartTime = 0;
-    // The engine's time (Time(), which only moves forward) at which the game
-    // in play had taken no time: when play began, or as long before a resume
-    // as the wall clock says the game had lasted.
-    double tPlaySeenFrom = 0;
     // The game in play's time so far (session::PlayMilliseconds).
     int32_t PlayTime() const;
     int32_t iPuzzleScore = 0;
@@ -162,10 +154,6 @@ class MyDeze : public engine::Behaviour {
     // ================================================================ rules
     CCQizi* qiziKenbo = nullptr;
     CCQizi* selectedQizi = nullptr;
-    CCQizi* qiziMoveFrom = nullptr;
-    CCQizi* qiziMoveTo = nullptr;
-    int iNetRoleRedBlack = 1;
-    OneMove moveOneTouched;
     bool bIsAboutToPlayExtraAd = false;
 
     bool CanRemoveTwoQizi(const CCQizi* qizi1, const CCQizi* qizi2) const;
@@ -225,13 +213,6 @@ class MyDeze : public engine::Behaviour {
 
     // ================================================================ assists
     int iCoinsTotal = 0;
-    static constexpr int iNeededCoinNumberOfRemaing = 0;
-    static constexpr int iNeededCoinNumberOfHintOnce = 0;
-    static constexpr int iNeededCoinNumberOfHintAll = 0;
-    static constexpr int iNeededCoinNumberOfUndo = 0;
-    static constexpr int iNeededCoinNumberOfChalengeGame = 0;
-    static constexpr int TOTALHINTONE = 1;
-    static constexpr int TOTALREMAINING = 1;
     bool CanShowRemainingRemovablePairs() const;
     bool CanHintsAll() const;
     void onClickUseHint(int iType);
@@ -244,8 +225,6 @@ class MyDeze : public engine::Behaviour {
     void ShowMaximuUsageNumber(int count);
 
     // ================================================================ toolbar
-    Toolbar* panelToolbar = nullptr;
-    std::string strClockText = "0:00";
     bool CanEnableNewButton() const;
     bool CanEnableStartButton() const;
     bool CanEnableEndButton() const;
@@ -264,8 +243,6 @@ class MyDeze : public engine::Behaviour {
     void ForgetSavedGame();
     // There is a file, readable or not (GetSavedGameString gives only a good one).
     bool HasSavedGameFile() const;
-    // Told once a run that the game cannot be saved, however often it fails.
-    bool bToldCannotSave = false;
     std::string GetGameString_Body_Normal() const;
     std::optional<std::string> GetSavedGameString() const;
     bool LoadGameFromFileName(const std::string& strFileName);
@@ -286,8 +263,6 @@ class MyDeze : public engine::Behaviour {
     void RecordWinLeftByLastRun();
     // The start time the saved-game file holds, when it holds a record.
     std::optional<double> SavedGameStart() const;
-    // Told once a run that wins are not kept on the disk.
-    bool bToldWinsNotKept = false;
     // This game's local high scores, in its data folder and on its clock.
     HighScores highScores;
 
@@ -303,9 +278,6 @@ class MyDeze : public engine::Behaviour {
   public:
     // ================================================================ demo
     // Defined in session/mydeze_demo.cpp.
-    // Counts demo starts, so that the timed steps of a stopped demo know
-    // they are not the running one's.
-    int iDemoRun = 0;
     static const int (&DemoDealTable())[144][2];
     void CheckToDemo();
     void StartDemoGame();
@@ -329,8 +301,6 @@ class MyDeze : public engine::Behaviour {
     // game menus, the statistics notice, the time panel, sound, the option
     // and store scenes) and session/mydeze_coins.cpp (the hint menu, the coin
     // centre, rewards).
-    static constexpr double kEnableButtonsDelay = 0.5;
-    engine::Scheduler::StepId enableStep = 0;
     bool EnableButtons(float delay);  // true when a button changed
     bool SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled);
     bool CanEnableOptionButton() const;
@@ -358,7 +328,6 @@ class MyDeze : public engine::Behaviour {
     // Account button).
     void onClickGroup();
     void SetGroupIndexText();
-    std::string txtGroup;
     std::string GetUserName() const;
     bool IsLoggedInAsRegisteredName() const;
 
@@ -392,6 +361,40 @@ class MyDeze : public engine::Behaviour {
     void Sound(const char* name) const;
     void ShowMessage(const std::string& text) const;
     double Now() const { return ctx_.engine.WallTime(); }
+
+    // The controller's own bookkeeping: the moves in hand, the toolbar's
+    // refresh, the once-a-run notices, the demo's run count.
+    bool bSceneActive = true;
+    std::vector<int> arrayMovingHistory;
+    bool bLoginGameCenterMessageShown = false;
+    static constexpr float _time_factor = 1000.f;
+    // The engine's time (Time(), which only moves forward) at which the game
+    // in play had taken no time: when play began, or as long before a resume
+    // as the wall clock says the game had lasted.
+    double tPlaySeenFrom = 0;
+    CCQizi* qiziMoveFrom = nullptr;
+    CCQizi* qiziMoveTo = nullptr;
+    int iNetRoleRedBlack = 1;
+    OneMove moveOneTouched;
+    static constexpr int iNeededCoinNumberOfRemaing = 0;
+    static constexpr int iNeededCoinNumberOfHintOnce = 0;
+    static constexpr int iNeededCoinNumberOfHintAll = 0;
+    static constexpr int iNeededCoinNumberOfUndo = 0;
+    static constexpr int iNeededCoinNumberOfChalengeGame = 0;
+    static constexpr int TOTALHINTONE = 1;
+    static constexpr int TOTALREMAINING = 1;
+    Toolbar* panelToolbar = nullptr;
+    std::string strClockText = "0:00";
+    // Told once a run that the game cannot be saved, however often it fails.
+    bool bToldCannotSave = false;
+    // Told once a run that wins are not kept on the disk.
+    bool bToldWinsNotKept = false;
+    // Counts demo starts, so that the timed steps of a stopped demo know
+    // they are not the running one's.
+    int iDemoRun = 0;
+    static constexpr double kEnableButtonsDelay = 0.5;
+    engine::Scheduler::StepId enableStep = 0;
+    std::string txtGroup;
 
     GameContext& ctx_;
     session::TouchDrag touch_;
