@@ -23,18 +23,21 @@ void MyScoreCenter::SetPlayGamesClient(engine::PlayGamesClient* client, PlayGame
     playGamesIds_ = std::move(ids);
 }
 
-void MyScoreCenter::SignInToGooglePlay(std::function<void()> then) {
+void MyScoreCenter::SignInToGooglePlay(std::function<void()> then, bool quiet) {
     if (!playGames_) {
         if (then) then();
         return;
     }
+    signingIn_ = true;
     // Configured and activated again on every attempt.
     playGames_->Configure(true);
     playGames_->SetDebugLog(true);
     playGames_->Activate();
-    playGames_->SignIn([this, then = std::move(then)](bool success) {
+    playGames_->SignIn([this, then = std::move(then), quiet](bool success) {
+        signingIn_ = false;
         if (!success) {
-            if (listener_) listener_->ShowLoginNotice(false);
+            // Told once: the game's own attempts after it stay quiet.
+            if (listener_ && !quiet) listener_->ShowLoginNotice(false);
             log().Info("Authentication failed");
         } else {
             if (IsScoreSentToGooglePlay()) LoadOnlineBestScoresForGoogle();
@@ -47,7 +50,7 @@ void MyScoreCenter::SignInToGooglePlay(std::function<void()> then) {
 }
 
 void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
-    if (!playGames_) return;
+    if (!playGames_ || !BeginBestScores()) return;
     googleStanding_.Reset();
     auto ready = [this](StandingAnswers::Board board, bool success) {
         if (googleStanding_.Answer(board, success) && shell_) shell_->ShowScoreCenterIsReady(true);
@@ -59,6 +62,7 @@ void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
             engine::Settings(Prefs()).SetSwitchValue(kBestTimeSetting, ClampToInt32(v));
         }
         ready(StandingAnswers::kBestTime, ok);
+        BestScoreAnswered(ok);
     });
     playGames_->LoadOwnEntry(playGamesIds_.winCount, [this, ready](bool ok, int64_t v) {
         if (ok) {
@@ -67,6 +71,7 @@ void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
             engine::Settings(Prefs()).SetSwitchValue(kWinCountSetting, ClampToInt32(v));
         }
         ready(StandingAnswers::kWinCount, ok);
+        BestScoreAnswered(ok);
     });
 }
 

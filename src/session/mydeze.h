@@ -250,6 +250,8 @@ class MyDeze : public engine::Behaviour {
     void RemoveSomeQiziForKenbo();
     void HideOptionButton();
     void ShowInstantWelcome();
+    // Tells the player, once a run, that pellumo.conf did not read whole.
+    void TellConfigurationProblem();
 
     // ================================================================ timing
     // The game in play's time so far (session::PlayMilliseconds).
