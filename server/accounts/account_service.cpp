@@ -34,6 +34,7 @@ constexpr char kAgeRequired[] = "Age is required";
 constexpr char kCountryRequired[] = "Country is required";
 constexpr char kBadAge[] = "Age is wrong";
 constexpr char kServerError[] = "Server error. Please try again later.";
+constexpr char kBannedHere[] = "This account is banned";
 
 constexpr size_t kMaxPasswordBytes = 1024;
 constexpr size_t kMaxEmailBytes = 254;
@@ -119,9 +120,10 @@ std::string AccountKey(const std::string& email_key) {
 
 const std::vector<std::string>& AccountMessages() {
     static const std::vector<std::string> messages = {
-        kRefused, kLocked,        kWrongLogin,  kWrongCode,       kLogInAgain, kNameTaken,
-        kBadName, kGuest,         kBadEmail,    kEmailTaken,      kShort,      kLong,
-        kBadText, kNamesRequired, kAgeRequired, kCountryRequired, kBadAge,     kServerError,
+        kRefused,         kLocked,  kWrongLogin,  kWrongCode,     kLogInAgain,
+        kNameTaken,       kBadName, kGuest,       kBadEmail,      kEmailTaken,
+        kShort,           kLong,    kBadText,     kNamesRequired, kAgeRequired,
+        kCountryRequired, kBadAge,  kServerError, kBannedHere,
     };
     return messages;
 }
@@ -147,6 +149,12 @@ void AccountService::Register(httplib::Server& http) {
 Reply AccountService::Handle(AccountRequest request, const Query& form,
                              const std::string& address) {
     ExpireNowAndThen(clock_());
+    if (request != AccountRequest::kCheckBanned) {
+        // An honest game asks first and stops; the ban holds for any other.
+        const StoreStatus ban = store_.FindBan(address);
+        if (ban == StoreStatus::kError) return Reply{500, kServerError};
+        if (ban == StoreStatus::kOk) return Reply{403, kBannedHere};
+    }
     switch (request) {
         case AccountRequest::kCheckBanned:
             return CheckBanned(form, address);

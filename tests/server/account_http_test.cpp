@@ -525,6 +525,60 @@ TEST_F(AccountTest, BannedAddressesAreTold) {
     EXPECT_EQ(Post(kBanned, {{"mac", "testinfo"}, {"secureid", "wrong"}}).status, 403);
 }
 
+// The ban check only tells an honest game to stop; every other request
+// from the address is refused here, with the words the game shows for it.
+TEST_F(AccountTest, ABannedAddressIsRefusedEveryAccountRequest) {
+    Start();
+    const Player anna = NewPlayer("Anna", "anna@example.com");
+    ASSERT_EQ(ResetCode("anna@example.com").body, "1");
+    const std::string reset_code = LastCode();
+    const auto before = app_->accounts()->FindByEmail(anna.email);
+    ASSERT_TRUE(before);
+    const size_t mails = Outbox().size();
+    ASSERT_TRUE(app_->accounts()->Ban("127.0.0.1", kStart));
+    struct Request {
+        const char* path;
+        Fields form;  // as the game sends it, good but for the ban
+    };
+    const std::vector<Request> requests = {
+        {kLogin, {{"email", anna.email}, {"password", anna.password}, {"secureid", kLoginSecret}}},
+        {kRegister,
+         {{"username", "Ben"},
+          {"email", "ben@example.com"},
+          {"password", "correct horse"},
+          {"secure", kSecret},
+          {"platform", "Android"},
+          {"app", "Pellumo"}}},
+        {kActivate, {{"code", reset_code}, {"secure", kSecret}}},
+        {kNewCode, {{"email", anna.email}, {"secure", kSecret}}},
+        {kResetCode, {{"email", anna.email}, {"secure", kSecret}}},
+        {kReset, {{"code", reset_code}, {"password", "new password"}, {"secure", kSecret}}},
+        {kDelete, {{"code", reset_code}, {"secure", kSecret}, {"token", anna.token}}},
+        {kUpdate,
+         {{"id", anna.id},
+          {"newpassword", "new password"},
+          {"changePassword", "1"},
+          {"secure", kSecret},
+          {"token", anna.token}}},
+        {kRefresh, {{"id", anna.id}, {"secure", kSecret}, {"token", anna.token}}},
+        {kLogout, {{"id", anna.id}, {"secure", kSecret}, {"token", anna.token}}},
+    };
+    for (const Request& request : requests) {
+        const Answer answer = Post(request.path, request.form);
+        EXPECT_EQ(answer.status, 403) << request.path;
+        EXPECT_EQ(answer.body, "This account is banned") << request.path;
+    }
+    EXPECT_EQ(Post(kBanned, {{"mac", "testinfo"}, {"secureid", kLoginSecret}}).body, "2");
+    // Nothing was done: no mail, no account, the session and password as they were.
+    EXPECT_EQ(Outbox().size(), mails);
+    EXPECT_EQ(Accounts(), 1);
+    EXPECT_TRUE(app_->accounts()->FindSession(Sha256Hex(anna.token)));
+    const auto after = app_->accounts()->FindByEmail(anna.email);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->password_hash, before->password_hash);
+    EXPECT_TRUE(after->activated);
+}
+
 TEST_F(AccountTest, CodeRequestsAnswerTheSameForKnownAndUnknownAddresses) {
     Start();
     NewPlayer("Anna", "anna@example.com");
