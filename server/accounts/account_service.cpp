@@ -374,7 +374,7 @@ Reply AccountService::Enrol(const Query& form, const std::string& address) {
         case StoreStatus::kEmailTaken:
             // The same "1" as for a new account, so registering does not tell
             // who plays; the owner hears of it.
-            if (account_mails_.Take(key, now)) MailAlreadyRegistered(row.email);
+            if (registration_mails_.Take(key, now)) MailAlreadyRegistered(row.email);
             return Ok();
         default:
             return Reply{500, kServerError};
@@ -382,7 +382,7 @@ Reply AccountService::Enrol(const Query& form, const std::string& address) {
     if (s.ActiveFromEmail) {
         const auto code = Issue(row.id, CodePurpose::kActivate);
         if (!code) return Reply{500, kServerError};
-        account_mails_.Fail(key, now);
+        registration_mails_.Fail(key, now);
         Mail(row, CodePurpose::kActivate, *code);
     }
     return Ok();

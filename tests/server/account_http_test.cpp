@@ -579,6 +579,26 @@ TEST_F(AccountTest, ABannedAddressIsRefusedEveryAccountRequest) {
     EXPECT_TRUE(after->activated);
 }
 
+// The mail cap counts the code requests for an address alone, so one just
+// registered reaches it on the same request as one nobody has.
+TEST_F(AccountTest, TheMailCapAnswersTheSameForKnownAndUnknownAddresses) {
+    Start();
+    for (const char* path : {kNewCode, kResetCode}) {
+        SCOPED_TRACE(path);
+        now_ += 10 * kMinute;  // the address cap starts afresh
+        const std::string known = std::string(path == kNewCode ? "ben" : "carl") + "@example.com";
+        ASSERT_EQ(Register(path == kNewCode ? "Ben" : "Carl", known).body, "1");
+        const std::string unknown = "nobody-" + known;
+        for (int i = 0; i < AccountService::kMailsPerAccount + 2; ++i) {
+            const Answer a = Post(path, {{"email", known}, {"secure", kSecret}});
+            const Answer b = Post(path, {{"email", unknown}, {"secure", kSecret}});
+            EXPECT_EQ(a.status, b.status) << i;
+            EXPECT_EQ(a.body, b.body) << i;
+            EXPECT_EQ(a.status, i < AccountService::kMailsPerAccount ? 200 : 429) << i;
+        }
+    }
+}
+
 TEST_F(AccountTest, CodeRequestsAnswerTheSameForKnownAndUnknownAddresses) {
     Start();
     NewPlayer("Anna", "anna@example.com");
