@@ -99,6 +99,19 @@ size_t CodePoints(std::string_view text) {
     }));
 }
 
+// A new password, already trimmed: what the player typed, so text and no
+// control characters, and long enough in characters, not bytes.
+std::optional<Reply> PasswordRefusal(const std::string& password, int min_characters) {
+    if (!IsValidUtf8(password) || std::any_of(password.begin(), password.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        })) {
+        return Reply{400, kBadText};
+    }
+    if (CodePoints(password) < size_t(min_characters)) return Reply{400, kShort};
+    if (password.size() > kMaxPasswordBytes) return Reply{400, kLong};
+    return std::nullopt;
+}
+
 // Empty is 0, as the game sends an age left empty.
 std::optional<int64_t> ParseAge(std::string_view text) {
     text = common::Trim(text);
@@ -329,8 +342,7 @@ Reply AccountService::Enrol(const Query& form, const std::string& address) {
     const auto email = CleanEmail(Field(form, "email"));
     if (!email) return Reply{400, kBadEmail};
     const std::string password(common::Trim(Field(form, "password")));
-    if (CodePoints(password) < size_t(s.minPassword)) return Reply{400, kShort};
-    if (password.size() > kMaxPasswordBytes) return Reply{400, kLong};
+    if (auto refusal = PasswordRefusal(password, s.minPassword)) return *refusal;
     const auto first = CleanDetail(Field(form, "firstname"));
     const auto last = CleanDetail(Field(form, "lastname"));
     const auto country = CleanDetail(Field(form, "country"));
@@ -490,8 +502,7 @@ Reply AccountService::ResetPassword(const Query& form, const std::string& addres
     Tries tries;
     if (auto refusal = Refusal(form, address, tries)) return *refusal;
     const std::string password(common::Trim(Field(form, "password")));
-    if (CodePoints(password) < size_t(options_.settings.minPassword)) return Reply{400, kShort};
-    if (password.size() > kMaxPasswordBytes) return Reply{400, kLong};
+    if (auto refusal = PasswordRefusal(password, options_.settings.minPassword)) return *refusal;
     Reply refusal;
     const auto code = FindCode(form, CodePurpose::kReset, tries, &refusal);
     if (!code) return refusal;
@@ -522,8 +533,7 @@ Reply AccountService::Update(const Query& form, const std::string& address) {
     const auto& s = options_.settings;
     if (password_change) {
         const std::string password(common::Trim(Field(form, "newpassword")));
-        if (CodePoints(password) < size_t(s.minPassword)) return Reply{400, kShort};
-        if (password.size() > kMaxPasswordBytes) return Reply{400, kLong};
+        if (auto refusal = PasswordRefusal(password, s.minPassword)) return *refusal;
         const auto hash = hasher_.Hash(password);
         if (!hash) return Reply{500, kServerError};
         account.password_hash = *hash;

@@ -599,6 +599,35 @@ TEST_F(AccountTest, TheMailCapAnswersTheSameForKnownAndUnknownAddresses) {
     }
 }
 
+// A password is text as typed, like every other field: no NUL, no control
+// character, nothing that is not UTF-8; at registration, reset and change.
+TEST_F(AccountTest, APasswordThatIsNoTypedTextIsRefusedEverywhere) {
+    Start();
+    const Player anna = NewPlayer("Anna", "anna@example.com");
+    const std::vector<std::string> passwords = {std::string("correct\0horse", 13),
+                                                "correct\x01horse",
+                                                "correct\x7fhorse",
+                                                "correct \xff horse",
+                                                "correct \xc0\xaf horse",
+                                                "correct \xed\xa0\x80 horse",
+                                                "correct horse \xe5\x90"};
+    for (const std::string& password : passwords) {
+        SCOPED_TRACE(::testing::PrintToString(password));
+        EXPECT_EQ(Register("Ben", "ben@example.com", password).body,
+                  "Please do not use commas or control characters");
+        EXPECT_EQ(ChangePassword(anna.id, anna.token, password).status, 400);
+        ASSERT_EQ(ResetCode(anna.email).body, "1");
+        const Answer reset =
+            Post(kReset, {{"code", LastCode()}, {"password", password}, {"secure", kSecret}});
+        EXPECT_EQ(reset.body, "Please do not use commas or control characters");
+        now_ += 10 * kMinute;  // no cap in the way of the next
+    }
+    EXPECT_EQ(Accounts(), 1);
+    EXPECT_EQ(SplitRecord(Login(anna.email, anna.password).body)[0], "1");
+    // A password of other scripts is text, and good.
+    EXPECT_EQ(Register("Ben", "ben@example.com", "正确的马电池订书钉").body, "1");
+}
+
 TEST_F(AccountTest, CodeRequestsAnswerTheSameForKnownAndUnknownAddresses) {
     Start();
     NewPlayer("Anna", "anna@example.com");
