@@ -23,6 +23,14 @@ void SendReply(const Reply& reply, httplib::Response& res) {
 }
 
 httplib::Server::Handler QueryHandler(std::function<Reply(const Query&)> handler) {
+    return AddressedQueryHandler(
+        [handler = std::move(handler)](const Query& query, const std::string&) {
+            return handler(query);
+        });
+}
+
+httplib::Server::Handler AddressedQueryHandler(
+    std::function<Reply(const Query& query, const std::string& address)> handler) {
     return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         Query::Error error = Query::Error::kNone;
         const auto query = Query::Parse(QueryOfTarget(req.target), &error);
@@ -33,7 +41,7 @@ httplib::Server::Handler QueryHandler(std::function<Reply(const Query&)> handler
             SendReply(Reply{400, why}, res);
             return;
         }
-        SendReply(handler(*query), res);
+        SendReply(handler(*query, req.remote_addr), res);
     };
 }
 
