@@ -12,6 +12,7 @@
 
 #include "server/store_contracts.h"
 #include "servers/test_servers.h"
+#include "support/wait_for.h"
 
 namespace pellumo::server {
 namespace {
@@ -29,17 +30,7 @@ RedisRankOptions OptionsFor(const RedisServer& redis, int lease_ms = 5000) {
     return options;
 }
 
-// Waits for a condition, not for a time; fails after `seconds`.
-bool WaitFor(const std::function<bool()>& condition, double seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(seconds));
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+using testing::WaitFor;
 
 class RedisRankStoreTest : public ::testing::Test {
   protected:
@@ -208,6 +199,8 @@ TEST_F(RedisRankStoreTest, AWriteWhoseOutcomeIsUnknownMakesTheSetNotPresent) {
     EXPECT_EQ(store.Put(set, {2, 4, 2, 0}), StoreStatus::kError);
     EXPECT_TRUE(WaitFor([&] { return store.Present(set) != StoreStatus::kError; }));
     EXPECT_EQ(store.Present(set), StoreStatus::kNotPresent);
+    // The other server's own lease renewal may have met the pause as well.
+    EXPECT_TRUE(WaitFor([&] { return store_->Present(set) != StoreStatus::kError; }));
     EXPECT_EQ(store_->Present(set), StoreStatus::kNotPresent);
 }
 
