@@ -509,6 +509,44 @@ TEST_F(AccountTest, AForwardedForFromAnAddressNotTrustedIsNotBelieved) {
     EXPECT_EQ(Login("anna@example.com").status, 429);
 }
 
+// Another process on the proxy's machine reaches the server from the same
+// loopback address: with a key, only requests that carry it speak for
+// someone else.
+TEST_F(AccountTest, WithAProxyKeyAForwardedForWithoutItIsNotBelieved) {
+    ServerOptions options = Options();
+    options.trusted_proxies = *TrustedProxies::Parse("127.0.0.1", nullptr);
+    options.trusted_proxies.set_key("proxy-key-0123456789abcdef");
+    Start(options);
+    NewPlayer("Anna", "anna@example.com");
+    ASSERT_TRUE(app_->accounts()->Ban("198.51.100.9", kStart));
+    const Fields check = {{"mac", "testinfo"}, {"secureid", kLoginSecret}};
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string answer;  // of the ban check
+    };
+    const std::vector<Case> cases = {
+        {{{"X-Forwarded-For", "198.51.100.9"}, {"X-Proxy-Key", "proxy-key-0123456789abcdef"}}, "2"},
+        {{{"X-Forwarded-For", "198.51.100.9"}}, "1"},
+        {{{"X-Forwarded-For", "198.51.100.9"}, {"X-Proxy-Key", "proxy-key-0123456789abcdeX"}}, "1"},
+        {{{"X-Forwarded-For", "198.51.100.9"}, {"X-Proxy-Key", ""}}, "1"},
+    };
+    for (const Case& c : cases) {
+        httplib::Client client("127.0.0.1", app_->port());
+        httplib::Headers headers(c.headers.begin(), c.headers.end());
+        auto res =
+            client.Post(kBanned, headers, Encode(check), "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->body, c.answer) << c.headers.size();
+    }
+    // Forged addresses without the key all count against the real one.
+    for (int i = 0; i < 20; ++i) {
+        forwarded_for_ = "198.51.100." + std::to_string(i + 10);
+        EXPECT_EQ(Login("user" + std::to_string(i % 4) + "@example.com", "guess").status, 401);
+    }
+    forwarded_for_ = "198.51.100.99";
+    EXPECT_EQ(Login("anna@example.com").status, 429);
+}
+
 TEST_F(AccountTest, WithoutActivationByMailAnAccountIsActiveAtOnce) {
     ServerOptions options = Options();
     options.account.ActiveFromEmail = false;
