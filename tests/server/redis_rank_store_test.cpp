@@ -19,6 +19,7 @@ namespace {
 
 using testing::RedisServer;
 using testing::ServerStartError;
+using testing::WaitFor;
 
 constexpr int64_t kTwo53 = int64_t(1) << 53;
 
@@ -29,8 +30,6 @@ RedisRankOptions OptionsFor(const RedisServer& redis, int lease_ms = 5000) {
     options.lease_ms = lease_ms;
     return options;
 }
-
-using testing::WaitFor;
 
 class RedisRankStoreTest : public ::testing::Test {
   protected:
