@@ -5,7 +5,7 @@
 namespace pellumo::server::pg {
 
 Result GroupCommit::Run(const char* sql, std::vector<Param> params, std::string order) {
-    Job job{sql, std::move(params), std::move(order), Result(), false};
+    Job job{sql, std::move(params), std::move(order), Result(), false, false, {}};
     std::unique_lock lock(mutex_);
     waiting_.push_back(&job);
     ++pending_;
@@ -22,12 +22,25 @@ Result GroupCommit::Run(const char* sql, std::vector<Param> params, std::string 
             RunBatch(batch);
             lock.lock();
             --running_;
-            for (Job* done : batch) done->done = true;
             pending_ -= batch.size();
-            finished_.notify_all();
+            for (Job* done : batch) {
+                done->done = true;
+                if (done != &job) done->wake.notify_one();
+            }
+            // The committer freed: the longest waiting caller that sleeps
+            // takes the next batch (one that leads a batch of its own comes
+            // back to it anyway).
+            for (Job* next : waiting_) {
+                if (next->asleep) {
+                    next->wake.notify_one();
+                    break;
+                }
+            }
             continue;
         }
-        finished_.wait(lock);
+        job.asleep = true;
+        job.wake.wait(lock);
+        job.asleep = false;
     }
     return std::move(job.result);
 }

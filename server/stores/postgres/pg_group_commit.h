@@ -45,6 +45,10 @@ class GroupCommit {
         std::string order;
         Result result;
         bool done = false;
+        bool asleep = false;
+        // Its own, so that a finished batch wakes its callers and one
+        // successor, not every thread that waits.
+        std::condition_variable wake;
     };
     void RunBatch(std::vector<Job*> batch);
 
@@ -52,7 +56,6 @@ class GroupCommit {
     const int committers_;
     const size_t max_batch_;
     std::mutex mutex_;
-    std::condition_variable finished_;
     std::deque<Job*> waiting_;
     int running_ = 0;
     size_t pending_ = 0;
