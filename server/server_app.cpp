@@ -116,7 +116,7 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
         // Ranks and pages from Redis, shared by every server on it (or this
         // process's memory without one), rebuilt from the rows.
         auto pg_centre = std::make_unique<ScoreCentre>(std::make_unique<PgScoreRows>(*app->pool_),
-                                                       OpenRankStore(options));
+                                                       OpenRankStore(options, hooks.clock));
         centre = pg_centre.get();
         app->storage_ = std::move(pg_centre);
         WarmRanks(*app->storage_, options, hooks.clock());

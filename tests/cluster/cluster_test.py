@@ -286,6 +286,10 @@ def main():
         sent = sum(len(s) for s in scores.attempted.values())
         accepted = sum(len(s) for s in scores.accepted.values())
         assert accepted == sent, f"only {accepted} of {sent} accepted:\n{cluster.logs()}"
+        # Each server keeps a page it read for half a second: one table once
+        # their pages are that old.
+        wait_for(lambda: same_everywhere(cluster.servers + [cluster.front], scores, True),
+                 "one table on every server")
         table = check_table(cluster.servers + [cluster.front], scores, True, "spread")
         assert len(table) == PLAYERS
         print(f"spread: {accepted} submissions over {len(cluster.servers)} processes, "
