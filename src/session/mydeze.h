@@ -17,6 +17,7 @@
 #include "rules/step_table.h"
 #include "session/game_context.h"
 #include "session/zhongzi.h"
+#include "storage/game_history.h"
 #include "storage/high_scores.h"
 
 namespace pellumo {
@@ -288,6 +289,13 @@ class MyDeze : public engine::Behaviour {
     void AddLocalHighScore();
     // This game's local high scores, in its data folder and on its clock.
     HighScores highScores;
+
+    // Defined in session/mydeze_history.cpp: every real game won or ended
+    // early, beside the high scores.
+    GameHistory gameHistory;
+    void AddGameToHistory(bool bWon);
+    // After a game joined the history (the history service sends it on).
+    std::function<void()> onGameAddedToHistory;
 
   private:
     // The game in play into the saved-game file; the player is told once a run

@@ -256,6 +256,7 @@ void MyDeze::OnApplicationPause(bool paused) {
 void MyDeze::UsePersistentFiles() {
     highScores = HighScores(
         ctx_.engine.dataDir, [&e = ctx_.engine] { return e.WallTime(); }, ctx_.engine.log);
+    gameHistory = GameHistory(ctx_.engine.dataDir, ctx_.engine.log);
     // Leaving through the exit question is the third way a game in play goes away.
     if (Shell())
         Shell()->onExitGame = [&ctx = ctx_] {

@@ -55,6 +55,7 @@ void MyDeze::FinishGame(bool bPressEndButton) {
     if (!bDemo) ForgetSavedGame();
     iPuzzleScore = session::ElapsedMilliseconds(_tPuzzleStartTime, Now(), _time_factor);
     strDateFinished = session::LocalDateTimeText(Now());
+    if (!bDemo) AddGameToHistory(!bPressEndButton);
     if (bDemo) ++iCoinsTotal;
     ShowCurrentTime();
     FinishGame_Pattern2_majiang(bPressEndButton);
