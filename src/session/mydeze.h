@@ -296,6 +296,8 @@ class MyDeze : public engine::Behaviour {
     void AddGameToHistory(bool bWon);
     // After a game joined the history (the history service sends it on).
     std::function<void()> onGameAddedToHistory;
+    // The statistics screen over the game (from Info and the score scene).
+    void onClickStatistics();
 
   private:
     // The game in play into the saved-game file; the player is told once a run

@@ -26,4 +26,12 @@ void MyDeze::AddGameToHistory(bool bWon) {
     if (onGameAddedToHistory) onGameAddedToHistory();
 }
 
+void MyDeze::onClickStatistics() {
+    Sound("click2.wav");
+    // From the score scene, the statistics take its place over the game.
+    E().UnloadScene("ScoreScene");
+    E().LoadScene("StatisticsScene");
+    HideOptionButton();
+}
+
 }  // namespace pellumo

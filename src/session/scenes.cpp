@@ -8,6 +8,7 @@
 #include "online/score_scene.h"
 #include "services/product.h"
 #include "services/services.h"
+#include "session/history_scenes.h"
 #include "session/menu_scenes.h"
 #include "session/mydeze.h"
 #include "session/shell_setup.h"
@@ -75,6 +76,9 @@ void RegisterGameScenes(GameContext& context) {
             context.game->highScores.Load();
             return context.game->highScores.savedGames;
         };
+        scene->showStatistics = [&context] {
+            if (context.game) context.game->onClickStatistics();
+        };
         scene->showGoogleLeaderboard = [&context](int which) {
             online::MyScoreCenter* centre = context.scoreCenter;
             if (centre && centre->showGoogleLeaderboard)
@@ -84,6 +88,7 @@ void RegisterGameScenes(GameContext& context) {
         };
     });
     RegisterMenuScenes(context);
+    RegisterHistoryScenes(context);
 }
 
 }  // namespace pellumo

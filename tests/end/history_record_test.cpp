@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "online/score_scene.h"
 #include "storage/game_history.h"
 #include "storage/high_scores.h"
 #include "support/game_world.h"
+#include "ui/statistics_scene.h"
 
 namespace {
 
@@ -93,6 +95,52 @@ TEST_F(HistoryRecordTest, ADamagedHistoryIsToldAndTheHighScoresStay) {
     EXPECT_TRUE(fs::exists(folder / "savedGames.history.damaged"));
     EXPECT_EQ(Stored().size(), 1u);
     EXPECT_FALSE(fs::exists(folder / pellumo::kHighScoreFileName));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HistoryRecordTest, TheStatisticsOpenFromInfoAndFromTheScoreScene) {
+    {
+        GameWorld w(folder);
+        w.StartPlaying();
+        w.PlayOneStep();
+        w.Game().onClickEndDo();
+        w.Advance(12);
+    }
+    GameWorld w(folder);
+    w.Advance(3);
+    w.Game().OnClickShowInfo();
+    w.Frame();
+    ASSERT_EQ(w.Dialogs().size(), 1u);
+    const auto& buttons = w.Dialogs()[0]->arrayDialogMessages;
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(buttons[2].iMessageIndex, pellumo::iVanta_Statistics);
+    ASSERT_TRUE(w.Shell().PressDialogButton(w.Dialogs()[0]->id, 3));
+    w.Advance(1);
+    EXPECT_EQ(w.engine.ActiveScene(), "StatisticsScene");
+    auto* scene = w.engine.Find<pellumo::StatisticsSceneController>();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->Statistics().figures.played, 1);
+    EXPECT_EQ(scene->Statistics().figures.endedEarly, 1);
+    EXPECT_NE(scene->ShareText().find("1"), std::string::npos);
+    const std::string told = scene->Export();
+    EXPECT_NE(told.find("pellumo-history.csv"), std::string::npos) << told;
+    EXPECT_TRUE(fs::exists(folder / "pellumo-history.json"));
+    scene->OnClickBack();
+    w.Advance(0.5);
+    EXPECT_EQ(w.engine.ActiveScene(), "MahjongScene");
+
+    w.engine.LoadScene("ScoreScene");
+    w.Advance(0.5);
+    auto* score = w.engine.Find<pellumo::online::ScoreSceneController>();
+    ASSERT_NE(score, nullptr);
+    ASSERT_TRUE(score->showStatistics);
+    score->showStatistics();
+    w.Advance(0.5);
+    EXPECT_EQ(w.engine.ActiveScene(), "StatisticsScene");
+    EXPECT_FALSE(w.engine.IsSceneLoaded("ScoreScene"));
 }
 
 }  // namespace
