@@ -1,5 +1,6 @@
 #include "session/scenes.h"
 
+#include "accounts/history_sync.h"
 #include "board/qipan.h"
 #include "engine/log.h"
 #include "online/games_overlay.h"
@@ -56,6 +57,13 @@ void RegisterGameScenes(GameContext& context) {
         if (dynamic_cast<services::SignedOutOnline*>(context.online.get()))
             context.online = std::make_unique<online::ScoreCenterSeams>(*context.scoreCenter);
         context.game = e.Spawn<MyDeze>(context);
+        // The same history on every device the player signs in on.
+        e.Spawn<accounts::HistorySync>(context.config.serverUrl, [&context] {
+            return context.game ? &context.game->gameHistory : nullptr;
+        });
+        context.game->onGameAddedToHistory = [&e] {
+            if (auto* sync = e.Find<accounts::HistorySync>()) sync->GameAdded();
+        };
         const services::SpawnedServices spawned =
             services::SpawnServices(e, context.config, context.language, context.board,
                                     context.dialogs, *context.online, session::TimeScoreText);

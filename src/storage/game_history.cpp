@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/atomic_file.h"
+#include "common/history_lines.h"
 #include "storage/checked_file.h"
 
 namespace pellumo {
@@ -34,10 +35,7 @@ std::optional<std::uint8_t> ReadU8(std::string_view bytes, std::size_t* offset) 
 }  // namespace
 
 bool IsValidGameId(std::string_view id) {
-    if (id.empty() || id.size() > kMaxIdBytes) return false;
-    return std::all_of(id.begin(), id.end(), [](char c) {
-        return c > ' ' && c < 0x7f && c != ',' && c != '"' && c != '\\';
-    });
+    return common::IsValidHistoryId(id);
 }
 
 std::string NewGameId() {
@@ -51,22 +49,34 @@ std::string NewGameId() {
     return id;
 }
 
+common::HistoryLine ToHistoryLine(const GameHistoryEntry& e) {
+    return {e.id,
+            e.finishedAt,
+            e.timeMs,
+            e.completion,
+            e.won,
+            e.hints,
+            e.undos,
+            static_cast<int>(e.kind),
+            static_cast<int>(e.verified)};
+}
+
+GameHistoryEntry FromHistoryLine(const common::HistoryLine& l) {
+    GameHistoryEntry e;
+    e.id = l.id;
+    e.finishedAt = l.finishedAt;
+    e.timeMs = l.timeMs;
+    e.completion = l.completion;
+    e.won = l.won;
+    e.hints = l.hints;
+    e.undos = l.undos;
+    e.kind = static_cast<GameKind>(l.kind);
+    e.verified = static_cast<Verified>(l.verified);
+    return e;
+}
+
 bool IsValidHistoryEntry(const GameHistoryEntry& e, std::string* why) {
-    const char* fault = nullptr;
-    if (!IsValidGameId(e.id))
-        fault = "an id of 1 to 64 printable characters without spaces, commas or quotes";
-    else if (e.timeMs < 0)
-        fault = "a time of at least 0";
-    else if (e.completion < 0 || e.completion > 10000)
-        fault = "a completion of 0 to 10000";
-    else if (e.hints < 0 || e.undos < 0)
-        fault = "hint and undo counts of at least 0";
-    else if (static_cast<unsigned>(e.kind) > static_cast<unsigned>(GameKind::Relaxed))
-        fault = "a kind of 0 to 3";
-    else if (static_cast<unsigned>(e.verified) > static_cast<unsigned>(Verified::No))
-        fault = "a verified mark of 0 to 2";
-    if (fault && why) *why = std::string("the entry needs ") + fault;
-    return fault == nullptr;
+    return common::IsValidHistoryLine(ToHistoryLine(e), why);
 }
 
 std::string EncodeGameHistoryFile(const std::vector<GameHistoryEntry>& entries) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/history_lines.h"
 #include "engine/log.h"
 
 namespace pellumo {
@@ -50,6 +51,10 @@ struct GameHistoryEntry {
 bool IsValidGameId(std::string_view id);
 // A fresh id from 128 random bits, as 32 hexadecimal digits.
 std::string NewGameId();
+
+// The same game as the history service carries it, and back (not uploaded).
+common::HistoryLine ToHistoryLine(const GameHistoryEntry& entry);
+GameHistoryEntry FromHistoryLine(const common::HistoryLine& line);
 
 // What an entry may hold; *why says what is wrong.
 bool IsValidHistoryEntry(const GameHistoryEntry& entry, std::string* why);
