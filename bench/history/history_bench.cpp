@@ -94,6 +94,36 @@ int main(int, char** argv) {
     }
     Print("tap to first frame drawn", open);
     Print("  of which the drawing", firstFrame);
+    std::vector<double> work;
+    for (size_t i = 0; i < open.size(); ++i) work.push_back(open[i] - firstFrame[i]);
+    Print("  of which the game's frames", work);
+
+    // For comparison: the option scene (a short card) and the score scene (a
+    // card as tall), over the same board, opened the same way.
+    std::vector<double> option;
+    for (int i = 0; i < 20; ++i) {
+        const auto t = Clock::now();
+        g->onClickOption();
+        platform.Frame(engine);
+        platform.Frame(engine);
+        platform.renderer().DrawFrame(engine);
+        option.push_back(Ms(Clock::now() - t));
+        driver.Execute("back");
+        platform.renderer().DrawFrame(engine);
+    }
+    Print("the option scene, the same way", option);
+    std::vector<double> score;
+    for (int i = 0; i < 20; ++i) {
+        const auto t = Clock::now();
+        g->onClickScore(0);
+        platform.Frame(engine);
+        platform.Frame(engine);
+        platform.renderer().DrawFrame(engine);
+        score.push_back(Ms(Clock::now() - t));
+        driver.Execute("back");
+        platform.renderer().DrawFrame(engine);
+    }
+    Print("the score scene, the same way", score);
 
     std::vector<double> figures[3];
     for (int i = 0; i < 60; ++i) {
