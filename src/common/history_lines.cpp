@@ -6,6 +6,8 @@
 namespace pellumo::common {
 namespace {
 
+constexpr std::int64_t kLatestFinish = 253402300799;  // 9999-12-31 23:59:59 UTC
+
 template <typename T>
 std::optional<T> Whole(std::string_view text) {
     T value{};
@@ -28,6 +30,8 @@ bool IsValidHistoryLine(const HistoryLine& e, std::string* why) {
     const char* fault = nullptr;
     if (!IsValidHistoryId(e.id))
         fault = "an id of 1 to 64 printable characters without spaces, commas or quotes";
+    else if (e.finishedAt < 0 || e.finishedAt > kLatestFinish)
+        fault = "a finish time from 1970 to the end of 9999";
     else if (e.timeMs < 0)
         fault = "a time of at least 0";
     else if (e.completion < 0 || e.completion > 10000)

@@ -39,11 +39,11 @@ void Spill(const fs::path& p, const std::string& bytes) {
 }
 
 TEST(GameHistoryFile, EncodesAndDecodesEveryField) {
-    GameHistoryEntry other = Game("b-2", -5, 0, false);
+    GameHistoryEntry other = Game("b-2", 0, 0, false);
     other.kind = GameKind::Relaxed;
     other.verified = Verified::No;
     other.uploaded = true;
-    other.finishedAt = 1LL << 40;
+    other.finishedAt = 253402300799;
     const std::vector<GameHistoryEntry> entries = {Game("a1", 1800000000, 123456), other};
     std::string why;
     auto back = DecodeGameHistoryFile(EncodeGameHistoryFile(entries), &why);
@@ -89,6 +89,8 @@ TEST(GameHistoryFile, RefusesWhatDoesNotAddUp) {
         {"unknown kind", wrap(badKind), "kind"},
         {"a space in the id", wrap(badId), "id"},
         {"stray bytes", wrap(payload + "x"), "stray"},
+        {"a finish past 9999", EncodeGameHistoryFile({Game("late", 1LL << 40, 1)}), "finish"},
+        {"a finish before 1970", EncodeGameHistoryFile({Game("early", -1, 1)}), "finish"},
     };
     for (const Case& c : cases) {
         std::string why;

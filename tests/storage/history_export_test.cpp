@@ -17,7 +17,7 @@ std::vector<GameHistoryEntry> Sample() {
     for (int i = 0; i < 7; ++i) {
         GameHistoryEntry e;
         e.id = "id-" + std::to_string(i) + std::string(i, 'x');
-        e.finishedAt = 1805284800 + i * 86399 - (i == 6 ? 2000000000 : 0);
+        e.finishedAt = 1805284800 + i * 86399 - (i == 6 ? 1800000000 : 0);
         e.timeMs = i * 12345;
         e.completion = i % 2 ? 10000 : 1 + i * 1001;
         e.won = i % 2 == 1;
