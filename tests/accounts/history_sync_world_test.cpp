@@ -45,7 +45,7 @@ class HistorySyncWorld : public ::testing::Test {
         options.account_login_secret = kLoginSecret;
         options.threads = 4;
         server::ServerHooks hooks;
-        hooks.port_override = port_;
+        hooks.port_override = 0;  // every device is made again after a restart of the server
         hooks.password_cost = server::PasswordCost::Minimum();
         std::string error;
         app_ = server::ServerApp::Create(options, hooks, &error);
