@@ -17,7 +17,7 @@ namespace pellumo::server {
 // that is wrong counts against the client's address as a failed login does.
 //
 //   POST common::kHistoryPutPath  token, games (lines of common/history_lines.h, at
-//                         most kHistoryLinesPerRequest): "1"; a game whose id
+//                         most common::kHistoryLinesPerRequest): "1"; a game whose id
 //                         the account has is left as it is.
 //   POST common::kHistoryGetPath  token, from (0 or more): "1\n<total>\n" and then the
 //                         games from the from-th on, oldest first, at most

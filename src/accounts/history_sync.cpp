@@ -36,7 +36,7 @@ std::string HistorySync::Token() const {
 }
 
 bool HistorySync::Idle() const {
-    return step_ == Step::kIdle && (!wanted_ || E().Time() < retryAt_ || Token().empty());
+    return step_ == Step::kIdle && (!wanted_ || !backoff_.MayAsk(E().Time()) || Token().empty());
 }
 
 void HistorySync::GameAdded() {
@@ -48,13 +48,12 @@ void HistorySync::Update(float) {
     if (token != tokenSeen_) {
         // Signed in (or in as someone else): the service's games come down.
         tokenSeen_ = token;
-        retryWait_ = 0;
-        retryAt_ = 0;
+        backoff_.Succeeded();
         if (!token.empty()) wanted_ = fetchWanted_ = true;
     }
     if (step_ != Step::kIdle || !wanted_ || token.empty() || serverUrl_.empty() || !E().http)
         return;
-    if (E().Time() < retryAt_) return;
+    if (!backoff_.MayAsk(E().Time())) return;
     Begin(fetchWanted_);
 }
 
@@ -142,16 +141,14 @@ void HistorySync::Failed(const std::string& why, bool signedOut) {
     step_ = Step::kIdle;
     fetched_.clear();
     if (signedOut) return;  // until a new token comes
-    retryWait_ = retryWait_ == 0 ? kFirstRetry : std::min(kLastRetry, retryWait_ * 2);
-    retryAt_ = E().Time() + retryWait_;
+    backoff_.Failed(E().Time(), E().random);
     wanted_ = true;
     fetchWanted_ = fetchWanted_ || wasFetching;
 }
 
 void HistorySync::Done() {
     step_ = Step::kIdle;
-    retryWait_ = 0;
-    retryAt_ = 0;
+    backoff_.Succeeded();
     lastError_.clear();
     ++completed_;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backoff.h"
 #include "engine/behaviour.h"
 #include "storage/game_history.h"
 
@@ -30,9 +31,6 @@ class HistorySync : public engine::Behaviour {
     int Completed() const { return completed_; }
     const std::string& LastError() const { return lastError_; }
 
-    // Waits after a failure: 30 s, doubling up to 10 min.
-    static constexpr double kFirstRetry = 30, kLastRetry = 600;
-
   private:
     enum class Step { kIdle, kSending, kFetching };
     std::string Token() const;
@@ -50,7 +48,8 @@ class HistorySync : public engine::Behaviour {
     std::string token_;  // of the exchange under way
     std::vector<std::string> sending_;
     std::vector<GameHistoryEntry> fetched_;
-    double retryAt_ = 0, retryWait_ = 0;
+    // After a failure, as every request the game makes by itself.
+    engine::RetryBackoff backoff_;
     int completed_ = 0;
     std::string lastError_;
 };

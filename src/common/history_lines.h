@@ -29,8 +29,9 @@ struct HistoryLine {
 };
 
 // At most this many games go in one request or one page of an answer, so
-// each stays well under the form and reply size limits.
-inline constexpr std::size_t kHistoryLinesPerRequest = 500;
+// each stays under the 64 KiB of a form and of a reply even with the longest
+// ids and every comma escaped (250 x 150 bytes).
+inline constexpr std::size_t kHistoryLinesPerRequest = 250;
 
 // Where the history service answers, beside the account requests.
 inline constexpr char kHistoryPutPath[] = "/gas_php/account/history_put.php";

@@ -237,7 +237,8 @@ TEST_F(HistorySyncWorld, TheServiceRefusesWhatItShouldAndKeepsEachGameOnce) {
         EXPECT_EQ(status, c.status) << c.what;
     }
     std::string many;
-    for (int i = 0; i <= 500; ++i) many += "m" + std::to_string(i) + ",1,1,1,1,1,1,1,1\n";
+    for (size_t i = 0; i <= common::kHistoryLinesPerRequest; ++i)
+        many += "m" + std::to_string(i) + ",1,1,1,1,1,1,1,1\n";
     Post(common::kHistoryPutPath, {{"token", token}, {"games", many}}, &status);
     EXPECT_EQ(status, 400) << "more than one request's games";
     EXPECT_EQ(ServerGames(token), "1\n1\n" + game);
