@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "server/accounts/account_service.h"
+#include "server/accounts/history_service.h"
 #include "server/base/server_log.h"
 #include "server/games/games_service.h"
 #include "server/http/web_pages.h"
@@ -188,8 +189,16 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
     service.cost = hooks.password_cost.value_or(PasswordCost{
         uint64_t(options.password_hash_passes), size_t(options.password_hash_memory_mib) << 20});
     service.hash_concurrency = options.password_hash_threads;
+    const std::string history_secret = service.secret;
     app->http_->Add(std::make_unique<AccountService>(*app->accounts_, *app->mailer_,
                                                      std::move(service), hooks.clock));
+    // The games keep beside the accounts, so a deleted account takes its
+    // games with it; the PostgreSQL account store does not keep them yet.
+    if (auto* history = dynamic_cast<HistoryStore*>(app->accounts_.get()))
+        app->http_->Add(std::make_unique<HistoryService>(*app->accounts_, *history, history_secret,
+                                                         hooks.clock));
+    else
+        LogLine("pellumo-server: the history service is off on PostgreSQL");
     return app;
 }
 
