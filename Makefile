@@ -4,10 +4,18 @@ MAKEFLAGS += --no-print-directory
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 
-.PHONY: run test deps build-release build-test bench clean install uninstall deb
+.PHONY: run test deps build-release build-test bench clean install uninstall deb web deps-web run-web
 
 deps:
 	@scripts/install-deps
+
+deps-web:
+	@scripts/install-deps --web
+
+# The game for the browser in build/web (scripts/web/build): the WebAssembly
+# libraries are built once from Debian's sources and kept in build/web-deps.
+web: deps-web
+	scripts/web/build build/web $(JOBS)
 
 build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DPELLUMO_TESTS=OFF >/dev/null

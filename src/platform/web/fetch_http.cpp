@@ -1,0 +1,159 @@
+#include "platform/web/fetch_http.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <list>
+#include <map>
+
+namespace pellumo::platform {
+
+using engine::FormFields;
+using engine::HttpCallback;
+using engine::HttpClient;
+using engine::HttpResponse;
+using engine::UrlEncode;
+
+namespace {
+
+// The answers the browser has given, by request number, until Poll takes them.
+struct Answer {
+    long status;
+    std::string text;
+    std::string error;
+};
+std::map<int, Answer>& Answers() {
+    static std::map<int, Answer> answers;
+    return answers;
+}
+
+// clang-format off
+EM_JS(void, StartFetch,
+      (int id, const char* method, const char* url, const char* body, const char* bearer,
+       int timeoutMs),
+      {
+          const done = (status, text, error) => {
+              const t = pellumoNewUTF8(text);
+              const e = pellumoNewUTF8(error);
+              _pellumo_fetch_answered(id, status, t, e);
+              _free(t);
+              _free(e);
+          };
+          const headers = {};
+          const b = body ? UTF8ToString(body) : undefined;
+          if (body) headers["Content-Type"] = "application/x-www-form-urlencoded";
+          if (bearer) headers["Authorization"] = "Bearer " + UTF8ToString(bearer);
+          const abort = new AbortController();
+          const timer = setTimeout(() => abort.abort(), timeoutMs);
+          fetch(UTF8ToString(url), {
+              method : UTF8ToString(method),
+              headers : headers,
+              body : b,
+              credentials : "same-origin",
+              cache : "no-store",
+              signal : abort.signal
+          })
+              .then(r => r.text().then(text => done(r.status, text, "")))
+              .catch(err => done(0, "",
+                                  abort.signal.aborted ? "the server did not answer in time"
+                                                       : "no answer: " + err))
+              .finally(() => clearTimeout(timer));
+      });
+// clang-format on
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void pellumo_fetch_answered(int id, int status, const char* text,
+                                                            const char* error) {
+    Answers()[id] = {status, text ? text : "", error ? error : ""};
+}
+
+namespace {
+
+class FetchHttpClient : public HttpClient {
+  public:
+    explicit FetchHttpClient(int timeoutSeconds) : timeoutMs_(timeoutSeconds * 1000) {}
+
+    void Get(const void* owner, const std::string& url, HttpCallback done) override {
+        Start(owner, "GET", url, nullptr, {}, std::move(done));
+    }
+    void PostForm(const void* owner, const std::string& url, const FormFields& fields,
+                  HttpCallback done) override {
+        const std::string body = Encode(fields);
+        Start(owner, "POST", url, &body, {}, std::move(done));
+    }
+    void PostFormWithBearer(const void* owner, const std::string& url, const std::string& token,
+                            const FormFields& fields, HttpCallback done) override {
+        const std::string body = Encode(fields);
+        Start(owner, "POST", url, &body, token, std::move(done));
+    }
+    // The browser's request runs on; its answer is dropped when it comes.
+    void Cancel(const void* owner) override {
+        for (auto& r : requests_)
+            if (r.owner == owner) r.cancelled = true;
+    }
+    void Poll() override {
+        // One at a time: an answer's handler may start or cancel requests.
+        for (;;) {
+            auto it = std::find_if(requests_.begin(), requests_.end(), [](const Request& r) {
+                return r.deliverable && Answers().count(r.id);
+            });
+            if (it == requests_.end()) break;
+            auto answer = Answers().extract(it->id);
+            HttpCallback done = std::move(it->done);
+            const bool cancelled = it->cancelled;
+            requests_.erase(it);
+            if (!cancelled && done)
+                done({answer.mapped().status, std::move(answer.mapped().text),
+                      std::move(answer.mapped().error)});
+        }
+        // Cancelled requests whose answers are in are forgotten.
+        requests_.remove_if([](const Request& r) {
+            if (!r.cancelled || !Answers().count(r.id)) return false;
+            Answers().erase(r.id);
+            return true;
+        });
+        // An answer never arrives in the frame that asked.
+        for (auto& r : requests_) r.deliverable = true;
+    }
+    bool Busy() const override {
+        return std::any_of(requests_.begin(), requests_.end(),
+                           [](const Request& r) { return !r.cancelled; });
+    }
+
+  private:
+    struct Request {
+        int id;
+        const void* owner;
+        HttpCallback done;
+        bool cancelled = false;
+        bool deliverable = false;
+    };
+    static std::string Encode(const FormFields& fields) {
+        std::string body;
+        for (const auto& [k, v] : fields) {
+            if (!body.empty()) body += '&';
+            body += UrlEncode(k) + "=" + UrlEncode(v);
+        }
+        return body;
+    }
+    void Start(const void* owner, const char* method, const std::string& url,
+               const std::string* body, const std::string& bearer, HttpCallback done) {
+        const int id = ++lastId_;
+        requests_.push_back({id, owner, std::move(done)});
+        StartFetch(id, method, url.c_str(), body ? body->c_str() : nullptr,
+                   bearer.empty() ? nullptr : bearer.c_str(), timeoutMs_);
+    }
+    int timeoutMs_;
+    int lastId_ = 0;
+    std::list<Request> requests_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClient> MakeFetchHttpClient(int timeoutSeconds) {
+    return std::make_unique<FetchHttpClient>(timeoutSeconds);
+}
+
+}  // namespace pellumo::platform

@@ -1,0 +1,111 @@
+"use strict";
+// The page around the game: starts it, keeps its data folder in IndexedDB,
+// tells it when the page is hidden, and turns the browser's back gesture
+// into the game's back key.
+
+const canvas = document.getElementById("canvas");
+const statusLine = document.getElementById("status");
+const underTest = new URLSearchParams(location.search).has("test");
+
+var Module = {
+  canvas: canvas,
+  print: (text) => console.log(text),
+  printErr: (text) => console.warn(text),
+  setStatus: (text) => {
+    if (text) statusLine.textContent = "Pellumo… " + text.replace(/[^0-9/()]/g, "");
+  },
+  pellumoFirstFrame: () => {
+    statusLine.hidden = true;
+    window.pellumoFirstFrameAt = performance.now();
+    document.body.dataset.ready = "1";
+  },
+  pellumoProblem: (text) => {
+    statusLine.textContent = text;
+    statusLine.hidden = false;
+    document.body.dataset.problem = text;
+  },
+  // Frame costs, kept only while a benchmark collects them.
+  pellumoFrame: (ms, drew) => {
+    if (window.pellumoFrames) window.pellumoFrames.push([performance.now(), ms, drew]);
+  },
+};
+
+// The in-page driver: the same commands and answers as --headless, on a page
+// opened with ?test.
+Module.pellumoDrive = (line) => {
+  const p = Module.ccall("pellumo_drive", "number", ["string"], [line]);
+  const text = Module.UTF8ToString(p);
+  Module._free(p);
+  return JSON.parse(text);
+};
+
+// The data folder lives in memory while the game runs; whenever it changed,
+// the whole of it goes to IndexedDB in one transaction, with the game's
+// frames held meanwhile, so that what is stored is always one moment of the
+// folder: a reload resumes at the last step kept, or the one before.
+let keeping = false;
+let keptPrint = null;
+function folderPrint() {
+  const parts = [];
+  const walk = (path) => {
+    for (const name of Module.FS.readdir(path)) {
+      if (name === "." || name === "..") continue;
+      const full = path + "/" + name;
+      const st = Module.FS.stat(full);
+      parts.push(full + ":" + st.mtime.getTime() + ":" + st.size);
+      if (Module.FS.isDir(st.mode)) walk(full);
+    }
+  };
+  walk("/data");
+  return parts.join("|");
+}
+function keepData() {
+  if (keeping || !Module.FS || !document.body.dataset.ready) return;
+  const print = folderPrint();
+  if (print === keptPrint) return;
+  keeping = true;
+  Module._pellumo_hold(1);
+  Module.FS.syncfs(false, (err) => {
+    Module._pellumo_hold(0);
+    keeping = false;
+    if (err) console.warn("pellumo: the data could not be kept", err);
+    else keptPrint = print;
+  });
+}
+setInterval(keepData, 500);
+Module.pellumoKeepData = () =>
+  new Promise((resolve) => {
+    const again = () => {
+      if (keeping) return setTimeout(again, 10);
+      keepData();
+      const wait = () => (keeping ? setTimeout(wait, 10) : resolve());
+      wait();
+    };
+    again();
+  });
+
+document.addEventListener("visibilitychange", () => {
+  if (!document.body.dataset.ready) return;
+  Module._pellumo_visibility(document.visibilityState === "visible" ? 1 : 0);
+  if (document.visibilityState === "hidden") keepData();
+});
+window.addEventListener("pagehide", () => {
+  if (!document.body.dataset.ready) return;
+  Module._pellumo_visibility(0);
+  keepData();
+});
+
+// The back gesture: one page of history of our own, taken back each time.
+history.replaceState({ pellumo: "base" }, "");
+history.pushState({ pellumo: "game" }, "");
+window.addEventListener("popstate", () => {
+  if (document.body.dataset.ready) Module._pellumo_back();
+  history.pushState({ pellumo: "game" }, "");
+});
+
+canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+canvas.focus();
+
+if ("serviceWorker" in navigator && !new URLSearchParams(location.search).has("nosw")) {
+  navigator.serviceWorker.register("sw.js").catch((err) => console.warn("pellumo: offline play is off", err));
+}
