@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "server/base/server_log.h"
 #include "server/pg_commands.h"
 #include "server/pg_copy.h"
 #include "server/server_app.h"
-#include "server/server_log.h"
 #include "server/server_options.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include "server/pg_commands.h"
 
-#include "server/pg_schema.h"
+#include "server/stores/postgres/pg_schema.h"
 
 namespace pellumo::server {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "server/pg_db.h"
 #include "server/server_options.h"
+#include "server/stores/postgres/pg_db.h"
 
 namespace pellumo::server {
 

@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include "server/pg_commands.h"
-#include "server/pg_db.h"
-#include "server/pg_schema.h"
+#include "server/stores/postgres/pg_db.h"
+#include "server/stores/postgres/pg_schema.h"
 
 namespace pellumo::server {
 

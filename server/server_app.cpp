@@ -4,22 +4,20 @@
 
 #include <chrono>
 
-#include "server/account_service.h"
-#include "server/games_service.h"
-#include "server/guest_service.h"
-#include "server/pg_account_store.h"
+#include "server/accounts/account_service.h"
+#include "server/base/server_log.h"
+#include "server/games/games_service.h"
+#include "server/http/web_pages.h"
+#include "server/open_stores.h"
 #include "server/pg_commands.h"
-#include "server/pg_games_store.h"
-#include "server/pg_schema.h"
-#include "server/pg_score_rows.h"
-#include "server/redis_rank_store.h"
-#include "server/score_centre.h"
-#include "server/score_service.h"
-#include "server/server_log.h"
-#include "server/sqlite_account_store.h"
-#include "server/sqlite_games_store.h"
-#include "server/sqlite_storage.h"
-#include "server/web_pages.h"
+#include "server/scores/guest_service.h"
+#include "server/scores/score_service.h"
+#include "server/stores/postgres/pg_account_store.h"
+#include "server/stores/postgres/pg_games_store.h"
+#include "server/stores/postgres/pg_schema.h"
+#include "server/stores/postgres/pg_score_rows.h"
+#include "server/stores/sqlite/sqlite_account_store.h"
+#include "server/stores/sqlite/sqlite_games_store.h"
 
 namespace pellumo::server {
 
@@ -124,7 +122,7 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
         // before it opens any or listens.
         if (!app->LockDatabases(options, error)) return nullptr;
         SqliteOptions db{options.database.string(), options.wal};
-        auto storage = SqliteStorage::Open(db, error);
+        auto storage = OpenSqliteScores(db, error);
         if (!storage) return nullptr;
         app->storage_ = std::move(storage);
     }

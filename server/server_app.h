@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "server/account_crypto.h"
-#include "server/account_store.h"
-#include "server/clock.h"
-#include "server/file_lock.h"
-#include "server/games_store.h"
-#include "server/http_server.h"
-#include "server/mailer.h"
-#include "server/pg_db.h"
+#include "server/accounts/mailer.h"
+#include "server/base/clock.h"
+#include "server/base/crypto.h"
+#include "server/http/http_server.h"
+#include "server/scores/storage.h"
 #include "server/server_options.h"
-#include "server/storage.h"
+#include "server/stores/account_store.h"
+#include "server/stores/games_store.h"
+#include "server/stores/postgres/pg_db.h"
+#include "server/stores/sqlite/file_lock.h"
 
 namespace pellumo::server {
 

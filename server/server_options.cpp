@@ -1,7 +1,5 @@
 #include "server/server_options.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <fstream>
 #include <optional>
@@ -9,8 +7,9 @@
 
 #include "common/command_line.h"
 #include "common/text.h"
-#include "server/redis_client.h"
-#include "server/validation.h"
+#include "server/base/crypto.h"
+#include "server/base/validation.h"
+#include "server/stores/redis/redis_client.h"
 
 namespace pellumo::server {
 
@@ -132,18 +131,6 @@ The Pellumo score centre, guest names, accounts and web pages, over HTTP(S).
 Secrets are read from the configuration file or from the files named above,
 never from the command line itself.
 )";
-}
-
-std::string RandomSecret() {
-    unsigned char bytes[24];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : bytes) {
-        hex.push_back(kHex[b >> 4]);
-        hex.push_back(kHex[b & 15]);
-    }
-    return hex;
 }
 
 common::Config NewLocalConfig(int port) {

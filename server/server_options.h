@@ -8,7 +8,7 @@
 #include "common/account_settings.h"
 #include "common/config.h"
 #include "common/games_ids.h"
-#include "server/forwarded_for.h"
+#include "server/http/forwarded_for.h"
 
 namespace pellumo::server {
 
@@ -130,8 +130,5 @@ std::vector<std::string> KnownConfigKeys();
 // A secret kept in a file of its own (so it never appears in a process
 // listing), without the surrounding white space.
 std::optional<std::string> ReadSecretFile(const std::string& path, std::string* error);
-
-// Random printable secret: 48 hexadecimal digits.
-std::string RandomSecret();
 
 }  // namespace pellumo::server

@@ -39,10 +39,10 @@
 #include <vector>
 
 #include "common/md5.h"
-#include "server/rank_index.h"
-#include "server/score_service.h"
+#include "server/open_stores.h"
+#include "server/scores/score_service.h"
 #include "server/server_app.h"
-#include "server/sqlite_storage.h"
+#include "server/stores/memory/rank_index.h"
 #include "tests/support/loopback_client.h"
 
 namespace fs = std::filesystem;
@@ -139,7 +139,7 @@ void RankCost(const Args& args, const fs::path& work) {
         const fs::path dir = work / ("rank-" + std::to_string(n));
         fs::create_directories(dir);
         std::string error;
-        auto storage = SqliteStorage::Open({(dir / "bench.db").string(), true}, &error);
+        auto storage = OpenSqliteScores({(dir / "bench.db").string(), true}, &error);
         if (!storage) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return;

@@ -20,7 +20,7 @@
 
 #include "common/account_settings.h"
 #include "online/score_server.h"
-#include "server/account_crypto.h"
+#include "server/base/crypto.h"
 #include "server/server_app.h"
 #include "support/script_run.h"
 #include "support/smtp_receiver.h"

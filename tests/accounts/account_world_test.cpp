@@ -11,7 +11,7 @@
 #include "accounts/ui_account_manager.h"
 #include "online/score_server.h"
 #include "platform/desktop/curl_http.h"
-#include "server/account_crypto.h"
+#include "server/base/crypto.h"
 #include "server/server_app.h"
 #include "support/game_world.h"
 

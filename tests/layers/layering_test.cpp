@@ -15,9 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "source_scan.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using namespace source_scan;
 
 // Lowest first. A folder may use the folders below it, never those above.
 // platform/ implements the engine's interfaces for a device: it sees the
@@ -48,48 +51,6 @@ bool MayUse(std::string_view from, std::string_view to) {
     if (from == "app") return true;
     if (from == "platform") return to == "common" || to == "engine";
     return *t < *f && to != "platform";
-}
-
-struct Finding {
-    std::string where;  // file:line
-    std::string what;
-};
-
-std::string Describe(const std::vector<Finding>& findings) {
-    std::string out;
-    for (const auto& f : findings) out += "  " + f.where + ": " + f.what + "\n";
-    return out;
-}
-
-struct Include {
-    std::string header;
-    bool angled = false;  // <...> rather than "..."
-    int line = 0;
-};
-
-std::string_view SkipBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    return s;
-}
-
-// Every #include of a source, as the preprocessor reads it ("#  include" too).
-std::vector<Include> Includes(std::string_view text) {
-    std::vector<Include> out;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        std::string_view l = SkipBlanks(line);
-        if (!l.starts_with('#')) continue;
-        l = SkipBlanks(l.substr(1));
-        if (!l.starts_with("include")) continue;
-        l = SkipBlanks(l.substr(7));
-        if (l.size() < 2 || (l.front() != '<' && l.front() != '"')) continue;
-        const char close = l.front() == '<' ? '>' : '"';
-        const size_t end = l.find(close, 1);
-        if (end == std::string_view::npos) continue;
-        out.push_back({std::string(l.substr(1, end - 1)), close == '>', number});
-    }
-    return out;
 }
 
 // The folder a quoted include names ("engine" for "engine/log.h"); empty for
@@ -210,18 +171,6 @@ std::vector<Finding> CheckSourceReach(std::string_view folder, std::string_view 
     return out;
 }
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool IsSource(const fs::path& file) {
-    const auto ext = file.extension();
-    return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc";
-}
-
 const fs::path kSource = fs::path(PELLUMO_SOURCE_ROOT) / "src";
 
 std::vector<std::string> Folders() {
@@ -239,12 +188,7 @@ std::string Relative(const fs::path& file) {
 // --- the checker on small cases, so a fault in it cannot pass for clean code ---
 
 TEST(LayerRules, IncludesOfLowerLayersOnly) {
-    struct Case {
-        const char* folder;
-        const char* text;
-        size_t findings;
-    };
-    const Case cases[] = {
+    const IncludeCase cases[] = {
         {"rules", "#include \"board/qipan.h\"\n#include \"engine/log.h\"\n", 0},
         {"rules", "#include \"session/mydeze.h\"\n", 1},
         {"storage", "  #  include \"ui/dialog_commands.h\"\n", 1},
@@ -265,7 +209,7 @@ TEST(LayerRules, IncludesOfLowerLayersOnly) {
         {"rules", "#include <imgui.h>\n", 1},
         {"rules", "// #include \"session/mydeze.h\" in a comment is no include\n", 0},
     };
-    for (const Case& c : cases) {
+    for (const IncludeCase& c : cases) {
         const auto found = CheckIncludes(c.folder, c.text, "case");
         EXPECT_EQ(found.size(), c.findings) << c.folder << ": " << c.text << Describe(found);
     }

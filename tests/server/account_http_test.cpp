@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "common/atomic_file.h"
-#include "server/account_service.h"
+#include "server/accounts/account_service.h"
 #include "server/server_app.h"
 #include "servers/test_backend.h"
 #include "support/smtp_receiver.h"

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "server/account_service.h"
-#include "server/memory_account_store.h"
-#include "server/pg_account_store.h"
-#include "server/sqlite_account_store.h"
+#include "server/accounts/account_service.h"
+#include "server/stores/memory/memory_account_store.h"
+#include "server/stores/postgres/pg_account_store.h"
+#include "server/stores/sqlite/sqlite_account_store.h"
 #include "servers/test_backend.h"
 
 namespace pellumo::server {
@@ -69,30 +69,30 @@ class AccountStoreTest : public ::testing::TestWithParam<std::string> {
 TEST_P(AccountStoreTest, NamesAndAddressesAreUniqueAndRowsComeBackAsStored) {
     AccountRow anna = Row("anna", "anna@example.com");
     anna.first_name = "'; DROP TABLE accounts; --";
-    ASSERT_EQ(store_->Insert(anna), AccountWrite::kOk);
+    ASSERT_EQ(store_->Insert(anna), StoreStatus::kOk);
     AccountRow again = Row("anna", "other@example.com");
-    EXPECT_EQ(store_->Insert(again), AccountWrite::kNameTaken);
+    EXPECT_EQ(store_->Insert(again), StoreStatus::kNameTaken);
     AccountRow same_mail = Row("ben", "anna@example.com");
-    EXPECT_EQ(store_->Insert(same_mail), AccountWrite::kEmailTaken);
+    EXPECT_EQ(store_->Insert(same_mail), StoreStatus::kEmailTaken);
     AccountRow ben = Row("ben", "ben@example.com");
-    ASSERT_EQ(store_->Insert(ben), AccountWrite::kOk);
+    ASSERT_EQ(store_->Insert(ben), StoreStatus::kOk);
     EXPECT_NE(ben.id, anna.id);
     EXPECT_EQ(store_->FindByEmail("anna@example.com")->first_name, anna.first_name);
 
     ben.email_key = "anna@example.com";
-    EXPECT_EQ(store_->Update(ben), AccountWrite::kEmailTaken);
+    EXPECT_EQ(store_->Update(ben), StoreStatus::kEmailTaken);
     ben.email_key = "ben2@example.com";
     ben.activated = true;
-    EXPECT_EQ(store_->Update(ben), AccountWrite::kOk);
+    EXPECT_EQ(store_->Update(ben), StoreStatus::kOk);
     EXPECT_TRUE(store_->FindById(ben.id)->activated);
     AccountRow ghost = Row("ghost", "ghost@example.com");
     ghost.id = 999;
-    EXPECT_EQ(store_->Update(ghost), AccountWrite::kMissing);
+    EXPECT_EQ(store_->Update(ghost), StoreStatus::kNotFound);
 }
 
 TEST_P(AccountStoreTest, CodesAreTakenOnceAndReplacedPerPurpose) {
     AccountRow anna = Row("anna", "anna@example.com");
-    ASSERT_EQ(store_->Insert(anna), AccountWrite::kOk);
+    ASSERT_EQ(store_->Insert(anna), StoreStatus::kOk);
     ASSERT_TRUE(store_->PutCode({"h1", anna.id, CodePurpose::kReset, 100}));
     ASSERT_TRUE(store_->PutCode({"h2", anna.id, CodePurpose::kDelete, 100}));
     ASSERT_TRUE(store_->PutCode({"h3", anna.id, CodePurpose::kReset, 200}));
@@ -110,7 +110,7 @@ TEST_P(AccountStoreTest, CodesAreTakenOnceAndReplacedPerPurpose) {
 
 TEST_P(AccountStoreTest, SessionsEndOnRequestAndWithTheirAccount) {
     AccountRow anna = Row("anna", "anna@example.com");
-    ASSERT_EQ(store_->Insert(anna), AccountWrite::kOk);
+    ASSERT_EQ(store_->Insert(anna), StoreStatus::kOk);
     for (const char* h : {"s1", "s2", "s3"}) ASSERT_TRUE(store_->PutSession({h, anna.id, 1000}));
     ASSERT_TRUE(store_->PutCode({"c1", anna.id, CodePurpose::kDelete, 1000}));
     EXPECT_TRUE(store_->DeleteSessions(anna.id, "s2"));
@@ -120,10 +120,10 @@ TEST_P(AccountStoreTest, SessionsEndOnRequestAndWithTheirAccount) {
     EXPECT_FALSE(store_->FindSession("s2"));
     EXPECT_FALSE(store_->FindCode("c1"));
     EXPECT_FALSE(store_->Delete(anna.id));
-    EXPECT_EQ(store_->IsBanned("192.0.2.1"), false);
+    EXPECT_EQ(store_->FindBan("192.0.2.1"), StoreStatus::kNotFound);
     EXPECT_TRUE(store_->Ban("192.0.2.1", 5));
     EXPECT_TRUE(store_->Ban("192.0.2.1", 6));
-    EXPECT_EQ(store_->IsBanned("192.0.2.1"), true);
+    EXPECT_EQ(store_->FindBan("192.0.2.1"), StoreStatus::kOk);
 }
 
 TEST_P(AccountStoreTest, FailedTriesAreCountedPerKeyAfterATimeAndForgotten) {
@@ -206,7 +206,7 @@ TEST(PostgresAccountStore, TwoServicesOnOneDatabaseShareTheLockout) {
                   "1");
         AccountRow anna = *store_a.FindByEmail("anna@example.com");
         anna.activated = true;
-        ASSERT_EQ(store_a.Update(anna), AccountWrite::kOk);
+        ASSERT_EQ(store_a.Update(anna), StoreStatus::kOk);
         const std::string head = "email=anna%40example.com&secureid=shared-login-0123456789";
         for (int i = 0; i < AccountService::kAccountFailures; ++i) {
             EXPECT_EQ(call(i % 2 ? b : a, head + "&password=wrong").status, 401) << i;
@@ -248,11 +248,11 @@ TEST(PostgresAccountStore, OneNameOneAccountUnderFiftyRegistrationsFromTwoProces
             AccountRow row = i % 2 ? Row("anna", "anna" + std::to_string(i) + "@example.com")
                                    : Row("user" + std::to_string(i), "same@example.com");
             switch ((i % 4 < 2 ? a : b).Insert(row)) {
-                case AccountWrite::kOk:
+                case StoreStatus::kOk:
                     (i % 2 ? names : addresses)++;
                     break;
-                case AccountWrite::kNameTaken:
-                case AccountWrite::kEmailTaken:
+                case StoreStatus::kNameTaken:
+                case StoreStatus::kEmailTaken:
                     taken++;
                     break;
                 default:
@@ -320,7 +320,7 @@ class ParallelTriesTest : public ::testing::TestWithParam<std::string> {
                   "1");
         AccountRow anna = *stores_[0]->FindByEmail("anna@example.com");
         anna.activated = true;
-        ASSERT_EQ(stores_[0]->Update(anna), AccountWrite::kOk);
+        ASSERT_EQ(stores_[0]->Update(anna), StoreStatus::kOk);
     }
     void TearDown() override {
         services_.clear();

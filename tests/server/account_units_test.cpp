@@ -13,10 +13,10 @@
 #include <set>
 
 #include "common/account_settings.h"
-#include "server/account_crypto.h"
-#include "server/attempt_limiter.h"
-#include "server/memory_account_store.h"
+#include "server/accounts/attempt_limiter.h"
+#include "server/base/crypto.h"
 #include "server/server_app.h"
+#include "server/stores/memory/memory_account_store.h"
 
 namespace pellumo::server {
 namespace {

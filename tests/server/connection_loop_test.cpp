@@ -3,7 +3,7 @@
 // the socket takes at once, clients that go before their answer, requests
 // that arrive while the one before is being served, and a stop meanwhile.
 
-#include "server/connection_loop.h"
+#include "server/http/connection_loop.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "server/pg_games_store.h"
-#include "server/sqlite_games_store.h"
+#include "server/stores/postgres/pg_games_store.h"
+#include "server/stores/sqlite/sqlite_games_store.h"
 #include "servers/test_backend.h"
 
 namespace pellumo::server {

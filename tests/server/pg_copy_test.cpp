@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "server/periods.h"
+#include "server/base/periods.h"
 #include "server/server_app.h"
 #include "servers/test_backend.h"
 
@@ -132,8 +132,9 @@ class PostgresCopyTest : public ::testing::Test {
             deal.deal[1] = '\t';
             deal.deal[2] = '\\';
             ASSERT_EQ(app->storage().Deals().Submit(deal), StoreStatus::kOk);
-            ASSERT_TRUE(app->storage().Guests().Reserve("Guest\t" + std::to_string(p), "android",
-                                                        "pellumo", kMonday));
+            ASSERT_EQ(app->storage().Guests().Reserve("Guest\t" + std::to_string(p), "android",
+                                                      "pellumo", kMonday),
+                      StoreStatus::kOk);
         }
         AccountRow anna;
         anna.email = anna.email_key = "anna@example.com";
@@ -142,7 +143,7 @@ class PostgresCopyTest : public ::testing::Test {
         anna.password_hash = "$argon2id$v=19$m=19456,t=2,p=1$salt$hash";
         anna.first_name = "Anna\nNew line";
         anna.activated = true;
-        ASSERT_EQ(app->accounts()->Insert(anna), AccountWrite::kOk);
+        ASSERT_EQ(app->accounts()->Insert(anna), StoreStatus::kOk);
         ASSERT_TRUE(app->accounts()->PutSession({"session-hash", anna.id, kMonday}));
         ASSERT_TRUE(app->accounts()->PutCode({"code-hash", anna.id, CodePurpose::kReset, 5}));
         ASSERT_TRUE(app->accounts()->Ban("192.0.2.7", kMonday));

@@ -2,13 +2,13 @@
 // was never migrated, or is older or newer than this build, is refused with
 // a line that says what to do.
 
-#include "server/pg_schema.h"
+#include "server/stores/postgres/pg_schema.h"
 
 #include <gtest/gtest.h>
 
 #include "server/pg_commands.h"
-#include "server/pg_score_rows.h"
 #include "server/server_app.h"
+#include "server/stores/postgres/pg_score_rows.h"
 #include "servers/test_backend.h"
 
 namespace pellumo::server {
@@ -87,8 +87,8 @@ TEST_F(PostgresSchema, BringsAVersionThreeDatabaseUpWithItsRows) {
     ASSERT_TRUE(pool) << why;
     PgScoreRows rows(*pool);
     int64_t board = 0, ann = 0;
-    ASSERT_EQ(rows.EnsureBoard("b", false, &board), RowStatus::kOk);
-    ASSERT_EQ(rows.EnsurePlayer("ann", 1, &ann), RowStatus::kOk);
+    ASSERT_EQ(rows.EnsureBoard("b", false, &board), StoreStatus::kOk);
+    ASSERT_EQ(rows.EnsurePlayer("ann", 1, &ann), StoreStatus::kOk);
     pg::Result stored = conn_->Run(
         "INSERT INTO standings (board, period, bucket, player, score, seq, achieved_ms) "
         "VALUES ($1, $3, 0, $2, 40, nextval('standing_seq'), 1) RETURNING seq",
@@ -110,13 +110,13 @@ TEST_F(PostgresSchema, BringsAVersionThreeDatabaseUpWithItsRows) {
     const StandingKey all{board, Period::kAllTime, 0};
     ScoreCommit done;
     ScoreWrite better{{0, "ann", 2}, ScoreWrite::Result{board, 90, 2}, {{all, seq, 90, 2}}};
-    ASSERT_EQ(rows.CommitScore(better, &done), RowStatus::kOk);
+    ASSERT_EQ(rows.CommitScore(better, &done), StoreStatus::kOk);
     EXPECT_EQ(done.player, ann);
     ASSERT_EQ(done.seqs.size(), 1u);
     EXPECT_GT(done.seqs[0], seq);
-    EXPECT_EQ(rows.CommitScore(better, &done), RowStatus::kConflict) << "read before the write";
+    EXPECT_EQ(rows.CommitScore(better, &done), StoreStatus::kConflict) << "read before the write";
     std::vector<std::optional<StandingEntry>> read;
-    ASSERT_EQ(rows.ReadEntries(ann, {all}, &read), RowStatus::kOk);
+    ASSERT_EQ(rows.ReadEntries(ann, {all}, &read), StoreStatus::kOk);
     ASSERT_TRUE(read[0]);
     EXPECT_EQ(read[0]->score, 90);
 }

@@ -1,7 +1,7 @@
 // The score rows in PostgreSQL keep the contract every back end keeps, and
 // keep it between processes: two pools on one database are two servers.
 
-#include "server/pg_score_rows.h"
+#include "server/stores/postgres/pg_score_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -101,8 +101,8 @@ TEST(PostgresScoreRows, WritesIfStillAsReadHoldAcrossProcesses) {
     PELLUMO_REQUIRE_SERVER(pools, error);
     PgScoreRows a(*pools.first), b(*pools.second);
     int64_t board = 0, player = 0;
-    ASSERT_EQ(a.EnsureBoard("Pellumo_TW_1", false, &board), RowStatus::kOk);
-    ASSERT_EQ(b.EnsurePlayer("anna", 1, &player), RowStatus::kOk);
+    ASSERT_EQ(a.EnsureBoard("Pellumo_TW_1", false, &board), StoreStatus::kOk);
+    ASSERT_EQ(b.EnsurePlayer("anna", 1, &player), StoreStatus::kOk);
     const std::vector<StandingKey> keys{{board, Period::kAllTime, 0},
                                         {board, Period::kDaily, 86'400'000}};
     constexpr int kThreads = 8, kEach = 25;
@@ -114,7 +114,7 @@ TEST(PostgresScoreRows, WritesIfStillAsReadHoldAcrossProcesses) {
             for (int i = 0; i < kEach; ++i) {
                 for (;;) {
                     std::vector<std::optional<StandingEntry>> now;
-                    if (rows.ReadEntries(player, keys, &now) != RowStatus::kOk) {
+                    if (rows.ReadEntries(player, keys, &now) != StoreStatus::kOk) {
                         ++failures;
                         break;
                     }
@@ -128,9 +128,9 @@ TEST(PostgresScoreRows, WritesIfStillAsReadHoldAcrossProcesses) {
                                                  count + 1, i});
                     }
                     ScoreCommit done;
-                    const RowStatus status = rows.CommitScore(write, &done);
-                    if (status == RowStatus::kOk) break;
-                    if (status != RowStatus::kConflict) {
+                    const StoreStatus status = rows.CommitScore(write, &done);
+                    if (status == StoreStatus::kOk) break;
+                    if (status != StoreStatus::kConflict) {
                         ++failures;
                         break;
                     }
@@ -142,13 +142,13 @@ TEST(PostgresScoreRows, WritesIfStillAsReadHoldAcrossProcesses) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures, 0);
     std::vector<std::optional<StandingEntry>> end;
-    ASSERT_EQ(a.ReadEntries(player, keys, &end), RowStatus::kOk);
+    ASSERT_EQ(a.ReadEntries(player, keys, &end), StoreStatus::kOk);
     ASSERT_TRUE(end[0] && end[1]);
     EXPECT_EQ(end[0]->score, kThreads * kEach);
     EXPECT_EQ(end[1]->score, kThreads * kEach);
     EXPECT_NE(end[0]->seq, end[1]->seq);
     int64_t results = 0;
-    ASSERT_EQ(b.CountResults(board, &results), RowStatus::kOk);
+    ASSERT_EQ(b.CountResults(board, &results), StoreStatus::kOk);
     EXPECT_EQ(results, kThreads * kEach) << "a refused write leaves no result row";
     std::printf("%d conflicts resolved by a second read\n", conflicts.load());
 }
@@ -164,7 +164,7 @@ TEST(PostgresScoreRows, RacingBetterScoresByNameFormOneChain) {
     PELLUMO_REQUIRE_SERVER(pools, error);
     PgScoreRows a(*pools.first), b(*pools.second);
     int64_t board = 0;
-    ASSERT_EQ(a.EnsureBoard("Pellumo_TW_1", false, &board), RowStatus::kOk);
+    ASSERT_EQ(a.EnsureBoard("Pellumo_TW_1", false, &board), StoreStatus::kOk);
     const StandingKey key{board, Period::kWeekly, 7 * 86'400'000};
     const uint64_t seed = std::random_device{}();
     std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
@@ -190,19 +190,19 @@ TEST(PostgresScoreRows, RacingBetterScoresByNameFormOneChain) {
                 best_by[size_t(t)] = std::max(best_by[size_t(t)], score);
                 for (;;) {
                     int64_t player = 0;
-                    const RowStatus found = rows.FindPlayer("zoe", &player);
-                    if (found != RowStatus::kOk && found != RowStatus::kNotFound) break;
+                    const StoreStatus found = rows.FindPlayer("zoe", &player);
+                    if (found != StoreStatus::kOk && found != StoreStatus::kNotFound) break;
                     std::vector<std::optional<StandingEntry>> now{std::nullopt};
-                    if (player && rows.ReadEntries(player, {key}, &now) != RowStatus::kOk) break;
+                    if (player && rows.ReadEntries(player, {key}, &now) != StoreStatus::kOk) break;
                     ScoreWrite write{{player, "zoe", i}, ScoreWrite::Result{board, score, i}, {}};
                     const std::optional<int64_t> from =
                         now[0] ? std::optional(now[0]->seq) : std::nullopt;
                     if (!now[0] || score > now[0]->score)
                         write.entries.push_back({key, from, score, i});
                     ScoreCommit done;
-                    const RowStatus status = rows.CommitScore(write, &done);
-                    if (status == RowStatus::kConflict) continue;
-                    if (status != RowStatus::kOk) break;
+                    const StoreStatus status = rows.CommitScore(write, &done);
+                    if (status == StoreStatus::kConflict) continue;
+                    if (status != StoreStatus::kOk) break;
                     players_by[size_t(t)].push_back(done.player);
                     if (!write.entries.empty())
                         done_by[size_t(t)].push_back({from, done.seqs.at(0), score});
@@ -216,7 +216,7 @@ TEST(PostgresScoreRows, RacingBetterScoresByNameFormOneChain) {
     ASSERT_EQ(failures, 0);
 
     int64_t zoe = 0;
-    ASSERT_EQ(a.FindPlayer("zoe", &zoe), RowStatus::kOk);
+    ASSERT_EQ(a.FindPlayer("zoe", &zoe), StoreStatus::kOk);
     std::vector<Done> chain;
     for (int t = 0; t < kThreads; ++t) {
         for (int64_t player : players_by[size_t(t)]) EXPECT_EQ(player, zoe);
@@ -231,12 +231,12 @@ TEST(PostgresScoreRows, RacingBetterScoresByNameFormOneChain) {
         EXPECT_GT(chain[i].score, chain[i - 1].score) << "write " << i;
     }
     std::vector<std::optional<StandingEntry>> end;
-    ASSERT_EQ(b.ReadEntries(zoe, {key}, &end), RowStatus::kOk);
+    ASSERT_EQ(b.ReadEntries(zoe, {key}, &end), StoreStatus::kOk);
     ASSERT_TRUE(end[0]);
     EXPECT_EQ(end[0]->score, *std::max_element(best_by.begin(), best_by.end()));
     EXPECT_EQ(end[0]->seq, chain.back().seq);
     int64_t results = 0;
-    ASSERT_EQ(a.CountResults(board, &results), RowStatus::kOk);
+    ASSERT_EQ(a.CountResults(board, &results), StoreStatus::kOk);
     EXPECT_EQ(results, kThreads * kEach) << "one result row for each submission, none for refusals";
 }
 

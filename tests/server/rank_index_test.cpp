@@ -1,4 +1,4 @@
-#include "server/rank_index.h"
+#include "server/stores/memory/rank_index.h"
 
 #include <gtest/gtest.h>
 

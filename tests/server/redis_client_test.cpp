@@ -1,7 +1,7 @@
 // The Redis connection pool against a real Redis: addresses, replies, the
 // login, and coming back after Redis restarts.
 
-#include "server/redis_client.h"
+#include "server/stores/redis/redis_client.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "server/forwarded_for.h"
-#include "server/periods.h"
-#include "server/query.h"
-#include "server/score_service.h"
-#include "server/validation.h"
+#include "server/base/periods.h"
+#include "server/base/validation.h"
+#include "server/http/forwarded_for.h"
+#include "server/http/query.h"
+#include "server/scores/score_service.h"
 
 namespace pellumo::server {
 namespace {

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "server/http_server.h"
-#include "server/request_framing.h"
-#include "server/web_pages.h"
+#include "server/http/http_server.h"
+#include "server/http/request_framing.h"
+#include "server/http/web_pages.h"
 #include "tests/support/loopback_client.h"
 
 namespace pellumo::server {

@@ -1,8 +1,6 @@
 // The SQLite storage on its own: standings against a simple model of the
 // merge rules, and writes from many threads at once, committed in groups.
 
-#include "server/sqlite_storage.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,8 +13,9 @@
 #include <tuple>
 #include <vector>
 
-#include "server/periods.h"
-#include "server/sqlite_db.h"
+#include "server/base/periods.h"
+#include "server/open_stores.h"
+#include "server/stores/sqlite/sqlite_db.h"
 
 namespace pellumo::server {
 namespace {
@@ -46,7 +45,7 @@ class StorageTest : public ::testing::Test {
     void Open() {
         storage_.reset();
         std::string error;
-        storage_ = SqliteStorage::Open({(dir_ / "scores.db").string(), true}, &error);
+        storage_ = OpenSqliteScores({(dir_ / "scores.db").string(), true}, &error);
         ASSERT_TRUE(storage_) << error;
     }
     LeaderboardPage All(const BoardSpec& board, Period period, int64_t now,
@@ -57,7 +56,7 @@ class StorageTest : public ::testing::Test {
     }
 
     fs::path dir_;
-    std::unique_ptr<SqliteStorage> storage_;
+    std::unique_ptr<ScoreCentre> storage_;
 };
 
 // What the lists must show: per period bucket and player, the entry the merge
@@ -355,7 +354,7 @@ TEST_F(StorageTest, AFileOfAnotherSchemaIsRefusedAndLeftUntouched) {
             ASSERT_TRUE(db->Exec(c.setup)) << db->LastError();
         }
         std::string error;
-        EXPECT_FALSE(SqliteStorage::Open({path.string(), true}, &error));
+        EXPECT_FALSE(OpenSqliteScores({path.string(), true}, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
 
         std::string why;

@@ -3,7 +3,7 @@
 // and pages, a rank store that goes away, and two server processes writing
 // the same player at once; then the deals' counters and guest names.
 
-#include "server/standings.h"
+#include "server/scores/standings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <future>
 #include <thread>
 
-#include "server/deal_book.h"
-#include "server/guest_book.h"
-#include "server/memory_rank_store.h"
-#include "server/memory_score_rows.h"
+#include "server/scores/deal_book.h"
+#include "server/scores/guest_book.h"
+#include "server/stores/memory/memory_rank_store.h"
+#include "server/stores/memory/memory_score_rows.h"
 
 namespace pellumo::server {
 namespace {
@@ -87,36 +87,36 @@ class SwitchableRankStore final : public RankStore {
     std::promise<void> rebuilding, release_rebuild;
 
     bool Shared() const override { return shared_; }
-    RankStatus Present(const RankSetId& s) override { return Up() ? store_.Present(s) : kDown; }
-    RankStatus Put(const RankSetId& s, const RankMember& m) override {
-        const RankStatus status = Up() ? store_.Put(s, m) : kDown;
-        if (status == RankStatus::kOk) ++puts_stored;
+    StoreStatus Present(const RankSetId& s) override { return Up() ? store_.Present(s) : kDown; }
+    StoreStatus Put(const RankSetId& s, const RankMember& m) override {
+        const StoreStatus status = Up() ? store_.Put(s, m) : kDown;
+        if (status == StoreStatus::kOk) ++puts_stored;
         return status;
     }
-    RankStatus Remove(const RankSetId& s, int64_t p) override {
+    StoreStatus Remove(const RankSetId& s, int64_t p) override {
         return Up() ? store_.Remove(s, p) : kDown;
     }
-    RankStatus Find(const RankSetId& s, int64_t p, RankMember* m, int64_t* pos) override {
+    StoreStatus Find(const RankSetId& s, int64_t p, RankMember* m, int64_t* pos) override {
         return Up() ? store_.Find(s, p, m, pos) : kDown;
     }
-    RankStatus Slice(const RankSetId& s, int64_t o, int64_t c,
-                     std::vector<RankMember>* m) override {
+    StoreStatus Slice(const RankSetId& s, int64_t o, int64_t c,
+                      std::vector<RankMember>* m) override {
         return Up() ? store_.Slice(s, o, c, m) : kDown;
     }
-    RankStatus Count(const RankSetId& s, int64_t* c) override {
+    StoreStatus Count(const RankSetId& s, int64_t* c) override {
         return Up() ? store_.Count(s, c) : kDown;
     }
-    RankStatus Rebuild(const RankSetId& s, std::vector<RankMember> m) override {
+    StoreStatus Rebuild(const RankSetId& s, std::vector<RankMember> m) override {
         if (hold_rebuilds.exchange(false)) {
             rebuilding.set_value();
             release_rebuild.get_future().wait();
         }
         return Up() ? store_.Rebuild(s, std::move(m)) : kDown;
     }
-    RankStatus Drop(const RankSetId& s) override { return Up() ? store_.Drop(s) : kDown; }
+    StoreStatus Drop(const RankSetId& s) override { return Up() ? store_.Drop(s) : kDown; }
 
   private:
-    static constexpr RankStatus kDown = RankStatus::kError;
+    static constexpr StoreStatus kDown = StoreStatus::kError;
     bool Up() const { return !down; }
     bool shared_;
     MemoryRankStore store_;
@@ -445,11 +445,11 @@ TEST(GuestBook, ANameIsGivenOnceAndNeverAPlayersName) {
     GuestBook guests(rows, names);
     ASSERT_EQ(standings.Submit({kBest, "guest42", 10, MergeRule::kBestResult, kMonday}),
               StoreStatus::kOk);
-    EXPECT_EQ(guests.Reserve("guest42", "android", "app", kMonday), false);
-    EXPECT_EQ(guests.Reserve("guest43", "android", "app", kMonday), true);
-    EXPECT_EQ(guests.Reserve("guest43", "ios", "app", kMonday), false);
+    EXPECT_EQ(guests.Reserve("guest42", "android", "app", kMonday), StoreStatus::kDuplicate);
+    EXPECT_EQ(guests.Reserve("guest43", "android", "app", kMonday), StoreStatus::kOk);
+    EXPECT_EQ(guests.Reserve("guest43", "ios", "app", kMonday), StoreStatus::kDuplicate);
     rows.SetFailing(true);
-    EXPECT_EQ(guests.Reserve("guest44", "android", "app", kMonday), std::nullopt);
+    EXPECT_EQ(guests.Reserve("guest44", "android", "app", kMonday), StoreStatus::kError);
 }
 
 }  // namespace

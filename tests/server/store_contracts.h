@@ -13,8 +13,8 @@
 #include <ostream>
 #include <string>
 
-#include "server/rank_store.h"
-#include "server/score_rows.h"
+#include "server/stores/rank_store.h"
+#include "server/stores/score_rows.h"
 
 namespace pellumo::server {
 

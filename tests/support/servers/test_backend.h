@@ -13,8 +13,8 @@
 #include <string>
 
 #include "server/pg_commands.h"
-#include "server/pg_db.h"
 #include "server/server_options.h"
+#include "server/stores/postgres/pg_db.h"
 #include "servers/test_servers.h"
 
 namespace pellumo::testing {

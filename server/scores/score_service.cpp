@@ -1,0 +1,299 @@
+#include "server/scores/score_service.h"
+
+#include <httplib.h>
+
+#include "common/base64.h"
+#include "common/md5.h"
+#include "server/base/validation.h"
+#include "server/http/http_server.h"
+
+namespace pellumo::server {
+
+namespace {
+
+Reply Refused(std::string_view why, int status = 400) {
+    return Reply{status, "Failed: " + std::string(why)};
+}
+
+Reply StorageFailed() {
+    return Refused("the server could not store or read this, try again", 500);
+}
+
+// A required value, form-decoded (as the game sends names) and bounded.
+std::optional<std::string> FormField(const Query& q, std::string_view key, size_t max_bytes) {
+    auto value = q.Form(key);
+    if (!value || value->size() > max_bytes) return std::nullopt;
+    return value;
+}
+
+std::string MissingOrBad(std::string_view key) {
+    return "missing or malformed " + std::string(key);
+}
+
+std::string NameRefusal(NameProblem problem) {
+    switch (problem) {
+        case NameProblem::kEmpty:
+            return "empty name";
+        case NameProblem::kTooLong:
+            return "name longer than 64 bytes";
+        case NameProblem::kNotUtf8:
+            return "name is not UTF-8";
+        case NameProblem::kControlCharacter:
+            return "name contains control characters";
+        case NameProblem::kReservedWord:
+            return "name contains a reserved word";
+        case NameProblem::kOk:
+            break;
+    }
+    return "bad name";
+}
+
+}  // namespace
+
+std::string TableBaseName(std::string_view product) {
+    std::string base;
+    for (char c : product) {
+        if (c != ' ') base.push_back(c);
+    }
+    for (size_t at; (at = base.find("Free")) != std::string::npos;) base.erase(at, 4);
+    return base;
+}
+
+ScoreCatalogue ScoreCatalogue::ForProduct(std::string_view product) {
+    const std::string base = TableBaseName(product);
+    ScoreCatalogue c;
+    c.best_time = {base + "_TB_1", true};
+    c.completion = {base + "_TB_2", false};
+    c.deals = {base + "_TB_3", true};
+    return c;
+}
+
+const BoardSpec* ScoreCatalogue::Leaderboard(std::string_view table) const {
+    if (table == best_time.name) return &best_time;
+    if (table == completion.name) return &completion;
+    return nullptr;
+}
+
+ScoreService::ScoreService(Storage& storage, ScoreCatalogue catalogue, std::string score_key,
+                           Clock clock, std::function<uint64_t()> random)
+    : storage_(storage),
+      catalogue_(std::move(catalogue)),
+      score_key_(std::move(score_key)),
+      clock_(std::move(clock)),
+      random_(std::move(random)) {}
+
+void ScoreService::Register(httplib::Server& http) {
+    http.Get("/vanta_score_php/uAddScore.php",
+             QueryHandler([this](const Query& q) { return AddScore(q); }));
+    http.Get("/vanta_score_php/uAddGame.php",
+             QueryHandler([this](const Query& q) { return AddGame(q); }));
+    http.Get("/vanta_score_php/uGetScore.php",
+             QueryHandler([this](const Query& q) { return GetScore(q); }));
+    http.Get("/vanta_score_php/uGetTopScores.php",
+             QueryHandler([this](const Query& q) { return GetTopScores(q); }));
+    http.Get("/vanta_score_php/uGetGame.php",
+             QueryHandler([this](const Query& q) { return GetGame(q); }));
+}
+
+bool ScoreService::SignatureMatches(std::string_view name, std::string_view score,
+                                    std::string_view hash) const {
+    // MD5 over name, score and a shared key is what the game can produce. It
+    // proves only that the sender knows the key, which ships inside every copy
+    // of the game, and it has no nonce, so a captured request can be replayed;
+    // the merge rules make replays harmless (best-of, never-lower totals,
+    // plays counted once per player, deal and time).
+    auto given = NormaliseMd5Hex(hash);
+    if (!given) return false;
+    std::string text;
+    text.reserve(name.size() + score.size() + score_key_.size());
+    text.append(name).append(score).append(score_key_);
+    return DigestEquals(common::Md5Hex(text), *given);
+}
+
+// The leaderboard named by "tb", whose "order" must say which way it ranks.
+const BoardSpec* ScoreService::OrderedLeaderboard(const Query& q, Reply* refusal) const {
+    const auto table = FormField(q, "tb", kMaxShortField);
+    if (!table) {
+        *refusal = Refused(MissingOrBad("tb"));
+        return nullptr;
+    }
+    const BoardSpec* board = catalogue_.Leaderboard(*table);
+    if (!board) {
+        *refusal = Refused("unknown table");
+        return nullptr;
+    }
+    const auto order = FormField(q, "order", 8);
+    if (!order || (*order != "ASC" && *order != "DESC")) {
+        *refusal = Refused(MissingOrBad("order"));
+        return nullptr;
+    }
+    if ((*order == "ASC") != board->lower_is_better) {
+        *refusal = Refused("order does not match the table");
+        return nullptr;
+    }
+    return board;
+}
+
+Reply ScoreService::AddScore(const Query& q) {
+    Reply refusal;
+    const BoardSpec* board = OrderedLeaderboard(q, &refusal);
+    if (!board) return refusal;
+    const auto name = FormField(q, "name", 8192);
+    if (!name) return Refused(MissingOrBad("name"));
+    if (auto problem = CheckPlayerName(*name); problem != NameProblem::kOk) {
+        return Refused(NameRefusal(problem));
+    }
+    // "-" (or any single character) is how the game says it has no name yet.
+    if (name->size() < 2) return Refused("a player name is needed");
+    const auto score_text = FormField(q, "score", 16);
+    const auto score = score_text ? ParsePositiveScore(*score_text) : std::nullopt;
+    if (!score) return Refused(MissingOrBad("score"));
+    const auto duplicates = FormField(q, "allowdupliatedscore", 8);
+    if (!duplicates || (*duplicates != "yes" && *duplicates != "no")) {
+        return Refused(MissingOrBad("allowdupliatedscore"));
+    }
+    const MergeRule rule = *duplicates == "yes" ? MergeRule::kBestResult : MergeRule::kRunningTotal;
+    if (rule == MergeRule::kRunningTotal && board->lower_is_better) {
+        return Refused("a running total needs a table where more is better");
+    }
+    const auto app = FormField(q, "app", kMaxShortField);
+    if (!app || app->empty()) return Refused(MissingOrBad("app"));
+    const auto hash = FormField(q, "hash", 64);
+    if (!hash || !SignatureMatches(*name, *score_text, *hash)) return Refused("wrong hash", 403);
+
+    ScoreSubmission submission{*board, *name, *score, rule, clock_()};
+    switch (storage_.Scores().Submit(submission)) {
+        case StoreStatus::kOk:
+            return Reply{200, std::string(kSucceeded)};
+        case StoreStatus::kRefused:
+            return Refused("not accepted");
+        default:  // kError
+            break;
+    }
+    return StorageFailed();
+}
+
+Reply ScoreService::AddGame(const Query& q) {
+    const auto table = FormField(q, "tb", kMaxShortField);
+    if (!table) return Refused(MissingOrBad("tb"));
+    if (*table != catalogue_.deals.name) return Refused("unknown table");
+    const auto order = FormField(q, "order", 8);
+    if (!order || *order != "ASC") return Refused(MissingOrBad("order"));
+    const auto name = FormField(q, "name", 8192);
+    if (!name) return Refused(MissingOrBad("name"));
+    if (auto problem = CheckPlayerName(*name); problem != NameProblem::kOk) {
+        return Refused(NameRefusal(problem));
+    }
+    const auto score_text = FormField(q, "score", 16);
+    const auto score = score_text ? ParsePositiveScore(*score_text) : std::nullopt;
+    if (!score) return Refused(MissingOrBad("score"));
+    // The game puts the Base64 text into the address unescaped; the Base64 of
+    // digits and TABs never holds '+' or '/', but its '=' padding must be kept.
+    const auto game = q.Verbatim("game");
+    if (!game || game->size() > kMaxDealField) return Refused(MissingOrBad("game"));
+    const auto text = common::Base64Decode(*game);
+    if (!text) return Refused("game is not Base64");
+    const auto deal = common::ParseDealText(*text);
+    if (!deal) return Refused("game is not a deal of 144 tiles");
+    const auto app = FormField(q, "app", kMaxShortField);
+    if (!app || app->empty()) return Refused(MissingOrBad("app"));
+    const auto hash = FormField(q, "hash", 64);
+    if (!hash || !SignatureMatches(*name, *score_text, *hash)) return Refused("wrong hash", 403);
+
+    DealSubmission submission{catalogue_.deals, *name, *score, *deal, clock_()};
+    if (storage_.Deals().Submit(submission) != StoreStatus::kOk) return StorageFailed();
+    return Reply{200, std::string(kSucceeded)};
+}
+
+Reply ScoreService::GetScore(const Query& q) {
+    const auto table = FormField(q, "tb", kMaxShortField);
+    if (!table) return Refused(MissingOrBad("tb"));
+    const BoardSpec* board = catalogue_.Leaderboard(*table);
+    if (!board) return Refused("unknown table");
+    const auto name = FormField(q, "name", 8192);
+    if (!name) return Refused(MissingOrBad("name"));
+    if (auto problem = CheckPlayerName(*name); problem != NameProblem::kOk) {
+        return Refused(NameRefusal(problem));
+    }
+    const auto word = FormField(q, "timeflag", 16);
+    const auto period = word ? ParsePeriod(*word) : std::nullopt;
+    if (!period) return Refused(MissingOrBad("timeflag"));
+
+    LeaderboardQuery query{*board, *period, clock_(), *name, 0, 0};
+    const auto standing = storage_.Scores().Standing(query);
+    if (!standing) return StorageFailed();
+    return Reply{200, std::string(kSucceeded) + std::to_string(standing->player_score)};
+}
+
+Reply ScoreService::GetTopScores(const Query& q) {
+    Reply refusal;
+    const BoardSpec* board = OrderedLeaderboard(q, &refusal);
+    if (!board) return refusal;
+    const auto from_text = FormField(q, "fromindex", 16);
+    const auto from = from_text ? ParseSmallCount(*from_text) : std::nullopt;
+    if (!from) return Refused(MissingOrBad("fromindex"));
+    const auto word = FormField(q, "timeflag", 16);
+    const auto period = word ? ParsePeriod(*word) : std::nullopt;
+    if (!period) return Refused(MissingOrBad("timeflag"));
+    const auto name = FormField(q, "name", 8192);
+    if (!name) return Refused(MissingOrBad("name"));
+    if (auto problem = CheckPlayerName(*name); problem != NameProblem::kOk) {
+        return Refused(NameRefusal(problem));
+    }
+
+    LeaderboardQuery query{*board, *period, clock_(), *name, *from, kPageRows};
+    const auto page = storage_.Scores().Page(query);
+    if (!page) return StorageFailed();
+
+    // Five lines: the row count, the rows (separated by CR, each a TAB list of
+    // rank, name, score, the UTC time the score was reached and the same time
+    // in Unix seconds), the player's rank, the player's score, the number of
+    // entries.
+    std::string body;
+    body.reserve(64 + page->rows.size() * 64);
+    body += "rows\t" + std::to_string(page->rows.size()) + "\n";
+    for (size_t i = 0; i < page->rows.size(); ++i) {
+        const LeaderboardRow& row = page->rows[i];
+        if (i > 0) body += '\r';
+        body += std::to_string(row.rank);
+        body += '\t';
+        body += row.player;
+        body += '\t';
+        body += std::to_string(row.score);
+        body += '\t';
+        body += FormatUtc(row.achieved_ms);
+        body += '\t';
+        body += std::to_string(row.achieved_ms / 1000);
+    }
+    body += "\n";
+    body += "rank\t" + std::to_string(page->player_rank) + "\n";
+    body += "score\t" + std::to_string(page->player_score) + "\n";
+    body += "total\t" + std::to_string(page->total) + "\n";
+    return Reply{200, std::move(body)};
+}
+
+Reply ScoreService::GetGame(const Query& q) {
+    const auto table = FormField(q, "tb", kMaxShortField);
+    if (!table) return Refused(MissingOrBad("tb"));
+    if (*table != catalogue_.deals.name) return Refused("unknown table");
+    const auto deal = storage_.Deals().Pick(catalogue_.deals, random_());
+    if (!deal) return Refused("no deal stored yet", 404);
+
+    // Eleven lines; the game reads the average time from line 9 and the deal
+    // from line 10, each after its label and a TAB.
+    std::string body;
+    body += std::string(kSucceeded) + "\n";
+    body += "table\t" + catalogue_.deals.name + "\n";
+    body += "deal\t" + std::to_string(deal->id) + "\n";
+    body += "plays\t" + std::to_string(deal->plays) + "\n";
+    body += "best\t" + std::to_string(deal->best_ms) + "\n";
+    body += "best_player\t" + deal->best_player + "\n";
+    body += "first_player\t" + deal->first_player + "\n";
+    body += "first_played\t" + FormatUtc(deal->first_ms) + "\n";
+    body += "last_played\t" + FormatUtc(deal->last_ms) + "\n";
+    body += "score\t" + std::to_string(deal->average_ms) + "\n";
+    body += "game\t" + common::Base64Encode(common::FormatDealText(deal->deal)) + "\n";
+    return Reply{200, std::move(body)};
+}
+
+}  // namespace pellumo::server

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "server/base/clock.h"
+#include "server/http/query.h"
+#include "server/http/service_module.h"
+#include "server/scores/storage.h"
+
+namespace pellumo::server {
+
+inline constexpr std::string_view kSucceeded = "_kolt_succeeded_";
+inline constexpr int64_t kPageRows = 10;
+
+// The score tables of one product, named the way the game names them:
+// "<product without blanks and without 'Free'>_TB_<kind>".
+struct ScoreCatalogue {
+    BoardSpec best_time;   // kind 1, lower is better
+    BoardSpec completion;  // kind 2, higher is better
+    BoardSpec deals;       // kind 3, the deals of finished games
+
+    static ScoreCatalogue ForProduct(std::string_view product);
+    // Kinds 1 and 2, or null.
+    const BoardSpec* Leaderboard(std::string_view table) const;
+};
+
+std::string TableBaseName(std::string_view product);
+
+// The score centre: uAddScore, uAddGame, uGetScore, uGetTopScores, uGetGame
+// under /vanta_score_php/.
+class ScoreService final : public ServiceModule {
+  public:
+    ScoreService(Storage& storage, ScoreCatalogue catalogue, std::string score_key, Clock clock,
+                 std::function<uint64_t()> random);
+
+    void Register(httplib::Server& http) override;
+
+    Reply AddScore(const Query& query);
+    Reply AddGame(const Query& query);
+    Reply GetScore(const Query& query);
+    Reply GetTopScores(const Query& query);
+    Reply GetGame(const Query& query);
+
+  private:
+    const BoardSpec* OrderedLeaderboard(const Query& q, Reply* refusal) const;
+    bool SignatureMatches(std::string_view name, std::string_view score,
+                          std::string_view hash) const;
+
+    Storage& storage_;
+    ScoreCatalogue catalogue_;
+    std::string score_key_;
+    Clock clock_;
+    std::function<uint64_t()> random_;
+};
+
+}  // namespace pellumo::server
