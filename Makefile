@@ -28,7 +28,8 @@ build-test: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPELLUMO_SANITIZE=ON >/dev/null
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
-test: build-test
+# The browser tests load build/web: it is built first.
+test: build-test web
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # make install [PREFIX=/usr/local] [DESTDIR=staging folder]; make uninstall

@@ -23,19 +23,28 @@ constexpr const char* kDataDir = "/data";
 constexpr const char* kAssetsDir = "/assets";
 
 // Where the page lets the game keep the data folder; the copy in IndexedDB
-// is read before the game starts.
+// is read before the game starts, and the server's settings for the game
+// (game.conf beside the page) become the folder's pellumo.conf.
 // clang-format off
 EM_JS(void, MountDataFolder, (const char* dir), {
     const d = UTF8ToString(dir);
     FS.mkdir(d);
     FS.mount(IDBFS, {}, d);
-    FS.syncfs(
-        true, err => {
-            if (err) console.warn("pellumo: the saved data could not be read", err);
-            _pellumo_data_ready();
-        });
-    // clang-format on
+    FS.syncfs(true, function(err) {
+        if (err) console.warn("pellumo: the saved data could not be read", err);
+        fetch("game.conf", {cache : "no-cache"})
+            .then(function(r) { return r.ok ? r.text() : null; })
+            .catch(function() { return null; })
+            .then(function(text) {
+                const path = d + "/pellumo.conf";
+                let old = null;
+                try { old = FS.readFile(path, {encoding : "utf8"}); } catch (e) {}
+                if (text !== null && text !== old) FS.writeFile(path, text);
+                _pellumo_data_ready();
+            });
+    });
 });
+// clang-format on
 
 // The page's address parameters as command-line flags (those a player may
 // choose: the language, repeatable shuffles, advertisements), and whether

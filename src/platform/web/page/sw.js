@@ -24,6 +24,19 @@ self.addEventListener("fetch", (event) => {
   // services go to the network as they are, and fail when it is gone.
   if (event.request.method !== "GET" || url.origin !== location.origin ||
       !url.pathname.startsWith(new URL(self.registration.scope).pathname)) return;
+  // The server's settings for the game are asked for afresh, kept for the
+  // times it cannot be reached; the game's files come from the cache.
+  if (url.pathname.endsWith("/game.conf")) {
+    event.respondWith(
+      fetch(event.request).then((answer) => {
+        if (answer.ok) {
+          const copy = answer.clone();
+          caches.open(CACHE).then((cache) => cache.put(event.request, copy));
+        }
+        return answer;
+      }).catch(() => caches.open(CACHE).then((cache) => cache.match(event.request, { ignoreSearch: true }))));
+    return;
+  }
   event.respondWith(
     caches.open(CACHE).then((cache) =>
       cache.match(event.request, { ignoreSearch: true }).then((hit) => hit || fetch(event.request))));
