@@ -94,11 +94,24 @@ export async function until(what, check, seconds = 20) {
   }
 }
 
-// The game's page, opened and drawn.
-export async function openGame(browser, address, viewport, query = "") {
+// A tab that keeps what the page reported: its errors, and the game's log.
+export async function newPage(browser) {
   const page = await browser.newPage();
   page.pellumoErrors = [];
+  page.pellumoLog = [];
   page.on("pageerror", (e) => page.pellumoErrors.push(e.message));
+  page.on("console", (m) => page.pellumoLog.push(m.text()));
+  return page;
+}
+
+// The instant messages the game showed, from its log.
+export function shownMessages(page) {
+  return page.pellumoLog.filter((l) => l.startsWith("instant message: ")).map((l) => l.slice(17));
+}
+
+// The game's page, opened and drawn.
+export async function openGame(browser, address, viewport, query = "") {
+  const page = await newPage(browser);
   await page.setViewport(viewport);
   await page.goto(`${address}/play/?test${query ? "&" + query : ""}`);
   await waitForGame(page);

@@ -7,8 +7,8 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { LAPTOP, PHONE, drive, launchBrowser, openGame, report, settle, startServer, state, tap, until,
-  waitForGame, winByTaps } from "./harness.mjs";
+import { LAPTOP, PHONE, drive, launchBrowser, newPage, openGame, report, settle, shownMessages, startServer,
+  state, tap, until, waitForGame, winByTaps } from "./harness.mjs";
 
 const args = process.argv.slice(2);
 const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
@@ -32,10 +32,19 @@ async function screenshot(page, name) {
   await page.screenshot({ path: path.join(shots, name + ".png") });
 }
 
-async function scoreCentre(server) {
-  // The score centre's own page of the best scores, as anyone would see it.
-  const answer = await fetch(`${server.address}/health`);
-  return answer.ok;
+// The score centre's rows for the top scores, as the server keeps them.
+async function openScores(page, viewport) {
+  const at = await drive(page, "where button Score");
+  await tap(page, viewport, at.x, at.y);
+  await until("the score scene", async () => (await state(page)).scene === "ScoreScene");
+  await settle(page);
+  // The best times, from the score centre.
+  await drive(page, "pick kind 1");
+  await settle(page);
+  return until("the score rows", async () => {
+    const rows = (await drive(page, "scores")).rows || [];
+    return rows.some((r) => r.own) ? rows : null;
+  });
 }
 
 const cases = {
@@ -48,7 +57,45 @@ const cases = {
     const s = await state(page);
     assert.equal(s.scoreCentre.winCount, 1, JSON.stringify(s.scoreCentre));
     await screenshot(page, "phone-en-end");
+    const rows = await openScores(page, PHONE);
+    const own = rows.find((r) => r.own);
+    assert.match(own.score, /^[0-9]+:[0-9]{2}$/, JSON.stringify(rows));
+    await screenshot(page, "phone-en-scores");
     assert.deepEqual(page.pellumoErrors, []);
+    await page.close();
+  },
+
+  async "a whole game won by mouse on a laptop, in Chinese from the browser's languages"({ server, browser }) {
+    const page = await newPage(browser);
+    await page.evaluateOnNewDocument(() => {
+      Object.defineProperty(navigator, "languages", { get: () => ["zh-CN", "zh"] });
+    });
+    await page.setViewport(LAPTOP);
+    await page.goto(`${server.address}/play/?test&seed=${seed}`);
+    await waitForGame(page);
+    const start = await state(page);
+    assert.deepEqual(start.layout.screen, [1366, 768]);
+    assert.match(shownMessages(page).join("|"), /[\u4e00-\u9fff]/, "the welcome is not in Chinese");
+    await screenshot(page, "laptop-zh-CHS-start");
+    const { state: end } = await winByTaps(page, LAPTOP);
+    assert.equal(end.stage, 4);
+    await settle(page);
+    await screenshot(page, "laptop-zh-CHS-end");
+    const rows = await openScores(page, LAPTOP);
+    assert.match(rows.find((r) => r.own).score, /^[0-9]+:[0-9]{2}$/);
+    await screenshot(page, "laptop-zh-CHS-scores");
+    await page.close();
+  },
+
+  async "the language from the address, at a phone's size"({ server, browser }) {
+    const page = await openGame(browser, server.address, PHONE, "lang=zh-CHS");
+    assert.match(shownMessages(page).join("|"), /[\u4e00-\u9fff]/, "the welcome is not in Chinese");
+    await screenshot(page, "phone-zh-CHS-start");
+    await page.close();
+    const laptop = await openGame(browser, server.address, LAPTOP, "lang=en");
+    assert.match(shownMessages(laptop).join("|"), /Welcome/);
+    await screenshot(laptop, "laptop-en-start");
+    await laptop.close();
   },
 };
 
