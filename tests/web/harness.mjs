@@ -34,31 +34,43 @@ function freePort() {
 // A pellumo-server of its own, in a folder of its own, on a free port.
 export async function startServer(serverBinary, webDir) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "pellumo-web-server-"));
+  const port = await freePort();
   const secret = () => crypto.randomBytes(16).toString("hex");
   fs.writeFileSync(path.join(dir, "pellumo.conf"),
     `score_key = ${secret()}\nguest_secret = ${secret()}\naccount_secret = ${secret()}\n` +
     `account_login_secret = ${secret()}\ndatabase = pellumo-server.db\nplay_dir = ${webDir}\n` +
     "");
-  const child = spawn(serverBinary, ["--config", path.join(dir, "pellumo.conf"), "--listen", "127.0.0.1", "--port", String(await freePort())],
-    { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0" } });
   let log = "";
-  const address = await new Promise((resolve, reject) => {
-    child.stderr.on("data", (chunk) => {
-      log += chunk;
-      const m = /serving .* on (http:\/\/[0-9.]+:[0-9]+)/.exec(log);
-      if (m) resolve(m[1]);
+  let child = null;
+  const run = async () => {
+    child = spawn(serverBinary, ["--config", path.join(dir, "pellumo.conf"), "--listen", "127.0.0.1", "--port", String(port)],
+      { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0" } });
+    const started = log.length;
+    return new Promise((resolve, reject) => {
+      child.stderr.on("data", (chunk) => {
+        log += chunk;
+        const m = /serving .* on (http:\/\/[0-9.]+:[0-9]+)/.exec(log.slice(started));
+        if (m) resolve(m[1]);
+      });
+      child.on("exit", (code) => reject(new Error(`pellumo-server exited (${code}): ${log}`)));
     });
-    child.on("exit", (code) => reject(new Error(`pellumo-server exited (${code}): ${log}`)));
-  });
+  };
+  const halt = async () => {
+    if (!child || child.exitCode !== null) return;
+    const gone = new Promise((resolve) => child.on("exit", resolve));
+    child.kill("SIGTERM");
+    await gone;
+  };
+  const address = await run();
   return {
-    address, dir, child,
+    address, dir,
     log: () => log,
     outbox: () => path.join(dir, "outbox"),
+    // The network cut: the server gone, then back on the same address.
+    halt,
+    resume: run,
     async stop() {
-      if (child.exitCode !== null) return;
-      const gone = new Promise((resolve) => child.on("exit", resolve));
-      child.kill("SIGTERM");
-      await gone;
+      await halt();
       fs.rmSync(dir, { recursive: true, force: true });
     },
   };
@@ -152,23 +164,14 @@ export async function state(page) {
   return drive(page, "state");
 }
 
-// Plays the dealt game to its end with taps on the page, as a player
-// clearing the current kind would.
-export async function winByTaps(page, viewport) {
-  let s = await until("the Start button", async () => {
-    const st = await state(page);
-    return st.stage === 0 || st.stage === 1 || st.stage === 2 ? st : null;
-  });
-  const start = await until("the dealing to end", async () => {
-    try { return await drive(page, "where button Start"); } catch { return null; }
-  });
-  await tap(page, viewport, start.x, start.y);
-  s = await until("the game to start", async () => {
-    const st = await state(page);
-    return st.stage === 3 ? st : null;
-  });
+// Plays the dealt game to its end (or `most` taps) with taps on the page, as
+// a player clearing the current kind would; presses Start first if the game
+// is not under way.
+export async function winByTaps(page, viewport, most = Infinity) {
+  let s = await state(page);
+  if (s.stage !== 3) s = await startByTap(page, viewport);
   let taps = 0;
-  while (s.stage === 3) {
+  while (s.stage === 3 && taps < most) {
     await until("a tile to tap", async () => (s = await state(page)).nextCell > 0 || s.stage !== 3);
     if (s.stage !== 3) break;
     const before = s.steps, cell = s.nextCell;
@@ -182,6 +185,22 @@ export async function winByTaps(page, viewport) {
     if (taps > 400) throw new Error("the game did not end after 400 taps");
   }
   return { taps, state: s };
+}
+
+async function startByTap(page, viewport) {
+  let s = await until("the Start button", async () => {
+    const st = await state(page);
+    return st.stage === 0 || st.stage === 1 || st.stage === 2 ? st : null;
+  });
+  const start = await until("the dealing to end", async () => {
+    try { return await drive(page, "where button Start"); } catch { return null; }
+  });
+  await tap(page, viewport, start.x, start.y);
+  s = await until("the game to start", async () => {
+    const st = await state(page);
+    return st.stage === 3 ? st : null;
+  });
+  return s;
 }
 
 // The plain closing line every runner understands.

@@ -87,6 +87,82 @@ const cases = {
     await page.close();
   },
 
+  async "a reload mid-game resumes at the step the browser kept"({ server, browser }) {
+    const context = await browser.createBrowserContext();
+    const page = await openGame(context, server.address, PHONE, `seed=${seed}`);
+    const { state: mid } = await winByTaps(page, PHONE, 9);
+    assert.equal(mid.stage, 3);
+    await page.evaluate(() => Module.pellumoKeepData());
+    const live = (st) => st.tiles.filter((t) => t.live).map((t) => t.cell).sort((a, b) => a - b);
+    await page.reload();
+    await waitForGame(page);
+    const back = await until("the saved game", async () => {
+      const st = await state(page);
+      return st.steps === mid.steps ? st : null;
+    });
+    assert.deepEqual(live(back), live(mid));
+    await screenshot(page, "phone-en-resumed");
+    // And played on to the end from there.
+    const { state: end } = await winByTaps(page, PHONE);
+    assert.equal(end.stage, 4);
+    await context.close();
+  },
+
+  async "offline after the first load: the game starts and plays, its result goes out once the server is back"({ server, browser }) {
+    const context = await browser.createBrowserContext();
+    const page = await openGame(context, server.address, PHONE, `seed=${seed}`);
+    // The worker has kept the game's files and controls the page.
+    await until("the service worker", () => page.evaluate(async () => {
+      const r = await navigator.serviceWorker.ready;
+      return r.active && navigator.serviceWorker.controller !== null;
+    }));
+    await server.halt();
+    await page.reload();
+    await waitForGame(page);
+    await screenshot(page, "phone-en-offline");
+    const sentBefore = (server.log().match(/uAddScore/g) || []).length;
+    const { state: end } = await winByTaps(page, PHONE);
+    assert.equal(end.stage, 4);
+    await settle(page, 40);
+    await server.resume();
+    // The game sees the server again on its own and sends what waited.
+    await until("the result to reach the server", async () => {
+      await drive(page, "settle 0");
+      return (server.log().match(/uAddScore/g) || []).length > sentBefore;
+    }, 90);
+    await context.close();
+  },
+
+  async "a sign-up activated with the code from the server's outbox"({ server, browser }) {
+    const page = await openGame(browser, server.address, LAPTOP);
+    for (const line of ["login", "press register", "field userName ann_player", "field Email ann@example.org",
+      "field Password first-secret", "press register"])
+      await drive(page, line);
+    await settle(page);
+    const code = await until("the activation mail", () => {
+      if (!fs.existsSync(server.outbox())) return null;
+      for (const name of fs.readdirSync(server.outbox()).sort().reverse()) {
+        const m = /[0-9A-Z]{4}-[0-9A-Z]{4}-[0-9A-Z]{4}/.exec(fs.readFileSync(path.join(server.outbox(), name), "utf8"));
+        if (m) return m[0];
+      }
+      return null;
+    });
+    // Registered and welcomed, on to the activation screen.
+    const screen = (await drive(page, "account")).account;
+    assert.equal(screen.screen, "active", JSON.stringify(screen));
+    await drive(page, `field Code ${code}`);
+    await drive(page, "press activate");
+    await settle(page);
+    const s = await until("the signed-in game", async () => {
+      await settle(page);
+      const st = await state(page);
+      return st.scoreCentre.userName === "ann_player" ? st : null;
+    });
+    assert.equal(s.scene, "MahjongScene");
+    await screenshot(page, "laptop-en-signed-in");
+    await page.close();
+  },
+
   async "the language from the address, at a phone's size"({ server, browser }) {
     const page = await openGame(browser, server.address, PHONE, "lang=zh-CHS");
     assert.match(shownMessages(page).join("|"), /[\u4e00-\u9fff]/, "the welcome is not in Chinese");
