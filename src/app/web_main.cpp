@@ -169,8 +169,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pellumo_data_ready() {
     p.afterFirstPicture = [] { TellPageFirstFrame(); };
     p.afterFrame = [](double seconds, bool drew) { TellPageFrame(seconds * 1000, drew); };
     if (PageIsUnderTest()) {
-        game->driverPlatform =
-            pellumo::platform::HeadlessPlatform::Create(options->width, options->height, &error);
+        // Its drawing surface stays tiny: the page's own screenshots show
+        // what the canvas drew.
+        game->driverPlatform = pellumo::platform::HeadlessPlatform::Create(16, 16, &error);
         if (!game->driverPlatform) return Fail(error);
         game->driver = std::make_unique<pellumo::Driver>(*game->driverPlatform, MakeHost);
         if (!game->driver->Start(&error)) return Fail(error);

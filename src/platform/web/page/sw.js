@@ -1,5 +1,6 @@
 "use strict";
-// Keeps the game's files so it starts with no network. Each build names its
+// Keeps the game's files so it starts with no network. The files are
+// revalidated, not fetched again: those the page has just loaded cost a 304. Each build names its
 // own cache; a new build's worker fills its cache, then drops the old ones.
 const VERSION = "@VERSION@";
 const FILES = @FILES@;
@@ -7,7 +8,7 @@ const CACHE = "pellumo-" + VERSION;
 
 self.addEventListener("install", (event) => {
   event.waitUntil(
-    caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: "reload" }))))
+    caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: "no-cache" }))))
       .then(() => self.skipWaiting()));
 });
 
