@@ -17,6 +17,10 @@ deps-web:
 web: deps-web
 	scripts/web/build build/web $(JOBS)
 
+# The web build served by pellumo-server on loopback; prints the address.
+run-web: web build-release
+	scripts/run-game --web build/web $(RELEASE_DIR)
+
 build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DPELLUMO_TESTS=OFF >/dev/null
 	cmake --build $(RELEASE_DIR) -j $(JOBS)

@@ -62,6 +62,8 @@ const cases = {
     assert.match(own.score, /^[0-9]+:[0-9]{2}$/, JSON.stringify(rows));
     await screenshot(page, "phone-en-scores");
     assert.deepEqual(page.pellumoErrors, []);
+    // The page's policy let through everything the game did.
+    assert.deepEqual(page.pellumoLog.filter((l) => /Content.Security.Policy/i.test(l)), []);
     await page.close();
   },
 
@@ -163,10 +165,18 @@ const cases = {
     await page.close();
   },
 
-  async "the language from the address, at a phone's size"({ server, browser }) {
+  async "the language from the address, and the layout when the phone is turned"({ server, browser }) {
     const page = await openGame(browser, server.address, PHONE, "lang=zh-CHS");
     assert.match(shownMessages(page).join("|"), /[\u4e00-\u9fff]/, "the welcome is not in Chinese");
     await screenshot(page, "phone-zh-CHS-start");
+    // Turned on its side, the game is laid out again for the new shape.
+    await page.setViewport({ ...PHONE, width: PHONE.height, height: PHONE.width });
+    const turned = await until("the layout for the turned phone", async () => {
+      const st = await state(page);
+      return st.layout.screen[0] === PHONE.height * 3 && st.layout.screen[1] === PHONE.width * 3 ? st : null;
+    });
+    assert.ok(turned.layout.board.x + turned.layout.board.w <= PHONE.height * 3, JSON.stringify(turned.layout));
+    await screenshot(page, "phone-zh-CHS-turned");
     await page.close();
     const laptop = await openGame(browser, server.address, LAPTOP, "lang=en");
     assert.match(shownMessages(laptop).join("|"), /Welcome/);
