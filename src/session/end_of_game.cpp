@@ -291,7 +291,7 @@ void MyDeze::ShowGameOver() {
     const std::string text = Format(NSLocalizedString("REPORT_SCORE"), GetTimeScore(iPuzzleScore));
     Sound("end.wav");
     if (bDemo) return;
-    AddLocalHighScore();
+    // The high-score record was made at the winning tap (FinishGame).
     services::PlayExtraAd(ctx_.ads);
     if (Shell()) Shell()->_ShowMessage(text);
 }

@@ -144,6 +144,12 @@ class MyDeze : public engine::Behaviour {
     // ================================================================ timing
     static constexpr float _time_factor = 1000.f;
     double _tPuzzleStartTime = 0;
+    // The engine's time (Time(), which only moves forward) at which the game
+    // in play had taken no time: when play began, or as long before a resume
+    // as the wall clock says the game had lasted.
+    double tPlaySeenFrom = 0;
+    // The game in play's time so far (session::PlayMilliseconds).
+    int32_t PlayTime() const;
     int32_t iPuzzleScore = 0;
     std::string strDateFinished;
     bool bHintFoundPairs = false;
@@ -284,8 +290,16 @@ class MyDeze : public engine::Behaviour {
     void OnApplicationPause(bool paused) override;
     // Scene start: the data folder and clock of the high scores, the save on quitting.
     void UsePersistentFiles();
-    // A won real game enters the local high scores.
+    // A won real game enters the local high scores, at the finish and before
+    // its saved game goes, so that nothing from here on can lose it.
     void AddLocalHighScore();
+    // A win the last run had not finished recording (it was killed between
+    // the files) is recorded now, once, and its saved game is not resumed.
+    void RecordWinLeftByLastRun();
+    // The start time the saved-game file holds, when it holds a record.
+    std::optional<double> SavedGameStart() const;
+    // Told once a run that wins are not kept on the disk.
+    bool bToldWinsNotKept = false;
     // This game's local high scores, in its data folder and on its clock.
     HighScores highScores;
 
@@ -293,6 +307,10 @@ class MyDeze : public engine::Behaviour {
     // The game in play into the saved-game file; the player is told once a run
     // when that fails.
     bool WriteSavedGame();
+    // `record` into the high scores, and what went wrong with them told.
+    void RecordInHighScores(const HighScoreRecord& record);
+    // A damaged file kept aside, an unreadable one, a win not written.
+    void TellHighScoreTrouble(bool written);
 
   public:
     // ================================================================ demo

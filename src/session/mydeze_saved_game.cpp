@@ -4,6 +4,7 @@
 // The file formats themselves are pellumo_storage's.
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -29,20 +30,72 @@ namespace {
 // The start time of the last game that was over while its saved game could not
 // be removed (a read-only folder): that file must not be resumed again.
 constexpr char kFinishedGameKey[] = "finishedGameStart";
+// A win from its finish until the high scores hold it and its saved game is
+// gone: the score, the date and the saved game's start time, TAB-separated.
+// A run killed in between leaves it for the next start to finish.
+constexpr char kWinToRecordKey[] = "winToRecord";
 
-std::string CannotSaveText(const MyDeze& game, int errorCode) {
+struct WinToRecord {
+    HighScoreRecord record;
+    std::optional<double> savedGameStart;
+};
+
+std::string FormatWinToRecord(const WinToRecord& win) {
+    return std::to_string(win.record.totalScore) + "\t" + win.record.dateRecorded + "\t" +
+           (win.savedGameStart ? FormatRecordDecimal(*win.savedGameStart) : std::string());
+}
+
+std::optional<WinToRecord> ParseWinToRecord(const std::string& text) {
+    const size_t a = text.find('\t');
+    const size_t b = a == std::string::npos ? a : text.find('\t', a + 1);
+    if (b == std::string::npos) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long score = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() + a || errno != 0 || score < 1 || score > INT32_MAX)
+        return std::nullopt;
+    WinToRecord win{
+        HighScoreRecord("User name", static_cast<int32_t>(score), text.substr(a + 1, b - a - 1)),
+        std::nullopt};
+    if (b + 1 < text.size()) {
+        win.savedGameStart = ParseRecordDecimal(std::string_view(text).substr(b + 1));
+        if (!win.savedGameStart) return std::nullopt;
+    }
+    return win;
+}
+
+// Which of three texts tells why a file could not be written.
+const std::string& ByCause(int errorCode, const std::string& storageFull,
+                           const std::string& folderNotWritable, const std::string& otherwise) {
     switch (errorCode) {
         case ENOSPC:
         case EDQUOT:
-            return game.NSLocalizedString("The game cannot be saved: the storage is full.");
+            return storageFull;
         case EACCES:
         case EPERM:
         case EROFS:
-            return game.NSLocalizedString(
-                "The game cannot be saved: the data folder cannot be written to.");
+            return folderNotWritable;
         default:
-            return game.NSLocalizedString("The game cannot be saved.");
+            return otherwise;
     }
+}
+
+std::string CannotSaveText(const MyDeze& game, int errorCode) {
+    return ByCause(
+        errorCode, game.NSLocalizedString("The game cannot be saved: the storage is full."),
+        game.NSLocalizedString("The game cannot be saved: the data folder cannot be written to."),
+        game.NSLocalizedString("The game cannot be saved."));
+}
+
+std::string WinNotKeptText(const MyDeze& game, int errorCode) {
+    return ByCause(errorCode,
+                   game.NSLocalizedString("This win cannot be kept: the storage is full. It is in "
+                                          "the high scores only until the game is closed."),
+                   game.NSLocalizedString(
+                       "This win cannot be kept: the data folder cannot be written to. It is in "
+                       "the high scores only until the game is closed."),
+                   game.NSLocalizedString("This win cannot be kept. It is in the high scores only "
+                                          "until the game is closed."));
 }
 
 // A world without a data folder (most tests) has no saved game at all,
@@ -116,11 +169,17 @@ void MyDeze::ForgetSavedGame() {
     log().Warning("saved game of a finished game not removed: " + error);
     // Whatever game the file holds is over now; remember it, or it would be
     // resumed at every start for as long as the file cannot be removed.
+    const auto start = SavedGameStart();
+    if (start && Prefs()) Prefs()->SetString(kFinishedGameKey, FormatRecordDecimal(*start));
+}
+
+std::optional<double> MyDeze::SavedGameStart() const {
+    auto file = FileIn(ctx_.engine.dataDir);
     std::string record;
-    if (file->Read(&record) != SavedGameStatus::Ok) return;
+    if (!file || file->Read(&record) != SavedGameStatus::Ok) return std::nullopt;
     const auto parsed = ParseGameRecord(record, iStepQiziStatus.Rows(), nullptr);
-    if (parsed && Prefs())
-        Prefs()->SetString(kFinishedGameKey, FormatRecordDecimal(parsed->puzzleStartTime));
+    if (!parsed) return std::nullopt;
+    return parsed->puzzleStartTime;
 }
 
 std::optional<std::string> MyDeze::GetSavedGameString() const {
@@ -194,6 +253,9 @@ bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
     const GameRecord& r = *parsed;
     _GameStage = r.gameStage;
     _tPuzzleStartTime = r.puzzleStartTime;
+    // What the wall clock says the game had lasted is counted; a clock set
+    // back since makes it nothing, and the game counts on from here.
+    tPlaySeenFrom = E().Time() - std::max(0.0, Now() - _tPuzzleStartTime);
     iCoinsTotal = r.coinsTotal;
     iGroupIndex = r.groupIndex;
     rules::PlayState& s = Play();
@@ -256,6 +318,11 @@ void MyDeze::OnApplicationPause(bool paused) {
 void MyDeze::UsePersistentFiles() {
     highScores = HighScores(
         ctx_.engine.dataDir, [&e = ctx_.engine] { return e.WallTime(); }, ctx_.engine.log);
+    // Read now, so that a damaged or unreadable file is told when it is
+    // found, not at the next win.
+    highScores.Load();
+    RecordWinLeftByLastRun();
+    TellHighScoreTrouble(true);
     // Leaving through the exit question is the third way a game in play goes away.
     if (Shell())
         Shell()->onExitGame = [&ctx = ctx_] {
@@ -265,13 +332,56 @@ void MyDeze::UsePersistentFiles() {
 
 void MyDeze::AddLocalHighScore() {
     if (bDemo) return;
-    highScores.current = highScores.RecordOf(iPuzzleScore);
-    highScores.Save();
+    const WinToRecord win{HighScoreRecord("User name", iPuzzleScore, strDateFinished),
+                          SavedGameStart()};
+    // Written down first: a kill between the high-score file and the removal
+    // of the saved game then neither loses the win nor lets it be won twice.
+    if (Prefs()) Prefs()->SetString(kWinToRecordKey, FormatWinToRecord(win));
+    RecordInHighScores(win.record);
+    ForgetSavedGame();
+    if (Prefs()) Prefs()->DeleteKey(kWinToRecordKey);
+}
+
+void MyDeze::RecordWinLeftByLastRun() {
+    engine::Preferences* prefs = Prefs();
+    if (!prefs || !prefs->HasKey(kWinToRecordKey)) return;
+    const auto win = ParseWinToRecord(prefs->GetString(kWinToRecordKey, ""));
+    if (!win) {
+        log().Warning("a win left by the last run is not readable: " +
+                      prefs->GetString(kWinToRecordKey, ""));
+    } else {
+        const auto& list = highScores.savedGames;
+        if (std::find(list.begin(), list.end(), win->record) == list.end()) {
+            log().Info("recording the win the last run left");
+            RecordInHighScores(win->record);
+        }
+        if (win->savedGameStart && SavedGameStart() == win->savedGameStart) ForgetSavedGame();
+    }
+    prefs->DeleteKey(kWinToRecordKey);
+}
+
+void MyDeze::RecordInHighScores(const HighScoreRecord& record) {
+    highScores.current = record;
+    TellHighScoreTrouble(highScores.Save());
+}
+
+void MyDeze::TellHighScoreTrouble(bool written) {
     if (const auto aside = highScores.TakeKeptAside())
         ShowMessage(Format(
             NSLocalizedString(
                 "The high-score file was damaged. It is kept as %@ and a new list has begun."),
             aside->filename().string()));
+    // Without a data folder there is no disk to keep anything on, and nothing to tell.
+    if (bToldWinsNotKept || ctx_.engine.dataDir.empty()) return;
+    if (highScores.Unreadable()) {
+        bToldWinsNotKept = true;
+        ShowMessage(NSLocalizedString(
+            "The high-score file cannot be read. It is left as it is, and wins are kept only "
+            "until the game is closed."));
+    } else if (!written) {
+        bToldWinsNotKept = true;
+        ShowMessage(WinNotKeptText(*this, highScores.LastWriteError()));
+    }
 }
 
 }  // namespace pellumo

@@ -239,6 +239,7 @@ void MyDeze::FanchengMingpaiCallback(float dt) {
 void MyDeze::BeginPlay() {
     _GameStage = _PlayingGame;
     _tPuzzleStartTime = Now();
+    tPlaySeenFrom = E().Time();
     NoticeEnd();
     if (!bTobrinGameSaved) RemoveSomeQiziForKenbo();
     if (bDemoStarted) StartAutoMovingQiziForKenbo();

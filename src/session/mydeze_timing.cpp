@@ -25,9 +25,13 @@ std::string MyDeze::GetTimeScore(int32_t iScore) {
     return session::TimeScoreText(iScore);
 }
 
+int32_t MyDeze::PlayTime() const {
+    return session::PlayMilliseconds(_tPuzzleStartTime, Now(), E().Time() - tPlaySeenFrom,
+                                     _time_factor);
+}
+
 std::string MyDeze::GetCurrentTimeString() const {
-    if (_GameStage == _PlayingGame)
-        return GetTimeScore(session::ElapsedMilliseconds(_tPuzzleStartTime, Now(), _time_factor));
+    if (_GameStage == _PlayingGame) return GetTimeScore(PlayTime());
     if (_GameStage == _FinishedGame) return GetTimeScore(iPuzzleScore);
     return GetTimeScore(0);
 }
@@ -52,9 +56,14 @@ void MyDeze::FinishGame(bool bPressEndButton) {
     else
         Sound("wingame.wav");
     _GameStage = _FinishedGame;
-    if (!bDemo) ForgetSavedGame();
-    iPuzzleScore = session::ElapsedMilliseconds(_tPuzzleStartTime, Now(), _time_factor);
+    iPuzzleScore = PlayTime();
     strDateFinished = session::LocalDateTimeText(Now());
+    // A win is kept here, at the tap that wins it, not when its display ends:
+    // a kill, a quit or the background during the display would lose it.
+    if (!bDemo && !bPressEndButton)
+        AddLocalHighScore();
+    else if (!bDemo)
+        ForgetSavedGame();
     if (bDemo) ++iCoinsTotal;
     ShowCurrentTime();
     FinishGame_Pattern2_majiang(bPressEndButton);

@@ -1,5 +1,6 @@
 #include "session/time_score.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -26,6 +27,12 @@ int32_t ElapsedMilliseconds(double fromSeconds, double toSeconds, float timeFact
     if (e <= static_cast<double>(std::numeric_limits<int32_t>::min()))
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(e);
+}
+
+int32_t PlayMilliseconds(double wallFrom, double wallTo, double sawPass, float timeFactor) {
+    const int32_t byWall = ElapsedMilliseconds(wallFrom, wallTo, timeFactor);
+    const int32_t seen = ElapsedMilliseconds(0.0, sawPass, timeFactor);
+    return std::max<int32_t>({byWall, seen, 1});
 }
 
 float Completion(int steps) {

@@ -12,6 +12,13 @@ std::string TimeScoreText(int32_t iScore);
 // and saturated to the range of an int32.
 int32_t ElapsedMilliseconds(double fromSeconds, double toSeconds, float timeFactor = 1000.f);
 
+// The play time of a game in milliseconds, from the wall clock (seconds since
+// 1970 at the start and now) and from the time the game itself saw pass
+// (seconds of its frames since play began or resumed): the larger of the two,
+// so a wall clock set back never shortens a game, and time away, which only
+// the wall clock sees, still counts. Never below 1 ms: no game takes no time.
+int32_t PlayMilliseconds(double wallFrom, double wallTo, double sawPass, float timeFactor = 1000.f);
+
 // Removable tiles of a game: the board less the opening hole.
 constexpr int kRemovableTiles = 106;
 

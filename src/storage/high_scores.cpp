@@ -122,6 +122,15 @@ void HighScores::Sort(std::vector<HighScoreRecord>& records) {
                      });
 }
 
+void HighScores::AddUnwritten() {
+    for (const HighScoreRecord& record : unwritten_)
+        if (std::find(savedGames.begin(), savedGames.end(), record) == savedGames.end())
+            savedGames.push_back(record);
+    Sort(savedGames);
+    if (savedGames.size() > static_cast<std::size_t>(iTotalCount))
+        savedGames.resize(static_cast<std::size_t>(iTotalCount));
+}
+
 void HighScores::Load() {
     untouchable_ = false;
     if (folder_.empty()) {
@@ -131,11 +140,15 @@ void HighScores::Load() {
     std::string why;
     common::ReadFailure failure = common::ReadFailure::None;
     std::optional<std::string> bytes = common::ReadWholeFile(FileName(), &why, &failure);
-    if (!bytes && failure == common::ReadFailure::Missing) return;
+    if (!bytes && failure == common::ReadFailure::Missing) {
+        AddUnwritten();
+        return;
+    }
     savedGames.clear();
     if (!bytes && failure == common::ReadFailure::Unreadable) {
         untouchable_ = true;
         log_->Warning("high scores: " + why + "; the file is left as it is");
+        AddUnwritten();
         return;
     }
     std::optional<std::vector<HighScoreRecord>> records;
@@ -147,15 +160,17 @@ void HighScores::Load() {
             untouchable_ = true;
             log_->Warning("high scores: " + FileName().string() + " is damaged (" + why + ") and " +
                           error + "; the file is left as it is");
-            return;
+        } else {
+            keptAside_ = aside;
+            log_->Warning("high scores: " + FileName().string() + " is damaged (" + why +
+                          "); kept as " + aside->filename().string() + ", starting an empty list");
         }
-        keptAside_ = aside;
-        log_->Warning("high scores: " + FileName().string() + " is damaged (" + why +
-                      "); kept as " + aside->filename().string() + ", starting an empty list");
+        AddUnwritten();
         return;
     }
     savedGames = std::move(*records);
     log_->Info("count scores = " + std::to_string(savedGames.size()));
+    AddUnwritten();
 }
 
 std::optional<std::filesystem::path> HighScores::TakeKeptAside() {
@@ -164,11 +179,7 @@ std::optional<std::filesystem::path> HighScores::TakeKeptAside() {
 
 bool HighScores::Save() {
     Load();
-    if (folder_.empty()) return false;
-    if (untouchable_) {
-        log_->Warning("high scores: the new record is not written over a file that was not read");
-        return false;
-    }
+    lastWriteError_ = 0;
     if (savedGames.size() >= static_cast<std::size_t>(iTotalCount)) {
         Sort(savedGames);
         // Keeps the list at most 100 long even if a file ever held more.
@@ -176,12 +187,24 @@ bool HighScores::Save() {
     }
     savedGames.push_back(current);
     Sort(savedGames);
-    common::RemoveStaleTemporaries(FileName());
-    std::string error;
-    if (!common::WriteFileAtomic(FileName(), EncodeHighScoreFile(savedGames), &error)) {
-        log_->Warning("high scores: " + error);
+    if (folder_.empty()) {
+        unwritten_.push_back(current);
         return false;
     }
+    if (untouchable_) {
+        log_->Warning("high scores: the new record is not written over a file that was not read");
+        unwritten_.push_back(current);
+        return false;
+    }
+    common::RemoveStaleTemporaries(FileName());
+    std::string error;
+    if (!common::WriteFileAtomic(FileName(), EncodeHighScoreFile(savedGames), &error,
+                                 common::FileAccess::Shared, &lastWriteError_)) {
+        log_->Warning("high scores: " + error);
+        unwritten_.push_back(current);
+        return false;
+    }
+    unwritten_.clear();
     return true;
 }
 

@@ -70,15 +70,24 @@ class HighScores {
     // "count scores = N". A damaged file (or anything but a regular file, or one
     // over the size limit) is moved aside as "savedGames.gd1.damaged" and the list
     // starts empty; TakeKeptAside() tells where it went. A file the system will
-    // not let us read empties the list and is left alone: Save() never
-    // overwrites it.
+    // not let us read is left alone (Save() never overwrites it) and the list
+    // holds only what this run could not write. Whatever the file, the records
+    // this run could not write are in the list too.
     void Load();
 
     // Adds `current` (Load() first; when 100 are kept the slowest
     // goes, so the new one always enters) and rewrites the file atomically.
     // False, with one log line, when the file could not be written or could not
-    // be read and so is kept as it is.
+    // be read and so is kept as it is: the record then stays in the list in
+    // memory for the rest of the run, and goes into the file with the next
+    // Save() that can write it.
     bool Save();
+
+    // The last Load() found a file it may neither read nor replace.
+    bool Unreadable() const { return untouchable_; }
+    // The errno of the last write that failed (ENOSPC, EROFS, ...); 0 when
+    // the last Save() wrote, or failed for another reason than the system's.
+    int LastWriteError() const { return lastWriteError_; }
 
     // Where the last damaged file was moved, once: the caller tells the player.
     std::optional<std::filesystem::path> TakeKeptAside();
@@ -93,6 +102,11 @@ class HighScores {
     std::optional<std::filesystem::path> keptAside_;
     // Set by Load() when a file is there that we may neither read nor replace.
     bool untouchable_ = false;
+    int lastWriteError_ = 0;
+    // Records added this run that the file does not hold yet.
+    std::vector<HighScoreRecord> unwritten_;
+    // The list with the unwritten records in it, sorted, at most 100 long.
+    void AddUnwritten();
 };
 
 }  // namespace pellumo

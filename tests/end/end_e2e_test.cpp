@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "support/script_run.h"
-#include <string>
-#include <vector>
+#include "support/test_seed.h"
 
 namespace {
 
@@ -59,6 +65,134 @@ TEST(EndOfGameScript, StateFollowsTheDisplayToTheCertificate) {
     EXPECT_EQ(lines["title"], "Certificate");
     EXPECT_EQ(lines["userName"], "-");
     EXPECT_EQ(lines["lastScore"], last["clock"]);
+}
+
+// The scores of the local high scores as the data folder has them, each with
+// how often it is there.
+std::map<int, int> ListedScores(const nlohmann::json& state) {
+    std::map<int, int> out;
+    for (const auto& r : state["highScores"]) ++out[r["score"].get<int>()];
+    return out;
+}
+
+// The program ends at a frame of the end-of-game display -- killed, quit, or
+// killed in the background -- or is killed while it takes the winning tap,
+// and starts again on the same data folder: the win is in the high scores,
+// once, or (killed before the tap had won) the game is there to win again.
+TEST(EndOfGameScript, AWinSurvivesTheProgramEndingAtAnyFrameOfTheDisplay) {
+    const unsigned seed =
+        pellumo::testing::TestSeed("AWinSurvivesTheProgramEndingAtAnyFrameOfTheDisplay");
+    std::mt19937 random(seed);
+    const fs::path root =
+        fs::temp_directory_path() / ("pellumo-end-kill-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path data = root / "data", stash = root / "one-tap-left.game";
+    // Each start an hour on, so that every win has a score of its own.
+    double clock = 1767225600.0;
+    auto launch = [&](pellumo::testing::GameProcess& p, const fs::path& folder) {
+        clock += 3600;
+        ASSERT_TRUE(p.Start(PELLUMO_BINARY, PELLUMO_ASSETS, folder,
+                            {"--clock", std::to_string(static_cast<long long>(clock))}));
+    };
+
+    // A game one tap from its end, as the game saves it after every step.
+    {
+        pellumo::testing::GameProcess first;
+        launch(first, root / "first");
+        std::string script = "wait 0.5\nbutton Start\nwait 1\n";
+        for (int i = 0; i < 105; ++i) script += "next\n";
+        for (const auto& answer : first.Send(script)) ASSERT_EQ(answer.value("ok", false), true);
+        const auto state = first.Send("state")[0];
+        ASSERT_EQ(state["steps"], 105);
+        first.Kill();
+        fs::copy_file(root / "first" / "savedGames.game", stash);
+    }
+
+    // The display runs 10.6 s (636 frames) to the certificate: its first
+    // frame, its last, the certificate's, and a seeded draw among them all.
+    constexpr int kLastFrame = 640;
+    std::vector<int> frames = {0, 635, 636};
+    std::uniform_int_distribution<int> anyFrame(0, kLastFrame);
+    while (frames.size() < 64) frames.push_back(anyFrame(random));
+    enum Way { Kill, Quit, Background, KillDuringTheTap };
+    const char* wayNames[] = {"killed", "quit", "killed in the background",
+                              "killed during the winning tap"};
+    const Way ways[] = {Kill, Kill, Kill, Quit, Background, KillDuringTheTap, KillDuringTheTap};
+    std::uniform_int_distribution<size_t> anyWay(0, std::size(ways) - 1);
+    std::uniform_int_distribution<int> tapMicroseconds(0, 8000);
+    int count[4] = {0, 0, 0, 0}, wonBeforeTheKill = 0;
+
+    std::map<int, int> listed;   // what the list must hold
+    std::optional<int> won;      // the last run's win, when it was seen
+    bool mayNotHaveWon = false;  // the last run was killed during its winning tap
+    for (size_t run = 0; run <= frames.size(); ++run) {
+        SCOPED_TRACE("run " + std::to_string(run) + ", seed " + std::to_string(seed));
+        pellumo::testing::GameProcess p;
+        launch(p, data);
+        auto state = p.Send("state")[0];
+        ASSERT_TRUE(state.is_object());
+        std::map<int, int> now = ListedScores(state);
+        if (won) ++listed[*won];
+        if (mayNotHaveWon && now != listed) {
+            // The tap had won: exactly one new record, and no game to win twice.
+            ASSERT_EQ(now.size(), listed.size() + 1);
+            for (const auto& [score, times] : now) EXPECT_EQ(times, 1) << score;
+            listed = now;
+            ++wonBeforeTheKill;
+            EXPECT_NE(state["stage"], 3);
+        } else if (mayNotHaveWon) {
+            // Killed before the tap had won: the game is there to win again.
+            EXPECT_EQ(state["stage"], 3);
+            EXPECT_EQ(state["steps"], 105);
+        }
+        EXPECT_EQ(now, listed);
+        if (run == frames.size()) break;
+        if (state["stage"] != 3) {
+            // The won game is gone: the next one, one tap from its end.
+            p.Kill();
+            fs::copy_file(stash, data / "savedGames.game", fs::copy_options::overwrite_existing);
+            launch(p, data);
+            state = p.Send("state")[0];
+        }
+        ASSERT_EQ(state["stage"], 3);
+        ASSERT_EQ(state["steps"], 105);
+
+        const Way way = run < 3 ? Kill : ways[anyWay(random)];
+        ++count[way];
+        won.reset();
+        mayNotHaveWon = way == KillDuringTheTap;
+        if (way == KillDuringTheTap) {
+            ASSERT_TRUE(p.SendOnly("next"));
+            std::this_thread::sleep_for(std::chrono::microseconds(tapMicroseconds(random)));
+            p.Kill();
+            continue;
+        }
+        ASSERT_EQ(p.Send("next")[0].value("ok", false), true);
+        state = p.Send("state")[0];
+        ASSERT_EQ(state["stage"], 4);
+        won = state["score"].get<int>();
+        if (frames[run] > 0) {
+            const auto waited = p.Send("wait " + std::to_string(frames[run] / 60.0));
+            ASSERT_EQ(waited[0].value("ok", false), true);
+        }
+        if (way == Quit) {
+            p.Send("quit");
+            EXPECT_EQ(p.Close(), 0);
+            continue;
+        }
+        if (way == Background) {
+            for (const auto& answer : p.Send("focus lost\npause"))
+                ASSERT_EQ(answer.value("ok", false), true);
+        }
+        p.Kill();
+    }
+    std::printf(
+        "[ crash-safety ] ended during the display at %zu frames from 0 to %d: %d %s, %d %s, "
+        "%d %s, %d %s (%d had won); seed %u\n",
+        frames.size(), kLastFrame, count[Kill], wayNames[Kill], count[Quit], wayNames[Quit],
+        count[Background], wayNames[Background], count[KillDuringTheTap],
+        wayNames[KillDuringTheTap], wonBeforeTheKill, seed);
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -397,15 +397,22 @@ TEST_F(EndOfGameTest, TheCertificateAsksTheOnlineClients) {
     EXPECT_EQ(g().text_iCert5Completion->text, "Done: 41");
 }
 
-TEST_F(EndOfGameTest, TheGameOverScreenRecordsTheTimeOnce) {
+TEST_F(EndOfGameTest, TheWinIsRecordedAtTheWinningTapAndTheGameOverScreenShowsItOnce) {
     const double t0 = WinGame();
-    AdvanceTo(t0 + 10.5);
-    EXPECT_EQ(StoredHighScores(), 0u);
-    AdvanceTo(t0 + 10.7);
+    // In the file before the display has drawn anything: nothing that ends
+    // the program during the display can lose it.
     ASSERT_EQ(StoredHighScores(), 1u);
-    EXPECT_EQ(StoredList()[0].totalScore, g().iPuzzleScore);
+    const pellumo::HighScoreRecord recorded = StoredList()[0];
+    EXPECT_EQ(recorded,
+              pellumo::HighScoreRecord("User name", g().iPuzzleScore, g().strDateFinished));
+    AdvanceTo(t0 + 10.5);
+    EXPECT_TRUE(DialogMessages().empty());
+    AdvanceTo(t0 + 10.7);
+    EXPECT_EQ(StoredList(), std::vector<pellumo::HighScoreRecord>{recorded});
+    EXPECT_EQ(DialogMessages(),
+              std::vector<std::string>{"Cleared in " + MyDeze::GetTimeScore(recorded.totalScore)});
     AdvanceTo(t0 + 20);
-    EXPECT_EQ(StoredHighScores(), 1u);
+    EXPECT_EQ(StoredList(), std::vector<pellumo::HighScoreRecord>{recorded});
 }
 
 TEST_F(EndOfGameTest, DemoGetsItsCertificateButNoScoreMessageNorRecord) {

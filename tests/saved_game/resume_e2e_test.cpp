@@ -172,6 +172,33 @@ TEST_F(ResumeTest, KilledInTheBackgroundTheGameGoesOnAtTheNextStart) {
     EXPECT_EQ(won["highScores"][0]["date"].get<std::string>().rfind("2026/01/01 ", 0), 0u);
 }
 
+// The system clock was set back between the two runs: the game saved at the
+// later clock counts on from where the second run found it, and its win is
+// no negative time at the top of the list.
+TEST_F(ResumeTest, AGameResumedAtAnEarlierClockGetsATimeOfItsOwn) {
+    {
+        Program first(data, kFirstClock + kTimeAway);
+        for (const char* c : {"wait 0.5", "button Start", "wait 1", "next", "next", "next", "next",
+                              "next", "wait 10", "focus lost"})
+            ASSERT_EQ(first.Ask(c)["ok"], true) << c;
+        first.KillHard();
+    }
+    Program second(data, kFirstClock);
+    ASSERT_EQ(second.Ask("wait 3")["ok"], true);
+    const nlohmann::json resumed = second.Ask("state");
+    EXPECT_EQ(resumed["stage"], 3);
+    EXPECT_EQ(resumed["steps"], 5);
+    EXPECT_EQ(resumed["clock"], "0:03");
+    for (int i = 0; i < 101; ++i) ASSERT_EQ(second.Ask("next")["ok"], true) << i;
+    const nlohmann::json won = second.Ask("state");
+    ASSERT_EQ(won["stage"], 4);
+    const int score = won["score"].get<int>();
+    EXPECT_GE(score, 3000);
+    EXPECT_LT(score, 10000);
+    ASSERT_EQ(won["highScores"].size(), 1u);
+    EXPECT_EQ(won["highScores"][0]["score"], score);
+}
+
 TEST_F(ResumeTest, RestartEndsTheProgramAsTheSystemWouldAndResumes) {
     Program p(data, kFirstClock);
     for (const char* c : {"wait 0.5", "button Start", "wait 1", "next", "next"})
@@ -234,9 +261,14 @@ TEST_F(ResumeTest, SpecialFilesInTheDataFolderHangNothingAndAreKeptAside) {
     });
     const nlohmann::json start = p.Ask("dialog");
     ASSERT_FALSE(start.is_discarded()) << "the start hung";
-    ASSERT_EQ(start["dialogs"].size(), 1u);
-    EXPECT_EQ(start["dialogs"][0]["message"], "The saved game could not be loaded.");
-    for (const char* c : {"choose 0", "wait 0.5", "button Start", "wait 1"})
+    // Both found at the start, and both told there.
+    std::vector<std::string> told;
+    for (const auto& d : start["dialogs"]) told.push_back(d["message"]);
+    EXPECT_EQ(told, (std::vector<std::string>{"The high-score file was damaged. It is kept as "
+                                              "savedGames.gd1.damaged and a new list has begun.",
+                                              "The saved game could not be loaded."}));
+    for (size_t k = 0; k < told.size(); ++k) ASSERT_EQ(p.Ask("choose 0")["ok"], true);
+    for (const char* c : {"wait 0.5", "button Start", "wait 1"})
         ASSERT_EQ(p.Ask(c)["ok"], true) << c;
     for (int i = 0; i < 106; ++i) ASSERT_EQ(p.Ask("next")["ok"], true) << i;
     ASSERT_EQ(p.Ask("wait 11")["ok"], true) << "the end of the game hung";

@@ -112,6 +112,10 @@ class SavedGameTest : public ::testing::Test {
             w->Frame();
         }
     }
+    void CloseDialogs() {
+        while (!w->Dialogs().empty()) w->Shell().PressDialogButton(w->Dialogs().back()->id, 0);
+        w->Advance(0.5);
+    }
     std::vector<std::string> DialogMessages() const {
         std::vector<std::string> out;
         for (const auto* d : w->Dialogs()) out.push_back(d->txtDialogMessage);
@@ -502,14 +506,14 @@ TEST_F(SavedGameTest, WonGameEntersTheHighScores) {
         g.StartPlaying();
         PlayToTheEnd();
         ASSERT_TRUE(g.Game().bGameTotallyCompleted);
-        g.Advance(11);  // the game-over screen, after the character display, records it
+        // Recorded at the winning tap, before the character display.
         const auto list = ReadHighScores(folder);
         ASSERT_EQ(list.size(), static_cast<size_t>(std::max(c.stored, 1)));
         const HighScoreRecord& mine = list[c.expectIndex];
         EXPECT_EQ(mine.name, "User name");
         EXPECT_EQ(mine.totalScore, g.Game().iPuzzleScore);
-        // Dated by the game-over screen, which follows the character display.
-        EXPECT_GT(mine.dateRecorded, g.Game().strDateFinished);
+        // Dated when the game finished.
+        EXPECT_EQ(mine.dateRecorded, g.Game().strDateFinished);
         EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](const auto& a, const auto& b) {
             return a.totalScore < b.totalScore;
         }));
@@ -584,7 +588,7 @@ class KeepingTest : public SavedGameTest {
     std::vector<Fault> faults_;
 };
 
-TEST_F(KeepingTest, ADamagedHighScoreFileIsKeptAsideAndThePlayerTold) {
+TEST_F(KeepingTest, ADamagedHighScoreFileIsToldAtTheStartAndKeptAside) {
     std::vector<HighScoreRecord> five;
     for (int k = 0; k < 5; ++k) five.emplace_back("User name", 100000 + k, "2025/12/31 10:00:00");
     std::string bytes = pellumo::EncodeHighScoreFile(five);
@@ -592,28 +596,96 @@ TEST_F(KeepingTest, ADamagedHighScoreFileIsKeptAsideAndThePlayerTold) {
     const fs::path scores = folder / pellumo::kHighScoreFileName;
     ASSERT_TRUE(pellumo::common::WriteFileAtomic(scores, bytes, nullptr));
     GameWorld& g = Launch();
+    // Told when it is found, at the start, not at the next win.
+    const std::string told =
+        "The high-score file was damaged. It is kept as savedGames.gd1.damaged and a new list "
+        "has begun.";
+    EXPECT_EQ(DialogMessages(), std::vector<std::string>{told});
+    fs::path aside = scores;
+    aside += ".damaged";
+    EXPECT_EQ(pellumo::common::ReadWholeFile(aside, nullptr), bytes);
+    g.Shell().PressDialogButton(g.Dialogs().back()->id, 0);
     g.StartPlaying();
     PlayToTheEnd();
     g.Advance(11);
     EXPECT_EQ(ReadHighScores(folder).size(), 1u);
-    fs::path aside = scores;
-    aside += ".damaged";
-    EXPECT_EQ(pellumo::common::ReadWholeFile(aside, nullptr), bytes);
     const auto messages = DialogMessages();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(),
-                         "The high-score file was damaged. It is kept as savedGames.gd1.damaged "
-                         "and a new list has begun."),
-              1);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), told), 0);
+}
 
-    // One the system will not let us read is left exactly as it is.
-    const auto before = pellumo::common::ReadWholeFile(scores, nullptr);
-    Fail(FileCall::Read, pellumo::kHighScoreFileName, EACCES);
-    GameWorld& again = Launch();
-    again.StartPlaying();
-    PlayToTheEnd();
-    again.Advance(11);
-    Heal();
-    EXPECT_EQ(pellumo::common::ReadWholeFile(scores, nullptr), before);
+// The disk refuses the high scores: a file the system will not let us read,
+// a full storage, a folder we may not write to. Each is told once a run, in
+// the game's words; the wins stay in the list for the run, the file stays as
+// it is, and the first save the disk takes again writes them all.
+TEST_F(KeepingTest, WinsTheDiskRefusesAreToldOnceAndKeptForTheRun) {
+    struct Case {
+        const char* name;
+        FileCall call;
+        int code;
+        bool toldAtStart;
+        const char* text;
+        size_t listed;  // records shown after the first win
+    };
+    const Case cases[] = {
+        {"unreadable file", FileCall::Read, EACCES, true,
+         "The high-score file cannot be read. It is left as it is, and wins are kept only until "
+         "the game is closed.",
+         1},
+        {"storage full", FileCall::Write, ENOSPC, false,
+         "This win cannot be kept: the storage is full. It is in the high scores only until the "
+         "game is closed.",
+         4},
+        {"read-only folder", FileCall::Write, EROFS, false,
+         "This win cannot be kept: the data folder cannot be written to. It is in the high scores "
+         "only until the game is closed.",
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.reset();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::vector<HighScoreRecord> three;
+        for (int k = 0; k < 3; ++k)
+            three.emplace_back("User name", 100000000 + k, "2025/12/31 10:00:00");
+        const fs::path scores = folder / pellumo::kHighScoreFileName;
+        const std::string bytes = pellumo::EncodeHighScoreFile(three);
+        ASSERT_TRUE(pellumo::common::WriteFileAtomic(scores, bytes, nullptr));
+        Fail(c.call, pellumo::kHighScoreFileName, c.code);
+
+        GameWorld& g = Launch();
+        const std::vector<std::string> text{c.text};
+        EXPECT_EQ(DialogMessages(), c.toldAtStart ? text : std::vector<std::string>{});
+        CloseDialogs();
+        std::vector<HighScoreRecord> wins;
+        for (int game = 0; game < 2; ++game) {
+            if (game > 0) g.Game().onClickNew();
+            g.StartPlaying();
+            PlayToTheEnd();
+            ASSERT_EQ(g.Game()._GameStage, pellumo::_FinishedGame);
+            wins.emplace_back("User name", g.Game().iPuzzleScore, g.Game().strDateFinished);
+            // Told at the first win the disk refused, unless told at the start.
+            EXPECT_EQ(DialogMessages(),
+                      game == 0 && !c.toldAtStart ? text : std::vector<std::string>{});
+            CloseDialogs();
+            // The list as the score scene shows it.
+            g.Game().highScores.Load();
+            const auto& list = g.Game().highScores.savedGames;
+            EXPECT_EQ(list.size(), c.listed + game);
+            for (const auto& won : wins) EXPECT_EQ(std::count(list.begin(), list.end(), won), 1);
+            g.Advance(11);
+            CloseDialogs();
+        }
+        Heal();
+        EXPECT_EQ(pellumo::common::ReadWholeFile(scores, nullptr), bytes);
+
+        // The disk takes them again: the next win writes every one of them.
+        g.Game().onClickNew();
+        g.StartPlaying();
+        PlayToTheEnd();
+        EXPECT_TRUE(DialogMessages().empty());
+        EXPECT_EQ(ReadHighScores(folder).size(), 3u + 3u);
+    }
 }
 
 TEST_F(KeepingTest, ASaveThatFailsIsToldOnceARunAndTriedAgain) {
@@ -690,6 +762,7 @@ TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> wait(0, 200000);
     int runs = 0, atLast = 0, atTheOneBefore = 0, finished = 0;
+    int won = 0;        // wins in the high scores
     int resumedAt = 0;  // what the last restart found; 0 for no saved game
     // A fixed number of runs, not a time budget, so a loaded machine tests as much.
     while (runs < 60) {
@@ -732,12 +805,21 @@ TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
         if (!WIFSIGNALED(status) || (read == SavedGameStatus::Missing && last >= 106)) {
             // The game was won before the kill: nothing to resume.
             EXPECT_EQ(read, SavedGameStatus::Missing) << "seed " << seed;
+            EXPECT_EQ(ReadHighScores(folder).size(), static_cast<size_t>(++won)) << "seed " << seed;
             ++finished;
             resumedAt = 0;
             continue;
         }
         GameWorld& g = Launch();
         EXPECT_TRUE(g.Dialogs().empty()) << "seed " << seed;
+        if (last >= 106 && g.Game()._GameStage != pellumo::_PlayingGame) {
+            // Killed within the winning step, once the win was written down:
+            // the start records it, and its saved game is not resumed.
+            EXPECT_EQ(ReadHighScores(folder).size(), static_cast<size_t>(++won)) << "seed " << seed;
+            ++finished;
+            resumedAt = 0;
+            continue;
+        }
         const int steps = read == SavedGameStatus::Ok ? g.Game().iCurrStepNumber : 0;
         ASSERT_TRUE(steps == last || steps == last - 1)
             << "resumed at step " << steps << " with step " << last << " the last, seed " << seed;

@@ -28,6 +28,35 @@ TEST(TimeScore, ElapsedTimeTruncatesAndSaturates) {
     EXPECT_EQ(pellumo::session::ElapsedMilliseconds(0.0, 30.0 * 24 * 3600), 2147483647);
 }
 
+TEST(TimeScore, PlayTimeIsTheLongerOfTheWallClockAndTheTimeTheGameSaw) {
+    struct Case {
+        const char* name;
+        double wallFrom, wallTo, seen;
+        int32_t ms;
+    } cases[] = {
+        {"time away counts", 100.0, 101.2345, 1.0, 1234},
+        {"clock set back", 100.0, 99.0, 2.5, 2500},
+        {"clock set back before anything was seen", 1000.0, 400.0, 0.0, 1},
+        {"no time at all", 100.0, 100.0, 0.0, 1},
+        {"beyond 24.8 days by the wall clock", 0.0, 30.0 * 24 * 3600, 0.0, 2147483647},
+        {"beyond 24.8 days seen", 100.0, 50.0, 30.0 * 24 * 3600, 2147483647},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pellumo::session::PlayMilliseconds(c.wallFrom, c.wallTo, c.seen), c.ms) << c.name;
+}
+
+TEST(Clock, AWallClockSetBackDuringPlayNeverShortensTheGame) {
+    GameWorld w;
+    w.StartPlaying();
+    w.Advance(30);
+    w.engine.SetWallTime(w.engine.WallTime() - 600);
+    w.Advance(30);
+    EXPECT_EQ(w.Game().GetCurrentTimeString(), "1:00");
+    w.Game().FinishGame(true);
+    // Play began 0.45 s into StartPlaying's second.
+    EXPECT_NEAR(w.Game().iPuzzleScore, 60450, 50);
+}
+
 TEST(TimeScore, CompletionOfAGameEndedEarly) {
     struct Case {
         int steps;

@@ -84,8 +84,10 @@ class GameProcess {
     GameProcess& operator=(const GameProcess&) = delete;
     ~GameProcess() { Close(); }
 
+    // `extraArgs` follow the usual ones (`--clock` and its seconds, say).
     bool Start(const std::string& binary, const std::string& assets,
-               const std::filesystem::path& dataDir) {
+               const std::filesystem::path& dataDir,
+               const std::vector<std::string>& extraArgs = {}) {
         std::filesystem::create_directories(dataDir);
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0) return false;
@@ -104,8 +106,12 @@ class GameProcess {
             if (null >= 0) ::dup2(null, 2);
             ::setenv("SDL_VIDEODRIVER", "dummy", 1);
             ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            ::execl(binary.c_str(), binary.c_str(), "--headless", "--seed", "3", "--assets",
-                    assets.c_str(), "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+            std::vector<const char*> argv = {
+                binary.c_str(), "--headless",   "--seed",     "3",
+                "--assets",     assets.c_str(), "--data-dir", data.c_str()};
+            for (const std::string& a : extraArgs) argv.push_back(a.c_str());
+            argv.push_back(nullptr);
+            ::execv(binary.c_str(), const_cast<char* const*>(argv.data()));
             ::_exit(127);
         }
         ::close(in[0]);
@@ -133,6 +139,20 @@ class GameProcess {
             answers.push_back(Ask(line));
         }
         return answers;
+    }
+
+    // Sends one command without waiting for its answer.
+    bool SendOnly(const std::string& line) {
+        const std::string sent = line + "\n";
+        return commands_ >= 0 &&
+               ::write(commands_, sent.data(), sent.size()) == static_cast<ssize_t>(sent.size());
+    }
+
+    // Ends the run as the system ends an application it needs the memory of:
+    // SIGKILL, whatever the game is doing.
+    void Kill() {
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
+        Close();
     }
 
     // Ends the run as the end of its input does; its exit status.
