@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <list>
 #include <map>
+#include <set>
 
 namespace pellumo::platform {
 
@@ -26,6 +27,11 @@ struct Answer {
 std::map<int, Answer>& Answers() {
     static std::map<int, Answer> answers;
     return answers;
+}
+// Requests of clients that are gone: their answers are dropped as they come.
+std::set<int>& Orphans() {
+    static std::set<int> orphans;
+    return orphans;
 }
 
 // clang-format off
@@ -66,6 +72,7 @@ EM_JS(void, StartFetch,
 
 extern "C" EMSCRIPTEN_KEEPALIVE void pellumo_fetch_answered(int id, int status, const char* text,
                                                             const char* error) {
+    if (Orphans().erase(id)) return;
     Answers()[id] = {status, text ? text : "", error ? error : ""};
 }
 
@@ -74,6 +81,10 @@ namespace {
 class FetchHttpClient : public HttpClient {
   public:
     explicit FetchHttpClient(int timeoutSeconds) : timeoutMs_(timeoutSeconds * 1000) {}
+    ~FetchHttpClient() override {
+        for (const Request& r : requests_)
+            if (!Answers().erase(r.id)) Orphans().insert(r.id);
+    }
 
     void Get(const void* owner, const std::string& url, HttpCallback done) override {
         Start(owner, "GET", url, nullptr, {}, std::move(done));
@@ -140,13 +151,15 @@ class FetchHttpClient : public HttpClient {
     }
     void Start(const void* owner, const char* method, const std::string& url,
                const std::string* body, const std::string& bearer, HttpCallback done) {
-        const int id = ++lastId_;
+        // Numbered across clients: a client made anew (the game rebuilt)
+        // must not take the answer to an old one's request.
+        static int lastId = 0;
+        const int id = ++lastId;
         requests_.push_back({id, owner, std::move(done)});
         StartFetch(id, method, url.c_str(), body ? body->c_str() : nullptr,
                    bearer.empty() ? nullptr : bearer.c_str(), timeoutMs_);
     }
     int timeoutMs_;
-    int lastId_ = 0;
     std::list<Request> requests_;
 };
 
