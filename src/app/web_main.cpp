@@ -183,7 +183,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pellumo_data_ready() {
 
 // The page holds the frames while it copies the data folder to IndexedDB.
 extern "C" EMSCRIPTEN_KEEPALIVE void pellumo_hold(int held) {
-    if (game && game->platform) game->platform->held = held != 0;
+    if (game && game->platform) game->platform->Hold(held != 0);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void pellumo_visibility(int visible) {

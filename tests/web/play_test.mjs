@@ -51,8 +51,12 @@ const cases = {
   async "a whole game won by touch on a phone, the score in the score centre"({ server, browser }) {
     const page = await openGame(browser, server.address, PHONE, `seed=${seed}`);
     await screenshot(page, "phone-en-start");
+    // Sound plays once the page has been touched (this headless browser does
+    // not hold it back before, as phones do).
+    const audio = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
     const { taps, state: end } = await winByTaps(page, PHONE);
     assert.equal(end.stage, 4, `the game ended in stage ${end.stage} after ${taps} taps`);
+    assert.equal(await audio(), "running");
     await settle(page);
     const s = await state(page);
     assert.equal(s.scoreCentre.winCount, 1, JSON.stringify(s.scoreCentre));
@@ -104,6 +108,18 @@ const cases = {
     });
     assert.deepEqual(live(back), live(mid));
     await screenshot(page, "phone-en-resumed");
+    // Taken away at any moment, the page comes back at a step the game
+    // really was at, never a mixture of two.
+    const seen = new Map([[back.steps, live(back)]]);
+    for (let i = 0; i < 4; ++i) {
+      const { state: st } = await winByTaps(page, PHONE, 1);
+      seen.set(st.steps, live(st));
+    }
+    await page.reload();
+    await waitForGame(page);
+    const again = await state(page);
+    assert.ok(seen.has(again.steps), `resumed at step ${again.steps}, not one of ${[...seen.keys()]}`);
+    assert.deepEqual(live(again), seen.get(again.steps));
     // And played on to the end from there.
     const { state: end } = await winByTaps(page, PHONE);
     assert.equal(end.stage, 4);
@@ -177,6 +193,12 @@ const cases = {
     });
     assert.ok(turned.layout.board.x + turned.layout.board.w <= PHONE.height * 3, JSON.stringify(turned.layout));
     await screenshot(page, "phone-zh-CHS-turned");
+    // The browser's back gesture is the game's back key: on the board it
+    // asks whether to leave.
+    assert.equal(turned.dialogsOpen, 0);
+    await page.goBack();
+    await until("the back key's dialog", async () => (await state(page)).dialogsOpen > 0);
+    assert.ok(page.url().includes("/play/"), page.url());
     await page.close();
     const laptop = await openGame(browser, server.address, LAPTOP, "lang=en");
     assert.match(shownMessages(laptop).join("|"), /Welcome/);

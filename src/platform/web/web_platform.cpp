@@ -151,7 +151,7 @@ void WebPlatform::Start(engine::Engine& engine) {
 }
 
 void WebPlatform::Tick() {
-    if (held || !engine_) return;
+    if (held_ || !engine_) return;
     engine::Engine& engine = *engine_;
     const double start = Now();
     bool input = false;
@@ -203,8 +203,20 @@ void WebPlatform::Back() {
     backPending_ = true;
 }
 
+void WebPlatform::Hold(bool hold) {
+    held_ = hold;
+    if (hold || !visibleWhenReleased_) return;
+    const bool visible = *visibleWhenReleased_;
+    visibleWhenReleased_.reset();
+    SetVisible(visible);
+}
+
 void WebPlatform::SetVisible(bool visible) {
-    if (!engine_ || held) return;
+    if (!engine_) return;
+    if (held_) {
+        visibleWhenReleased_ = visible;
+        return;
+    }
     engine_->SendFocus(visible);
     engine_->SendPause(!visible);
     const double now = Now();

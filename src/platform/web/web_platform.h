@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -56,8 +57,9 @@ class WebPlatform {
     std::function<void(double workSeconds, bool drew)> afterFrame;
     std::function<void()> afterFirstPicture;
     // While held, animation frames leave the game alone (the data folder is
-    // being copied to the browser's store and must not change meanwhile).
-    bool held = false;
+    // being copied to the browser's store and must not change meanwhile); a
+    // change of visibility meanwhile reaches the game when released.
+    void Hold(bool hold);
 
     // Hands the loop to the browser and returns at once; again with another
     // engine (the game built anew), the loop follows that one.
@@ -86,6 +88,8 @@ class WebPlatform {
     double last_ = 0;
     bool redraw_ = true, first_ = true, looping_ = false;
     bool backPending_ = false;
+    bool held_ = false;
+    std::optional<bool> visibleWhenReleased_;
 };
 
 }  // namespace pellumo::platform

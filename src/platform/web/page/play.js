@@ -44,6 +44,7 @@ Module.pellumoDrive = (line) => {
 // frames held meanwhile, so that what is stored is always one moment of the
 // folder: a reload resumes at the last step kept, or the one before.
 let keeping = false;
+let keepAgain = false;
 let keptPrint = null;
 function folderPrint() {
   const parts = [];
@@ -60,7 +61,13 @@ function folderPrint() {
   return parts.join("|");
 }
 function keepData() {
-  if (keeping || !Module.FS || !document.body.dataset.ready) return;
+  if (!Module.FS || !document.body.dataset.ready) return;
+  // Asked while a copy is under way (the tab being hidden, say): once more
+  // after it, for what changed meanwhile.
+  if (keeping) {
+    keepAgain = true;
+    return;
+  }
   const print = folderPrint();
   if (print === keptPrint) return;
   keeping = true;
@@ -70,6 +77,10 @@ function keepData() {
     keeping = false;
     if (err) console.warn("pellumo: the data could not be kept", err);
     else keptPrint = print;
+    if (keepAgain) {
+      keepAgain = false;
+      keepData();
+    }
   });
 }
 setInterval(keepData, 500);
