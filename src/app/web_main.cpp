@@ -194,6 +194,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pellumo_back() {
     if (game && game->platform) game->platform->Back();
 }
 
+// The page's text field: what was typed, and the editing keys.
+extern "C" EMSCRIPTEN_KEEPALIVE void pellumo_typed(const char* text) {
+    if (game && game->platform && text) game->platform->Typed(text);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void pellumo_key(int key) {
+    using Key = pellumo::platform::WebPlatform::EditKey;
+    if (game && game->platform && key >= 1 && key <= static_cast<int>(Key::Escape))
+        game->platform->Pressed(static_cast<Key>(key));
+}
+
 // The in-page driver: one command line, one JSON answer (off unless the page
 // was opened for tests).
 extern "C" EMSCRIPTEN_KEEPALIVE char* pellumo_drive(const char* line) {

@@ -94,8 +94,7 @@ const cases = {
   },
 
   async "a reload mid-game resumes at the step the browser kept"({ server, browser }) {
-    const context = await browser.createBrowserContext();
-    const page = await openGame(context, server.address, PHONE, `seed=${seed}`);
+    const page = await openGame(browser, server.address, PHONE, `seed=${seed}`);
     const { state: mid } = await winByTaps(page, PHONE, 9);
     assert.equal(mid.stage, 3);
     await page.evaluate(() => Module.pellumoKeepData());
@@ -123,12 +122,10 @@ const cases = {
     // And played on to the end from there.
     const { state: end } = await winByTaps(page, PHONE);
     assert.equal(end.stage, 4);
-    await context.close();
   },
 
   async "offline after the first load: the game starts and plays, its result goes out once the server is back"({ server, browser }) {
-    const context = await browser.createBrowserContext();
-    const page = await openGame(context, server.address, PHONE, `seed=${seed}`);
+    const page = await openGame(browser, server.address, PHONE, `seed=${seed}`);
     // The worker has kept the game's files and controls the page.
     await until("the service worker", () => page.evaluate(async () => {
       const r = await navigator.serviceWorker.ready;
@@ -148,7 +145,6 @@ const cases = {
       await drive(page, "settle 0");
       return (server.log().match(/uAddScore/g) || []).length > sentBefore;
     }, 90);
-    await context.close();
   },
 
   async "a sign-up activated with the code from the server's outbox"({ server, browser }) {
@@ -178,6 +174,36 @@ const cases = {
     });
     assert.equal(s.scene, "MahjongScene");
     await screenshot(page, "laptop-en-signed-in");
+    await page.close();
+  },
+
+  async "typing on a phone: the page's own field brings up the keyboard and feeds the game's input"({ server, browser }) {
+    const page = await openGame(browser, server.address, PHONE);
+    await drive(page, "login");
+    await drive(page, "press register");
+    // The sign-up card's user name field, where this phone's layout draws it.
+    await page.touchscreen.tap(PHONE.width / 2, PHONE.height * 0.594);
+    const focused = await until("the user name field's focus", async () => {
+      const a = (await drive(page, "account")).account;
+      return a.focus === "userName" ? a : null;
+    });
+    const field = await until("the page's text field", () => page.evaluate(() => {
+      const k = document.getElementById("keyboard");
+      return !k.hidden && document.activeElement === k ? k.getBoundingClientRect().toJSON() : null;
+    }));
+    // Over the game's input, in CSS pixels.
+    assert.ok(Math.abs(field.y - focused.textInputArea.y / 3) < 2, JSON.stringify([field, focused.textInputArea]));
+    await page.keyboard.type("ann_typed");
+    await page.keyboard.press("Backspace");
+    const typed = await until("the typed name", async () => {
+      const a = (await drive(page, "account")).account;
+      return a.inputs.userName === "ann_type" ? a : null;
+    });
+    assert.equal(typed.inputs.userName, "ann_type");
+    await screenshot(page, "phone-en-typing");
+    // Leaving the screen puts the keyboard away.
+    await drive(page, "press back");
+    await until("the keyboard to go", () => page.evaluate(() => document.getElementById("keyboard").hidden));
     await page.close();
   },
 
@@ -213,11 +239,15 @@ const results = [];
 try {
   for (const [name, run] of Object.entries(cases)) {
     if (only && !name.includes(only)) continue;
+    // Each case in a profile of its own: its own IndexedDB, cache and worker.
+    const context = await browser.createBrowserContext();
     try {
-      await run({ server, browser });
+      await run({ server, browser: context });
       results.push({ name, ok: true });
     } catch (e) {
       results.push({ name, ok: false, error: e.stack || String(e) });
+    } finally {
+      await context.close();
     }
   }
 } finally {

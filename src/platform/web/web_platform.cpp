@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +32,12 @@ EM_JS(int, ShareThroughPage, (const char* subject, const char* text), {
         return 1;
     }
     return 0;
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, ShowPageKeyboard, (int shown, double x, double y, double w, double h), {
+    if (Module.pellumoKeyboard) Module.pellumoKeyboard(shown, x, y, w, h);
 });
 // clang-format on
 
@@ -162,6 +169,22 @@ void WebPlatform::Tick() {
         backPending_ = false;
         input = true;
     }
+    if (!typed_.empty() || !keys_.empty()) {
+        auto& in = engine.input;
+        in.text += typed_;
+        typed_.clear();
+        for (EditKey k : keys_) {
+            in.keyBackspace |= k == EditKey::Backspace;
+            in.keyEnter |= k == EditKey::Enter;
+            in.keyTab |= k == EditKey::Tab;
+            in.keyLeft |= k == EditKey::Left;
+            in.keyRight |= k == EditKey::Right;
+            in.keyDelete |= k == EditKey::Delete;
+            in.backPressed |= k == EditKey::Escape;
+        }
+        keys_.clear();
+        input = true;
+    }
     engine.SetWallTime(
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     if (!input && !first_) {
@@ -185,6 +208,7 @@ void WebPlatform::Tick() {
     const double now = Now();
     engine.Frame(now - last_);
     last_ = now;
+    FollowTextInput();
     const bool drew = renderer_->DrawFrame(engine);
     if (drew) SDL_RenderPresent(sdlRenderer_);
     redraw_ = engine.Animating() || engine.input.pointerDown;
@@ -201,6 +225,27 @@ namespace pellumo::platform {
 
 void WebPlatform::Back() {
     backPending_ = true;
+}
+
+void WebPlatform::Typed(const std::string& text) {
+    typed_ += text;
+}
+
+void WebPlatform::Pressed(EditKey key) {
+    keys_.push_back(key);
+}
+
+void WebPlatform::FollowTextInput() {
+    const bool wanted = ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
+    const engine::Rect area =
+        wanted && engine_->textInputArea ? *engine_->textInputArea : engine::Rect{};
+    const bool moved = area.x != keyboardArea_.x || area.y != keyboardArea_.y ||
+                       area.w != keyboardArea_.w || area.h != keyboardArea_.h;
+    if (wanted == keyboardShown_ && (!wanted || !moved)) return;
+    keyboardShown_ = wanted;
+    keyboardArea_ = area;
+    const float r = PixelRatio();
+    ShowPageKeyboard(wanted, area.x / r, area.y / r, area.w / r, area.h / r);
 }
 
 void WebPlatform::Hold(bool hold) {

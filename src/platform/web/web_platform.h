@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/fonts.h"
@@ -72,10 +73,18 @@ class WebPlatform {
     void SetVisible(bool visible);
     // The browser's back gesture: the game's back key, in the next frame.
     void Back();
+    // What the page's own text field (the phone's keyboard) took, for the
+    // next frame: typed text, and the editing keys.
+    void Typed(const std::string& text);
+    enum class EditKey { Backspace = 1, Enter, Tab, Left, Right, Delete, Escape };
+    void Pressed(EditKey key);
 
   private:
     WebPlatform() = default;
     bool Handle(const SDL_Event& e);
+    // The page's text field follows whether an interface input wants the
+    // keyboard, placed over that input, so that a phone shows its keyboard.
+    void FollowTextInput();
     double Now() const;
 
     engine::Engine* engine_ = nullptr;
@@ -88,6 +97,10 @@ class WebPlatform {
     double last_ = 0;
     bool redraw_ = true, first_ = true, looping_ = false;
     bool backPending_ = false;
+    std::string typed_;
+    std::vector<EditKey> keys_;
+    bool keyboardShown_ = false;
+    engine::Rect keyboardArea_{};
     bool held_ = false;
     std::optional<bool> visibleWhenReleased_;
 };

@@ -114,6 +114,54 @@ window.addEventListener("popstate", () => {
   history.pushState({ pellumo: "game" }, "");
 });
 
+// The game's text inputs take their text from a field of the page's own,
+// placed over the input being typed in and focused while the game wants
+// text: that is what makes a phone show its keyboard (and its input method
+// put its candidates beside the field). SDL reads keys only on the canvas,
+// so nothing is typed twice.
+const keyboard = document.createElement("input");
+keyboard.id = "keyboard";
+keyboard.type = "text";
+keyboard.autocomplete = "off";
+keyboard.setAttribute("autocapitalize", "off");
+keyboard.setAttribute("autocorrect", "off");
+keyboard.spellcheck = false;
+keyboard.hidden = true;
+document.body.appendChild(keyboard);
+Module.pellumoKeyboard = (shown, x, y, w, h) => {
+  if (!shown) {
+    keyboard.hidden = true;
+    keyboard.blur();
+    canvas.focus({ preventScroll: true });
+    return;
+  }
+  keyboard.style.left = x + "px";
+  keyboard.style.top = y + "px";
+  keyboard.style.width = Math.max(w, 1) + "px";
+  keyboard.style.height = Math.max(h, 1) + "px";
+  keyboard.hidden = false;
+  keyboard.focus({ preventScroll: true });
+};
+const sendTyped = () => {
+  if (!keyboard.value) return;
+  Module.ccall("pellumo_typed", null, ["string"], [keyboard.value]);
+  keyboard.value = "";
+};
+keyboard.addEventListener("input", (e) => {
+  if (!e.isComposing) sendTyped();
+});
+keyboard.addEventListener("compositionend", sendTyped);
+const editKeys = { Backspace: 1, Enter: 2, Tab: 3, ArrowLeft: 4, ArrowRight: 5, Delete: 6, Escape: 7 };
+keyboard.addEventListener("keydown", (e) => {
+  if (e.isComposing || !(e.key in editKeys)) return;
+  e.preventDefault();
+  Module._pellumo_key(editKeys[e.key]);
+});
+// A click on the canvas while typing leaves the keyboard up.
+canvas.addEventListener("mousedown", (e) => {
+  if (!keyboard.hidden) e.preventDefault();
+});
+
 canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 canvas.focus();
 
