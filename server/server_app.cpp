@@ -125,6 +125,7 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
     if (!hooks.random) hooks.random = SystemRandom;
 
     std::unique_ptr<ServerApp> app(new ServerApp());
+    ScoreCentre* centre = nullptr;
     if (options.backend == Backend::kPostgres) {
         auto connect = PostgresConnectOptions(options, error);
         if (!connect) return nullptr;
@@ -142,8 +143,10 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
         }
         // Ranks and pages from Redis, shared by every server on it (or this
         // process's memory without one), rebuilt from the rows.
-        app->storage_ = std::make_unique<ScoreCentre>(std::make_unique<PgScoreRows>(*app->pool_),
-                                                      OpenRankStore(options));
+        auto pg_centre = std::make_unique<ScoreCentre>(std::make_unique<PgScoreRows>(*app->pool_),
+                                                       OpenRankStore(options, hooks.clock));
+        centre = pg_centre.get();
+        app->storage_ = std::move(pg_centre);
         WarmRanks(*app->storage_, options, hooks.clock());
     } else {
         // One process to a database file: a second one is refused here,
@@ -152,6 +155,7 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
         SqliteOptions db{options.database.string(), options.wal};
         auto storage = OpenSqliteScores(db, error);
         if (!storage) return nullptr;
+        centre = storage.get();
         app->storage_ = std::move(storage);
     }
 
@@ -173,7 +177,8 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
                                                    options.score_key, hooks.clock, hooks.random));
     app->http_->Add(std::make_unique<GuestService>(*app->storage_, options.guest_secret,
                                                    hooks.clock, hooks.guest_digits));
-    app->http_->Add(std::make_unique<WebPages>(options.product));
+    app->http_->Add(std::make_unique<WebPages>(options.product,
+                                               [centre] { return centre->ranks().Answering(); }));
     if (!options.play_dir.empty()) {
         auto play = PlayFiles::Load(options.play_dir, GameConfigForPage(options), error);
         if (!play) return nullptr;
