@@ -89,8 +89,8 @@ void BeginSceneFrame(const char* id, const std::string& title, float keepBelow) 
     ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + band));
 }
 
-bool SceneBackButton(const std::string& label) {
-    ImGui::Spacing();
+bool SceneBackButton(const std::string& label, bool spaced) {
+    if (spaced) ImGui::Spacing();
     // The way out is the quieter ivory button, in the felt's dark green:
     // set apart from the green actions without shouting.
     ImGui::PushStyleColor(ImGuiCol_Button, palette::kIvoryDeep);
