@@ -134,8 +134,6 @@ void MyDeze::onClickUndo() {
     // A refused undo is still a press of the button: the click that Undo
     // itself would have made, and nothing else.
     Sound("click2.wav");
-    // With no game in play there is nothing to refuse: no limit was reached.
-    if (!IsPlayingRealGame() || bDisplayingZhongzi) return;
     if (CanEnableUndo()) {
         ShowNeededCoin(0);
     } else {

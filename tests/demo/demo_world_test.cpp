@@ -24,6 +24,10 @@ constexpr double kFrame = 1.0 / 60.0;
 class DemoTest : public ::testing::Test {
   protected:
     MyDeze& g() { return w.Game(); }
+    bool ButtonEnabled(const std::string& name) {
+        const auto* b = w.Bar().Find(name);
+        return b && w.Bar().IsEnabled(*b);
+    }
 
     // Runs the row reveal to its end; returns the moment play began.
     double RunReveal() {
@@ -125,7 +129,7 @@ TEST_F(DemoTest, StoppingCancelsTheRemovalAlreadyScheduled) {
     w.Advance(5);
     EXPECT_EQ(g().play.step, 0);
     EXPECT_EQ(w.LiveCount(), 144);
-    EXPECT_TRUE(w.Game().MayStart());
+    EXPECT_TRUE(ButtonEnabled("Start"));
 }
 
 TEST_F(DemoTest, StoppedDuringTheRevealItNeverBeginsPlay) {
@@ -161,9 +165,9 @@ TEST_F(DemoTest, EndConfirmedDuringADemoStopsIt) {
     // No half-cleared board and no clock of an earlier game: a fresh deal,
     // and the Demo button may be pressed again.
     EXPECT_EQ(w.LiveCount(), 144);
-    EXPECT_TRUE(w.Game().MayStart());
+    EXPECT_TRUE(ButtonEnabled("Start"));
     EXPECT_EQ(w.Bar().clockText, pellumo::MyDeze::GetTimeScore(0));
-    EXPECT_TRUE(w.Game().CanEnableDemoButton());
+    EXPECT_TRUE(ButtonEnabled("Demo"));
 }
 
 TEST(DemoName, FollowsWhetherADemoRunsInTheGamesLanguage) {

@@ -155,7 +155,8 @@ class ClickingWindow : public FakeWindow {
 
 TEST_F(FrameLoopTest, AQuickClickOnAnIdleBoardStartsTheDeal) {
     w.Advance(8);  // the dealing wave and the welcome are over
-    ASSERT_TRUE(g().MayStart());
+    ASSERT_EQ(g()._GameStage, pellumo::_ChangingLayout);
+    ASSERT_EQ(g().revealStep, 0);
     const pellumo::engine::Rect start = w.Bar().ButtonRect("Start");
     ASSERT_GT(start.w, 0);
     ClickingWindow window(w.engine.WallTime(), w.engine.input, 5,
@@ -164,7 +165,9 @@ TEST_F(FrameLoopTest, AQuickClickOnAnIdleBoardStartsTheDeal) {
     window.stopAt = 8;
     FrameLoop loop;
     loop.Run(w.engine, window);
-    EXPECT_FALSE(g().MayStart()) << "the click was lost";
+    // Started: revealing, or already in play.
+    EXPECT_TRUE(g().revealStep != 0 || g()._GameStage == pellumo::_PlayingGame)
+        << "the click was lost";
 }
 
 }  // namespace

@@ -414,8 +414,8 @@ TEST(Menus, EveryButtonIsLabelledAndWaitsUnderADialog) {
     for (const auto& b : w.Bar().buttons) EXPECT_FALSE(w.Bar().LooksEnabled(b)) << b.name;
 }
 
-// A won game has no move to take back: Undo waits, and says nothing of a
-// limit the player never reached.
+// A won game has no move to take back: Undo waits, so that it cannot say
+// that a limit the player never reached was reached.
 TEST(Menus, UndoWaitsAfterAWin) {
     GameWorld w;
     w.StartPlaying();
@@ -424,7 +424,7 @@ TEST(Menus, UndoWaitsAfterAWin) {
     ASSERT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
     EXPECT_FALSE(Enabled(w, "Undo"));
     w.Shell().TakeRequestedMessages();
-    w.Game().onClickUndo();
+    EXPECT_FALSE(w.Bar().Press("Undo"));
     w.Advance(0.5);
     EXPECT_EQ(w.Shell().TakeRequestedMessages(), std::vector<std::string>{});
 }
