@@ -12,7 +12,8 @@ class SystemServices {
   public:
     virtual ~SystemServices() = default;
     // Opens a link with the system's handler; an empty link does nothing.
-    virtual void OpenUrl(const std::string& url) = 0;
+    // False when no handler took it, so the player can be told.
+    virtual bool OpenUrl(const std::string& url) = 0;
     // Returns false when sharing is not possible.
     virtual bool ShareText(const std::string& subject, const std::string& text) = 0;
     virtual std::string InstallerPackageName() const = 0;
@@ -41,8 +42,9 @@ class ChosenSystemFacts : public SystemServices {
 // tests'.
 class RecordingSystemServices : public ChosenSystemFacts {
   public:
-    void OpenUrl(const std::string& url) override {
-        if (!url.empty()) openedUrls.push_back(url);
+    bool OpenUrl(const std::string& url) override {
+        if (!url.empty() && canOpenLinks) openedUrls.push_back(url);
+        return canOpenLinks;
     }
     bool ShareText(const std::string& subject, const std::string& text) override {
         shared.push_back(subject + "\n" + text);
@@ -51,6 +53,7 @@ class RecordingSystemServices : public ChosenSystemFacts {
     void SetBusyIndicator(bool shown) override { busy = shown; }
 
     bool busy = false;
+    bool canOpenLinks = true;
     std::vector<std::string> openedUrls;
     std::vector<std::string> shared;
 };

@@ -18,7 +18,11 @@ void AppServices::OpenLink(const std::string& url) const {
     // An empty link (nothing configured, a store without a page) does
     // nothing, on every platform.
     if (url.empty() || !RunningEngine() || !RunningEngine()->system) return;
-    RunningEngine()->system->OpenUrl(url);
+    // Without a browser nothing would happen on screen: the player gets the
+    // address to open by hand instead.
+    if (!RunningEngine()->system->OpenUrl(url) && shell_)
+        shell_->ShowInstantMessage(Format(
+            language_.LocalizedTemplate("No browser could be opened. The page is {0}"), url));
 }
 
 AppServices::AppServices(const Localizer& language, ServicesConfig c, MainCameraController* shell)

@@ -21,20 +21,6 @@
 #include "ui/toolbar.h"
 
 namespace pellumo {
-namespace {
-
-// What the makers' home page is called on the More menu: its address
-// without the scheme.
-std::string WebAddressText(const MyDeze& game, const services::AppServices* s) {
-    std::string url = s ? s->config.webUrl : std::string();
-    for (const char* scheme : {"https://", "http://"})
-        if (url.rfind(scheme, 0) == 0) url = url.substr(std::string(scheme).size());
-    while (!url.empty() && url.back() == '/') url.pop_back();
-    // A build without a configured web site still names the entry.
-    return url.empty() ? game.NSLocalizedString("Home page") : url;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- enabling
 
@@ -216,7 +202,7 @@ void MyDeze::onClickMore() {
          structDialogMessage("Help", "", true, iVanta_Help),
          structDialogMessage(demo, "", true, iVanta_Demo),
          structDialogMessage("Review_this_product", "", true, iVanta_Review_This_Product),
-         structDialogMessage(WebAddressText(*this, ctx_.services), "", true, iVanta_GoToHP)});
+         structDialogMessage(NSLocalizedString("Home page"), "", true, iVanta_GoToHP)});
 }
 
 void MyDeze::onClickGame() {

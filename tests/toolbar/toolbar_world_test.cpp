@@ -335,6 +335,36 @@ TEST(Menus, MoreMenuEntriesInOrder) {
     }
 }
 
+TEST(Menus, TheHomePageEntryIsNamedAndALinkNoBrowserTookIsTold) {
+    struct Case {
+        const char* what;
+        bool browser;
+        std::vector<std::string> opened;
+        std::vector<std::string> told;
+    };
+    const std::vector<Case> cases = {
+        {"a browser", true, {"http://127.0.0.1:8746/"}, {}},
+        {"no browser",
+         false,
+         {},
+         {"No browser could be opened. The page is http://127.0.0.1:8746/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pellumo::services::ServicesConfig config;
+        config.webUrl = "http://127.0.0.1:8746";
+        GameWorld w({}, config);
+        w.system.canOpenLinks = c.browser;
+        w.Game().onClickMore();
+        ASSERT_EQ(w.Dialogs().size(), 1u);
+        EXPECT_EQ(w.Dialogs().front()->textsDialog[6], "Home page")
+            << "named as what it is, not by its address";
+        w.Shell().PressDialogButton(w.Dialogs().front()->id, 7);
+        EXPECT_EQ(w.system.openedUrls, c.opened);
+        EXPECT_EQ(w.Shell().TakeRequestedMessages(), c.told);
+    }
+}
+
 TEST(Menus, PageEntriesHideTheTimePanel) {
     for (const int entry : {4 /* Help */, 6 /* rating */, 7 /* home page */}) {
         SCOPED_TRACE(entry);

@@ -65,9 +65,11 @@ void MixerAudio::SetSourceVolume(float volume) {
 
 // ---------------------------------------------------------------- services
 
-void DesktopSystemServices::OpenUrl(const std::string& url) {
-    if (url.empty()) return;
-    if (SDL_OpenURL(url.c_str()) != 0) engine::LogWarning("cannot open link " + url);
+bool DesktopSystemServices::OpenUrl(const std::string& url) {
+    if (url.empty()) return true;
+    if (SDL_OpenURL(url.c_str()) == 0) return true;
+    engine::LogWarning("cannot open link " + url + ": " + SDL_GetError());
+    return false;
 }
 
 bool DesktopSystemServices::ShareText(const std::string&, const std::string& text) {

@@ -41,7 +41,7 @@ class MixerAudio : public engine::Audio {
 // whatever the command line and the configuration chose.
 class DesktopSystemServices : public engine::ChosenSystemFacts {
   public:
-    void OpenUrl(const std::string& url) override;
+    bool OpenUrl(const std::string& url) override;
     bool ShareText(const std::string& subject, const std::string& text) override;
     // Kept, not shown: the window has no system spinner to turn on.
     void SetBusyIndicator(bool shown) override { busy = shown; }

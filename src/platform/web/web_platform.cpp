@@ -47,8 +47,9 @@ void TickThunk(void* self) {
 
 }  // namespace
 
-void BrowserSystemServices::OpenUrl(const std::string& url) {
+bool BrowserSystemServices::OpenUrl(const std::string& url) {
     if (!url.empty()) OpenInNewTab(url.c_str());
+    return true;
 }
 
 bool BrowserSystemServices::ShareText(const std::string& subject, const std::string& text) {

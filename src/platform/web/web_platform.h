@@ -21,7 +21,7 @@ namespace pellumo::platform {
 // the browser has one, else to the clipboard.
 class BrowserSystemServices : public engine::ChosenSystemFacts {
   public:
-    void OpenUrl(const std::string& url) override;
+    bool OpenUrl(const std::string& url) override;
     bool ShareText(const std::string& subject, const std::string& text) override;
     void SetBusyIndicator(bool shown) override { busy = shown; }
     bool busy = false;
