@@ -80,8 +80,9 @@ int RunHeadless(pellumo::GameOptions options) {
 int RunWindow(pellumo::GameOptions options, std::chrono::steady_clock::time_point launched) {
     std::string error;
     // The size asked for, else the one the player left the window at, else
-    // the largest phone-shaped window the display has room for.
+    // the largest window of the display's own orientation it has room for.
     const auto remembered = pellumo::ReadWindowSize(options.dataDir);
+    bool openMaximized = false;
     auto platform = pellumo::platform::DesktopPlatform::Create(
         [&](int usableWidth, int usableHeight) {
             const auto requested =
@@ -90,6 +91,7 @@ int RunWindow(pellumo::GameOptions options, std::chrono::steady_clock::time_poin
                     : std::nullopt;
             const auto s =
                 pellumo::ChooseWindowSize(usableWidth, usableHeight, requested, remembered);
+            openMaximized = s.maximized;
             return std::pair<int, int>(s.width, s.height);
         },
         &error,
@@ -99,6 +101,15 @@ int RunWindow(pellumo::GameOptions options, std::chrono::steady_clock::time_poin
         std::fprintf(stderr, "pellumo: %s\n", error.c_str());
         return 1;
     }
+    if (openMaximized) platform->Maximize();
+    // The 中 tile drawn for the desktop's icon theme, where the build and the
+    // installation both put it beside the assets folder.
+    if (!platform->SetIcon((options.assetsDir / ".." / "icons" / "hicolor" / "64x64" / "apps" /
+                            "com.pellumo.game.png")
+                               .lexically_normal()
+                               .string(),
+                           &error))
+        std::fprintf(stderr, "pellumo: %s\n", error.c_str());
     // The window manager has the last word on the size.
     std::tie(options.width, options.height) = platform->WindowSize();
     platform->system().language = options.lang.empty() ? DesktopLanguage() : options.lang;
@@ -109,9 +120,10 @@ int RunWindow(pellumo::GameOptions options, std::chrono::steady_clock::time_poin
         return 1;
     }
     platform->Run(host->engine, launched);
-    const auto [width, height] = platform->WindowSize();
+    const auto [width, height] = platform->RestoredSize();
     if (width > 0 && height > 0 &&
-        !pellumo::WriteWindowSize(options.dataDir, {width, height}, &error))
+        !pellumo::WriteWindowSize(options.dataDir, {width, height, platform->IsMaximized()},
+                                  &error))
         std::fprintf(stderr, "pellumo: cannot keep the window's size: %s\n", error.c_str());
     host.reset();
     return 0;

@@ -1,6 +1,7 @@
 #include "app/window_size.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "common/atomic_file.h"
 #include "common/command_line.h"
@@ -14,6 +15,7 @@ constexpr int kDecoration = 40;
 // Smaller than this, nothing on the board can be told apart.
 constexpr int kMinWidth = 200, kMinHeight = 200;
 constexpr int kMaxSide = 8192;
+constexpr std::string_view kMaximizedMark = " maximized";
 
 bool ParseSide(std::string_view text, int* out) {
     const auto value = common::ParseNumber<int>(text);
@@ -33,6 +35,17 @@ WindowSize PhoneShapedFit(int usableWidth, int usableHeight) {
     return {std::max(w, kMinWidth), std::max(h, kMinHeight)};
 }
 
+WindowSize FirstWindowFit(int usableWidth, int usableHeight) {
+    if (usableWidth <= usableHeight) return PhoneShapedFit(usableWidth, usableHeight);
+    int h = std::max(kMinHeight, usableHeight - kDecoration);
+    int w = h * 16 / 9;
+    if (w > usableWidth) {
+        w = usableWidth;
+        h = w * 9 / 16;
+    }
+    return {std::max(w, kMinWidth), std::max(h, kMinHeight)};
+}
+
 WindowSize ChooseWindowSize(int usableWidth, int usableHeight,
                             const std::optional<WindowSize>& requested,
                             const std::optional<WindowSize>& remembered) {
@@ -40,17 +53,22 @@ WindowSize ChooseWindowSize(int usableWidth, int usableHeight,
     if (remembered)
         return {std::clamp(remembered->width, kMinWidth, std::max(kMinWidth, usableWidth)),
                 std::clamp(remembered->height, kMinHeight,
-                           std::max(kMinHeight, usableHeight - kDecoration))};
-    return PhoneShapedFit(usableWidth, usableHeight);
+                           std::max(kMinHeight, usableHeight - kDecoration)),
+                remembered->maximized};
+    return FirstWindowFit(usableWidth, usableHeight);
 }
 
 std::optional<WindowSize> ReadWindowSize(const std::filesystem::path& dataDir) {
     // Through the reader that never blocks: a FIFO here would hold the window's opening.
     const auto text = common::ReadWholeFile(dataDir / kFileName, nullptr, nullptr, 64);
     if (!text) return std::nullopt;
-    const std::string line = text->substr(0, text->find('\n'));
-    const size_t x = line.find('x');
+    std::string line = text->substr(0, text->find('\n'));
     WindowSize s;
+    if (line.size() > kMaximizedMark.size() && line.ends_with(kMaximizedMark)) {
+        s.maximized = true;
+        line.resize(line.size() - kMaximizedMark.size());
+    }
+    const size_t x = line.find('x');
     if (x == std::string::npos || !ParseSide(std::string_view(line).substr(0, x), &s.width) ||
         !ParseSide(std::string_view(line).substr(x + 1), &s.height) || s.width < kMinWidth ||
         s.height < kMinHeight || s.width > kMaxSide || s.height > kMaxSide)
@@ -60,7 +78,9 @@ std::optional<WindowSize> ReadWindowSize(const std::filesystem::path& dataDir) {
 
 bool WriteWindowSize(const std::filesystem::path& dataDir, WindowSize size, std::string* error) {
     return common::WriteFileAtomic(
-        dataDir / kFileName, std::to_string(size.width) + "x" + std::to_string(size.height) + "\n",
+        dataDir / kFileName,
+        std::to_string(size.width) + "x" + std::to_string(size.height) +
+            (size.maximized ? std::string(kMaximizedMark) : std::string()) + "\n",
         error);
 }
 

@@ -8,6 +8,8 @@ namespace pellumo {
 
 struct WindowSize {
     int width = 0, height = 0;
+    // Left maximised: `width` and `height` are then the size it is restored to.
+    bool maximized = false;
     bool operator==(const WindowSize&) const = default;
 };
 
@@ -15,15 +17,20 @@ struct WindowSize {
 // display, with room left for the window's title bar.
 WindowSize PhoneShapedFit(int usableWidth, int usableHeight);
 
+// A first window in the display's own orientation: the phone shape on a
+// portrait display, the largest 16 by 9 window on a landscape one.
+WindowSize FirstWindowFit(int usableWidth, int usableHeight);
+
 // The size to open the window at: the one asked for on the command line;
-// else the one the player left it at, made to fit today's display; else the
-// phone-shaped fit.
+// else the one the player left it at (maximised or not), made to fit today's
+// display; else the first-window fit.
 WindowSize ChooseWindowSize(int usableWidth, int usableHeight,
                             const std::optional<WindowSize>& requested,
                             const std::optional<WindowSize>& remembered);
 
-// "window-size" in the data folder: one line, WIDTHxHEIGHT. A missing or
-// damaged file is no remembered size.
+// "window-size" in the data folder: one line, WIDTHxHEIGHT, followed by
+// " maximized" when it was left so. A missing or damaged file is no
+// remembered size.
 std::optional<WindowSize> ReadWindowSize(const std::filesystem::path& dataDir);
 bool WriteWindowSize(const std::filesystem::path& dataDir, WindowSize size, std::string* error);
 

@@ -1,5 +1,6 @@
 #include "platform/sdl/desktop_platform.h"
 
+#include <SDL_image.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -120,6 +121,7 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const SizeChooser& choo
                      "); run with --headless to play without a window";
         return nullptr;
     }
+    p->restoredSize_ = {width, height};
     WindowRenderer made = CreateWindowRenderer(p->window_, rendererChoice);
     p->sdlRenderer_ = made.renderer;
     p->drawsIntoWindowSurface_ = made.drawsIntoWindowSurface;
@@ -147,6 +149,18 @@ DesktopPlatform::~DesktopPlatform() {
 }
 
 bool DesktopPlatform::HandleEvent(engine::Engine& engine, const SDL_Event& e) {
+    // F11 is the desktop's full-screen key; the game never sees it.
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) {
+        if (!e.key.repeat) {
+            const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+                engine::LogWarning(std::string("cannot change to full screen: ") + SDL_GetError());
+        }
+        return true;
+    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+        !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)))
+        restoredSize_ = {e.window.data1, e.window.data2};
     return HandleSdlEvent(engine, *renderer_, e);
 }
 
@@ -154,6 +168,31 @@ std::pair<int, int> DesktopPlatform::WindowSize() const {
     int w = 0, h = 0;
     if (window_) SDL_GetWindowSize(window_, &w, &h);
     return {w, h};
+}
+
+std::pair<int, int> DesktopPlatform::RestoredSize() const {
+    if (window_ && !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)))
+        return WindowSize();
+    return restoredSize_;
+}
+
+bool DesktopPlatform::IsMaximized() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED);
+}
+
+void DesktopPlatform::Maximize() {
+    if (window_) SDL_MaximizeWindow(window_);
+}
+
+bool DesktopPlatform::SetIcon(const std::string& png, std::string* error) {
+    SDL_Surface* icon = IMG_Load(png.c_str());
+    if (!icon) {
+        if (error) *error = "cannot read the icon " + png + ": " + IMG_GetError();
+        return false;
+    }
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+    return true;
 }
 
 void DesktopPlatform::Present() {

@@ -66,6 +66,14 @@ class DesktopPlatform : private LoopWindow {
     }
     // The window's size now, in pixels.
     std::pair<int, int> WindowSize() const;
+    // The size it had last while neither maximised nor full screen: what a
+    // restored window comes back to.
+    std::pair<int, int> RestoredSize() const;
+    bool IsMaximized() const;
+    void Maximize();
+    // The window manager's icon for the window, from a PNG; false and the
+    // reason when the picture cannot be read.
+    bool SetIcon(const std::string& png, std::string* error);
     ~DesktopPlatform();
 
     Renderer& renderer() { return *renderer_; }
@@ -95,6 +103,7 @@ class DesktopPlatform : private LoopWindow {
     engine::Engine* engine_ = nullptr;
     FrameLoop loop_;
     bool drawsIntoWindowSurface_ = false;
+    std::pair<int, int> restoredSize_{};
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
