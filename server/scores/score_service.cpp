@@ -4,6 +4,8 @@
 
 #include "common/base64.h"
 #include "common/md5.h"
+#include "rules/move_record.h"
+#include "server/base/server_log.h"
 #include "server/base/validation.h"
 #include "server/http/http_server.h"
 
@@ -49,6 +51,29 @@ std::string NameRefusal(NameProblem problem) {
 }
 
 }  // namespace
+
+RecordCheck CheckMoveRecord(const Query& q, const BoardSpec& board, const BoardSpec& best_time,
+                            int64_t score) {
+    // The record is an optional key after the request's last one: a game
+    // that sends none is listed as before, unverified.
+    const auto text = q.Verbatim("record");
+    if (!text) return {};
+    RecordCheck check;
+    check.sent = true;
+    if (board.name != best_time.name) {
+        check.why = "a move record comes only with a time";
+    } else if (text->size() > (rules::kMaxRecordBytes + 2) / 3 * 4) {
+        check.why = "the move record is too long";
+    } else if (const auto bytes = common::Base64Decode(*text); !bytes) {
+        check.why = "the move record is not Base64";
+    } else if (const auto record = rules::DecodeMoveRecord(*bytes, &check.why); record) {
+        const rules::ReplayVerdict verdict = rules::ReplayMoveRecord(*record, score);
+        check.verified = verdict.verified;
+        check.why = verdict.why;
+        if (check.verified) check.bytes = *bytes;
+    }
+    return check;
+}
 
 std::string TableBaseName(std::string_view product) {
     std::string base;
@@ -160,6 +185,12 @@ Reply ScoreService::AddScore(const Query& q) {
     if (!app || app->empty()) return Refused(MissingOrBad("app"));
     const auto hash = FormField(q, "hash", 64);
     if (!hash || !SignatureMatches(*name, *score_text, *hash)) return Refused("wrong hash", 403);
+    const RecordCheck record = CheckMoveRecord(q, *board, catalogue_.best_time, *score);
+    if (record.sent && !record.verified) {
+        // The reason, never the record: it is the player's game.
+        LogLine("uAddScore: move record refused: " + record.why);
+        return Refused("the move record does not replay");
+    }
 
     ScoreSubmission submission{*board, *name, *score, rule, clock_()};
     switch (storage_.Scores().Submit(submission)) {

@@ -29,6 +29,18 @@ struct ScoreCatalogue {
 
 std::string TableBaseName(std::string_view product);
 
+// What the optional move record of a submission came to.
+struct RecordCheck {
+    bool sent = false;
+    bool verified = false;
+    std::string why;    // for a record sent and refused
+    std::string bytes;  // the decoded record of a verified time
+};
+
+// Replays the "record" of a submission to `board` claiming `score`.
+RecordCheck CheckMoveRecord(const Query& q, const BoardSpec& board, const BoardSpec& best_time,
+                            int64_t score);
+
 // The score centre: uAddScore, uAddGame, uGetScore, uGetTopScores, uGetGame
 // under /vanta_score_php/.
 class ScoreService final : public ServiceModule {

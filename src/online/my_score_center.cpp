@@ -214,7 +214,10 @@ void MyScoreCenter::SendAddScore(int kind, int64_t score) {
     // on its way stay unreported.
     const int64_t settlesBest = iUnreportedBestScore;
     const int64_t settlesCount = iUnreportedCompletion;
-    Send(_Vanta_AddScoreURL, AddScoreQuery(s, TableOrder(kind), score, kind),
+    std::string query = AddScoreQuery(s, TableOrder(kind), score, kind);
+    if (kind == _MyScoreCenterBestTime && score == recordScore_ && !recordText_.empty())
+        query += "&record=" + recordText_;
+    Send(_Vanta_AddScoreURL, query,
          [this, kind, score, settlesBest, settlesCount](const engine::HttpResponse& r) {
              if (!IsWWWResultGood(r)) {
                  Message("Submission has failed.");

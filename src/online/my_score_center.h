@@ -149,6 +149,13 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     static constexpr size_t kMaxRowsPerPage = 10000;
     static constexpr size_t kMaxRowsPerTable = 100000;
 
+    // The move record of the finished game that took `score`, sent with that
+    // time (and only that one) as the submission's last key.
+    void KeepMoveRecord(int64_t score, std::string encoded) {
+        recordScore_ = score;
+        recordText_ = std::move(encoded);
+    }
+
   private:
     // Sends a GET to `address` + `query`; false (and nothing sent) without a
     // server or an HTTP client.
@@ -176,6 +183,8 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     PlayGamesIds playGamesIds_;
     StandingAnswers googleStanding_;
     std::array<unsigned, 3> generation_{};  // resets of each table so far
+    int64_t recordScore_ = 0;
+    std::string recordText_;
 };
 
 // The seams of the game context, answered by the client: the context owns

@@ -198,7 +198,7 @@ void MyDeze::DisplayZhongziCallBackFixed12x12(float dt) {
     if (stroke <= kLastStroke) {
         Sound("click2.wav");
         const std::string face = Qipan::GetQiziPng(4, 5, 1);
-        for (int cell : session::UnpackEntry(zhongzi.iMeibiCardPosition[stroke][e]))
+        for (int cell : rules::UnpackEntry(zhongzi.iMeibiCardPosition[stroke][e]))
             arrayQiziZhongzi.push_back(MakeDisplayTile(*board, boardZhongzi, cell, face));
         if (stroke == kLastStroke && e == zhongzi.iMeibiCardCount[kLastStroke] - 1)
             dt = static_cast<float>(kAfterLastEntry);

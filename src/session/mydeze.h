@@ -11,12 +11,13 @@
 #include "engine/behaviour.h"
 #include "engine/math.h"
 #include "engine/scheduler.h"
+#include "rules/move_record.h"
 #include "rules/one_move.h"
 #include "rules/play_state.h"
 #include "rules/reachability.h"
 #include "rules/step_table.h"
+#include "rules/zhongzi.h"
 #include "session/game_context.h"
-#include "session/zhongzi.h"
 #include "storage/high_scores.h"
 
 namespace pellumo {
@@ -69,6 +70,9 @@ class MyDeze : public engine::Behaviour {
     // Its tiles, current and selected tile and stage follow the board and
     // this controller, read again by `Play()` even in a const operation.
     mutable rules::PlayState play;
+    // The moves of the game in play, sent with its time so the score centre
+    // can replay them; none for a demo or a game resumed from its save.
+    rules::MoveRecorder moveRecorder;
     // `play` with the tiles, the current and selected tile and the stage as
     // the board and this controller have them now.
     rules::PlayState& Play() const;
@@ -98,7 +102,7 @@ class MyDeze : public engine::Behaviour {
     bool bDisplayingZhongzi = false;
     bool bEndNoticeAnnounced = false;
     std::vector<int> arrayMovingHistory;
-    session::ZhongziPattern zhongzi;
+    rules::ZhongziPattern zhongzi;
     // The running wave or reveal, so that the one never steps over the other.
     engine::Scheduler::StepId waveStep = 0, revealStep = 0, noticeStep = 0;
 
@@ -134,6 +138,7 @@ class MyDeze : public engine::Behaviour {
     void onClickStart();
     void FanchengMingpaiCallback(float dt);
     void BeginPlay();
+    void StartMoveRecord();
     void RemoveSomeQiziForKenbo();
     void SetZhongZiInfoFixed12x12();
     void onClickEnd();

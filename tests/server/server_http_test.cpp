@@ -20,6 +20,7 @@
 #include "common/md5.h"
 #include "server/server_app.h"
 #include "servers/test_backend.h"
+#include "support/won_games.h"
 
 namespace pellumo::server {
 namespace {
@@ -650,6 +651,56 @@ TEST_F(ServerTest, HundredClientsAtOnceAreAllCounted) {
     const TopList wins = TopOf(kWins, 0, "daily", "player 42");
     EXPECT_EQ(wins.total, kClients);
     EXPECT_EQ(wins.score, kEach);
+}
+
+// A time sent with its move record is listed only when the record replays
+// as a real win at that time; a time sent without one is listed as before.
+TEST_F(ServerTest, ATimeWithAMoveRecordIsListedOnlyWhenTheRecordReplays) {
+    const testing::WonGame won = testing::WinDeal(testing::ShuffledDeal(11), 11, 450);
+    const testing::WonGame other = testing::WinDeal(testing::ShuffledDeal(12), 12, 450);
+    auto withRecord = [](const rules::MoveRecord& record) {
+        return "&record=" + common::Base64Encode(rules::EncodeMoveRecord(record));
+    };
+    rules::MoveRecord illegal = won.record;
+    // The first removal made on a tile of another kind, one taken later.
+    for (const rules::RecordStep& later : won.record.steps)
+        if (later.kind == rules::StepKind::Remove &&
+            won.record.deal[later.cell - 1] / 4 != won.record.deal[illegal.steps[1].cell - 1] / 4) {
+            illegal.steps[1].cell = later.cell;
+            break;
+        }
+    rules::MoveRecord quick = won.record;
+    quick.steps[1].ms = rules::kFastestStepMs - 1;
+    rules::MoveRecord anotherDeal = won.record;
+    anotherDeal.deal = other.record.deal;
+    struct Case {
+        const char* player;
+        int64_t score;
+        std::string extra;  // after the request's last key
+        bool listed;
+    };
+    const Case cases[] = {
+        {"replayed", won.score, withRecord(won.record), true},
+        {"no-record", won.score + 5, "", true},
+        {"illegal-step", won.score, withRecord(illegal), false},
+        {"too-quick", won.score - 450 + rules::kFastestStepMs - 1, withRecord(quick), false},
+        {"wrong-time", won.score - 1000, withRecord(won.record), false},
+        {"other-deal", won.score, withRecord(anotherDeal), false},
+        {"not-base64", won.score, "&record=***", false},
+    };
+    for (const Case& c : cases) {
+        const std::string target =
+            AddScoreTarget(kBest, "ASC", c.player, std::to_string(c.score), "yes") + c.extra;
+        const std::string body = Body(target);
+        if (c.listed)
+            EXPECT_EQ(body, "_kolt_succeeded_") << c.player;
+        else
+            EXPECT_EQ(body, "Failed: the move record does not replay") << c.player;
+        EXPECT_EQ(Score(kBest, c.player),
+                  std::string("_kolt_succeeded_") + (c.listed ? std::to_string(c.score) : "0"))
+            << c.player;
+    }
+    EXPECT_EQ(TopOf(kBest, 0, "alltime").total, 2);
 }
 
 }  // namespace
