@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/score_protocol.h"
+
 namespace pellumo::server {
 
 namespace {
@@ -17,9 +19,8 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 }  // namespace
 
 std::optional<Period> ParsePeriod(std::string_view word) {
-    if (word == "alltime") return Period::kAllTime;
-    if (word == "weekly") return Period::kWeekly;
-    if (word == "daily") return Period::kDaily;
+    for (Period period : kAllPeriods)
+        if (word == common::kPeriodWords[int(period)]) return period;
     return std::nullopt;
 }
 

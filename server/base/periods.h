@@ -12,7 +12,7 @@ enum class Period : int { kAllTime = 0, kWeekly = 1, kDaily = 2 };
 
 inline constexpr Period kAllPeriods[] = {Period::kAllTime, Period::kWeekly, Period::kDaily};
 
-// "alltime", "weekly", "daily".
+// The period a request names (common::kPeriodWords).
 std::optional<Period> ParsePeriod(std::string_view word);
 
 // The start of the period that contains `unix_ms`, in ms: 0 for all time,

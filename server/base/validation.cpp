@@ -3,6 +3,8 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
+#include "common/score_protocol.h"
+
 namespace pellumo::server {
 
 bool IsValidUtf8(std::string_view text) {
@@ -47,7 +49,8 @@ NameProblem CheckPlayerName(std::string_view name) {
         if (c < 0x20 || c == 0x7f) return NameProblem::kControlCharacter;
     }
     if (!IsValidUtf8(name)) return NameProblem::kNotUtf8;
-    if (name.find("Failed") != std::string_view::npos) return NameProblem::kReservedWord;
+    if (name.find(common::kReplyFailed) != std::string_view::npos)
+        return NameProblem::kReservedWord;
     return NameProblem::kOk;
 }
 

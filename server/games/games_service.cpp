@@ -46,10 +46,11 @@ std::string BearerOf(const httplib::Request& req) {
 void GamesService::Register(httplib::Server& http) {
     for (const char* what : kRequests) {
         http.Post(std::string("/games/") + what,
-                  [this, what](const httplib::Request& req, httplib::Response& res) {
-                      const auto form = Query::Parse(req.body);
+                  BodyHandler([this, what](const httplib::Request& req, const std::string& body,
+                                           httplib::Response& res) {
+                      const auto form = Query::Parse(body);
                       SendReply(form ? Handle(what, *form, BearerOf(req)) : BadRequest(), res);
-                  });
+                  }));
     }
 }
 

@@ -61,8 +61,8 @@ const char* StatusText(int status) {
 }
 
 // Refusals of the loop itself, in the body shape of every other error.
-std::string RefusalBytes(int status) {
-    const std::string body = "Failed: HTTP " + std::to_string(status);
+std::string RefusalBytes(int status, bool form = false) {
+    const std::string body = RefusalBody(status, form);
     return "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
            "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
@@ -128,6 +128,10 @@ struct Connection {
 };
 
 }  // namespace
+
+std::string RefusalBody(int status, bool form) {
+    return form ? "Request refused" : "Failed: HTTP " + std::to_string(status);
+}
 
 // What the event loops share: the listening socket, the caps and the workers.
 struct ConnectionLoop::Shared {
@@ -206,7 +210,7 @@ class ConnectionLoop::Shard {
     void Dispatch(Connection& c, size_t length);
     void Serve(Connection& c, const std::string& request, bool last);  // on a worker
     void AwaitNextRequest(Connection& c, Steady::time_point now) const;
-    void Refuse(Connection& c, int status);
+    void Refuse(Connection& c, int status, bool form = false);
     void Close(int fd);
     void CheckDeadlines();
     void Finish();  // connections coming back from the workers
@@ -292,6 +296,11 @@ ConnectionLoop::~ConnectionLoop() {
 
 int ConnectionLoop::max_connections() const {
     return shared_->max_connections;
+}
+
+int ConnectionLoop::open_connections() const {
+    std::lock_guard<std::mutex> lock(shared_->budget);
+    return shared_->total;
 }
 
 bool ConnectionLoop::Listen(const std::string& host, int port, std::string* error) {
@@ -610,8 +619,8 @@ bool ConnectionLoop::Shard::WriteSome(Connection& c) {
     return true;
 }
 
-void ConnectionLoop::Shard::Refuse(Connection& c, int status) {
-    c.out = RefusalBytes(status);
+void ConnectionLoop::Shard::Refuse(Connection& c, int status, bool form) {
+    c.out = RefusalBytes(status, form);
     c.sent = 0;
     c.close_after = true;
     c.state = Connection::State::kWriting;
@@ -740,7 +749,7 @@ void ConnectionLoop::Shard::Drive(Connection& c) {
                         return;
                     }
                     if (f.kind == Framing::Kind::kRefused) {
-                        Refuse(c, f.status);
+                        Refuse(c, f.status, f.form);
                         continue;
                     }
                     if (f.expects_continue && !c.continue_sent) {

@@ -31,6 +31,11 @@ struct LoopOptions {
     int io_threads = 4;
 };
 
+// The body of a refusal made before any handler ran: "Failed", as every
+// error of the score centre says, but for a form, whose answer the game shows
+// as it stands (account and games services): a message of the language files.
+std::string RefusalBody(int status, bool form);
+
 struct Peer {
     std::string address;
     int port = 0;
@@ -74,6 +79,8 @@ class ConnectionLoop {
     // The connection cap in force (the configured one, lowered to fit the
     // file-descriptor limit).
     int max_connections() const;
+    // The connections held open now, over every loop: what the caps count.
+    int open_connections() const;
 
   private:
     struct Shared;

@@ -6,6 +6,7 @@
 
 #include "server/base/server_log.h"
 #include "server/http/connection_loop.h"
+#include "server/http/request_framing.h"
 
 namespace pellumo::server {
 
@@ -24,6 +25,13 @@ void SendReply(const Reply& reply, httplib::Response& res) {
 
 httplib::Server::Handler QueryHandler(std::function<Reply(const Query&)> handler) {
     return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        // httplib routes HEAD to the GET handlers, and a HEAD may have no
+        // effect: it would store a submission or take a guest name unseen.
+        if (req.method == "HEAD") {
+            res.set_header("Allow", "GET");
+            SendReply(Reply{405, "Failed: GET only"}, res);
+            return;
+        }
         Query::Error error = Query::Error::kNone;
         const auto query = Query::Parse(QueryOfTarget(req.target), &error);
         if (!query) {
@@ -37,17 +45,37 @@ httplib::Server::Handler QueryHandler(std::function<Reply(const Query&)> handler
     };
 }
 
-httplib::Server::Handler FormHandler(
-    std::function<Reply(const Query& form, const std::string& address)> handler) {
-    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-        Query::Error error = Query::Error::kNone;
-        const auto form = Query::Parse(req.body, &error);
-        if (!form) {
+httplib::Server::HandlerWithContentReader BodyHandler(
+    std::function<void(const httplib::Request&, const std::string& body, httplib::Response&)>
+        handler) {
+    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& read) {
+        // A multipart body would need a reader of its own: no client of ours
+        // sends one.
+        if (req.is_multipart_form_data()) {
             SendReply(Reply{400, "Request refused"}, res);
             return;
         }
-        SendReply(handler(*form, req.remote_addr), res);
+        std::string body;
+        // False only past the body limit, with the status set.
+        if (!read([&](const char* data, size_t size) {
+                body.append(data, size);
+                return true;
+            })) {
+            return;
+        }
+        handler(req, body, res);
     };
+}
+
+httplib::Server::HandlerWithContentReader FormHandler(
+    std::function<Reply(const Query& form, const std::string& address)> handler) {
+    return BodyHandler([handler = std::move(handler)](const httplib::Request& req,
+                                                      const std::string& body,
+                                                      httplib::Response& res) {
+        const auto form = Query::Parse(body);
+        SendReply(form ? handler(*form, req.remote_addr) : Reply{400, "Request refused"}, res);
+    });
 }
 
 namespace {
@@ -123,9 +151,17 @@ class HttpServer::Router : public httplib::Server {
             client.address = proxies_.ClientOf(
                 peer.address, std::string_view(request).substr(0, request.find("\r\n\r\n")));
         }
-        BufferStream stream(request, client, answer.bytes);
+        // httplib would honour any number of overlapping ranges on any
+        // answer, each one in full; it never sees them, and the pages read
+        // them back (ChooseRange) as plain headers.
+        std::string without;
+        std::vector<std::string> ranges;
+        const bool ranged = TakeHeader(request, "Range", &without, &ranges);
+        BufferStream stream(ranged ? without : request, client, answer.bytes);
         bool closed = false;
-        const bool ok = process_request(stream, last, closed, nullptr);
+        const bool ok = process_request(stream, last, closed, [&](httplib::Request& req) {
+            for (std::string& range : ranges) req.headers.emplace("Range", std::move(range));
+        });
         // The loop has sent its own "100 Continue" while the body came in.
         if (answer.bytes.compare(0, kContinue.size(), kContinue) == 0) {
             answer.bytes.erase(0, kContinue.size());
@@ -149,13 +185,14 @@ HttpServer::HttpServer(HttpOptions options)
     http.set_payload_max_length(options_.max_body_bytes);
     http.set_default_headers(
         {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         // Our own handlers always fill the body; this covers httplib's own
         // refusals (unknown address, oversized request ...) so that the game
-        // sees "Failed" in every error.
+        // sees "Failed" in every error, or for a form a message it can show.
         if (res.body.empty()) {
-            res.set_content("Failed: HTTP " + std::to_string(res.status),
-                            "text/plain; charset=utf-8");
+            res.set_content(
+                RefusalBody(res.status, IsFormType(req.get_header_value("Content-Type"))),
+                "text/plain; charset=utf-8");
         }
     });
     http.set_exception_handler(
@@ -239,6 +276,10 @@ bool HttpServer::Run(std::string* error) {
 void HttpServer::Stop() {
     if (loop_) loop_->Stop();
     if (thread_.joinable()) thread_.join();
+}
+
+int HttpServer::open_connections() const {
+    return loop_ ? loop_->open_connections() : 0;
 }
 
 }  // namespace pellumo::server

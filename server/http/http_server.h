@@ -36,14 +36,22 @@ struct HttpOptions {
 };
 
 // Wraps a handler that works on the query string: a query that cannot be
-// read (broken escape, repeated key) is refused before the handler runs.
+// read (broken escape, repeated key), or a HEAD, is refused before the
+// handler runs.
 httplib::Server::Handler QueryHandler(std::function<Reply(const Query&)> handler);
 void SendReply(const Reply& reply, httplib::Response& res);
 
 // The same for a form-encoded POST body; the handler also learns the
 // client's address.
-httplib::Server::Handler FormHandler(
+httplib::Server::HandlerWithContentReader FormHandler(
     std::function<Reply(const Query& form, const std::string& address)> handler);
+
+// A POST handler that gets its whole body. httplib itself refuses a
+// form-encoded body past 8 KiB, before any plain handler and whatever the
+// body limit; a body read this way is held to the body limit alone.
+httplib::Server::HandlerWithContentReader BodyHandler(
+    std::function<void(const httplib::Request&, const std::string& body, httplib::Response&)>
+        handler);
 
 class ConnectionLoop;
 
@@ -63,6 +71,8 @@ class HttpServer {
     void Stop();
     int port() const { return port_; }
     bool tls() const { return !options_.tls_certificate.empty(); }
+    // The connections held open now (0 before Start).
+    int open_connections() const;
 
   private:
     class Router;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pellumo::server {
 
@@ -17,9 +19,22 @@ struct Framing {
     // kIncomplete once the head is in: the client waits for "100 Continue"
     // before it sends the body.
     bool expects_continue = false;
-    int status = 0;  // kRefused: the HTTP status to answer with
+    int status = 0;     // kRefused: the HTTP status to answer with
+    bool form = false;  // the head says the body is a form (IsFormType)
 };
 
+// A Content-Type of a form-encoded body.
+bool IsFormType(std::string_view content_type);
+
 Framing FrameRequest(std::string_view bytes, size_t max_head_bytes, size_t max_body_bytes);
+
+// Header names compare without regard to case.
+bool SameHeaderName(std::string_view a, std::string_view b);
+
+// A whole request (as framed above) without its header lines called `name`,
+// whose values (trimmed) go to `values`; false, with nothing written, when
+// it has none.
+bool TakeHeader(std::string_view request, std::string_view name, std::string* without,
+                std::vector<std::string>* values);
 
 }  // namespace pellumo::server

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "server/http/byte_ranges.h"
 #include "server/http/query.h"
 
 namespace pellumo::server {
@@ -23,10 +24,34 @@ std::string Page(const std::string& title, const std::string& lang, const std::s
            "</body>\n</html>\n";
 }
 
-void SendHtml(httplib::Response& res, const std::string& html) {
+void SendHtml(const httplib::Request& req, httplib::Response& res, const std::string& html) {
+    constexpr const char* kType = "text/html; charset=utf-8";
     res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    // Instead of the server's "no-store", not besides it.
+    res.headers.erase("Cache-Control");
     res.set_header("Cache-Control", "public, max-age=3600");
-    res.set_content(html, "text/html; charset=utf-8");
+    res.set_header("Accept-Ranges", "bytes");
+    // A range is for GET alone; a page has no validator an If-Range could
+    // match, and two Range headers are no range at all.
+    const RangeChoice range = req.method == "GET" && !req.has_header("If-Range") &&
+                                      req.get_header_value_count("Range") == 1
+                                  ? ChooseRange(req.get_header_value("Range"), html.size())
+                                  : RangeChoice{};
+    switch (range.kind) {
+        case RangeChoice::Kind::kWhole:
+            res.set_content(html, kType);
+            break;
+        case RangeChoice::Kind::kPart:
+            res.status = 206;
+            res.set_header("Content-Range", ContentRange(range, html.size()));
+            res.set_content(html.substr(range.first, range.length), kType);
+            break;
+        case RangeChoice::Kind::kUnsatisfiable:
+            res.status = 416;
+            res.set_header("Content-Range", ContentRange(range, html.size()));
+            res.set_content("Failed: no such part of the page", "text/plain; charset=utf-8");
+            break;
+    }
 }
 
 }  // namespace
@@ -138,11 +163,11 @@ time on it.</li>
 }
 
 void WebPages::Register(httplib::Server& http) {
-    http.Get("/", [this](const httplib::Request&, httplib::Response& res) {
-        SendHtml(res, HomePage());
+    http.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+        SendHtml(req, res, HomePage());
     });
-    http.Get("/help/kenbo-index.htm", [this](const httplib::Request&, httplib::Response& res) {
-        SendHtml(res, HelpPage());
+    http.Get("/help/kenbo-index.htm", [this](const httplib::Request& req, httplib::Response& res) {
+        SendHtml(req, res, HelpPage());
     });
     http.Get("/help/", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("/help/kenbo-index.htm");

@@ -3,9 +3,12 @@
 #include <httplib.h>
 
 #include "common/base64.h"
+<<<<<<< HEAD
 #include "common/md5.h"
 #include "rules/move_record.h"
 #include "server/base/server_log.h"
+=======
+>>>>>>> main
 #include "server/base/validation.h"
 #include "server/http/http_server.h"
 
@@ -14,7 +17,7 @@ namespace pellumo::server {
 namespace {
 
 Reply Refused(std::string_view why, int status = 400) {
-    return Reply{status, "Failed: " + std::string(why)};
+    return Reply{status, std::string(common::kReplyFailed) + ": " + std::string(why)};
 }
 
 Reply StorageFailed() {
@@ -52,6 +55,7 @@ std::string NameRefusal(NameProblem problem) {
 
 }  // namespace
 
+<<<<<<< HEAD
 RecordCheck CheckMoveRecord(const Query& q, const BoardSpec& board, const BoardSpec& best_time,
                             int64_t score) {
     // The record is an optional key after the request's last one: a game
@@ -84,12 +88,13 @@ std::string TableBaseName(std::string_view product) {
     return base;
 }
 
+=======
+>>>>>>> main
 ScoreCatalogue ScoreCatalogue::ForProduct(std::string_view product) {
-    const std::string base = TableBaseName(product);
     ScoreCatalogue c;
-    c.best_time = {base + "_TB_1", true};
-    c.completion = {base + "_TB_2", false};
-    c.deals = {base + "_TB_3", true};
+    c.best_time = {common::ScoreTableName(product, common::kBestTimeTable), true};
+    c.completion = {common::ScoreTableName(product, common::kCompletionTable), false};
+    c.deals = {common::ScoreTableName(product, common::kDealTable), true};
     return c;
 }
 
@@ -108,15 +113,15 @@ ScoreService::ScoreService(Storage& storage, ScoreCatalogue catalogue, std::stri
       random_(std::move(random)) {}
 
 void ScoreService::Register(httplib::Server& http) {
-    http.Get("/vanta_score_php/uAddScore.php",
+    http.Get(std::string(common::kAddScorePage),
              QueryHandler([this](const Query& q) { return AddScore(q); }));
-    http.Get("/vanta_score_php/uAddGame.php",
+    http.Get(std::string(common::kAddGamePage),
              QueryHandler([this](const Query& q) { return AddGame(q); }));
-    http.Get("/vanta_score_php/uGetScore.php",
+    http.Get(std::string(common::kGetScorePage),
              QueryHandler([this](const Query& q) { return GetScore(q); }));
-    http.Get("/vanta_score_php/uGetTopScores.php",
+    http.Get(std::string(common::kGetTopScoresPage),
              QueryHandler([this](const Query& q) { return GetTopScores(q); }));
-    http.Get("/vanta_score_php/uGetGame.php",
+    http.Get(std::string(common::kGetGamePage),
              QueryHandler([this](const Query& q) { return GetGame(q); }));
 }
 
@@ -129,10 +134,7 @@ bool ScoreService::SignatureMatches(std::string_view name, std::string_view scor
     // plays counted once per player, deal and time).
     auto given = NormaliseMd5Hex(hash);
     if (!given) return false;
-    std::string text;
-    text.reserve(name.size() + score.size() + score_key_.size());
-    text.append(name).append(score).append(score_key_);
-    return DigestEquals(common::Md5Hex(text), *given);
+    return DigestEquals(common::ScoreSignature(name, score, score_key_), *given);
 }
 
 // The leaderboard named by "tb", whose "order" must say which way it ranks.
@@ -148,11 +150,11 @@ const BoardSpec* ScoreService::OrderedLeaderboard(const Query& q, Reply* refusal
         return nullptr;
     }
     const auto order = FormField(q, "order", 8);
-    if (!order || (*order != "ASC" && *order != "DESC")) {
+    if (!order || (*order != common::kLowerFirst && *order != common::kHigherFirst)) {
         *refusal = Refused(MissingOrBad("order"));
         return nullptr;
     }
-    if ((*order == "ASC") != board->lower_is_better) {
+    if ((*order == common::kLowerFirst) != board->lower_is_better) {
         *refusal = Refused("order does not match the table");
         return nullptr;
     }
@@ -209,7 +211,7 @@ Reply ScoreService::AddGame(const Query& q) {
     if (!table) return Refused(MissingOrBad("tb"));
     if (*table != catalogue_.deals.name) return Refused("unknown table");
     const auto order = FormField(q, "order", 8);
-    if (!order || *order != "ASC") return Refused(MissingOrBad("order"));
+    if (!order || *order != common::kLowerFirst) return Refused(MissingOrBad("order"));
     const auto name = FormField(q, "name", 8192);
     if (!name) return Refused(MissingOrBad("name"));
     if (auto problem = CheckPlayerName(*name); problem != NameProblem::kOk) {

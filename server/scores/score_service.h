@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/score_protocol.h"
 #include "server/base/clock.h"
 #include "server/http/query.h"
 #include "server/http/service_module.h"
@@ -12,11 +13,11 @@
 
 namespace pellumo::server {
 
-inline constexpr std::string_view kSucceeded = "_kolt_succeeded_";
+inline constexpr std::string_view kSucceeded = common::kScoreSucceeded;
 inline constexpr int64_t kPageRows = 10;
 
-// The score tables of one product, named the way the game names them:
-// "<product without blanks and without 'Free'>_TB_<kind>".
+// The score tables of one product, named the way the game names them
+// (common::ScoreTableName).
 struct ScoreCatalogue {
     BoardSpec best_time;   // kind 1, lower is better
     BoardSpec completion;  // kind 2, higher is better
@@ -27,6 +28,7 @@ struct ScoreCatalogue {
     const BoardSpec* Leaderboard(std::string_view table) const;
 };
 
+<<<<<<< HEAD
 std::string TableBaseName(std::string_view product);
 
 // What the optional move record of a submission came to.
@@ -41,8 +43,10 @@ struct RecordCheck {
 RecordCheck CheckMoveRecord(const Query& q, const BoardSpec& board, const BoardSpec& best_time,
                             int64_t score);
 
+=======
+>>>>>>> main
 // The score centre: uAddScore, uAddGame, uGetScore, uGetTopScores, uGetGame
-// under /vanta_score_php/.
+// (common/score_protocol.h).
 class ScoreService final : public ServiceModule {
   public:
     ScoreService(Storage& storage, ScoreCatalogue catalogue, std::string score_key, Clock clock,

@@ -377,7 +377,7 @@ void MyScoreCenter::ResetRankScore(int k) {
 }
 
 std::string MyScoreCenter::GetVantaTable(int kind) const {
-    return VantaTableName(config_.productName, kind);
+    return common::ScoreTableName(config_.productName, kind);
 }
 
 std::string MyScoreCenter::Md5Sum(const std::string& strToEncrypt) {

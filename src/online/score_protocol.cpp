@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
-#include "common/md5.h"
 #include "common/text.h"
 
 namespace pellumo::online {
 
 std::string_view TimeWord(int period) {
     return kTimeWords[period >= 0 && period < 3 ? period : 0];
-}
-
-std::string VantaTableName(std::string_view productName, int kind) {
-    std::string name;
-    for (char c : productName)
-        if (c != ' ') name += c;
-    for (size_t at; (at = name.find("Free")) != std::string::npos;) name.erase(at, 4);
-    return name + "_TB_" + std::to_string(kind);
 }
 
 std::string FormEscape(std::string_view value) {
@@ -41,14 +32,11 @@ std::string FormEscape(std::string_view value) {
 }
 
 std::string SubmissionHash(std::string_view name, int64_t score, std::string_view privateKey) {
-    std::string text(name);
-    text += std::to_string(score);
-    text += privateKey;
-    return common::Md5Hex(text);
+    return common::ScoreSignature(name, std::to_string(score), privateKey);
 }
 
 const char* TableOrder(int kind) {
-    return kind == _MyScoreCenterBestTime ? "ASC" : "DESC";
+    return kind == _MyScoreCenterBestTime ? common::kLowerFirst : common::kHigherFirst;
 }
 
 std::string AddScoreQuery(const Signer& s, const char* order, int64_t score, int kind) {
@@ -81,7 +69,7 @@ std::string GetGameQuery(std::string_view table) {
 }
 
 bool IsReplyGood(bool transferOk, std::string_view body) {
-    return transferOk && body.find("Failed") == std::string_view::npos;
+    return transferOk && body.find(common::kReplyFailed) == std::string_view::npos;
 }
 
 std::optional<int32_t> ParseInt32(std::string_view text) {

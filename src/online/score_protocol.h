@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/score_protocol.h"
+
 namespace pellumo::online {
 
 // A 64-bit time or count as the 32-bit settings and requests carry it.
@@ -18,9 +20,9 @@ inline int32_t ClampToInt32(int64_t v) {
 
 enum TableViewType : int32_t {
     _LocalUserScore = 0,
-    _MyScoreCenterBestTime = 1,
-    _MyScoreCenterCompletion = 2,
-    _MyScoreCenterGame = 3,
+    _MyScoreCenterBestTime = common::kBestTimeTable,
+    _MyScoreCenterCompletion = common::kCompletionTable,
+    _MyScoreCenterGame = common::kDealTable,
 };
 
 enum ScoreTimeType : int32_t {
@@ -30,28 +32,25 @@ enum ScoreTimeType : int32_t {
 };
 
 // `strTime`: the period words on the wire, by `ScoreTimeType`.
-inline constexpr const char* kTimeWords[3] = {"alltime", "weekly", "daily"};
+inline constexpr const auto& kTimeWords = common::kPeriodWords;
 // The period word, all time for anything out of range.
 std::string_view TimeWord(int period);
 
-// "_kolt_succeeded_", the server's success marker.
-inline constexpr std::string_view kSucceeded = "_kolt_succeeded_";
+// The server's success marker.
+inline constexpr std::string_view kSucceeded = common::kScoreSucceeded;
 
 // The paths under the server's base address, each ending in "?".
-inline constexpr std::string_view kTopScoresPath = "/vanta_score_php/uGetTopScores.php?";
-inline constexpr std::string_view kAddScorePath = "/vanta_score_php/uAddScore.php?";
-inline constexpr std::string_view kAddGamePath = "/vanta_score_php/uAddGame.php?";
-inline constexpr std::string_view kGetScorePath = "/vanta_score_php/uGetScore.php?";
-inline constexpr std::string_view kGetGamePath = "/vanta_score_php/uGetGame.php?";
-
-// `GetVantaTable`: the catalogue name without blanks and without "Free",
-// "_TB_" and the kind: "AlphaTiles_TB_1" for "Alpha Tiles Free".
-std::string VantaTableName(std::string_view productName, int kind);
+inline const std::string kTopScoresPath = std::string(common::kGetTopScoresPage) + "?";
+inline const std::string kAddScorePath = std::string(common::kAddScorePage) + "?";
+inline const std::string kAddGamePath = std::string(common::kAddGamePage) + "?";
+inline const std::string kGetScorePath = std::string(common::kGetScorePage) + "?";
+inline const std::string kGetGamePath = std::string(common::kGetGamePage) + "?";
 
 // A value as form data: UTF-8 bytes percent-encoded, a blank as '+'.
 std::string FormEscape(std::string_view value);
 
-// `Md5Sum` of name (unescaped), score in decimal and the private key.
+// `Md5Sum` of name (unescaped), score in decimal and the private key
+// (common::ScoreSignature).
 std::string SubmissionHash(std::string_view name, int64_t score, std::string_view privateKey);
 
 // "ASC" for the best-time table (lower is better), "DESC" for the others.
@@ -72,7 +71,8 @@ std::string GetTopScoresQuery(std::string_view table, const char* order, int fro
                               std::string_view name);
 std::string GetGameQuery(std::string_view table);
 
-// `IsWWWResultGood`: the transfer finished and the body holds no "Failed".
+// `IsWWWResultGood`: the transfer finished and the body holds no
+// common::kReplyFailed.
 bool IsReplyGood(bool transferOk, std::string_view body);
 
 // The value of a uGetScore reply: -1 for a failed one; 0 when the body has

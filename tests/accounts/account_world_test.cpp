@@ -78,11 +78,12 @@ class AccountWorld : public ::testing::Test {
     }
     // Frames in real time until every answer is in.
     void Settle() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do {
-            world_->Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        } while (http_->Busy() && std::chrono::steady_clock::now() < end);
+        testing::WaitFor(
+            [&] {
+                world_->Frame();
+                return !http_->Busy();
+            },
+            std::chrono::seconds(10), std::chrono::milliseconds(2));
         world_->Frame();
         world_->Frame();
     }

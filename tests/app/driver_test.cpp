@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "support/wait_for.h"
 #include "ui/main_camera_controller.h"
 
 namespace fs = std::filesystem;
@@ -247,7 +248,7 @@ TEST(DriverScores, NamesBeyondTheLanguageFilesAreDrawn) {
     const int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     std::thread thread([&server] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testing::WaitFor([&] { return server.is_running(); }));
 
     const fs::path dir =
         fs::temp_directory_path() / ("pellumo-driver-scores-" + std::to_string(::getpid()));

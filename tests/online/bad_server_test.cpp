@@ -49,7 +49,7 @@ class BadServer : public ::testing::Test {
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(testing::WaitFor([&] { return server_.is_running(); }));
         // A short time-out, so that a server that never answers costs 2 s.
         http_ = platform::MakeCurlHttpClient(2);
         services::ServicesConfig config;

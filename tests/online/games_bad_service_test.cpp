@@ -42,7 +42,7 @@ class BadGamesService : public ::testing::Test {
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(testing::WaitFor([&] { return server_.is_running(); }));
         http_ = platform::MakeCurlHttpClient(5);
     }
     void TearDown() override {

@@ -7,9 +7,9 @@ namespace pellumo::online {
 namespace {
 
 TEST(ScoreProtocol, TableNamesDropBlanksAndFree) {
-    EXPECT_EQ(VantaTableName("Alpha Tiles Free", 1), "AlphaTiles_TB_1");
-    EXPECT_EQ(VantaTableName("Pellumo", 3), "Pellumo_TB_3");
-    EXPECT_EQ(VantaTableName("FreeFree Go", 2), "Go_TB_2");
+    EXPECT_EQ(common::ScoreTableName("Alpha Tiles Free", 1), "AlphaTiles_TB_1");
+    EXPECT_EQ(common::ScoreTableName("Pellumo", 3), "Pellumo_TB_3");
+    EXPECT_EQ(common::ScoreTableName("FreeFree Go", 2), "Go_TB_2");
 }
 
 TEST(ScoreProtocol, FormEscapesOnlyTheName) {

@@ -5,22 +5,32 @@
 # answers from the installed paths with the secrets the package made, and a
 # purge leaves nothing behind.
 #
-#   deb_test.sh SOURCE_DIR JOBS
+#   deb_test.sh SOURCE_DIR JOBS [KEPT_DIR]
+#
+# With KEPT_DIR the packages are built there, and the Release build behind
+# them is kept for the next run, which then compiles only what changed.
 set -euo pipefail
 src=$(cd "$1" && pwd)
 jobs=${2:-4}
+kept=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/play.sh"
 tmp=$(mktemp -d)
 server=""
 trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$tmp"' EXIT
 
-"$src/scripts/build-deb" "$tmp/deb" "$jobs" >"$tmp/build-deb.log" 2>&1 || {
+debs=$tmp/deb
+incremental=()
+if [ -n "$kept" ]; then
+  debs=$kept
+  incremental=(--incremental)
+fi
+"$src/scripts/build-deb" "$debs" "$jobs" "${incremental[@]}" >"$tmp/build-deb.log" 2>&1 || {
   cat "$tmp/build-deb.log" >&2
   exit 1
 }
-game_deb=$(ls "$tmp"/deb/pellumo_*.deb)
-server_deb=$(ls "$tmp"/deb/pellumo-server_*.deb)
+game_deb=$(ls "$debs"/pellumo_*.deb)
+server_deb=$(ls "$debs"/pellumo-server_*.deb)
 dpkg-deb -f "$game_deb" Depends | grep -q "libsdl2-2.0-0"
 dpkg-deb -f "$server_deb" Depends | grep -q "libsqlite3-0"
 

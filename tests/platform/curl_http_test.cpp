@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait_for.h"
+
 namespace pellumo::platform {
 namespace {
 
@@ -23,7 +25,7 @@ class CurlHttp : public ::testing::Test {
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(testing::WaitFor([&] { return server.is_running(); }));
         http = MakeCurlHttpClient();
     }
     void TearDown() override {
@@ -44,11 +46,13 @@ class CurlHttp : public ::testing::Test {
     // Polls, as frames do, until nothing is in flight. The deadline only
     // guards against a hang: it is past the client's own 30 s limit.
     void PollUntilIdle() {
-        const auto giveUp = std::chrono::steady_clock::now() + 60s;
-        while (http->Busy() && std::chrono::steady_clock::now() < giveUp) {
-            http->Poll();
-            std::this_thread::sleep_for(1ms);
-        }
+        testing::WaitFor(
+            [&] {
+                if (!http->Busy()) return true;
+                http->Poll();
+                return false;
+            },
+            60s, 1ms);
         ASSERT_FALSE(http->Busy());
     }
 

@@ -737,12 +737,25 @@ TEST_F(AccountTest, AnOversizedOrBrokenFormIsRefusedAndStoresNothing) {
     const std::string big =
         "username=huge&email=h%40example.com&password=" + std::string(100 * 1024, 'x') +
         "&secure=" + kSecret;
-    EXPECT_EQ(PostBody(kRegister, big).status, 413);
+    const Answer too_big = PostBody(kRegister, big);
+    EXPECT_EQ(too_big.status, 413);
+    EXPECT_EQ(too_big.body, "Request refused");  // shown as it stands: a language file's key
     EXPECT_EQ(PostBody(kRegister, "username=a&username=b&secure=x").status, 400);
     EXPECT_EQ(PostBody(kRegister, "username=%zz").status, 400);
-    // A password beyond 1024 bytes within the form limit.
-    EXPECT_EQ(Register("Huge", "h@example.com", std::string(2000, 'x')).body,
-              "Password is too long");
+    httplib::Client client("127.0.0.1", app_->port());
+    const auto multipart = client.Post(
+        kRegister, "--b\r\nContent-Disposition: form-data; name=\"username\"\r\n\r\nx\r\n--b--\r\n",
+        "multipart/form-data; boundary=b");
+    ASSERT_TRUE(multipart);
+    EXPECT_EQ(multipart->status, 400);
+    EXPECT_EQ(multipart->body, "Request refused");
+    // A password beyond 1024 bytes within the form limit, in forms of 2 and
+    // of 20 KB: the limit is the body limit, not the HTTP library's 8 KiB.
+    for (const size_t length : {2000, 20000}) {
+        EXPECT_EQ(Register("Huge", "h@example.com", std::string(length, 'x')).body,
+                  "Password is too long")
+            << length;
+    }
     EXPECT_EQ(Accounts(), 0);
 }
 

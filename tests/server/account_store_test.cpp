@@ -16,6 +16,7 @@
 #include "server/stores/memory/memory_account_store.h"
 #include "server/stores/postgres/pg_account_store.h"
 #include "server/stores/sqlite/sqlite_account_store.h"
+#include "servers/postgres_suites.h"
 #include "servers/test_backend.h"
 
 namespace pellumo::server {
@@ -268,8 +269,10 @@ TEST(PostgresAccountStore, OneNameOneAccountUnderFiftyRegistrationsFromTwoProces
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, AccountStoreTest,
-                         ::testing::Values("memory", "sqlite", "postgres"),
+                         ::testing::ValuesIn(testing::BackendsHere({"memory", "sqlite",
+                                                                    "postgres"})),
                          [](const auto& info) { return info.param; });
+const bool kAccountsSaysSkipped = testing::SaySkippedWithoutPostgres("AccountStoreTest");
 
 // Tries that arrive together, from real threads. On PostgreSQL two services
 // on two pools are two server processes on one database; a SQLite file is
@@ -444,8 +447,10 @@ TEST_P(ParallelTriesTest, CodeMailsAskedForAtOnceStayWithinBothMailLimits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ParallelTriesTest,
-                         ::testing::Values("memory", "sqlite", "postgres"),
+                         ::testing::ValuesIn(testing::BackendsHere({"memory", "sqlite",
+                                                                    "postgres"})),
                          [](const auto& info) { return info.param; });
+const bool kTriesSaysSkipped = testing::SaySkippedWithoutPostgres("ParallelTriesTest");
 
 // The service over the in-memory store, called as the HTTP layer calls it.
 class AccountRulesTest : public ::testing::Test {

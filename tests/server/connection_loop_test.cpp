@@ -6,7 +6,9 @@
 #include "server/http/connection_loop.h"
 
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/loopback_client.h"
+#include "tests/support/wait_for.h"
 
 namespace pellumo::server {
 namespace {
@@ -29,6 +32,7 @@ using pellumo::testing::ClosedByServer;
 using pellumo::testing::ConnectFrom;
 using pellumo::testing::ReadAnswer;
 using pellumo::testing::SendAll;
+using pellumo::testing::WaitFor;
 using Steady = std::chrono::steady_clock;
 
 std::string Get(const std::string& path) {
@@ -68,6 +72,12 @@ std::string ReadBytes(int fd, size_t size, double seconds) {
         got.append(buffer, size_t(n));
     }
     return got;
+}
+
+// Bytes sent on `fd` that the peer's socket has not taken yet.
+int UnsentBytes(int fd) {
+    int queued = -1;
+    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
 }
 
 // Holds back the requests for /wait... until the test lets each one go.
@@ -123,19 +133,20 @@ class ConnectionLoopTest : public ::testing::Test {
     }
     Answer Handle(const std::string& request) {
         const std::string path = request.substr(4, request.find(' ', 4) - 4);
-        if (path == "/big") return {AnswerWith(big_), false};
+        if (path == "/big") {
+            ++big_taken_;
+            return {AnswerWith(big_), false};
+        }
         if (path.rfind("/wait", 0) == 0) gate_.Pass();
         return {AnswerWith(path), false};
     }
-    // True once the loop's Run() has returned, within `seconds`.
-    bool Returned(double seconds) {
-        const auto deadline = Steady::now() + std::chrono::duration<double>(seconds);
-        while (!returned_ && Steady::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return returned_;
+    // True once the loop's Run() has returned.
+    bool Returned() {
+        return WaitFor([&] { return returned_.load(); });
     }
 
-    std::string big_;  // the answer to /big
+    std::string big_;                // the answer to /big
+    std::atomic<int> big_taken_{0};  // requests for /big a worker has taken
     Gate gate_;
     std::unique_ptr<ConnectionLoop> loop_;
     std::thread runner_;
@@ -152,7 +163,7 @@ TEST_F(ConnectionLoopTest, ABigAnswerLeavesTheWorkerFreeAndReachesASlowReaderWho
     const int slow = Open("127.0.0.2", 4096);
     ASSERT_GE(slow, 0);
     SendAll(slow, Get("/big"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitFor([&] { return big_taken_ > 0; }));
 
     // While the slow client has not read a byte, the one worker serves others.
     const int other = Open("127.0.0.3");
@@ -197,23 +208,20 @@ TEST_F(ConnectionLoopTest, AClientThatGoesBeforeItsAnswerFreesItsPlace) {
             const linger now{1, 0};
             setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
         }
+        // On loopback the FIN (or RST) has reached the server when close()
+        // returns: the client is gone before the worker answers.
         ::close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         gate_.Release();
 
         // The one place from this address is free again, and the worker too.
-        std::string answer;
-        const auto deadline = Steady::now() + std::chrono::seconds(10);
-        while (answer != AnswerWith("/next") && Steady::now() < deadline) {
-            const int next = ConnectFrom("127.0.0.2", loop_->port());
-            ASSERT_GE(next, 0);
-            SendAll(next, Get("/next"));
-            answer = ReadAnswer(next, 5);
-            ::close(next);
-            if (answer != AnswerWith("/next"))
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        EXPECT_EQ(answer, AnswerWith("/next")) << c.what;
+        ASSERT_TRUE(WaitFor([&] { return loop_->open_connections() == 0; })) << c.what;
+        const int next = ConnectFrom("127.0.0.2", loop_->port());
+        ASSERT_GE(next, 0);
+        SendAll(next, Get("/next"));
+        EXPECT_EQ(ReadAnswer(next, 10), AnswerWith("/next")) << c.what;
+        ::close(next);
+        // And the probe's own place, before the next case takes it.
+        ASSERT_TRUE(WaitFor([&] { return loop_->open_connections() == 0; })) << c.what;
     }
 }
 
@@ -234,7 +242,8 @@ TEST_F(ConnectionLoopTest, RequestsThatArriveDuringAnAnswerAreAnsweredInOrder) {
     SendAll(early, Get("/wait"));
     ASSERT_TRUE(gate_.WaitEntered(1));
     SendAll(early, Get("/then"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Nothing of it is left on the client's side: it is in the server's socket.
+    ASSERT_TRUE(WaitFor([&] { return UnsentBytes(early) == 0; }));
     gate_.Release();
     const std::string both = AnswerWith("/wait") + AnswerWith("/then");
     EXPECT_EQ(ReadBytes(early, both.size(), 10), both);
@@ -261,7 +270,7 @@ TEST_F(ConnectionLoopTest, StopAnswersTheRequestBeingServedAndClosesTheRest) {
     gate_.Release();
     EXPECT_EQ(ReadAnswer(busy, 10), AnswerWith("/wait"));
     EXPECT_TRUE(ClosedByServer(busy, 5000));
-    EXPECT_TRUE(Returned(5));
+    EXPECT_TRUE(Returned());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "server/stores/postgres/pg_games_store.h"
 #include "server/stores/sqlite/sqlite_games_store.h"
+#include "servers/postgres_suites.h"
 #include "servers/test_backend.h"
 
 namespace pellumo::server {
@@ -151,8 +152,10 @@ TEST_P(GamesStoreTest, SubmissionsAtOnceEndWithTheBestValue) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, GamesStoreTest, ::testing::Values("sqlite", "postgres"),
+INSTANTIATE_TEST_SUITE_P(Stores, GamesStoreTest,
+                         ::testing::ValuesIn(testing::BackendsHere({"sqlite", "postgres"})),
                          [](const auto& info) { return info.param; });
+const bool kGamesSaysSkipped = testing::SaySkippedWithoutPostgres("GamesStoreTest");
 
 }  // namespace
 }  // namespace pellumo::server

@@ -11,8 +11,10 @@
 #include <random>
 #include <thread>
 
+#include "servers/postgres_suites.h"
 #include "servers/test_backend.h"
 #include "store_contracts.h"
+#include "support/wait_for.h"
 
 namespace pellumo::server {
 namespace {
@@ -31,7 +33,9 @@ std::vector<ScoreRowsFactory> PostgresRows() {
 
 INSTANTIATE_TEST_SUITE_P(Postgres, ScoreRowsContract, ::testing::ValuesIn(PostgresRows()),
                          ContractName<ScoreRows>);
+// Without PostgreSQL the instance above holds no test: one says so instead.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ScoreRowsContract);
+const bool kContractSaysSkipped = testing::SaySkippedWithoutPostgres("ScoreRowsContract");
 
 // Two pools on one fresh database, as two server processes have.
 struct TwoPools {
@@ -75,9 +79,7 @@ TEST(PostgresPool, ConnectionsTheServerClosedWhileIdleAreReplacedBeforeUse) {
                     ->Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
                            "datname = current_database() AND pid <> pg_backend_pid()")
                     .ok());
-    for (int i = 0; i < 500 && admin->Exec(others).Int(0, 0) > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(admin->Exec(others).Int(0, 0), 0);
+    ASSERT_TRUE(testing::WaitFor([&] { return admin->Exec(others).Int(0, 0) == 0; }));
     for (int i = 0; i < 3; ++i) {
         pg::Result one = pool->RunAtomic("SELECT 1", {});
         EXPECT_TRUE(one.ok()) << i << ": " << one.Error();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "servers/test_servers.h"
+#include "support/wait_for.h"
 
 namespace pellumo::server {
 namespace {
@@ -98,12 +99,12 @@ TEST(RedisClientTest, RepliesLoginAndARestartedRedis) {
     // The pooled connections die with Redis; after a restart the client
     // connects and logs in again by itself.
     ASSERT_TRUE(redis->Restart(&start_error)) << start_error.message;
-    bool answered = false;
-    for (int attempt = 0; attempt < 200 && !answered; ++attempt) {
-        answered = client.Run({"GET", "shared"}, &reply, &error);
-        if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(answered) << error;
+    ASSERT_TRUE(testing::WaitFor(
+        [&] {
+            return client.Run({"GET", "shared"}, &reply, &error);
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(20)))
+        << error;
     EXPECT_EQ(reply.type, RedisValue::Type::kNil);
 
     options.password = "wrong-password-1234";

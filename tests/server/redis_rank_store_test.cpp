@@ -12,12 +12,14 @@
 
 #include "server/store_contracts.h"
 #include "servers/test_servers.h"
+#include "support/wait_for.h"
 
 namespace pellumo::server {
 namespace {
 
 using testing::RedisServer;
 using testing::ServerStartError;
+using testing::WaitFor;
 
 constexpr int64_t kTwo53 = int64_t(1) << 53;
 
@@ -27,18 +29,6 @@ RedisRankOptions OptionsFor(const RedisServer& redis, int lease_ms = 5000) {
     options.redis.password = redis.password();
     options.lease_ms = lease_ms;
     return options;
-}
-
-// Waits for a condition, not for a time; fails after `seconds`.
-bool WaitFor(const std::function<bool()>& condition, double seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(seconds));
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
 }
 
 class RedisRankStoreTest : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "server/server_app.h"
 #include "servers/test_backend.h"
 #include "support/won_games.h"
+#include "tests/support/loopback_client.h"
 
 namespace pellumo::server {
 namespace {
@@ -150,13 +151,13 @@ class ServerTest : public ::testing::Test {
         Start();
     }
 
-    httplib::Result Fetch(const std::string& target) {
+    httplib::Result Fetch(const std::string& target, const httplib::Headers& headers = {}) {
         httplib::Client client("127.0.0.1", app_->port());
         // Generous: under the sanitizers and a loaded machine a stress test can
         // wait long for its turn, and a lost answer would read as a lost score.
         client.set_read_timeout(60, 0);
         client.set_url_encode(false);  // the targets are escaped as the game escapes them
-        return client.Get(target.c_str());
+        return client.Get(target.c_str(), headers);
     }
     std::string Body(const std::string& target) {
         auto res = Fetch(target);
@@ -616,6 +617,170 @@ TEST_F(ServerTest, ServesTheMakersPages) {
     EXPECT_NE(missing->body.find("Failed"), std::string::npos);
 }
 
+TEST_F(ServerTest, AHeadRequestToTheProtocolChangesNothing) {
+    {
+        std::lock_guard lock(digits_mutex_);
+        digits_ = {"0000000001"};
+    }
+    httplib::Client client("127.0.0.1", app_->port());
+    client.set_url_encode(false);
+    const std::string targets[] = {
+        AddScoreTarget(kBest, "ASC", "alice", "250000", "yes"),
+        AddGameTarget("alice", 300000,
+                      common::Base64Encode(common::FormatDealText(ShuffledDeal(1)))),
+        std::string("/gas_php/register_guestuser.php?platform=Android&secure=") + kSecret +
+            "&app=Pellumo",
+        std::string("/vanta_score_php/uGetTopScores.php?tb=") + kBest +
+            "&order=ASC&fromindex=0&timeflag=alltime&name=alice",
+    };
+    for (const std::string& target : targets) {
+        auto res = client.Head(target.c_str());
+        ASSERT_TRUE(res) << target;
+        EXPECT_EQ(res->status, 405) << target;
+        EXPECT_EQ(res->get_header_value("Allow"), "GET") << target;
+    }
+    EXPECT_EQ(Score(kBest, "alice"), "_kolt_succeeded_0");
+    EXPECT_EQ(app_->storage().Scores().ResultCount(BoardSpec{kBest, true}), 0);
+    EXPECT_NE(GetGame().find("Failed"), std::string::npos);  // no deal stored
+    EXPECT_EQ(Body(targets[2]), "guest0000000001");          // the name was not taken
+    // The pages and the health check still answer HEAD.
+    for (const char* page : {"/", "/help/kenbo-index.htm", "/health"}) {
+        auto res = client.Head(page);
+        ASSERT_TRUE(res) << page;
+        EXPECT_EQ(res->status, 200) << page;
+    }
+}
+
+TEST_F(ServerTest, AHeadWithoutOneHostOrWithABareCarriageReturnIsRefused) {
+    struct Case {
+        std::string head;
+        const char* status_line;
+    };
+    const Case cases[] = {
+        {"GET /health HTTP/1.1\r\n\r\n", "HTTP/1.1 400"},
+        {"GET /health HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.1 400"},
+        {"GET /health HTTP/1.1\r\nHost: a\rX-Other: b\r\n\r\n", "HTTP/1.1 400"},
+        {"GET /health HTTP/1.1\r\nHost: a\r\nX-Other: b\r\r\n\r\n", "HTTP/1.1 400"},
+        {"GET /health HTTP/1.0\r\n\r\n", "HTTP/1.1 200"},  // before Host was asked for
+        {"GET /health HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 200"},
+    };
+    for (const Case& c : cases) {
+        const int fd = pellumo::testing::ConnectFrom("127.0.0.1", app_->port());
+        ASSERT_GE(fd, 0);
+        pellumo::testing::SendAll(fd, c.head);
+        const std::string answer = pellumo::testing::ReadAnswer(fd, 20);
+        ::close(fd);
+        EXPECT_EQ(answer.rfind(c.status_line, 0), 0u) << c.head << answer;
+    }
+}
+
+TEST_F(ServerTest, EachAnswerSaysOnceHowLongItMayBeKept) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/help/kenbo-index.htm", "public, max-age=3600"},
+        {"/", "public, max-age=3600"},
+        {"/health", "no-store"},
+        {"/vanta_score_php/uGetScore.php?tb=Pellumo_TB_1&name=a&timeflag=alltime", "no-store"},
+    };
+    for (const auto& [target, cache] : cases) {
+        auto res = Fetch(target);
+        ASSERT_TRUE(res) << target;
+        EXPECT_EQ(res->get_header_value_count("Cache-Control"), 1u) << target;
+        EXPECT_EQ(res->get_header_value("Cache-Control"), cache) << target;
+    }
+}
+
+// What a Range header of `count` copies of `spec` asks for.
+std::string ManyRanges(const std::string& spec, int count) {
+    std::string value = "bytes=" + spec;
+    for (int i = 1; i < count; ++i) value += "," + spec;
+    return value;
+}
+
+TEST_F(ServerTest, APageSendsAtMostOnePartHoweverManyRangesAreAsked) {
+    for (const std::string& page : {std::string("/help/kenbo-index.htm"), std::string("/")}) {
+        const std::string whole = Body(page);
+        const size_t n = whole.size();
+        ASSERT_GT(n, 100u) << page;
+        const std::string of_n = "/" + std::to_string(n);
+        struct Case {
+            httplib::Headers headers;
+            int status;
+            std::string content_range;  // empty: none
+            std::string body;
+        };
+        const Case cases[] = {
+            {{{"Range", "bytes=0-3"}}, 206, "bytes 0-3" + of_n, whole.substr(0, 4)},
+            {{{"Range", "bytes=-5"}},
+             206,
+             "bytes " + std::to_string(n - 5) + "-" + std::to_string(n - 1) + of_n,
+             whole.substr(n - 5)},
+            {{{"Range", "bytes=10-"}},
+             206,
+             "bytes 10-" + std::to_string(n - 1) + of_n,
+             whole.substr(10)},
+            // Overlapping and touching ranges make one part, sent once.
+            {{{"Range", "bytes=4-9, 0-3 ,2-5"}}, 206, "bytes 0-9" + of_n, whole.substr(0, 10)},
+            {{{"Range", ManyRanges("0-", 2700)}},
+             206,
+             "bytes 0-" + std::to_string(n - 1) + of_n,
+             whole},
+            // Beyond the end: nothing to send, and the page's own length.
+            {{{"Range", "bytes=" + std::to_string(n) + "-"}}, 416, "bytes *" + of_n, ""},
+            {{{"Range", ManyRanges(std::to_string(n + 7) + "-", 50)}}, 416, "bytes *" + of_n, ""},
+            // Separate parts, or no range that can be read: the whole page.
+            {{{"Range", "bytes=0-3,10-12"}}, 200, "", whole},
+            {{{"Range", ManyRanges("0-0,2-2", 1000)}}, 200, "", whole},
+            {{{"Range", "bytes=5-2"}}, 200, "", whole},
+            {{{"Range", "bytes=abc"}}, 200, "", whole},
+            {{{"Range", "bytes="}}, 200, "", whole},
+            {{{"Range", "lines=0-3"}}, 200, "", whole},
+            {{{"Range", "bytes=0-3"}, {"Range", "bytes=0-3"}}, 200, "", whole},
+            {{{"Range", "bytes=0-3"}, {"If-Range", "\"x\""}}, 200, "", whole},
+        };
+        httplib::Client client("127.0.0.1", app_->port());
+        auto head = client.Head(page.c_str(), {{"Range", "bytes=0-3"}});
+        ASSERT_TRUE(head) << page;
+        EXPECT_EQ(head->status, 200) << page;  // a range is for GET alone
+        EXPECT_FALSE(head->has_header("Content-Range")) << page;
+        for (const Case& c : cases) {
+            const std::string what = page + " " + c.headers.begin()->second.substr(0, 40);
+            auto res = Fetch(page, c.headers);
+            ASSERT_TRUE(res) << what;
+            EXPECT_EQ(res->status, c.status) << what;
+            EXPECT_EQ(res->get_header_value("Content-Range"), c.content_range) << what;
+            if (c.status == 416) {
+                EXPECT_NE(res->body.find("Failed"), std::string::npos) << what;
+            } else {
+                // Not EXPECT_EQ: a wrong answer here may be megabytes long.
+                EXPECT_TRUE(res->body == c.body) << what << ": " << res->body.size() << " bytes";
+            }
+        }
+    }
+}
+
+TEST_F(ServerTest, ProtocolAnswersAreAlwaysWholeWhateverRangeIsAsked) {
+    ASSERT_EQ(SubmitTime("alice", 250000), "_kolt_succeeded_");
+    ASSERT_EQ(SubmitTime("bob", 240000), "_kolt_succeeded_");
+    const std::string top = std::string("/vanta_score_php/uGetTopScores.php?tb=") + kBest +
+                            "&order=ASC&fromindex=0&timeflag=alltime&name=alice";
+    const std::string score =
+        std::string("/vanta_score_php/uGetScore.php?tb=") + kBest + "&name=alice&timeflag=alltime";
+    for (const std::string& target : {top, score, std::string("/health")}) {
+        const std::string whole = Body(target);
+        ASSERT_GT(whole.size(), 1u) << target;
+        for (const std::string& range :
+             {std::string("bytes=0-3"), std::string("bytes=0-0,2-3"), ManyRanges("0-", 2700),
+              std::string("bytes=99999-"), std::string("bytes=abc")}) {
+            auto res = Fetch(target, {{"Range", range}});
+            ASSERT_TRUE(res) << target << " " << range.substr(0, 20);
+            EXPECT_EQ(res->status, 200) << target << " " << range.substr(0, 20);
+            EXPECT_FALSE(res->has_header("Content-Range")) << target << " " << range.substr(0, 20);
+            EXPECT_TRUE(res->body == whole)
+                << target << " " << range.substr(0, 20) << ": " << res->body.size() << " bytes";
+        }
+    }
+}
+
 TEST_F(ServerTest, HundredClientsAtOnceAreAllCounted) {
     constexpr int kClients = 100;
     constexpr int kEach = 5;
@@ -701,6 +866,82 @@ TEST_F(ServerTest, ATimeWithAMoveRecordIsListedOnlyWhenTheRecordReplays) {
             << c.player;
     }
     EXPECT_EQ(TopOf(kBest, 0, "alltime").total, 2);
+}
+
+// The score file's write-ahead log, which only the SQLite back end keeps.
+class WriteAheadLogTest : public ServerTest {
+  protected:
+    void SetUp() override {
+        if (testing::TestBackendIsPostgres()) GTEST_SKIP() << "no write-ahead log file";
+        ServerTest::SetUp();
+    }
+    uintmax_t FileSize(const std::string& suffix) const {
+        std::error_code error;
+        const uintmax_t size = fs::file_size(dir_ / ("pellumo-server.db" + suffix), error);
+        return error ? 0 : size;
+    }
+};
+
+TEST_F(WriteAheadLogTest, StaysBoundedUnderAStreamOfSubmissionsWithPagesReadMeanwhile) {
+    constexpr int kClients = 8;
+    constexpr int kEach = 1000;
+    // Twice what the log is cut back to; without checkpoints these
+    // submissions leave a log of about 125 MB.
+    constexpr uintmax_t kBound = 32u << 20;
+    std::atomic<uintmax_t> largest{0};
+    std::atomic<int> accepted{0};
+    std::atomic<int> writing{kClients};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c) {
+        threads.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", app_->port());
+            client.set_read_timeout(60, 0);
+            client.set_url_encode(false);
+            for (int k = 0; k < kEach; ++k) {
+                const std::string name = "p" + std::to_string(c * kEach + k);
+                auto res =
+                    client.Get(AddScoreTarget(kBest, "ASC", name, std::to_string(1000 + k), "yes"));
+                if (res && res->body == "_kolt_succeeded_") ++accepted;
+                if (k % 50 == 0) {
+                    const uintmax_t now = FileSize("-wal");
+                    uintmax_t seen = largest.load();
+                    while (now > seen && !largest.compare_exchange_weak(seen, now)) {
+                    }
+                }
+            }
+            --writing;
+        });
+    }
+    // Pages read all along: with the submissions' own reads, some reader is
+    // nearly always on the log.
+    for (int r = 0; r < 2; ++r) {
+        threads.emplace_back([&] {
+            httplib::Client client("127.0.0.1", app_->port());
+            client.set_read_timeout(60, 0);
+            while (writing > 0) {
+                client.Get(std::string("/vanta_score_php/uGetTopScores.php?tb=") + kBest +
+                           "&order=ASC&fromindex=0&timeflag=alltime&name=-");
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(accepted, kClients * kEach);
+    EXPECT_LE(largest.load(), kBound);
+    EXPECT_LE(FileSize("-wal"), kBound);
+    EXPECT_EQ(TopOf(kBest, 0, "alltime").total, kClients * kEach);
+}
+
+TEST_F(WriteAheadLogTest, ReachesTheFileWhenTheServerFallsIdle) {
+    const uintmax_t empty = FileSize("");
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(SubmitTime("p" + std::to_string(i), 1000 + i), "_kolt_succeeded_");
+    // Far fewer writes than wake the checkpointer: only the idle round copies
+    // them. Polled, with a deadline far beyond its one second.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (FileSize("") == empty && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GT(FileSize(""), empty);
 }
 
 }  // namespace

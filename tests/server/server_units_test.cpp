@@ -150,8 +150,7 @@ TEST(Validation, Scores) {
 }
 
 TEST(ScoreCatalogue, NamesTablesAfterTheProduct) {
-    EXPECT_EQ(TableBaseName("Alpha Tiles Free"), "AlphaTiles");
-    EXPECT_EQ(TableBaseName("Pellumo"), "Pellumo");
+    EXPECT_EQ(ScoreCatalogue::ForProduct("Alpha Tiles Free").best_time.name, "AlphaTiles_TB_1");
     const auto c = ScoreCatalogue::ForProduct("Pellumo");
     EXPECT_EQ(c.best_time.name, "Pellumo_TB_1");
     EXPECT_TRUE(c.best_time.lower_is_better);

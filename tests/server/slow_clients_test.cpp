@@ -24,6 +24,7 @@
 #include "server/http/request_framing.h"
 #include "server/http/web_pages.h"
 #include "tests/support/loopback_client.h"
+#include "tests/support/wait_for.h"
 
 namespace pellumo::server {
 namespace {
@@ -33,6 +34,7 @@ using pellumo::testing::ConnectFrom;
 using pellumo::testing::ReadAnswer;
 using pellumo::testing::SendAll;
 using pellumo::testing::Trickler;
+using pellumo::testing::WaitFor;
 
 using Steady = std::chrono::steady_clock;
 using Kind = Framing::Kind;
@@ -47,19 +49,30 @@ TEST(RequestFraming, FindsTheEndOfAWholeRequestOrRefusesIt) {
         {"GET / HTTP/1.1\r\nHost: a\r\n\r\n", Kind::kWhole, 27},
         {"GET / HTTP/1.1\r\nHost: a\r\n\r\nGET /next", Kind::kWhole, 27},
         {"GET / HTTP/1.1\r\nHost: a\r\n", Kind::kIncomplete, 0},
-        {"POST / HTTP/1.1\r\ncontent-length: 3\r\n\r\nab", Kind::kIncomplete, 0},
-        {"POST / HTTP/1.1\r\nContent-Length:  3 \r\n\r\nabcGET", Kind::kWhole, 43},
-        {"POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc", Kind::kRefused,
-         400},
-        {"POST / HTTP/1.1\r\nContent-Length: 3x\r\n\r\nabc", Kind::kRefused, 400},
-        {"POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", Kind::kRefused, 400},
-        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", Kind::kRefused, 411},
-        {"POST / HTTP/1.1\r\nContent-Length: 99999\r\n\r\n", Kind::kRefused, 413},
+        {"POST / HTTP/1.1\r\nHost: a\r\ncontent-length: 3\r\n\r\nab", Kind::kIncomplete, 0},
+        {"POST / HTTP/1.1\r\nHost: a\r\nContent-Length:  3 \r\n\r\nabcGET", Kind::kWhole, 52},
+        {"POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc",
+         Kind::kRefused, 400},
+        {"POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 3x\r\n\r\nabc", Kind::kRefused, 400},
+        {"POST / HTTP/1.1\r\nHost: a\r\nContent-Length: -1\r\n\r\n", Kind::kRefused, 400},
+        {"POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         Kind::kRefused, 411},
+        {"POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 99999\r\n\r\n", Kind::kRefused, 413},
         {"GET / HTTP/1.1\nHost: a\r\n\r\n", Kind::kRefused, 400},
         {"GET / HTTP/1.1\nHost", Kind::kRefused, 400},
         {"GET / HTTP/1.1\r\nHost: a\r\n folded\r\n\r\n", Kind::kRefused, 400},
-        {"GET / HTTP/1.1\r\nContent-Length : 3\r\n\r\nabc", Kind::kRefused, 400},
-        {"GET / HTTP/1.1\r\nno colon\r\n\r\n", Kind::kRefused, 400},
+        {"GET / HTTP/1.1\r\nHost: a\r\nContent-Length : 3\r\n\r\nabc", Kind::kRefused, 400},
+        {"GET / HTTP/1.1\r\nHost: a\r\nno colon\r\n\r\n", Kind::kRefused, 400},
+        // One Host, which HTTP/1.0 may leave out.
+        {"GET / HTTP/1.1\r\nAccept: *\r\n\r\n", Kind::kRefused, 400},
+        {"GET / HTTP/1.1\r\nHost: a\r\nhost: b\r\n\r\n", Kind::kRefused, 400},
+        {"GET / HTTP/1.0\r\nHost: a\r\nHost: a\r\n\r\n", Kind::kRefused, 400},
+        {"GET / HTTP/1.0\r\n\r\n", Kind::kWhole, 18},
+        {"GET / HTTP/1.1\r\nHost:\r\n\r\n", Kind::kWhole, 25},
+        // A bare CR, in a value or at a line's end.
+        {"GET / HTTP/1.1\r\nHost: a\rX-Evil: b\r\n\r\n", Kind::kRefused, 400},
+        {"GET / HTTP/1.1\r\nHost: a\r\r\n\r\n", Kind::kRefused, 400},
+        {"GET / HTTP/1.1\r\r\nHost: a\r\n\r\n", Kind::kRefused, 400},
     };
     for (const Case& c : cases) {
         const Framing f = FrameRequest(c.bytes, 1024, 1000);
@@ -74,9 +87,52 @@ TEST(RequestFraming, FindsTheEndOfAWholeRequestOrRefusesIt) {
     EXPECT_EQ(FrameRequest("GET / HTTP/1.1\r\nX: " + std::string(2000, 'a'), 1024, 1000).status,
               431);
     const Framing waiting = FrameRequest(
-        "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", 1024, 1000);
+        "POST / HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", 1024,
+        1000);
     EXPECT_EQ(waiting.kind, Kind::kIncomplete);
     EXPECT_TRUE(waiting.expects_continue);
+    // Whose refusal a person reads: a form's.
+    for (const auto& [type, form] :
+         {std::pair{"Application/X-WWW-Form-Urlencoded", true},
+          std::pair{"application/x-www-form-urlencoded; charset=utf-8", true},
+          std::pair{"text/plain", false}}) {
+        const Framing big =
+            FrameRequest(std::string("POST / HTTP/1.1\r\nHost: a\r\nContent-Type: ") + type +
+                             "\r\nContent-Length: 99999\r\n\r\n",
+                         1024, 1000);
+        EXPECT_EQ(big.status, 413) << type;
+        EXPECT_EQ(big.form, form) << type;
+    }
+}
+
+TEST(RequestFraming, TakesEveryLineOfOneHeaderOutOfTheHeadAlone) {
+    struct Case {
+        const char* bytes;
+        const char* without;  // nullptr: no such header
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"GET / HTTP/1.1\r\nHost: a\r\n\r\n", nullptr, {}},
+        {"GET / HTTP/1.1\r\nHost: a\r\nRange: bytes=0-3\r\n\r\n",
+         "GET / HTTP/1.1\r\nHost: a\r\n\r\n",
+         {"bytes=0-3"}},
+        {"GET / HTTP/1.1\r\nrange:\tbytes=1-\t\r\nHost: a\r\nRANGE: x\r\nAccept: y\r\n\r\n",
+         "GET / HTTP/1.1\r\nHost: a\r\nAccept: y\r\n\r\n",
+         {"bytes=1-", "x"}},
+        // Another header whose name begins alike, the request line and the
+        // body stay as they are.
+        {"GET /Range: HTTP/1.1\r\nRanges: 1\r\nContent-Length: 10\r\n\r\nRange: 0-1", nullptr, {}},
+        {"POST / HTTP/1.1\r\nRange: 0-\r\nContent-Length: 10\r\n\r\nRange: 0-1",
+         "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nRange: 0-1",
+         {"0-"}},
+    };
+    for (const Case& c : cases) {
+        std::string without = "untouched";
+        std::vector<std::string> values;
+        EXPECT_EQ(TakeHeader(c.bytes, "Range", &without, &values), c.without != nullptr) << c.bytes;
+        EXPECT_EQ(without, c.without ? c.without : "untouched") << c.bytes;
+        EXPECT_EQ(values, c.values) << c.bytes;
+    }
 }
 
 constexpr char kHealth[] = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -163,7 +219,8 @@ TEST_F(SlowClientsTest, ARequestHasOneDeadlineForHeadAndBodyNotOnePerRead) {
     };
     const Case cases[] = {
         {"trickled head", "GET /health HTTP/1.1\r\nX-Slow: ", true, "HTTP/1.1 408"},
-        {"trickled body", "POST /health HTTP/1.1\r\nContent-Length: 1000\r\n\r\n", true,
+        {"trickled body",
+         "POST /health HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n", true,
          "HTTP/1.1 408"},
         {"silent", "", false, ""},
     };
@@ -226,7 +283,8 @@ TEST_F(SlowClientsTest, CapsConnectionsPerAddressAndInAll) {
     // A closed connection frees its place.
     ::close(mine[1]);
     open_.erase(std::find(open_.begin(), open_.end(), mine[1]));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Once the server has seen both go (it and the well-behaved request's).
+    ASSERT_TRUE(WaitFor([&] { return http_->open_connections() == 7; }));
     const int again = Open("127.0.0.2");
     SendAll(again, kHealth);
     EXPECT_EQ(ReadAnswer(again).rfind("HTTP/1.1 200", 0), 0u);
@@ -234,7 +292,7 @@ TEST_F(SlowClientsTest, CapsConnectionsPerAddressAndInAll) {
     // With every place taken by idle connections, a new client is still
     // served: the connection idle the longest makes room.
     for (int i = 0; i < 12; ++i) Open(("127.0.0." + std::to_string(3 + i / 6)).c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitFor([&] { return http_->open_connections() == 20; }));
     EXPECT_GE(WellBehavedRequest(), 0);
 }
 
@@ -273,10 +331,11 @@ TEST_F(SlowClientsTest, ConnectionsArrivingAtOnceGetExactlyTheirAddresssPlaces) 
             }
             return answered;
         };
-        const auto deadline = Steady::now() + std::chrono::seconds(10);
-        while (refused().size() < 56 && Steady::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // and no more than that
+        // Every one of the 64 is settled once the server holds exactly the
+        // places of every round so far and the rest have had their refusal.
+        const int kept = 8 * (round + 1);
+        WaitFor([&] { return http_->open_connections() == kept && refused().size() >= 56; });
+        EXPECT_EQ(http_->open_connections(), kept);
         const std::vector<int> answered = refused();
         EXPECT_EQ(answered.size(), 56u);
         for (int fd : answered) EXPECT_EQ(ReadAnswer(fd).rfind("HTTP/1.1 503", 0), 0u);

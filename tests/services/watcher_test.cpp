@@ -13,6 +13,7 @@
 #include "platform/desktop/curl_http.h"
 #include "services/app_services.h"
 #include "support/test_world.h"
+#include "support/wait_for.h"
 
 namespace pellumo::services {
 namespace {
@@ -29,7 +30,7 @@ class Watcher : public ::testing::Test {
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(testing::WaitFor([&] { return server.is_running(); }));
         http = platform::MakeCurlHttpClient();
         w.engine.http = http.get();
     }
@@ -56,11 +57,13 @@ class Watcher : public ::testing::Test {
     // has its answer; the network needs real time, the cycle does not.
     void AwaitAnswer() {
         // Past the client's own 30 s limit: only a hang ends here.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (w.engine.http->Busy() && std::chrono::steady_clock::now() < giveUp) {
-            w.engine.Frame(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testing::WaitFor(
+            [&] {
+                if (!w.engine.http->Busy()) return true;
+                w.engine.Frame(0);
+                return false;
+            },
+            std::chrono::seconds(60), std::chrono::milliseconds(1));
         ASSERT_FALSE(w.engine.http->Busy());
         w.engine.Frame(0);
     }

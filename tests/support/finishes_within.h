@@ -12,6 +12,8 @@
 #include <functional>
 #include <thread>
 
+#include "wait_for.h"
+
 namespace pellumo::testing {
 
 inline bool FinishesWithin(double seconds, const std::function<void()>& call) {
@@ -21,15 +23,14 @@ inline bool FinishesWithin(double seconds, const std::function<void()>& call) {
         call();
         ::_exit(0);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+    if (!WaitFor([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, limit,
+                 std::chrono::milliseconds(10))) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -18,6 +18,7 @@
 #include "session/mydeze.h"
 #include "session/scenes.h"
 #include "support/test_world.h"
+#include "support/wait_for.h"
 #include "ui/main_camera_controller.h"
 #include "ui/toolbar.h"
 
@@ -125,11 +126,12 @@ class GameWorld : public TestWorld {
     // (false when one is still out after `limit`).
     bool FramesUntilAnswered(const engine::HttpClient& http,
                              std::chrono::seconds limit = std::chrono::seconds(30)) {
-        const auto giveUp = std::chrono::steady_clock::now() + limit;
-        do {
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        } while (http.Busy() && std::chrono::steady_clock::now() < giveUp);
+        WaitFor(
+            [&] {
+                Frame();
+                return !http.Busy();
+            },
+            limit, std::chrono::milliseconds(2));
         Frame();
         return !http.Busy();
     }

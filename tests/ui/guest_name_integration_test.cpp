@@ -13,6 +13,7 @@
 #include "platform/desktop/curl_http.h"
 #include "server/server_app.h"
 #include "services/guest_names.h"
+#include "support/wait_for.h"
 #include "ui/guest_name.h"
 #include "ui/shell_world.h"
 
@@ -44,8 +45,8 @@ class GuestNameFromServer : public ::testing::Test {
 
         http_ = platform::MakeCurlHttpClient();
         w_.engine.http = http_.get();
-        w_.shell->_Vanta_GetGuestUserURL =
-            "http://127.0.0.1:" + std::to_string(server_->port()) + std::string(services::kGuestNamePath);
+        w_.shell->_Vanta_GetGuestUserURL = "http://127.0.0.1:" + std::to_string(server_->port()) +
+                                           std::string(services::kGuestNamePath);
         w_.shell->onGuestNameStored = [this] { ++checks_; };
         w_.shell->guestNames = std::make_unique<services::AccountServerGuestNames>(w_.engine);
         w_.connected = true;
@@ -62,11 +63,13 @@ class GuestNameFromServer : public ::testing::Test {
     // hang: it is past the client's own 30 s limit, so a slow machine makes
     // the test slower, never red.
     void UntilAnswered() {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (w_.shell->bCreatingGuestName && std::chrono::steady_clock::now() < giveUp) {
-            w_.Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        testing::WaitFor(
+            [&] {
+                if (!w_.shell->bCreatingGuestName) return true;
+                w_.Frame();
+                return false;
+            },
+            std::chrono::seconds(60));
         ASSERT_FALSE(w_.shell->bCreatingGuestName) << "no answer from the server";
     }
 

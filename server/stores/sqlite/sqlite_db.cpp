@@ -63,7 +63,7 @@ std::unique_ptr<Database> Database::Open(const std::string& path, std::string* e
     sqlite3_extended_result_codes(db, 1);
     // Several connections share the file; a writer busy with a checkpoint
     // should make a reader wait briefly, not fail.
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return std::unique_ptr<Database>(new Database(db));
 }
 

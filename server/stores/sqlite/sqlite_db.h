@@ -10,6 +10,9 @@
 
 namespace pellumo::server::sqlite {
 
+// How long a connection waits for another one's lock before it gives up.
+constexpr int kBusyTimeoutMs = 5000;
+
 // A prepared statement borrowed from a connection's cache. Values only ever
 // reach SQLite through Bind(), never through the SQL text. The statement is
 // reset when the borrow ends, so a forgotten Reset() cannot keep a read

@@ -14,6 +14,18 @@ namespace {
 // read wrongly by the statements below, so it is refused, not opened.
 constexpr int kSchemaVersion = 2;
 
+// The write-ahead log, in frames of a page (4 KiB) each. Past the first
+// figure the checkpointer copies the log into the file without stopping
+// anyone. Past the second the writer itself makes the log start over: under
+// a steady stream of writes some reader always holds a snapshot from before
+// the checkpointer's last copy, so the log would otherwise only grow.
+constexpr int kWalCheckpointFrames = 1000;
+constexpr int kWalRestartFrames = 4096;
+// How long the writer waits for the readers still on the log.
+constexpr int kWalRestartWaitMs = 200;
+// What a log that starts over is cut back to.
+constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit = 16777216";
+
 // Standings hold one entry per player, board and period; `bucket` is the start
 // of the period (0 for all time). WITHOUT ROWID keeps the entry inside its
 // primary-key b-tree, so a lookup is one descent. The key puts a player's
@@ -150,7 +162,8 @@ bool ApplyPragmas(Database& db, const SqliteOptions& options, bool writer, std::
         db.Exec(options.wal ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL") &&
         db.Exec("PRAGMA mmap_size = 1073741824") && db.Exec("PRAGMA temp_store = MEMORY") &&
         // Checkpoints run on their own thread (CheckpointLoop).
-        (!writer || !options.wal || db.Exec("PRAGMA wal_autocheckpoint = 0")) &&
+        (!writer || !options.wal ||
+         (db.Exec("PRAGMA wal_autocheckpoint = 0") && db.Exec(kWalSizeLimit))) &&
         (writer || db.Exec("PRAGMA query_only = 1"));
     if (!ok && error) *error = db.LastError();
     return ok;
@@ -273,13 +286,14 @@ bool SqliteScoreRows::Init(std::string* error) {
         }
         next_seq_ = seq.Int(0);
     }
+    wal_restart_at_ = kWalRestartFrames;
     if (options_.wal) {
         sqlite3_wal_hook(
             writer_db_->handle(),
             [](void* self, sqlite3*, const char*, int frames) {
-                // About 4 MB of log: time for the checkpointer.
-                if (frames >= 1000)
-                    static_cast<SqliteScoreRows*>(self)->checkpoint_cv_.notify_one();
+                auto* rows = static_cast<SqliteScoreRows*>(self);
+                rows->wal_frames_ = frames;
+                if (frames >= kWalCheckpointFrames) rows->checkpoint_cv_.notify_one();
                 return SQLITE_OK;
             },
             this);
@@ -308,19 +322,36 @@ SqliteScoreRows::~SqliteScoreRows() {
 void SqliteScoreRows::CheckpointLoop() {
     std::string error;
     auto db = Database::Open(options_.path, &error);
+    if (db) {
+        // A connection learns that the file keeps a write-ahead log only when
+        // it first reads it; until then each checkpoint on it silently does
+        // nothing at all.
+        Stmt mode = db->Prepare("PRAGMA journal_mode");
+        if (mode.Step() != SQLITE_ROW || mode.Text(0) != "wal") {
+            error = "the database does not use write-ahead logging: " + db->LastError();
+            db.reset();
+        }
+    }
     if (!db) {
         std::fprintf(stderr, "pellumo-server: no checkpoint connection: %s\n", error.c_str());
         return;
     }
+    bool reported = false;
     std::unique_lock lock(checkpoint_mutex_);
     while (!checkpoint_stop_) {
+        // Also when idle, so that the last writes of a burst reach the file.
         checkpoint_cv_.wait_for(lock, std::chrono::seconds(1));
         if (checkpoint_stop_) break;
         lock.unlock();
         // PASSIVE never blocks the writer or the readers; what it cannot copy
         // now it copies next time.
-        sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                  nullptr);
+        const int rc = sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                 nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && !reported) {
+            std::fprintf(stderr, "pellumo-server: checkpoint failed: %s\n",
+                         db->LastError().c_str());
+            reported = true;
+        }
         lock.lock();
     }
 }
@@ -384,23 +415,36 @@ void SqliteScoreRows::LeadGroup(const std::shared_ptr<Group>& group) {
         forming_.reset();
     }
     RunBatch(group->jobs);
-    Waiter* next = nullptr;
-    {
-        std::lock_guard lock(queue_mutex_);
-        if (forming_) {
-            next = forming_->head;
-        } else {
-            leading_ = false;
-            if (stopping_) idle_cv_.notify_all();
+    auto hand_over = [&] {
+        Waiter* next = nullptr;
+        {
+            std::lock_guard lock(queue_mutex_);
+            if (forming_) {
+                next = forming_->head;
+            } else {
+                leading_ = false;
+                if (stopping_) idle_cv_.notify_all();
+            }
         }
+        if (next) {
+            next->state.store(kLead, std::memory_order_release);
+            next->state.notify_one();
+        }
+    };
+    auto answer = [&] {
+        group->done.store(1, std::memory_order_release);
+        group->done.notify_all();
+    };
+    if (options_.wal && wal_frames_ >= wal_restart_at_) {
+        // These writes are answered first: only those still to come wait.
+        answer();
+        RestartLog();
+        hand_over();
+    } else {
+        // The next transaction starts before this one's writers are woken.
+        hand_over();
+        answer();
     }
-    // The next transaction starts before this one's writers are woken.
-    if (next) {
-        next->state.store(kLead, std::memory_order_release);
-        next->state.notify_one();
-    }
-    group->done.store(1, std::memory_order_release);
-    group->done.notify_all();
 }
 
 void SqliteScoreRows::RunBatch(const std::vector<Job*>& batch) {
@@ -437,6 +481,26 @@ void SqliteScoreRows::RunBatch(const std::vector<Job*>& batch) {
             if (job->status == StoreStatus::kOk) job->status = StoreStatus::kError;
         }
     }
+}
+
+void SqliteScoreRows::RestartLog() {
+    // Between two transactions no other writer can take the writer's turn, as
+    // it would from the checkpointer's thread. Most of the log is copied by
+    // then: what waits is the rest, and the readers still on it.
+    sqlite3* db = writer_db_->handle();
+    int frames = 0;
+    sqlite3_busy_timeout(db, kWalRestartWaitMs);
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &frames, nullptr);
+    sqlite3_busy_timeout(db, sqlite::kBusyTimeoutMs);
+    if (rc == SQLITE_OK) {
+        wal_restart_at_ = kWalRestartFrames;
+    } else if (frames >= 0) {
+        // Readers held on: waiting for them after each transaction would
+        // stall every write, so the next try waits for the log to grow.
+        wal_restart_at_ = wal_frames_ + kWalRestartFrames;
+    }
+    // Otherwise the checkpointer was copying (no wait at all): next time.
 }
 
 // ---------------------------------------------------------------------------

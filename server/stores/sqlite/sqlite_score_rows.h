@@ -30,7 +30,8 @@ struct SqliteOptions {
 // and under load a transaction costs two wake-ups: one for the next leader,
 // one for all the writes it answers. A write is answered only after the
 // commit. Checkpoints of the write-ahead log run on a thread of their own so
-// that their fsync never stalls a commit.
+// that their fsync never stalls a commit; only a log grown too long makes the
+// writer wait for it to start over.
 //
 // Sequence numbers come from a counter of the writer, so one database file
 // must be written by one pellumo-server process at a time.
@@ -85,6 +86,8 @@ class SqliteScoreRows final : public ScoreRows {
     void LeadGroup(const std::shared_ptr<Group>& group);
     void RunBatch(const std::vector<Job*>& batch);
     void CheckpointLoop();
+    // Between two transactions: makes the log, grown too long, start over.
+    void RestartLog();
     Lease AcquireReader();
     // Runs fn on a reader connection.
     template <class Fn>
@@ -101,7 +104,9 @@ class SqliteScoreRows final : public ScoreRows {
     std::shared_ptr<Group> forming_;   // the next transaction; has writes only with a leader
     bool leading_ = false;
     bool stopping_ = false;
-    int64_t next_seq_ = 1;  // leader only
+    int64_t next_seq_ = 1;    // leader only
+    int wal_frames_ = 0;      // leader only: the log's length after its last commit
+    int wal_restart_at_ = 0;  // leader only
 
     std::thread checkpointer_;
     std::mutex checkpoint_mutex_;

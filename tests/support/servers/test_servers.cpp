@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "wait_for.h"
+
 namespace pellumo::testing {
 
 namespace fs = std::filesystem;
@@ -203,18 +205,22 @@ std::unique_ptr<PostgresServer> PostgresServer::Start(ServerStartError* error) {
         return nullptr;
     }
     const std::string conninfo = Conninfo(*server, "postgres", password);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (PQping(conninfo.c_str()) != PQPING_OK) {
-        if (Exited(server->pid_)) {
-            server->pid_ = -1;
-            error->message = "postgres stopped while starting:\n" + server->Log();
-            return nullptr;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            error->message = "postgres did not get ready within 30 s:\n" + server->Log();
-            return nullptr;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool exited = false;
+    const bool ready = WaitFor(
+        [&] {
+            if (PQping(conninfo.c_str()) == PQPING_OK) return true;
+            exited = Exited(server->pid_);
+            return exited;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(20));
+    if (exited) {
+        server->pid_ = -1;
+        error->message = "postgres stopped while starting:\n" + server->Log();
+        return nullptr;
+    }
+    if (!ready) {
+        error->message = "postgres did not get ready within 30 s:\n" + server->Log();
+        return nullptr;
     }
     return server;
 }
@@ -314,8 +320,7 @@ bool RedisServer::Launch(ServerStartError* error) {
     }
     // Ready when it answers an authenticated PING on its socket.
     const std::string hello = "AUTH " + password_ + "\r\nPING\r\n";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
+    auto pinged = [&] {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -332,18 +337,26 @@ bool RedisServer::Launch(ServerStartError* error) {
             }
         }
         if (fd >= 0) ::close(fd);
-        if (reply.find("+OK\r\n+PONG") != std::string::npos) return true;
-        if (Exited(pid_)) {
-            pid_ = -1;
-            error->message = "redis-server stopped while starting:\n" + Log();
-            return false;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            error->message = "redis-server did not get ready within 30 s:\n" + Log();
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return reply.find("+OK\r\n+PONG") != std::string::npos;
+    };
+    bool exited = false;
+    const bool ready = WaitFor(
+        [&] {
+            if (pinged()) return true;
+            exited = Exited(pid_);
+            return exited;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(20));
+    if (exited) {
+        pid_ = -1;
+        error->message = "redis-server stopped while starting:\n" + Log();
+        return false;
     }
+    if (!ready) {
+        error->message = "redis-server did not get ready within 30 s:\n" + Log();
+        return false;
+    }
+    return true;
 }
 
 RedisServer::~RedisServer() {
