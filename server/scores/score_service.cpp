@@ -3,12 +3,8 @@
 #include <httplib.h>
 
 #include "common/base64.h"
-<<<<<<< HEAD
-#include "common/md5.h"
 #include "rules/move_record.h"
 #include "server/base/server_log.h"
-=======
->>>>>>> main
 #include "server/base/validation.h"
 #include "server/http/http_server.h"
 
@@ -55,7 +51,6 @@ std::string NameRefusal(NameProblem problem) {
 
 }  // namespace
 
-<<<<<<< HEAD
 RecordCheck CheckMoveRecord(const Query& q, const BoardSpec& board, const BoardSpec& best_time,
                             int64_t score) {
     // The record is an optional key after the request's last one: a game
@@ -79,17 +74,6 @@ RecordCheck CheckMoveRecord(const Query& q, const BoardSpec& board, const BoardS
     return check;
 }
 
-std::string TableBaseName(std::string_view product) {
-    std::string base;
-    for (char c : product) {
-        if (c != ' ') base.push_back(c);
-    }
-    for (size_t at; (at = base.find("Free")) != std::string::npos;) base.erase(at, 4);
-    return base;
-}
-
-=======
->>>>>>> main
 ScoreCatalogue ScoreCatalogue::ForProduct(std::string_view product) {
     ScoreCatalogue c;
     c.best_time = {common::ScoreTableName(product, common::kBestTimeTable), true};

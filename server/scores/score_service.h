@@ -28,9 +28,6 @@ struct ScoreCatalogue {
     const BoardSpec* Leaderboard(std::string_view table) const;
 };
 
-<<<<<<< HEAD
-std::string TableBaseName(std::string_view product);
-
 // What the optional move record of a submission came to.
 struct RecordCheck {
     bool sent = false;
@@ -43,8 +40,6 @@ struct RecordCheck {
 RecordCheck CheckMoveRecord(const Query& q, const BoardSpec& board, const BoardSpec& best_time,
                             int64_t score);
 
-=======
->>>>>>> main
 // The score centre: uAddScore, uAddGame, uGetScore, uGetTopScores, uGetGame
 // (common/score_protocol.h).
 class ScoreService final : public ServiceModule {
