@@ -80,6 +80,7 @@ std::optional<MoveRecord> DecodeMoveRecord(std::string_view bytes, std::string* 
         record.deal[cell] = natural;
     }
     size_t at = 1 + kCells;
+    record.steps.reserve(std::min(kMaxRecordSteps, bytes.size() - at));
     while (at < bytes.size()) {
         if (record.steps.size() >= kMaxRecordSteps) return fail("too many steps");
         const auto number = TakeNumber(bytes, at);
@@ -118,6 +119,11 @@ PlayState DealtState(const common::Deal& deal) {
 ReplayVerdict ReplayMoveRecord(const MoveRecord& record, int64_t claimedMs) {
     ReplayVerdict v;
     PlayState s = DealtState(record.deal);
+    // The step table is only undo's: without an undo in the record, the
+    // replay spares itself a row of 144 cells written at every step.
+    if (std::none_of(record.steps.begin(), record.steps.end(),
+                     [](const RecordStep& step) { return step.kind == StepKind::Undo; }))
+        s.steps = StepTable();
     // Undo allowances can be bought, so the record cannot be held to the
     // free ones; an undo never makes a game quicker.
     s.left.undo = static_cast<int>(kMaxRecordSteps);
