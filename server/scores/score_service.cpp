@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <vector>
+
 #include "common/base64.h"
 #include "rules/move_record.h"
 #include "server/base/server_log.h"
@@ -79,6 +81,7 @@ ScoreCatalogue ScoreCatalogue::ForProduct(std::string_view product) {
     c.best_time = {common::ScoreTableName(product, common::kBestTimeTable), true};
     c.completion = {common::ScoreTableName(product, common::kCompletionTable), false};
     c.deals = {common::ScoreTableName(product, common::kDealTable), true};
+    c.verified_time = {c.best_time.name + "_verified", true};
     return c;
 }
 
@@ -179,6 +182,13 @@ Reply ScoreService::AddScore(const Query& q) {
     }
 
     ScoreSubmission submission{*board, *name, *score, rule, clock_()};
+    if (record.verified) {
+        // The verified board first: a time there is always one the board of
+        // all times also has once this request (or its retry) succeeds.
+        ScoreSubmission verified = submission;
+        verified.board = catalogue_.verified_time;
+        if (storage_.Scores().Submit(verified) != StoreStatus::kOk) return StorageFailed();
+    }
     switch (storage_.Scores().Submit(submission)) {
         case StoreStatus::kOk:
             return Reply{200, std::string(kSucceeded)};
@@ -258,9 +268,28 @@ Reply ScoreService::GetTopScores(const Query& q) {
         return Refused(NameRefusal(problem));
     }
 
-    LeaderboardQuery query{*board, *period, clock_(), *name, *from, kPageRows};
+    // Optional, after the request's last key: "only" pages the verified
+    // times; "marked" adds to each row a sixth field, 1 when that time is
+    // one the server replayed. A request without it is answered as before.
+    const auto verified = FormField(q, "verified", 8);
+    if (verified && *verified != "only" && *verified != "marked")
+        return Refused(MissingOrBad("verified"));
+    const bool only = verified && *verified == "only";
+    if (only && board->name != catalogue_.best_time.name) return Refused("only times are verified");
+    LeaderboardQuery query{
+        only ? catalogue_.verified_time : *board, *period, clock_(), *name, *from, kPageRows};
     const auto page = storage_.Scores().Page(query);
     if (!page) return StorageFailed();
+    std::vector<bool> marks(page->rows.size(), only);
+    if (verified && !only && board->name == catalogue_.best_time.name) {
+        for (size_t i = 0; i < page->rows.size(); ++i) {
+            LeaderboardQuery mine{catalogue_.verified_time, *period, query.now_ms,
+                                  page->rows[i].player,     0,       0};
+            const auto standing = storage_.Scores().Standing(mine);
+            if (!standing) return StorageFailed();
+            marks[i] = standing->player_rank > 0 && standing->player_score == page->rows[i].score;
+        }
+    }
 
     // Five lines: the row count, the rows (separated by CR, each a TAB list of
     // rank, name, score, the UTC time the score was reached and the same time
@@ -281,6 +310,7 @@ Reply ScoreService::GetTopScores(const Query& q) {
         body += FormatUtc(row.achieved_ms);
         body += '\t';
         body += std::to_string(row.achieved_ms / 1000);
+        if (verified) body += marks[i] ? "\t1" : "\t0";
     }
     body += "\n";
     body += "rank\t" + std::to_string(page->player_rank) + "\n";

@@ -22,6 +22,9 @@ struct ScoreCatalogue {
     BoardSpec best_time;   // kind 1, lower is better
     BoardSpec completion;  // kind 2, higher is better
     BoardSpec deals;       // kind 3, the deals of finished games
+    // The times of kind 1 that came with a move record which replayed: a
+    // board of its own, which no request names, so only a replay writes it.
+    BoardSpec verified_time;
 
     static ScoreCatalogue ForProduct(std::string_view product);
     // Kinds 1 and 2, or null.

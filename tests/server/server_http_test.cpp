@@ -866,6 +866,28 @@ TEST_F(ServerTest, ATimeWithAMoveRecordIsListedOnlyWhenTheRecordReplays) {
             << c.player;
     }
     EXPECT_EQ(TopOf(kBest, 0, "alltime").total, 2);
+
+    // The verified times alone, or every time with its mark: both only on
+    // asking, after the request's last key.
+    const std::string top = "/vanta_score_php/uGetTopScores.php?tb=" + std::string(kBest) +
+                            "&order=ASC&fromindex=0&timeflag=alltime&name=-";
+    const auto only = ReadTopList(Body(top + "&verified=only"));
+    ASSERT_TRUE(only);
+    ASSERT_EQ(only->rows.size(), 1u);
+    EXPECT_EQ(only->rows[0][1], "replayed");
+    EXPECT_EQ(only->rows[0].back(), "1");
+    const auto marked = ReadTopList(Body(top + "&verified=marked"));
+    ASSERT_TRUE(marked);
+    ASSERT_EQ(marked->rows.size(), 2u);
+    for (const auto& row : marked->rows) {
+        ASSERT_EQ(row.size(), 6u);
+        EXPECT_EQ(row[5], row[1] == "replayed" ? "1" : "0") << row[1];
+    }
+    EXPECT_EQ(ReadTopList(Body(top))->rows[0].size(), 5u);
+    EXPECT_EQ(Body(top + "&verified=maybe"), "Failed: missing or malformed verified");
+    // Nobody writes the verified board by its name.
+    EXPECT_EQ(Body(AddScoreTarget(std::string(kBest) + "_verified", "ASC", "forger", "999", "yes")),
+              "Failed: unknown table");
 }
 
 // The score file's write-ahead log, which only the SQLite back end keeps.
