@@ -110,6 +110,8 @@ void ScoreService::Register(httplib::Server& http) {
              QueryHandler([this](const Query& q) { return GetTopScores(q); }));
     http.Get(std::string(common::kGetGamePage),
              QueryHandler([this](const Query& q) { return GetGame(q); }));
+    http.Get(std::string(common::kGetRecordPage),
+             QueryHandler([this](const Query& q) { return GetRecord(q); }));
 }
 
 bool ScoreService::SignatureMatches(std::string_view name, std::string_view score,
@@ -188,6 +190,9 @@ Reply ScoreService::AddScore(const Query& q) {
         ScoreSubmission verified = submission;
         verified.board = catalogue_.verified_time;
         if (storage_.Scores().Submit(verified) != StoreStatus::kOk) return StorageFailed();
+        const StoreStatus kept = storage_.Scores().KeepRecord(
+            catalogue_.verified_time, *name, *score, submission.now_ms, record.bytes);
+        if (kept != StoreStatus::kOk && kept != StoreStatus::kDuplicate) return StorageFailed();
     }
     switch (storage_.Scores().Submit(submission)) {
         case StoreStatus::kOk:
@@ -317,6 +322,29 @@ Reply ScoreService::GetTopScores(const Query& q) {
     body += "score\t" + std::to_string(page->player_score) + "\n";
     body += "total\t" + std::to_string(page->total) + "\n";
     return Reply{200, std::move(body)};
+}
+
+Reply ScoreService::GetRecord(const Query& q) {
+    const auto table = FormField(q, "tb", kMaxShortField);
+    if (!table) return Refused(MissingOrBad("tb"));
+    if (*table != catalogue_.best_time.name) return Refused("unknown table");
+    const auto name = FormField(q, "name", 8192);
+    if (!name) return Refused(MissingOrBad("name"));
+    if (auto problem = CheckPlayerName(*name); problem != NameProblem::kOk) {
+        return Refused(NameRefusal(problem));
+    }
+    StoredRecord kept;
+    switch (storage_.Scores().FindRecord(catalogue_.verified_time, *name, &kept)) {
+        case StoreStatus::kOk:
+            break;
+        case StoreStatus::kNotFound:
+            return Refused("no move record kept for this player", 404);
+        default:
+            return StorageFailed();
+    }
+    // Three lines: success, the replayed time, the record in Base64.
+    return Reply{200, std::string(kSucceeded) + "\nscore\t" + std::to_string(kept.score) +
+                          "\nrecord\t" + common::Base64Encode(kept.record) + "\n"};
 }
 
 Reply ScoreService::GetGame(const Query& q) {

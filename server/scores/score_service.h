@@ -44,7 +44,7 @@ RecordCheck CheckMoveRecord(const Query& q, const BoardSpec& board, const BoardS
                             int64_t score);
 
 // The score centre: uAddScore, uAddGame, uGetScore, uGetTopScores, uGetGame
-// (common/score_protocol.h).
+// and uGetRecord (common/score_protocol.h).
 class ScoreService final : public ServiceModule {
   public:
     ScoreService(Storage& storage, ScoreCatalogue catalogue, std::string score_key, Clock clock,
@@ -57,6 +57,8 @@ class ScoreService final : public ServiceModule {
     Reply GetScore(const Query& query);
     Reply GetTopScores(const Query& query);
     Reply GetGame(const Query& query);
+    // The move record of a player's fastest replayed time, for watching.
+    Reply GetRecord(const Query& query);
 
   private:
     const BoardSpec* OrderedLeaderboard(const Query& q, Reply* refusal) const;

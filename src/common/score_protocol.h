@@ -19,6 +19,8 @@ inline constexpr std::string_view kAddGamePage = "/vanta_score_php/uAddGame.php"
 inline constexpr std::string_view kGetScorePage = "/vanta_score_php/uGetScore.php";
 inline constexpr std::string_view kGetTopScoresPage = "/vanta_score_php/uGetTopScores.php";
 inline constexpr std::string_view kGetGamePage = "/vanta_score_php/uGetGame.php";
+// The move record of a player's fastest replayed time (tb, name).
+inline constexpr std::string_view kGetRecordPage = "/vanta_score_php/uGetRecord.php";
 
 // A table's order as a request names it: lower scores first, or higher.
 inline constexpr const char* kLowerFirst = "ASC";

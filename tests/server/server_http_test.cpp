@@ -885,6 +885,24 @@ TEST_F(ServerTest, ATimeWithAMoveRecordIsListedOnlyWhenTheRecordReplays) {
     }
     EXPECT_EQ(ReadTopList(Body(top))->rows[0].size(), 5u);
     EXPECT_EQ(Body(top + "&verified=maybe"), "Failed: missing or malformed verified");
+    // The replayed game's record is kept with its time, to be watched; a
+    // slower replayed game of the same player leaves the faster one kept.
+    const std::string fetch = "/vanta_score_php/uGetRecord.php?tb=" + std::string(kBest);
+    const std::string kept = "_kolt_succeeded_\nscore\t" + std::to_string(won.score) +
+                             "\nrecord\t" +
+                             common::Base64Encode(rules::EncodeMoveRecord(won.record)) + "\n";
+    EXPECT_EQ(Body(fetch + "&name=replayed"), kept);
+    rules::MoveRecord slower = won.record;
+    slower.steps[1].ms += 1000;
+    EXPECT_EQ(
+        Body(AddScoreTarget(kBest, "ASC", "replayed", std::to_string(won.score + 1000), "yes") +
+             withRecord(slower)),
+        "_kolt_succeeded_");
+    EXPECT_EQ(Body(fetch + "&name=replayed"), kept);
+    Restart();
+    EXPECT_EQ(Body(fetch + "&name=replayed"), kept) << "the record is durable";
+    EXPECT_EQ(Body(fetch + "&name=no-record"), "Failed: no move record kept for this player");
+    EXPECT_EQ(Body(fetch + "&name=illegal-step"), "Failed: no move record kept for this player");
     // Nobody writes the verified board by its name.
     EXPECT_EQ(Body(AddScoreTarget(std::string(kBest) + "_verified", "ASC", "forger", "999", "yes")),
               "Failed: unknown table");
