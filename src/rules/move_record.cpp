@@ -116,7 +116,8 @@ PlayState DealtState(const common::Deal& deal) {
     return s;
 }
 
-ReplayVerdict ReplayMoveRecord(const MoveRecord& record, int64_t claimedMs) {
+ReplayVerdict ReplayMoveRecord(const MoveRecord& record, int64_t claimedMs,
+                               const std::function<void(size_t, const PlayState&)>& each) {
     ReplayVerdict v;
     PlayState s = DealtState(record.deal);
     // The step table is only undo's: without an undo in the record, the
@@ -174,6 +175,17 @@ ReplayVerdict ReplayMoveRecord(const MoveRecord& record, int64_t claimedMs) {
         }
         s = std::move(t.state);
         drawOwed = s.current != before && s.current >= 0;
+        // What the step drew belongs to it, as it does on the board.
+        const size_t timed = k;
+        if (drawOwed && k + 1 < record.steps.size() && record.steps[k + 1].kind == StepKind::Draw) {
+            const int tile = s.TileOn(record.steps[k + 1].cell);
+            if (tile >= 0 && s.tiles[tile].faceUp) {
+                s.current = s.selected = tile;
+                drawOwed = false;
+                ++k;
+            }
+        }
+        if (each) each(timed, s);
     }
     if (drawOwed) return Refuse(v, "the record ends before a draw");
     if (s.LiveCount() != 0) return Refuse(v, "the board is not clear");

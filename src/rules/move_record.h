@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,7 +69,11 @@ struct ReplayVerdict {
 // must be a legal tap, every draw a tile that could be drawn, every step at
 // least `kFastestStepMs` after the one before, the board clear at the end,
 // and the claimed time within one millisecond after the last step.
-ReplayVerdict ReplayMoveRecord(const MoveRecord& record, int64_t claimedMs);
+// `each`, when given, sees the state after every step that has a time, with
+// the step's index, as the replay goes.
+ReplayVerdict ReplayMoveRecord(
+    const MoveRecord& record, int64_t claimedMs,
+    const std::function<void(size_t step, const PlayState& state)>& each = {});
 
 // Collects a game's record as it is played. A game it did not see begin
 // (a resumed one) has no record.

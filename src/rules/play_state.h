@@ -41,6 +41,10 @@ struct PlayState {
     Allowances left;
     bool undone = false;            // `bQozUndoed`: the last move was an undo
     bool waitingAfterHint = false;  // hint marks stand until the next removal
+    // The tile the next draw takes, when it can be drawn, in place of a
+    // random one: a recorded game watched again draws what it drew. Used
+    // up by that draw.
+    int drawNext = -1;
 
     // The live tile on `cell`, or none.
     int TileOn(int cell) const;

@@ -333,6 +333,25 @@ class MyDeze : public engine::Behaviour {
     CCQizi* GetOneSameQiziForKenbo() const;
     bool DemoStillRunning(int iRun) const;
 
+    // ================================================================ watching
+    // Defined in session/mydeze_watch.cpp. A stored move record played back
+    // on this board at its own pace, as the demo plays (no score, no coin).
+    bool StartWatching(rules::MoveRecord record);
+    bool IsWatching() const { return bWatching && bDemoStarted; }
+    // Called after each watched step that has a time, with its index.
+    std::function<void(size_t)> onWatchedStep;
+
+  private:
+    void WatchNext(int iRun);
+    void WatchStep(int iRun);
+    // Hands the draw that follows step `k` of the watched record, if any,
+    // to the rules, so the board draws what the game drew.
+    void GiveWatchedDraw(size_t k);
+    bool bWatching = false;
+    rules::MoveRecord watched;
+    size_t watchedStep = 0;
+
+  public:
     // ================================================================ end of a game
     // Defined in session/end_of_game.cpp. The character and fill tiles are
     // not the board's: they never take part in play.
