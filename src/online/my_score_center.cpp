@@ -290,9 +290,13 @@ void MyScoreCenter::LoadTopScoresWithMyOwnRankScore(int kind, int period, bool b
     const unsigned generation = generation_[kind];
     ShowBusy(true);
     ++pagesInFlight_;
+    std::string query =
+        GetTopScoresQuery(GetVantaTable(kind), TableOrder(kind), from, period, GetUserName());
+    // Times the server replayed come marked; a server that does not replay
+    // ignores the key and its rows come unmarked.
+    if (kind == _MyScoreCenterBestTime) query += "&verified=marked";
     const bool sent =
-        Send(_Vanta_GetTopScoresURL,
-             GetTopScoresQuery(GetVantaTable(kind), TableOrder(kind), from, period, GetUserName()),
+        Send(_Vanta_GetTopScoresURL, query,
              [this, kind, bGetUserRankOnly, generation](const engine::HttpResponse& r) {
                  --pagesInFlight_;
                  TakePage(kind, bGetUserRankOnly, generation, r);

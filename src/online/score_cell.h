@@ -23,8 +23,9 @@ struct CellContent {
     bool buttonShown = false;
     std::string row, name, score;
     CellColour colour = kCellWhite;
-    bool own = false;     // the player's own row, red with the "You" mark
-    std::string caption;  // the next-page button's
+    bool own = false;       // the player's own row, red with the "You" mark
+    bool verified = false;  // a time the score centre replayed from its moves
+    std::string caption;    // the next-page button's
     int fontSize = 32;
 };
 

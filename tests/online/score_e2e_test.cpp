@@ -346,5 +346,19 @@ TEST_F(ScoreCentreGame, TheTimeIsListedOnlyWhenItsMoveRecordReplays) {
     }
 }
 
+// The score scene shows a replayed time marked, beside one sent the old way,
+// unmarked.
+TEST_F(ScoreCentreGame, TheScoreSceneMarksTheReplayedTimes) {
+    Run(std::string(kSignIn) + WinOneGame());
+    AddBestTime(server_, "oldclient", 1);
+    const auto answers =
+        Run(std::string(kSignIn) + "scene Score\nwait 0.5\npick kind 1\nsettle\nscores\n");
+    const auto rows = Last(answers, "rows");
+    ASSERT_GE(rows.size(), 2u) << rows.dump();
+    EXPECT_EQ(rows[0]["name"], "oldclient");
+    EXPECT_FALSE(rows[0]["verified"].get<bool>());
+    EXPECT_TRUE(rows[1]["verified"].get<bool>()) << rows[1].dump();
+}
+
 }  // namespace
 }  // namespace pellumo::testing
