@@ -49,6 +49,7 @@ MyScoreCenter::MyScoreCenter(ScoreCenterConfig config, Qipan* board, MainCameraC
     _Vanta_AddGameURL = base + std::string(kAddGamePath);
     _Vanta_GetScoreURL = base + std::string(kGetScorePath);
     _Vanta_GetGameURL = base + std::string(kGetGamePath);
+    _Vanta_GetRecordURL = base + std::string(kGetRecordPath);
     _Vanta_privateKey = config_.privateKey;
 }
 
@@ -352,6 +353,16 @@ void MyScoreCenter::LoadGameFromScoreCenter(
              if (auto deal = ParseChallengeDeal(r.text); deal && action)
                  action(deal->encodedDeal, deal->score);
          });
+}
+
+void MyScoreCenter::FetchRecord(const std::string& player,
+                                std::function<void(std::optional<std::string>)> done) {
+    const bool sent =
+        Send(_Vanta_GetRecordURL, GetRecordQuery(GetVantaTable(_MyScoreCenterBestTime), player),
+             [done](const engine::HttpResponse& r) {
+                 done(IsWWWResultGood(r) ? ParseRecordReply(r.text) : std::nullopt);
+             });
+    if (!sent) done(std::nullopt);
 }
 
 int32_t MyScoreCenter::GetTotalLoadedScoreCount(int k) const {

@@ -51,7 +51,7 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
 
     // --- configuration --------------------------------------------------------
     std::string _Vanta_GetTopScoresURL, _Vanta_AddScoreURL, _Vanta_AddGameURL, _Vanta_GetScoreURL,
-        _Vanta_GetGameURL;
+        _Vanta_GetGameURL, _Vanta_GetRecordURL;
     std::string _Vanta_privateKey;
     const std::string _Vanta_succeeded{kSucceeded};
     const std::string strLeaderboardScore = "grp.pavo3d.leaderboard.totalscore";
@@ -149,6 +149,10 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     static constexpr size_t kMaxRowsPerPage = 10000;
     static constexpr size_t kMaxRowsPerTable = 100000;
 
+    // The move record of `player`'s fastest replayed time, for watching;
+    // `done` gets its bytes, or nothing when none came.
+    void FetchRecord(const std::string& player,
+                     std::function<void(std::optional<std::string>)> done);
     // The move record of the finished game that took `score`, sent with that
     // time (and only that one) as the submission's last key.
     void KeepMoveRecord(int64_t score, std::string encoded) {

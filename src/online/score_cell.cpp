@@ -58,6 +58,7 @@ CellContent SetRowNumber(const CellSource& s, int r) {
         c.name = std::string(fields[1]);
         c.score = ScoreText(k, *score, s);
         c.verified = fields.size() >= 6 && fields[5] == "1";
+        c.player = std::string(fields[1]);
         if (s.myRank == r + 1 && fields[1] == s.userName) MarkOwn(c, s);
         return c;
     }

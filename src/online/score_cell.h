@@ -25,6 +25,7 @@ struct CellContent {
     CellColour colour = kCellWhite;
     bool own = false;       // the player's own row, red with the "You" mark
     bool verified = false;  // a time the score centre replayed from its moves
+    std::string player;     // the row's player as the server names them
     std::string caption;    // the next-page button's
     int fontSize = 32;
 };

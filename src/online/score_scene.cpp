@@ -185,8 +185,23 @@ CellContent ScoreSceneController::Cell(int row) const {
 }
 
 bool ScoreSceneController::PressRow(int row) {
-    if (row < 0 || row >= RowCount() || !Cell(row).buttonShown) return false;
-    OnClickPressForNext10Scores();
+    if (row < 0 || row >= RowCount()) return false;
+    const CellContent c = Cell(row);
+    if (c.buttonShown) {
+        OnClickPressForNext10Scores();
+        return true;
+    }
+    // A replayed time can be watched: its record is fetched and played
+    // back on the board, which the scene closes to show.
+    if (!c.verified || !centre_ || !watchRecord) return false;
+    Click();
+    // The scene may be closed by the time the answer comes; the game is not.
+    centre_->FetchRecord(c.player,
+                         [&engine = E(), watch = watchRecord](std::optional<std::string> record) {
+                             if (!record) return;
+                             engine.UnloadScene("ScoreScene");
+                             watch(*record);
+                         });
     return true;
 }
 
@@ -334,6 +349,8 @@ void ScoreSceneController::DrawTable(float height) {
                 dl->AddText(font, fontSize, ImVec2(scoreX, y), colour, c.score.c_str());
             }
             ImGui::Dummy(ImVec2(width, rowH));
+            if (c.verified && ImGui::IsItemHovered() && ImGui::IsMouseReleased(0) && !dragged_)
+                PressRow(r);
         }
     }
     scrollY_ = ImGui::GetScrollY();

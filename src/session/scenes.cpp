@@ -6,6 +6,7 @@
 #include "online/games_service_client.h"
 #include "online/my_score_center.h"
 #include "online/score_scene.h"
+#include "rules/move_record.h"
 #include "services/product.h"
 #include "services/services.h"
 #include "session/menu_scenes.h"
@@ -70,6 +71,10 @@ void RegisterGameScenes(GameContext& context) {
         auto* scene = e.Spawn<online::ScoreSceneController>(context.language, context.scoreCenter,
                                                             context.board);
         scene->timeScoreText = session::TimeScoreText;
+        scene->watchRecord = [&context](const std::string& bytes) {
+            const auto record = rules::DecodeMoveRecord(bytes, nullptr);
+            if (record && context.game) context.game->StartWatching(*record);
+        };
         scene->loadRecords = [&context] {
             if (!context.game) return std::vector<HighScoreRecord>();
             context.game->highScores.Load();

@@ -347,12 +347,20 @@ TEST_F(ScoreCentreGame, TheTimeIsListedOnlyWhenItsMoveRecordReplays) {
 }
 
 // The score scene shows a replayed time marked, beside one sent the old way,
-// unmarked.
-TEST_F(ScoreCentreGame, TheScoreSceneMarksTheReplayedTimes) {
+// unmarked; tapping the marked one plays its game back on the board.
+TEST_F(ScoreCentreGame, TheScoreSceneMarksTheReplayedTimesAndPlaysThemBack) {
     Run(std::string(kSignIn) + WinOneGame());
     AddBestTime(server_, "oldclient", 1);
-    const auto answers =
-        Run(std::string(kSignIn) + "scene Score\nwait 0.5\npick kind 1\nsettle\nscores\n");
+    const auto answers = Run(std::string(kSignIn) +
+                             "scene Score\nwait 0.5\npick kind 1\nsettle\nscores\nrow 0\n"
+                             "settle\nstate\nrow 1\nsettle\nsettle\nwait 3\nstate\n");
+    std::vector<nlohmann::json> states;
+    for (const auto& a : answers)
+        if (a.is_object() && a.contains("watching")) states.push_back(a);
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_FALSE(states[states.size() - 2]["watching"].get<bool>())
+        << "an unmarked row plays nothing";
+    EXPECT_TRUE(states.back()["watching"].get<bool>());
     const auto rows = Last(answers, "rows");
     ASSERT_GE(rows.size(), 2u) << rows.dump();
     EXPECT_EQ(rows[0]["name"], "oldclient");
