@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8.h"
+
 namespace pellumo::server {
 
 inline constexpr size_t kMaxNameBytes = 64;
@@ -20,7 +22,7 @@ enum class NameProblem { kOk, kEmpty, kTooLong, kNotUtf8, kControlCharacter, kRe
 // game takes as the failure of any reply that contains it.
 NameProblem CheckPlayerName(std::string_view name);
 
-bool IsValidUtf8(std::string_view text);
+using common::IsValidUtf8;
 
 // A positive decimal integer without sign or leading zeros that fits in 32
 // bits signed: the form the game writes its scores in.

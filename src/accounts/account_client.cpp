@@ -34,12 +34,13 @@ void EndSession(engine::Engine& engine, const AccountConfig& config) {
     const int id = prefs->GetInt(kPrefUserId, 0);
     prefs->DeleteKey(kPrefToken);
     if (token.empty() || config.serverUrl.empty() || !engine.http) return;
-    engine.http->PostForm(&engine, config.Url(common::AccountRequest::kLogout),
-                          SessionForm(id, token, config.secrets),
-                          [&log = engine.log](const engine::HttpResponse& r) {
-                              if (r.status != 200)
-                                  log.Warning("the account server did not end the session");
-                          });
+    engine.http->PostForm(
+        &engine, config.Url(common::AccountRequest::kLogout),
+        SessionForm(id, token, config.secrets),
+        [&log = engine.log](const engine::HttpResponse& r) {
+            if (r.status != 200) log.Warning("the account server did not end the session");
+        },
+        kAccountReplyLimit);
 }
 
 }  // namespace pellumo::accounts

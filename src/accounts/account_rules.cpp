@@ -5,6 +5,8 @@
 #include <charconv>
 #include <vector>
 
+#include "common/server_text.h"
+
 namespace pellumo::accounts {
 namespace {
 
@@ -84,6 +86,16 @@ std::optional<int> ParseRecordNumber(std::string_view text) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return v;
+}
+
+bool IsRecordReadable(const AccountRecord& r) {
+    constexpr size_t kMaxField = 256;
+    for (const std::string* text : {&r.firstname, &r.lastname, &r.country, &r.email, &r.token})
+        if (!text->empty() && !common::IsShowableName(*text, kMaxField)) return false;
+    const auto id = ParseRecordNumber(r.id);
+    const auto age = ParseRecordNumber(r.age);
+    return common::IsShowableName(r.username, kMaxField) && id && *id > 0 &&
+           (r.age.empty() || (age && *age >= 0 && *age <= 200));
 }
 
 BanVerdict ReadBanCheck(std::string_view reply) {

@@ -28,6 +28,17 @@ struct AccountRecord {
 };
 AccountRecord ParseAccountRecord(std::string_view reply);
 
+// A record the game may keep: every text valid UTF-8 of at most 256 bytes
+// without control characters, a name, a number above 0 and, when given, an
+// age of 0 to 200. Anything else is a server talking nonsense.
+bool IsRecordReadable(const AccountRecord& record);
+
+// The largest reply taken from the account server: its answers are a status
+// or one record, well under 2 KiB.
+inline constexpr size_t kAccountReplyLimit = 16 * 1024;
+// The characters the warning line of a screen shows of a server's message.
+inline constexpr size_t kWarningChars = 120;
+
 // A whole number of the record ("userID", "age"); nullopt when it is none.
 std::optional<int> ParseRecordNumber(std::string_view text);
 

@@ -1,6 +1,7 @@
 #include "accounts/ui_account_manager.h"
 
 #include "board/qipan.h"
+#include "common/server_text.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
@@ -17,10 +18,12 @@ constexpr char kScene[] = "LoginScene";
 
 // A transfer that brought no answer is told as such on every screen, so a
 // screen never stays on "Please wait".
+// What went wrong goes to the log; the player reads the game's own words.
 bool NoAnswer(const Reply& r, AccountScreen& screen) {
-    if (r.status != 0) return false;
-    screen.GetLoginCanvas->log().Warning("account request failed: " + r.error);
-    screen.WarningMsg = {"Error: " + r.error, WarningLine::Tone::kRed};
+    if (r.status != 0 && r.error.empty()) return false;
+    screen.GetLoginCanvas->log().Warning("account request failed: " +
+                                         (r.error.empty() ? "no answer" : r.error));
+    screen.ShowRed("Communication error");
     return true;
 }
 
@@ -77,6 +80,14 @@ void AccountScreen::ShowGreen(const std::string& key) {
     WarningMsg = {GetLoginCanvas->localizer().Localize(key), WarningLine::Tone::kGreen};
 }
 
+void AccountScreen::ShowServerText(std::string_view reply) {
+    const auto text = common::ShowableServerText(reply, kWarningChars);
+    if (!text)
+        GetLoginCanvas->log().Warning("account server: an unreadable reply of " +
+                                      std::to_string(reply.size()) + " bytes");
+    ShowRed(text ? *text : "Communication error");
+}
+
 void AccountScreen::Wait() {
     WarningMsg = {GetLoginCanvas->localizer().Localize("Please wait"), WarningLine::Tone::kNeutral};
 }
@@ -106,7 +117,7 @@ void LoginSystem::LogIn(const char* mac) {
                     case BanVerdict::kBanned:
                         return Show("This account is banned");
                     case BanVerdict::kOther:
-                        return Show(r.text);
+                        return ShowServerText(r.text);
                     case BanVerdict::kGoOn:
                         break;
                 }
@@ -116,7 +127,14 @@ void LoginSystem::LogIn(const char* mac) {
                         [this, m](const Reply& r) {
                             if (NoAnswer(r, *this)) return;
                             const AccountRecord record = ParseAccountRecord(r.text);
-                            if (record.status == "1" || record.status == "2") {
+                            const bool known = record.status == "1" || record.status == "2";
+                            if (known && !IsRecordReadable(record)) {
+                                m->log().Warning(
+                                    "account server: a log-in record that does "
+                                    "not read");
+                                return ShowRed("Communication error");
+                            }
+                            if (known) {
                                 if (auto* p = Prefs(m)) StoreRecord(*p, record);
                                 Text("passwordName").clear();
                             }
@@ -128,7 +146,7 @@ void LoginSystem::LogIn(const char* mac) {
                                 m->SetActivated(0);
                                 m->ShowWelcomeMessage(record.username, false);
                             } else {
-                                Show(record.status);
+                                ShowServerText(record.status);
                             }
                         });
             });
@@ -159,7 +177,7 @@ void RegisterSystem::Register() {
             case BanVerdict::kBanned:
                 return Show("This account is banned");
             case BanVerdict::kOther:
-                return Show(TrimWhite(r.text));
+                return ShowServerText(r.text);
             case BanVerdict::kGoOn:
                 break;
         }
@@ -178,7 +196,7 @@ void RegisterSystem::Register() {
                     const std::string reply =
                         fromEmail ? TrimReply(r.text) : TrimWhiteAndBom(r.text);
                     if (fromEmail && reply.empty()) return Show("Nothing returned...");
-                    if (reply != "1") return Show(fromEmail ? reply : r.text);
+                    if (reply != "1") return ShowServerText(fromEmail ? reply : r.text);
                     if (!fromEmail) m->SetActivated(0);
                     // A new account has no session here until it logs in.
                     if (auto* p = Prefs(m)) p->DeleteKey(kPrefToken);
@@ -197,7 +215,7 @@ void ActiveAccount::Active() {
     m->Post(AccountRequest::kActivate, CodeForm(Text("Code"), m->config().secrets),
             [this, m](const Reply& r) {
                 if (NoAnswer(r, *this)) return;
-                if (TrimReply(r.text) != "1") return Show(r.text);
+                if (TrimReply(r.text) != "1") return ShowServerText(r.text);
                 m->InstantMessage("Thank you for registration");
                 m->SetActivated(1);
                 m->Close();
@@ -212,7 +230,7 @@ void ActiveAccount::Resend() {
             [this](const Reply& r) {
                 if (NoAnswer(r, *this)) return;
                 if (TrimReply(r.text) == "1") return ShowGreen("Code has been sent to your Email");
-                ShowRed(r.text);
+                ShowServerText(r.text);
             });
 }
 
@@ -231,7 +249,7 @@ void DeleteAccount::Delete() {
             DeleteForm(Text("Code"), Stored(m, kPrefToken), m->config().secrets),
             [this, m](const Reply& r) {
                 if (NoAnswer(r, *this) || m->SessionEnded(r.text, *this)) return;
-                if (TrimReply(r.text) != "1") return Show(r.text);
+                if (TrimReply(r.text) != "1") return ShowServerText(r.text);
                 m->InstantMessage("Your account has been successfully deleted");
                 m->SetActivated(0);
                 if (auto* p = Prefs(m)) {
@@ -252,7 +270,7 @@ void DeleteAccount::Resend() {
             [this](const Reply& r) {
                 if (NoAnswer(r, *this)) return;
                 if (TrimReply(r.text) == "1") return ShowGreen("Code has been sent to your Email");
-                ShowRed(r.text);
+                ShowServerText(r.text);
             });
 }
 
@@ -269,7 +287,7 @@ void forgetPassword::sendCode() {
     m->Post(AccountRequest::kResetCode, EmailForm(Text("email"), m->config().secrets),
             [this, m](const Reply& r) {
                 if (NoAnswer(r, *this)) return;
-                if (TrimReply(r.text) != "1") return Show(r.text);
+                if (TrimReply(r.text) != "1") return ShowServerText(r.text);
                 m->ToggleCanvas("reset");
                 // Said where the code is to be typed, so the player knows to
                 // look in the mail.
@@ -287,7 +305,7 @@ void ResetPassword::Reset() {
             ResetForm(Text("Code"), Text("Password"), m->config().secrets),
             [this, m](const Reply& r) {
                 if (NoAnswer(r, *this)) return;
-                if (TrimWhite(r.text) != "1") return Show(r.text);
+                if (TrimWhite(r.text) != "1") return ShowServerText(r.text);
                 Text("Password").clear();
                 // Every session ended with the reset.
                 if (auto* p = Prefs(m)) p->DeleteKey(kPrefToken);
@@ -330,7 +348,7 @@ void AccountSystem::UpdateAccount(const std::string& Query) {
         m->Post(AccountRequest::kUpdate, PasswordChangeForm(id, Text("Password"), token, s),
                 [this, m](const Reply& r) {
                     if (NoAnswer(r, *this) || m->SessionEnded(r.text, *this)) return;
-                    if (TrimReply(r.text) != "1") return ShowRed(r.text);
+                    if (TrimReply(r.text) != "1") return ShowServerText(r.text);
                     Text("Password").clear();
                     ShowGreen("Password is updated");
                 });
@@ -342,7 +360,7 @@ void AccountSystem::UpdateAccount(const std::string& Query) {
         m->Post(AccountRequest::kUpdate, DetailsForm(id, d, Sex, email, token, s),
                 [this, m, d, email](const Reply& r) {
                     if (NoAnswer(r, *this) || m->SessionEnded(r.text, *this)) return;
-                    if (TrimWhite(r.text) != "1") return ShowRed(r.text);
+                    if (TrimWhite(r.text) != "1") return ShowServerText(r.text);
                     // The login screen shows the stored account: what was
                     // just saved, not what the last log-in brought.
                     if (auto* p = Prefs(m)) {
@@ -366,7 +384,8 @@ void AccountSystem::Refresh() {
             [this, m](const Reply& r) {
                 if (NoAnswer(r, *this) || m->SessionEnded(r.text, *this)) return;
                 const AccountRecord record = ParseAccountRecord(r.text);
-                if (record.status != "1") return Show(record.status);
+                if (record.status != "1") return ShowServerText(record.status);
+                if (!IsRecordReadable(record)) return ShowRed("Communication error");
                 if (auto* p = Prefs(m)) StoreRecord(*p, record);
                 // The scene closes at once: the player reads it over the game.
                 m->InstantMessage(m->localizer().Localize("Account is refreshed"));
@@ -497,7 +516,7 @@ void UiAccountManager::Post(common::AccountRequest request, const engine::FormFi
         done(Reply{0, "", "no account server is configured"});
         return;
     }
-    E().http->PostForm(this, config_.Url(request), fields, std::move(done));
+    E().http->PostForm(this, config_.Url(request), fields, std::move(done), kAccountReplyLimit);
 }
 
 void UiAccountManager::InstantMessage(const std::string& text) {

@@ -54,6 +54,9 @@ struct AccountScreen {
     void Show(const std::string& key, const std::string& suffix = "");
     void ShowRed(const std::string& key, const std::string& suffix = "");
     void ShowGreen(const std::string& key);
+    // What the server answered, as far as the warning line can show it;
+    // "Communication error" when it is nothing a player could read.
+    void ShowServerText(std::string_view reply);
     void Wait();
 };
 

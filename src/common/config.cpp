@@ -1,5 +1,6 @@
 #include "common/config.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <system_error>
@@ -19,7 +20,10 @@ bool Config::IsValidKey(std::string_view key) {
     return true;
 }
 
-ConfigResult Config::LoadFile(const std::filesystem::path& path) {
+namespace {
+
+// The file's text, or why there is none to read.
+ConfigResult ReadConfigFile(const std::filesystem::path& path, std::string* text) {
     std::error_code ec;
     const std::string name = path.string();
     if (!std::filesystem::exists(path, ec)) {
@@ -27,24 +31,57 @@ ConfigResult Config::LoadFile(const std::filesystem::path& path) {
     }
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) return {ConfigStatus::kUnreadable, 0, name + ": " + ec.message()};
-    if (size > kMaxFileSize) {
+    if (size > Config::kMaxFileSize) {
         return {ConfigStatus::kTooLarge, 0, name + ": larger than 1 MiB, not a configuration file"};
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) return {ConfigStatus::kUnreadable, 0, name + ": cannot be opened"};
-    std::string text(size, '\0');
-    in.read(text.data(), std::streamsize(size));
+    text->assign(size, '\0');
+    in.read(text->data(), std::streamsize(size));
     if (!in && !in.eof()) return {ConfigStatus::kUnreadable, 0, name + ": read error"};
-    text.resize(size_t(in.gcount()));
-    return Parse(text, name);
+    text->resize(size_t(in.gcount()));
+    return {};
+}
+
+}  // namespace
+
+ConfigResult Config::LoadFile(const std::filesystem::path& path) {
+    std::string text;
+    if (ConfigResult read = ReadConfigFile(path, &text); !read.ok()) return read;
+    return Parse(text, path.string());
+}
+
+std::vector<ConfigResult> Config::LoadFileKeepingWhatReads(const std::filesystem::path& path) {
+    std::string text;
+    if (ConfigResult read = ReadConfigFile(path, &text); !read.ok()) return {read};
+    return ParseKeepingWhatReads(text, path.string());
 }
 
 ConfigResult Config::Parse(std::string_view text, std::string_view source_name) {
+    std::vector<std::pair<std::string, std::string>> parsed;
+    ConfigResult result = ParseLines(text, source_name, parsed, nullptr);
+    if (result.ok()) entries_ = std::move(parsed);
+    return result;
+}
+
+std::vector<ConfigResult> Config::ParseKeepingWhatReads(std::string_view text,
+                                                        std::string_view source_name) {
+    std::vector<std::pair<std::string, std::string>> parsed;
+    std::vector<ConfigResult> problems;
+    ConfigResult whole = ParseLines(text, source_name, parsed, &problems);
+    if (!whole.ok()) return {whole};
+    entries_ = std::move(parsed);
+    return problems;
+}
+
+ConfigResult Config::ParseLines(std::string_view text, std::string_view source_name,
+                                std::vector<std::pair<std::string, std::string>>& parsed,
+                                std::vector<ConfigResult>* problems) {
     if (text.size() > kMaxFileSize) {
         return {ConfigStatus::kTooLarge, 0, std::string(source_name) + ": larger than 1 MiB"};
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::vector<std::pair<std::string, std::string>> parsed;
+    std::vector<std::string> twice;  // keys given more than once
     int line_no = 0;
     while (!text.empty()) {
         ++line_no;
@@ -53,31 +90,37 @@ ConfigResult Config::Parse(std::string_view text, std::string_view source_name) 
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         line = Trim(line);
         if (line.empty() || line.front() == '#') continue;
-        auto where = [&](const char* what) {
+        auto where = [&](const std::string& what) {
             return std::string(source_name) + ":" + std::to_string(line_no) + ": " + what;
         };
-        if (line.find('\0') != std::string_view::npos) {
-            return {ConfigStatus::kSyntaxError, line_no, where("contains a NUL byte")};
-        }
+        ConfigResult problem;
         const size_t eq = line.find('=');
-        if (eq == std::string_view::npos) {
-            return {ConfigStatus::kSyntaxError, line_no, where("expected `key = value`")};
-        }
-        const std::string_view key = Trim(line.substr(0, eq));
-        const std::string_view value = Trim(line.substr(eq + 1));
-        if (!IsValidKey(key)) {
-            return {ConfigStatus::kSyntaxError, line_no,
-                    where("a key is letters, digits, '_', '.' or '-'")};
-        }
-        for (const auto& [k, v] : parsed) {
-            if (k == key) {
-                return {ConfigStatus::kDuplicateKey, line_no,
-                        where(("the key " + std::string(key) + " is given twice").c_str())};
+        const std::string_view key = Trim(line.substr(0, eq == std::string_view::npos ? 0 : eq));
+        if (line.find('\0') != std::string_view::npos) {
+            problem = {ConfigStatus::kSyntaxError, line_no, where("contains a NUL byte")};
+        } else if (eq == std::string_view::npos) {
+            problem = {ConfigStatus::kSyntaxError, line_no, where("expected `key = value`")};
+        } else if (!IsValidKey(key)) {
+            problem = {ConfigStatus::kSyntaxError, line_no,
+                       where("a key is letters, digits, '_', '.' or '-'")};
+        } else {
+            for (const auto& entry : parsed) {
+                if (entry.first != key) continue;
+                problem = {ConfigStatus::kDuplicateKey, line_no,
+                           where("the key " + std::string(key) + " is given twice")};
+                twice.emplace_back(key);
             }
         }
-        parsed.emplace_back(std::string(key), std::string(value));
+        if (!problem.ok()) {
+            if (!problems) return problem;
+            problems->push_back(std::move(problem));
+            continue;
+        }
+        parsed.emplace_back(std::string(key), std::string(Trim(line.substr(eq + 1))));
     }
-    entries_ = std::move(parsed);
+    std::erase_if(parsed, [&twice](const auto& entry) {
+        return std::find(twice.begin(), twice.end(), entry.first) != twice.end();
+    });
     return {};
 }
 

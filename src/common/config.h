@@ -42,6 +42,14 @@ class Config {
     // On failure the current entries stay as they were.
     ConfigResult LoadFile(const std::filesystem::path& path);
     ConfigResult Parse(std::string_view text, std::string_view source_name = "config");
+    // The same, but a line that does not read is left out rather than the
+    // whole file: every other line's entry is kept, and each line left out
+    // is one problem, in the file's order. A key given twice is kept by
+    // neither line, since which of the two was meant cannot be known. A
+    // file that cannot be read at all is one problem without a line.
+    std::vector<ConfigResult> LoadFileKeepingWhatReads(const std::filesystem::path& path);
+    std::vector<ConfigResult> ParseKeepingWhatReads(std::string_view text,
+                                                    std::string_view source_name = "config");
 
     // Writes every entry (comments of a loaded file are not kept) through a
     // temporary file that is renamed over the target, readable by the owner
@@ -67,6 +75,11 @@ class Config {
     static constexpr size_t kMaxFileSize = 1 << 20;
 
   private:
+    // Reads `text` into `parsed`; stops at the first problem unless
+    // `problems` is given, which then collects every one.
+    static ConfigResult ParseLines(std::string_view text, std::string_view source_name,
+                                   std::vector<std::pair<std::string, std::string>>& parsed,
+                                   std::vector<ConfigResult>* problems);
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 

@@ -61,7 +61,10 @@ void Preferences::Persist() {
             json[key] = v.s;
     }
     std::string error;
-    if (!common::WriteFileAtomic(file_, json.dump(1), &error))
+    // Whatever was stored, saving never throws: a byte that is no UTF-8
+    // is written as U+FFFD rather than losing every setting.
+    if (!common::WriteFileAtomic(
+            file_, json.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), &error))
         log_->Error("preferences: cannot save: " + error);
 }
 

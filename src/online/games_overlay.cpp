@@ -6,6 +6,7 @@
 #include <cfloat>
 
 #include "board/qipan.h"
+#include "common/server_text.h"
 #include "engine/engine.h"
 #include "ui/dialog_look.h"
 #include "ui/localization.h"
@@ -27,7 +28,9 @@ std::vector<GamesBoardRow> BoardRows(const GamesBoardList& list,
                                      const Localizer& language) {
     std::vector<GamesBoardRow> rows;
     auto row = [&](const GamesBoardEntry& e, bool own) {
-        return GamesBoardRow{std::to_string(e.rank), e.name, valueText(e.value), own, false};
+        // The name column holds 24 characters of the service's names.
+        return GamesBoardRow{std::to_string(e.rank), common::NameForPlace(e.name, 256, 24),
+                             valueText(e.value), own, false};
     };
     bool ownListed = false;
     for (const auto& e : list.top) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/server_text.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
 
@@ -43,11 +44,9 @@ std::optional<std::vector<std::string_view>> Lines(std::string_view body) {
     return lines;
 }
 
-// A name as shown: printable, one line, not absurdly long.
+// A name as shown: printable UTF-8, one line, not absurdly long.
 bool ShowableName(const std::string& name) {
-    if (name.empty() || name.size() > 256) return false;
-    return std::none_of(name.begin(), name.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    return common::IsShowableName(name, 256);
 }
 
 std::optional<GamesBoardEntry> Entry(const std::vector<std::string>& f, size_t rank, size_t name,
@@ -119,7 +118,8 @@ std::string GamesServiceClient::PlayerName() const {
 }
 
 void GamesServiceClient::Call(const std::string& what, engine::FormFields fields,
-                              std::function<void(const engine::HttpResponse&)> done) {
+                              std::function<void(const engine::HttpResponse&)> done,
+                              size_t replyLimit) {
     const std::string token = prefs_ ? prefs_->GetString(kGamesTokenKey, "") : "";
     if (url_.empty() || !http_ || !prefs_ || (!signedIn_ && what != "signin")) {
         done({0, {}, "not signed in to the games service"});
@@ -130,9 +130,9 @@ void GamesServiceClient::Call(const std::string& what, engine::FormFields fields
     if (debugLog_) log_.Info("Games service: " + what);
     const std::string address = url_ + "/games/" + what;
     if (token.empty())
-        http_->PostForm(this, address, fields, std::move(done));
+        http_->PostForm(this, address, fields, std::move(done), replyLimit);
     else
-        http_->PostFormWithBearer(this, address, token, fields, std::move(done));
+        http_->PostFormWithBearer(this, address, token, fields, std::move(done), replyLimit);
 }
 
 void GamesServiceClient::SignIn(Done done) {
@@ -141,7 +141,8 @@ void GamesServiceClient::SignIn(Done done) {
         const auto f = Fields(r.text);
         int64_t id = 0;
         if (!Good(r) || f.size() != 4 || f[0] != "1" || !Number(f[1], &id) || id <= 0 ||
-            id > INT32_MAX || f[3].size() != 64) {
+            id > INT32_MAX || !ShowableName(f[2]) || f[3].size() != 64 ||
+            !common::IsShowableName(f[3], 64)) {
             signedIn_ = false;
             if (done) done(false);
             return;
@@ -186,10 +187,12 @@ bool GamesServiceClient::HasSignedInBefore() const {
 
 void GamesServiceClient::LoadTop(const std::string& board, int count,
                                  std::function<void(std::optional<GamesBoardList>)> done) {
-    Call("top", {{"board", board}, {"count", std::to_string(count)}},
-         [done, count](const engine::HttpResponse& r) {
-             done(Good(r) ? ParseTopReply(r.text, size_t(std::max(0, count))) : std::nullopt);
-         });
+    Call(
+        "top", {{"board", board}, {"count", std::to_string(count)}},
+        [done, count](const engine::HttpResponse& r) {
+            done(Good(r) ? ParseTopReply(r.text, size_t(std::max(0, count))) : std::nullopt);
+        },
+        kGamesTopReplyLimit);
 }
 
 void GamesServiceClient::LoadAchievements(

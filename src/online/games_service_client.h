@@ -49,6 +49,11 @@ using GamesAchievementRow = std::pair<std::string, int>;
 std::optional<GamesBoardList> ParseTopReply(std::string_view body, size_t maxRows);
 std::optional<std::vector<GamesAchievementRow>> ParseAchievementsReply(std::string_view body);
 
+// The largest reply of /games/top: a row is under 300 bytes and a screen asks
+// for a few hundred at most. Every other reply of the games service is a line
+// or a few dozen and takes the HTTP client's default of 64 KiB.
+inline constexpr size_t kGamesTopReplyLimit = 1024 * 1024;
+
 // The two screens of the games service.
 enum class GamesScreen { kLeaderboards, kAchievements };
 
@@ -93,7 +98,8 @@ class GamesServiceClient final : public engine::PlayGamesClient {
 
   private:
     void Call(const std::string& what, engine::FormFields fields,
-              std::function<void(const engine::HttpResponse&)> done);
+              std::function<void(const engine::HttpResponse&)> done,
+              size_t replyLimit = engine::kDefaultReplyLimit);
 
     std::string url_;
     engine::HttpClient* http_;

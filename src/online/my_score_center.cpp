@@ -156,22 +156,56 @@ void MyScoreCenter::LoadOnlineBestScores() {
 void MyScoreCenter::LoadOnlineBestScoreForBrioCenter() {
     // Without a name the server would answer for "-", nobody's scores, and
     // those would replace the player's own known ones.
-    if (!HasServer() || !IsLoggedInToBrioCenter()) return;
+    if (!HasServer() || !IsLoggedInToBrioCenter() || !BeginBestScores()) return;
     readyAnswers_ = 0;
     auto ready = [this] {
         if (++readyAnswers_ == 2 && shell_) shell_->ShowScoreCenterIsReady(false);
     };
-    GetScore(_MyScoreCenterCompletion, _iScore_AllTime, [this, ready](int32_t v) {
-        if (v < 0) return;
-        iWinCountPast = v;
-        Qipan::SetSwitchValue(Prefs(), kWinCountSetting, v);
-        ready();
-    });
-    GetScore(_MyScoreCenterBestTime, _iScore_AllTime, [this, ready](int32_t v) {
-        if (v < 0) return;
-        iBestTimePast = v;
-        Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, v);
-        ready();
+    const bool countSent =
+        GetScore(_MyScoreCenterCompletion, _iScore_AllTime, [this, ready](int32_t v) {
+            if (v >= 0) {
+                iWinCountPast = v;
+                Qipan::SetSwitchValue(Prefs(), kWinCountSetting, v);
+                ready();
+            }
+            BestScoreAnswered(v >= 0);
+        });
+    const bool bestSent =
+        GetScore(_MyScoreCenterBestTime, _iScore_AllTime, [this, ready](int32_t v) {
+            if (v >= 0) {
+                iBestTimePast = v;
+                Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, v);
+                ready();
+            }
+            BestScoreAnswered(v >= 0);
+        });
+    bestScoresWaiting_ -= !countSent + !bestSent;
+}
+
+bool MyScoreCenter::BeginBestScores() {
+    // One pair on its way at most; asking now replaces a retry that waits.
+    if (bestScoresWaiting_ > 0) return false;
+    if (bestScoresRetry_) E().scheduler.CancelStep(std::exchange(bestScoresRetry_, 0));
+    bestScoresFailed_ = false;
+    bestScoresWaiting_ = 2;
+    return true;
+}
+
+void MyScoreCenter::BestScoreAnswered(bool good) {
+    bestScoresFailed_ = bestScoresFailed_ || !good;
+    if (--bestScoresWaiting_ > 0) return;
+    if (!bestScoresFailed_) {
+        bestScoresBackoff_.Succeeded();
+        return;
+    }
+    const double now = E().Time();
+    bestScoresBackoff_.Failed(now, E().random);
+    bestScoresRetry_ = E().scheduler.After(this, bestScoresBackoff_.NotBefore() - now, [this] {
+        bestScoresRetry_ = 0;
+        // Results held back are newer than what the server knows: their
+        // submission asks what it needs, and an older answer arriving after
+        // it must not undo it.
+        if (!HaveUnreportedScore()) LoadOnlineBestScores();
     });
 }
 
@@ -264,19 +298,45 @@ void MyScoreCenter::StartOnlineLogins() {
     // score centre's check waits for the sign-in's answer, so that held
     // results go where the player sends them.
     if (playGames_ && SignInToPlayGamesAtStart(Prefs(), playGames_->HasSignedInBefore())) {
-        SignInToGooglePlay([this] { CheckUserLogin(); });
+        SignInToGooglePlay([this] {
+            CheckUserLogin();
+            SignInAtStartAnswered();
+        });
         return;
     }
     CheckUserLogin();
 }
 
+void MyScoreCenter::SignInAtStartAnswered() {
+    if (!playGames_) return;
+    if (playGames_->IsSignedIn()) {
+        signInBackoff_.Succeeded();
+        return;
+    }
+    const double now = E().Time();
+    signInBackoff_.Failed(now, E().random);
+    if (signInRetry_) E().scheduler.CancelStep(signInRetry_);
+    signInRetry_ = E().scheduler.After(this, signInBackoff_.NotBefore() - now, [this] {
+        signInRetry_ = 0;
+        // A sign-in of the player's own on its way, or one that worked,
+        // takes the place of this one.
+        if (signingIn_ || !playGames_ || playGames_->IsSignedIn()) return;
+        SignInToGooglePlay(
+            [this] {
+                if (playGames_ && playGames_->IsSignedIn()) CheckUserLogin();
+                SignInAtStartAnswered();
+            },
+            true);
+    });
+}
+
 // -------------------------------------------------------------------- tables
 
-void MyScoreCenter::GetScore(int kind, int period, std::function<void(int32_t)> done) {
-    Send(_Vanta_GetScoreURL, GetScoreQuery(GetVantaTable(kind), GetUserName(), period),
-         [done = std::move(done)](const engine::HttpResponse& r) {
-             done(GetScoreValue(IsWWWResultGood(r), r.text));
-         });
+bool MyScoreCenter::GetScore(int kind, int period, std::function<void(int32_t)> done) {
+    return Send(_Vanta_GetScoreURL, GetScoreQuery(GetVantaTable(kind), GetUserName(), period),
+                [done = std::move(done)](const engine::HttpResponse& r) {
+                    done(GetScoreValue(IsWWWResultGood(r), r.text));
+                });
 }
 
 void MyScoreCenter::LoadTopScoresWithMyOwnRankScore(int kind, int period, bool bResetTable,
@@ -296,13 +356,14 @@ void MyScoreCenter::LoadTopScoresWithMyOwnRankScore(int kind, int period, bool b
     // Times the server replayed come marked; a server that does not replay
     // ignores the key and its rows come unmarked.
     if (kind == _MyScoreCenterBestTime) query += "&verified=marked";
-    const bool sent =
-        Send(_Vanta_GetTopScoresURL, query,
-             [this, kind, bGetUserRankOnly, generation](const engine::HttpResponse& r) {
-                 --pagesInFlight_;
-                 TakePage(kind, bGetUserRankOnly, generation, r);
-                 if (pagesInFlight_ == 0) ShowBusy(false);
-             });
+    const bool sent = Send(
+        _Vanta_GetTopScoresURL, query,
+        [this, kind, bGetUserRankOnly, generation](const engine::HttpResponse& r) {
+            --pagesInFlight_;
+            TakePage(kind, bGetUserRankOnly, generation, r);
+            if (pagesInFlight_ == 0) ShowBusy(false);
+        },
+        kTopScoresReplyLimit);
     if (!sent) {
         --pagesInFlight_;
         if (pagesInFlight_ == 0) ShowBusy(false);
@@ -321,7 +382,11 @@ void MyScoreCenter::TakePage(int kind, bool rankOnly, unsigned generation,
     auto& rows = listVantaLoadedLeaderboardScores[kind];
     const size_t room = kMaxRowsPerTable - std::min(kMaxRowsPerTable, rows.size());
     TopScoresPage page = ParseTopScoresPage(r.text, std::min(kMaxRowsPerPage, room));
-    if (!page.parsed) return;
+    if (!page.parsed) {
+        // Not a page, however it came: to the player, as a failed fetch.
+        Message("Communication error");
+        return;
+    }
     iMyOwnRankOnLeaderboard[kind] = page.rank;
     iMyOwnScoreOnLeaderboard[kind] = page.score;
     if (rankOnly) {
@@ -348,10 +413,15 @@ void MyScoreCenter::LoadGameFromScoreCenter(
     int iTableType, std::function<void(const std::string&, int32_t)> actionGameScore) {
     Send(_Vanta_GetGameURL, GetGameQuery(GetVantaTable(iTableType)),
          [this, action = std::move(actionGameScore)](const engine::HttpResponse& r) {
-             if (!IsWWWResultGood(r)) return;
+             // The player asked for a deal: one that does not come is told.
+             if (!IsWWWResultGood(r)) {
+                 if (!r.error.empty()) log().Info("deal: " + r.error);
+                 return Message("Communication error");
+             }
              LogReply(log(), r.text);
-             if (auto deal = ParseChallengeDeal(r.text); deal && action)
-                 action(deal->encodedDeal, deal->score);
+             auto deal = ParseChallengeDeal(r.text);
+             if (!deal) return Message("Communication error");
+             if (action) action(deal->encodedDeal, deal->score);
          });
 }
 
@@ -414,14 +484,17 @@ Signer MyScoreCenter::SignerFor(int kind) const {
 }
 
 bool MyScoreCenter::Send(const std::string& address, const std::string& query,
-                         std::function<void(const engine::HttpResponse&)> done) {
+                         std::function<void(const engine::HttpResponse&)> done, size_t replyLimit) {
     engine::HttpClient* http = engine() ? E().http : nullptr;
     if (!HasServer() || !http) return false;
     ++inFlight_;
-    http->Get(this, address + query, [this, done = std::move(done)](const engine::HttpResponse& r) {
-        --inFlight_;
-        done(r);
-    });
+    http->Get(
+        this, address + query,
+        [this, done = std::move(done)](const engine::HttpResponse& r) {
+            --inFlight_;
+            done(r);
+        },
+        replyLimit);
     return true;
 }
 

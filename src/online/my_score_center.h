@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backoff.h"
 #include "engine/behaviour.h"
 #include "engine/http.h"
 #include "online/play_games_rules.h"
@@ -132,7 +133,7 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     // Puts `client` behind the Play Games seams above; null: signed out.
     void SetPlayGamesClient(engine::PlayGamesClient* client, PlayGamesIds ids);
     // `then` runs once the sign-in has answered, either way.
-    void SignInToGooglePlay(std::function<void()> then = {});
+    void SignInToGooglePlay(std::function<void()> then = {}, bool quiet = false);
     void LoadOnlineBestScoresForGoogle();
     void ReportToLeaderBoardForGooglePlay(int32_t score);
     void RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best, int64_t count);
@@ -164,9 +165,21 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     // Sends a GET to `address` + `query`; false (and nothing sent) without a
     // server or an HTTP client.
     bool Send(const std::string& address, const std::string& query,
-              std::function<void(const engine::HttpResponse&)> done);
+              std::function<void(const engine::HttpResponse&)> done,
+              size_t replyLimit = engine::kDefaultReplyLimit);
     void SendAddScore(int kind, int64_t score);
-    void GetScore(int kind, int period, std::function<void(int32_t)> done);
+    // False (and `done` never run) when nothing could be sent.
+    bool GetScore(int kind, int period, std::function<void(int32_t)> done);
+    // After the sign-in the game made by itself at the start answered: a
+    // failed one is tried again later, silently, after a growing wait; one
+    // that succeeds then sends what is held back.
+    void SignInAtStartAnswered();
+    // The best time and win count, asked by the game itself wherever they
+    // go: false when a pair is on its way already; otherwise a pair is now.
+    bool BeginBestScores();
+    // One of the pair answered: once both have, a failed one asks the pair
+    // again later, after a wait that grows with each failure.
+    void BestScoreAnswered(bool good);
     void TakePage(int kind, bool rankOnly, unsigned generation, const engine::HttpResponse& r);
     void SetUnreported(int64_t best, int64_t count);
     // Adds a finished game to the results held back; true when the player is
@@ -189,6 +202,16 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     std::array<unsigned, 3> generation_{};  // resets of each table so far
     int64_t recordScore_ = 0;
     std::string recordText_;
+    // The best time and win count asked for by the game itself: answers
+    // still on their way, whether one failed, and when to ask again.
+    int bestScoresWaiting_ = 0;
+    bool bestScoresFailed_ = false;
+    engine::RetryBackoff bestScoresBackoff_;
+    uint64_t bestScoresRetry_ = 0;  // the scheduled step, 0 for none
+    // The same for the sign-in to Play Games at the start.
+    bool signingIn_ = false;
+    engine::RetryBackoff signInBackoff_;
+    uint64_t signInRetry_ = 0;
 };
 
 // The seams of the game context, answered by the client: the context owns

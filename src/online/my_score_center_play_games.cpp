@@ -36,18 +36,21 @@ void MyScoreCenter::SetPlayGamesClient(engine::PlayGamesClient* client, PlayGame
     showGoogleLeaderboard = [this](int which) { ShowGoogleLeaderboard(which); };
 }
 
-void MyScoreCenter::SignInToGooglePlay(std::function<void()> then) {
+void MyScoreCenter::SignInToGooglePlay(std::function<void()> then, bool quiet) {
     if (!playGames_) {
         if (then) then();
         return;
     }
+    signingIn_ = true;
     // Configured and activated again on every attempt.
     playGames_->Configure(true);
     playGames_->SetDebugLog(true);
     playGames_->Activate();
-    playGames_->SignIn([this, then = std::move(then)](bool success) {
+    playGames_->SignIn([this, then = std::move(then), quiet](bool success) {
+        signingIn_ = false;
         if (!success) {
-            if (showLoginNotice) showLoginNotice(false);
+            // Told once: the game's own attempts after it stay quiet.
+            if (showLoginNotice && !quiet) showLoginNotice(false);
             log().Info("Authentication failed");
         } else {
             if (IsScoreSentToGooglePlay()) LoadOnlineBestScoresForGoogle();
@@ -60,7 +63,7 @@ void MyScoreCenter::SignInToGooglePlay(std::function<void()> then) {
 }
 
 void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
-    if (!playGames_) return;
+    if (!playGames_ || !BeginBestScores()) return;
     googleStanding_.Reset();
     auto ready = [this](StandingAnswers::Board board, bool success) {
         if (googleStanding_.Answer(board, success) && shell_) shell_->ShowScoreCenterIsReady(true);
@@ -72,6 +75,7 @@ void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
             Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, ClampToInt32(v));
         }
         ready(StandingAnswers::kBestTime, ok);
+        BestScoreAnswered(ok);
     });
     playGames_->LoadOwnEntry(playGamesIds_.winCount, [this, ready](bool ok, int64_t v) {
         if (ok) {
@@ -80,6 +84,7 @@ void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
             Qipan::SetSwitchValue(Prefs(), kWinCountSetting, ClampToInt32(v));
         }
         ready(StandingAnswers::kWinCount, ok);
+        BestScoreAnswered(ok);
     });
 }
 

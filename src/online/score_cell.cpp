@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/server_text.h"
 #include "online/score_protocol.h"
 
 namespace pellumo::online {
 namespace {
+
+// A name column holds 24 characters; a name of the server is at most 64
+// bytes, one of more than 256 is nonsense.
+constexpr size_t kNameChars = 24;
+constexpr size_t kNameBytes = 256;
 
 std::string L(const CellSource& s, const char* key) {
     return s.localize ? s.localize(key) : std::string(key);
@@ -53,9 +59,10 @@ CellContent SetRowNumber(const CellSource& s, int r) {
         // cell shows nothing.
         if (fields.size() < 5) return c;
         const auto score = ParseInt32(fields[2]);
-        if (!score || !ParseInt32(fields[4])) return c;
+        if (!score || *score < 0 || !ParseInt32(fields[4])) return c;
         c.row = TwoDigits(r + 1);
-        c.name = std::string(fields[1]);
+        // The server's text, cut to what the name column holds.
+        c.name = common::NameForPlace(fields[1], kNameBytes, kNameChars);
         c.score = ScoreText(k, *score, s);
         c.verified = fields.size() >= 6 && fields[5] == "1";
         c.player = std::string(fields[1]);

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/base64.h"
+#include "common/server_text.h"
 #include "common/text.h"
 
 namespace pellumo::online {
@@ -100,11 +101,18 @@ std::string_view FieldAfterLabel(std::string_view line) {
 
 int32_t GetScoreValue(bool good, std::string_view body) {
     if (!good) return -1;
-    if (body.find(kSucceeded.front()) == std::string_view::npos) return 0;
+    // A body without '_' says nothing is known yet, unless it is no text at
+    // all: then it is nonsense, which says nothing either.
+    if (body.find(kSucceeded.front()) == std::string_view::npos) {
+        const std::string_view text = common::Trim(body);
+        return text.empty() || common::IsShowableName(text, text.size()) ? 0 : -1;
+    }
     std::string rest(body);
     for (size_t at; (at = rest.find(kSucceeded)) != std::string::npos;)
         rest.erase(at, kSucceeded.size());
-    return ParseInt32(rest).value_or(-1);
+    // No time or count is below 0: such a number is not known either.
+    const auto v = ParseInt32(rest);
+    return v && *v >= 0 ? *v : -1;
 }
 
 TopScoresPage ParseTopScoresPage(std::string_view body, size_t maxRows) {
@@ -122,7 +130,8 @@ TopScoresPage ParseTopScoresPage(std::string_view body, size_t maxRows) {
         if (!count) return page;
         n = *count;
     }
-    if (!rank || !score || !total) return page;
+    // A rank, score or total below 0 is no table's: the page is nonsense.
+    if (!rank || !score || !total || *rank < 0 || *score < 0 || *total < 0) return page;
     page.parsed = true;
     page.rank = *rank;
     page.score = *score;
@@ -140,7 +149,7 @@ std::optional<ChallengeDeal> ParseChallengeDeal(std::string_view body) {
     if (lines.size() < 11) return std::nullopt;
     const auto score = ParseInt32(FieldAfterLabel(lines[9]));
     const std::string_view deal = FieldAfterLabel(lines[10]);
-    if (!score || deal.empty()) return std::nullopt;
+    if (!score || *score <= 0 || deal.empty()) return std::nullopt;
     return ChallengeDeal{std::string(deal), *score};
 }
 

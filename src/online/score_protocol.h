@@ -36,6 +36,12 @@ inline constexpr const auto& kTimeWords = common::kPeriodWords;
 // The period word, all time for anything out of range.
 std::string_view TimeWord(int period);
 
+// The largest reply taken for a page of a top list: a page of the most rows
+// taken from one (10,000) with long names is about 1 MiB. Every other reply
+// of the score server (a score, a deal, a submission's answer, each under
+// 2 KiB) takes the HTTP client's default of 64 KiB.
+inline constexpr size_t kTopScoresReplyLimit = 2 * 1024 * 1024;
+
 // The server's success marker.
 inline constexpr std::string_view kSucceeded = common::kScoreSucceeded;
 
@@ -77,8 +83,8 @@ std::string GetGameQuery(std::string_view table);
 bool IsReplyGood(bool transferOk, std::string_view body);
 
 // The value of a uGetScore reply: -1 for a failed one; 0 when the body has
-// no '_'; else the body without every success marker, as a decimal 32-bit
-// integer. A number that does not parse is -1 too: nothing is known then.
+// no '_' (and is text: bytes that are no text are -1); else the body without every success marker,
+// as a decimal 32-bit integer. A number that does not parse is -1 too: nothing is known then.
 int32_t GetScoreValue(bool good, std::string_view body);
 
 // A uGetTopScores reply. Lines 0, 2, 3 and 4 hold a label, a TAB and a

@@ -1,5 +1,6 @@
 #include "services/guest_names.h"
 
+#include "common/server_text.h"
 #include "common/text.h"
 #include "engine/http.h"
 #include "engine/log.h"
@@ -31,10 +32,20 @@ void AccountServerGuestNames::Request(const ui::GuestNameRequest& request,
     const std::string url =
         GuestNameRequestUrl(request.address, request.platform, request.secret, request.app);
     engine_.http->Get(
-        this, url, [&log = engine_.log, done = std::move(done)](const engine::HttpResponse& r) {
+        this, url,
+        [&log = engine_.log, done = std::move(done)](const engine::HttpResponse& r) {
             if (!r.error.empty() || r.status == 0 || r.text.empty()) {
                 log.Info("guest name: the account server did not answer" +
                          (r.error.empty() ? std::string() : " (" + r.error + ")"));
+                done({Outcome::NoAnswer, {}});
+                return;
+            }
+            if (!common::IsShowableName(r.text, kGuestNameMaxBytes)) {
+                // Stored, shown and sent on, a name must be one; this is
+                // no refusal either, but a server talking nonsense.
+                log.Info("guest name: the account server's answer is unreadable (" +
+                         std::to_string(r.text.size()) + " bytes, status " +
+                         std::to_string(r.status) + ")");
                 done({Outcome::NoAnswer, {}});
                 return;
             }
@@ -46,7 +57,8 @@ void AccountServerGuestNames::Request(const ui::GuestNameRequest& request,
                 return;
             }
             done({Outcome::Name, r.text});
-        });
+        },
+        kGuestNameReplyLimit);
 }
 
 }  // namespace pellumo::services

@@ -13,6 +13,10 @@ namespace pellumo::services {
 // The path under the account server's base address that hands out names.
 inline constexpr std::string_view kGuestNamePath = "/gas_php/register_guestuser.php?";
 
+// A guest name is at most 64 bytes; the reply may bring 4 KiB.
+inline constexpr size_t kGuestNameReplyLimit = 4 * 1024;
+inline constexpr size_t kGuestNameMaxBytes = 64;
+
 // The request for a guest name: `requestAddress` (the base address followed
 // by kGuestNamePath) with platform, the shared secret without surrounding
 // blanks, and the application name. Every value is percent-encoded, so a

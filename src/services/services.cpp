@@ -9,13 +9,21 @@
 namespace pellumo::services {
 ServicesConfig LoadServicesConfig(const std::filesystem::path& dataDir,
                                   const ServicesOverrides& overrides, const engine::Logger& log) {
+    // A line that does not read costs that line only: every other one is a
+    // value of its own, so using them is as safe as using a file without
+    // that line. Only a key given twice is left out whole.
     common::Config file;
-    const auto result = file.LoadFile(dataDir / kConfigFileName);
-    if (!result.ok() && result.status != common::ConfigStatus::kNotFound)
-        log.Warning("configuration ignored: " + result.message);
+    std::optional<int> firstProblem;
+    for (const auto& problem : file.LoadFileKeepingWhatReads(dataDir / kConfigFileName)) {
+        if (problem.status == common::ConfigStatus::kNotFound) continue;
+        log.Warning(problem.line ? "configuration line left out: " + problem.message
+                                 : "configuration ignored: " + problem.message);
+        if (!firstProblem) firstProblem = problem.line;
+    }
     std::string problems;
     ServicesConfig config = ResolveServicesConfig(file, overrides, &problems);
     if (!problems.empty()) log.Warning(std::string(kConfigFileName) + ": " + problems);
+    config.fileProblemLine = firstProblem;
     return config;
 }
 

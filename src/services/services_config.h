@@ -41,6 +41,9 @@ struct ServicesConfig {
     // The games service's leaderboards and achievements (games_best_time,
     // games_won_games, games_achievement_1 to _5, as the server reads them).
     common::GamesIds playGamesIds;
+    // What the player is told once about a pellumo.conf that does not read:
+    // the first line left out, or 0 when the file could not be read at all.
+    std::optional<int> fileProblemLine;
 };
 
 // Overrides from the command line, each winning over the file.

@@ -145,6 +145,8 @@ class MyDeze : public engine::Behaviour {
     void onClickEndDo();
     void HideOptionButton();
     void ShowInstantWelcome();
+    // Tells the player, once a run, that pellumo.conf did not read whole.
+    void TellConfigurationProblem();
 
     // ================================================================ timing
     static constexpr float _time_factor = 1000.f;

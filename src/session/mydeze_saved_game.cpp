@@ -31,18 +31,23 @@ namespace {
 // be removed (a read-only folder): that file must not be resumed again.
 constexpr char kFinishedGameKey[] = "finishedGameStart";
 // A win from its finish until the high scores hold it and its saved game is
-// gone: the score, the date and the saved game's start time, TAB-separated.
-// A run killed in between leaves it for the next start to finish.
+// gone: the score, the date, the saved game's start time and how many equal
+// records the list held before it, TAB-separated. A run killed in between
+// leaves it for the next start to finish. The count tells a win already
+// written from an earlier one with the same score and date (a repeated
+// deal can give both).
 constexpr char kWinToRecordKey[] = "winToRecord";
 
 struct WinToRecord {
     HighScoreRecord record;
     std::optional<double> savedGameStart;
+    std::optional<long> equalBefore;
 };
 
 std::string FormatWinToRecord(const WinToRecord& win) {
     return std::to_string(win.record.totalScore) + "\t" + win.record.dateRecorded + "\t" +
-           (win.savedGameStart ? FormatRecordDecimal(*win.savedGameStart) : std::string());
+           (win.savedGameStart ? FormatRecordDecimal(*win.savedGameStart) : std::string()) +
+           (win.equalBefore ? "\t" + std::to_string(*win.equalBefore) : std::string());
 }
 
 std::optional<WinToRecord> ParseWinToRecord(const std::string& text) {
@@ -56,10 +61,20 @@ std::optional<WinToRecord> ParseWinToRecord(const std::string& text) {
         return std::nullopt;
     WinToRecord win{
         HighScoreRecord("User name", static_cast<int32_t>(score), text.substr(a + 1, b - a - 1)),
-        std::nullopt};
-    if (b + 1 < text.size()) {
-        win.savedGameStart = ParseRecordDecimal(std::string_view(text).substr(b + 1));
+        std::nullopt, std::nullopt};
+    const size_t c = text.find('\t', b + 1);
+    const std::string_view start =
+        std::string_view(text).substr(b + 1, c == std::string::npos ? c : c - b - 1);
+    if (!start.empty()) {
+        win.savedGameStart = ParseRecordDecimal(start);
         if (!win.savedGameStart) return std::nullopt;
+    }
+    if (c != std::string::npos) {
+        errno = 0;
+        const char* first = text.c_str() + c + 1;
+        const long count = std::strtol(first, &end, 10);
+        if (end == first || *end != '\0' || errno != 0 || count < 0) return std::nullopt;
+        win.equalBefore = count;
     }
     return win;
 }
@@ -334,8 +349,11 @@ void MyDeze::UsePersistentFiles() {
 
 void MyDeze::AddLocalHighScore() {
     if (bDemo) return;
-    const WinToRecord win{HighScoreRecord("User name", iPuzzleScore, strDateFinished),
-                          SavedGameStart()};
+    WinToRecord win{HighScoreRecord("User name", iPuzzleScore, strDateFinished), SavedGameStart(),
+                    std::nullopt};
+    highScores.Load();
+    const auto& list = highScores.savedGames;
+    win.equalBefore = std::count(list.begin(), list.end(), win.record);
     // Written down first: a kill between the high-score file and the removal
     // of the saved game then neither loses the win nor lets it be won twice.
     if (Prefs()) Prefs()->SetString(kWinToRecordKey, FormatWinToRecord(win));
@@ -353,7 +371,8 @@ void MyDeze::RecordWinLeftByLastRun() {
                       prefs->GetString(kWinToRecordKey, ""));
     } else {
         const auto& list = highScores.savedGames;
-        if (std::find(list.begin(), list.end(), win->record) == list.end()) {
+        const long equal = std::count(list.begin(), list.end(), win->record);
+        if (win->equalBefore ? equal <= *win->equalBefore : equal == 0) {
             log().Info("recording the win the last run left");
             RecordInHighScores(win->record);
         }

@@ -88,7 +88,19 @@ void MyDeze::Start() {
     E().scheduler.EveryQuietly(this, 1.0, [this] { return ShowCurrentTime(); });
     SetButtonName();
     ShowInstantWelcome();
+    TellConfigurationProblem();
     if (Shell()) Shell()->GetGuestUserName();
+}
+
+void MyDeze::TellConfigurationProblem() {
+    auto& line = ctx_.config.fileProblemLine;
+    if (!line || !Shell()) return;
+    Shell()->ShowInstantMessage(
+        *line > 0 ? Format(NSLocalizedString("Line {0} of pellumo.conf cannot be used and was "
+                                             "left out."),
+                           *line)
+                  : NSLocalizedString("pellumo.conf cannot be read; the game runs without it."));
+    line.reset();
 }
 
 void MyDeze::ShowInstantWelcome() {

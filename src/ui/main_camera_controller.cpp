@@ -173,10 +173,19 @@ std::string MainCameraController::GetGuestUserName() {
 
 void MainCameraController::CreateGuestUserName() {
     if (bCreatingGuestName || !(isInternetConnected && isInternetConnected())) return;
+    if (!guestBackoff.MayAsk(E().Time())) return;
     bCreatingGuestName = true;
     ++guestRequestsSent;
-    auto answered = [this](const ui::GuestNameReply& reply) {
+    // An answer given at once, inside Request, means nothing went out.
+    auto sending = std::make_shared<bool>(true);
+    auto answered = [this, sending](const ui::GuestNameReply& reply) {
         bCreatingGuestName = false;
+        if (!*sending) {
+            if (reply.outcome == ui::GuestNameReply::Outcome::Name)
+                guestBackoff.Succeeded();
+            else
+                guestBackoff.Failed(E().Time(), E().random);
+        }
         switch (reply.outcome) {
             case ui::GuestNameReply::Outcome::NoAnswer:
                 ShowInstantMessage(language_.Localize("Communication error"));
@@ -195,6 +204,7 @@ void MainCameraController::CreateGuestUserName() {
     }
     guestNames->Request(
         {_Vanta_GetGuestUserURL, GetPlatformName(), securePassword, strAppNameNoBlank}, answered);
+    *sending = false;
 }
 
 void MainCameraController::Update(float dt) {

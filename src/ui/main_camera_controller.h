@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/backoff.h"
 #include "engine/behaviour.h"
 #include "engine/math.h"
 #include "ui/dialog_commands.h"
@@ -197,6 +198,9 @@ class MainCameraController : public engine::Behaviour {
     // may put their own. Without one, asking fails as a lost request does.
     std::unique_ptr<ui::GuestNameSource> guestNames;
     int guestRequestsSent = 0;  // for the driver and tests
+    // A request that failed, or brought no name, is asked again only after
+    // this says so.
+    engine::RetryBackoff guestBackoff;
 
   private:
     void onDialogButtons(DialogController& d, int iType);

@@ -58,6 +58,26 @@ TEST(AccountReplies, RecordsAreReadFieldByField) {
     EXPECT_EQ(ParseRecordNumber("-3"), -3);
 }
 
+// What a log-in or refresh keeps must be text and numbers a record can hold.
+TEST(AccountReplies, OnlyARecordThatReadsIsKept) {
+    const std::string good = "1,42,Ann,Lee,Wales,ann_l,30,ann@example.org," + std::string(64, 'a');
+    EXPECT_TRUE(IsRecordReadable(ParseAccountRecord(good)));
+    EXPECT_TRUE(IsRecordReadable(ParseAccountRecord("2,7,,,,d,,e@f")));  // details not given
+    const char* bad[] = {
+        "1,0,Ann,Lee,Wales,ann_l,30,ann@example.org,t",          // no account is 0
+        "1,-4,Ann,Lee,Wales,ann_l,30,ann@example.org,t",         // nor below
+        "1,,Ann,Lee,Wales,ann_l,30,ann@example.org,t",           // a number is needed
+        "1,42,Ann,Lee,Wales,,30,ann@example.org,t",              // and a name
+        "1,42,Ann,Lee,Wales,ann_l,-1,ann@example.org,t",         // an age below 0
+        "1,42,Ann,Lee,Wales,ann_l,999,ann@example.org,t",        // or past 200
+        "1,42,Ann,Lee,Wales,ann\xff\xfe,30,ann@example.org,t",   // no UTF-8
+        "1,42,Ann\x1b[2J,Lee,Wales,ann_l,30,ann@example.org,t",  // a control character
+    };
+    for (const char* b : bad) EXPECT_FALSE(IsRecordReadable(ParseAccountRecord(b))) << b;
+    EXPECT_FALSE(IsRecordReadable(
+        ParseAccountRecord("1,42," + std::string(257, 'x') + ",Lee,Wales,ann_l,30,a@b,t")));
+}
+
 TEST(AccountChecks, RegistrationChecksComeInOrder) {
     common::AccountSettings all;
     all.nameRequierd = all.ageRequierd = all.countryRequierd = true;

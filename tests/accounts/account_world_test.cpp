@@ -213,8 +213,8 @@ TEST_F(AccountWorld, AnUnreachableServerNeverLeavesAScreenWaiting) {
     ASSERT_TRUE(m->Press("login"));
     EXPECT_EQ(m->LoginCanvas.WarningMsg.text, "Please wait");
     Settle();
-    EXPECT_EQ(m->LoginCanvas.WarningMsg.text.rfind("Error: ", 0), 0u)
-        << m->LoginCanvas.WarningMsg.text;
+    // The game's own words: what the transfer library said goes to the log.
+    EXPECT_EQ(m->LoginCanvas.WarningMsg.text, "Communication error");
     EXPECT_EQ(m->LoginCanvas.WarningMsg.tone, accounts::WarningLine::Tone::kRed);
 }
 

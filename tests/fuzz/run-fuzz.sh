@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the storage fuzzer over its seed corpus for a while.
+# Runs a fuzzer over its seed corpus for a while.
 #   run-fuzz.sh FUZZER SEED_FOLDER WORK_FOLDER SECONDS
 # New inputs it finds stay in WORK_FOLDER/corpus for the next run; a crashing input
 # lands in WORK_FOLDER as crash-* (reproduce with: FUZZER WORK_FOLDER/crash-...).

@@ -115,9 +115,9 @@ TEST_F(BadServer, ANextPageThatGoesWrongLosesNothingAndHidesTheIndicator) {
     } cases[] = {
         {"500", 500, "internal error", false, true},
         {"a body saying Failed", 200, "Failed: no", false, true},
-        {"garbage", 200, std::string("\x01\xff\xfe nonsense \x00 bytes", 21), false, false},
+        {"garbage", 200, std::string("\x01\xff\xfe nonsense \x00 bytes", 21), false, true},
         {"numbers that do not parse", 200, "rows\t2\nr\rr\nrank\tfirst\nscore\t1\ntotal\tmany\n",
-         false, false},
+         false, true},
         {"no answer before the time-out", 200, Page(10, 10, 35, 57), true, true},
     };
     for (const auto& c : cases) {

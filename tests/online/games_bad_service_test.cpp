@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -34,6 +35,10 @@ class BadGamesService : public ::testing::Test {
                 asked_.push_back(req.path);
                 if (req.path == "/games/signin" && !badSignIn_) {
                     res.set_content("1\t7\tguest1234567\t" + std::string(64, 'c'), "text/plain");
+                    return;
+                }
+                if (req.path == "/games/entry" && standingKnown_) {
+                    res.set_content("0", "text/plain");  // no entry yet
                     return;
                 }
                 res.status = status_;
@@ -87,6 +92,9 @@ class BadGamesService : public ::testing::Test {
     int status_ = 200;
     std::string body_;
     bool badSignIn_ = false;
+    // The player's standing, which the game loads by itself after signing
+    // in, is answered well: a failed load would be asked again later.
+    std::atomic<bool> standingKnown_{false};
     std::vector<std::string> asked_;
     std::unique_ptr<engine::HttpClient> http_;
     std::unique_ptr<GameWorld> w_;
@@ -130,12 +138,14 @@ TEST_F(BadGamesService, BadAnswersToAWonGameKeepItUnreportedAndTheGameGoesOn) {
     for (const auto& bad : kBadAnswers) {
         StartGame();
         Answer(200, "", false);
+        standingKnown_ = true;
         centre_->StartupGooglePlayServiceDo();
         UntilAnswered();
         ASSERT_TRUE(centre_->IsScoreSentToGooglePlay()) << bad.what;
         Messages();
         Asked();
 
+        standingKnown_ = false;
         Answer(bad.status, bad.body, false);
         PlayToTheEnd();
         UntilAnswered();

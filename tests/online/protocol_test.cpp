@@ -88,6 +88,9 @@ TEST(ScoreProtocol, GetScoreValue) {
         {true, "_kolt_succeeded_abc", -1},  // a number that does not parse tells nothing
         {true, "_kolt_succeeded_99999999999", -1},
         {true, "_kolt_succeeded_3_kolt_succeeded_", 3},
+        {true, "_kolt_succeeded_-5", -1},  // no time or count is below 0
+        {true, "  ", 0},
+        {true, "\x01\xff\xfe garbage", -1},  // no text: nonsense, not "nothing yet"
     };
     for (const auto& c : cases) EXPECT_EQ(GetScoreValue(c.good, c.body), c.value) << c.body;
 }
@@ -130,6 +133,11 @@ TEST(ScoreProtocol, TopScoresPagesThatTellNothing) {
         "rows\t1\nrow\nrank\tfirst\nscore\t1\ntotal\t1\n",
         "rows\t1\nrow\nrank\t1\nscore\t\ntotal\t1\n",
         "rows\t1\nrow\nrank\t1\nscore\t1\ntotal\t1e3\n",
+        // Numbers no table has.
+        "rows\t1\nrow\nrank\t-1\nscore\t1\ntotal\t1\n",
+        "rows\t1\nrow\nrank\t1\nscore\t-1\ntotal\t1\n",
+        "rows\t1\nrow\nrank\t1\nscore\t1\ntotal\t-1\n",
+        "rows\t1\nrow\nrank\t1\nscore\t1\ntotal\t99999999999\n",
     };
     for (const char* b : bodies) EXPECT_FALSE(ParseTopScoresPage(b, 100).parsed) << b;
 }
@@ -144,6 +152,9 @@ TEST(ScoreProtocol, ChallengeDeal) {
     EXPECT_FALSE(ParseChallengeDeal(body + "score\t187000\n"));  // ten lines
     EXPECT_FALSE(ParseChallengeDeal(body + "score\tslow\ngame\tMAkxCTI=\n"));
     EXPECT_FALSE(ParseChallengeDeal(body + "score\t1\ngame\n"));
+    // A deal's average time is above 0.
+    EXPECT_FALSE(ParseChallengeDeal(body + "score\t0\ngame\tMAkxCTI=\n"));
+    EXPECT_FALSE(ParseChallengeDeal(body + "score\t-187000\ngame\tMAkxCTI=\n"));
 }
 
 TEST(ScoreProtocol, MedalLimits) {

@@ -102,6 +102,20 @@ TEST(ScoreCell, OnlyATimeMarkedOneIsShownAsReplayed) {
     }
 }
 
+// A server's name is drawn as far as the column holds it, and a name that is
+// no text at all as "?"; a score below 0 is no row.
+TEST(ScoreCell, NamesAreCutToTheColumnAndUnreadableOnesShowAsAQuestionMark) {
+    const std::vector<std::string> rows = {"1\t" + std::string(200, 'n') + "\t9\tx\t1",
+                                           "2\tB\xff\xfe\t9\tx\t1", "3\t\x1b[2J\t9\tx\t1",
+                                           "4\tCy\t-9\tx\t1", "5\t007\t9\tx\t1"};
+    const CellSource s = Server(1, rows, 0, 5);
+    EXPECT_EQ(SetRowNumber(s, 0).name, std::string(23, 'n') + "\xE2\x80\xA6");
+    EXPECT_EQ(SetRowNumber(s, 1).name, "?");
+    EXPECT_EQ(SetRowNumber(s, 2).name, "?");
+    EXPECT_TRUE(SetRowNumber(s, 3).name.empty());
+    EXPECT_EQ(SetRowNumber(s, 4).name, "007");  // a name needs no letter
+}
+
 TEST(ScoreCell, OwnTableRowsAndPlaceholders) {
     const std::vector<HighScoreRecord> records = {{"User name", 62000, "2026/12/01 10:00:00"},
                                                   {"User name", 65000, "2026/12/02 10:00:00"},

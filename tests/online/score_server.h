@@ -1,6 +1,6 @@
 #pragma once
 
-// The real pellumo-server in this process on an ephemeral loopback port, with
+// The real pellumo-server in this process on a free loopback port, with
 // a data folder the game can share (pellumo.conf holding its address and
 // secrets), and a plain HTTP client to ask it what it holds.
 
@@ -18,6 +18,7 @@
 
 #include "server/server_app.h"
 #include "servers/test_backend.h"
+#include "support/free_port.h"
 
 namespace pellumo::testing {
 
@@ -27,12 +28,8 @@ inline constexpr char kGuestSecret[] = "guest-secret-of-the-online-tests";
 class ScoreServer {
   public:
     explicit ScoreServer(const std::filesystem::path& dir) : dir_(dir) {}
-    ~ScoreServer() { ReleasePort(); }
-    ScoreServer(const ScoreServer&) = delete;
-    ScoreServer& operator=(const ScoreServer&) = delete;
     // Starts on `port`, or on any free port the first time.
     bool Start(std::string* error) {
-        ReleasePort();
         server::ServerOptions options;
         options.database = dir_ / "server.db";
         options.score_key = kScoreKey;
@@ -44,16 +41,15 @@ class ScoreServer {
             return false;
         }
         server::ServerHooks hooks;
+        // Below the outgoing connections' range, so that a restart finds it free.
+        if (port_ == 0) port_ = FreeLoopbackPort();
         hooks.port_override = port_;
         app_ = server::ServerApp::Create(options, hooks, error);
         if (!app_ || !app_->Start(error)) return false;
         port_ = app_->port();
         return true;
     }
-    void Stop() {
-        app_.reset();
-        HoldPort();
-    }
+    void Stop() { app_.reset(); }
     int port() const { return port_; }
     // What this server itself keeps, read without asking over the port.
     server::Storage& storage() { return app_->storage(); }
@@ -75,31 +71,10 @@ class ScoreServer {
     }
 
   private:
-    // While stopped, the port stays this server's: a socket bound to it and
-    // not listening refuses every connection, and meanwhile no connection of
-    // another test can take the port as its own end and keep a restart out.
-    void HoldPort() {
-        if (port_ == 0) return;
-        held_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int yes = 1;
-        ::setsockopt(held_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(uint16_t(port_));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(held_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            ReleasePort();
-    }
-    void ReleasePort() {
-        if (held_ >= 0) ::close(held_);
-        held_ = -1;
-    }
-
     std::filesystem::path dir_;
     std::unique_ptr<server::ServerApp> app_;
     TestBackend backend_;  // a restart finds the same database
     int port_ = 0;
-    int held_ = -1;  // the port while stopped
 };
 
 // A fresh folder per test, named after it.

@@ -25,7 +25,10 @@ if [ -n "$kept" ]; then
   debs=$kept
   incremental=(--incremental)
 fi
-"$src/scripts/build-deb" "$debs" "$jobs" "${incremental[@]}" >"$tmp/build-deb.log" 2>&1 || {
+# The debug symbol packages are debhelper's own and installed by nobody here:
+# not made, they halve the time the build takes when nothing changed.
+DEB_BUILD_OPTIONS=noautodbgsym "$src/scripts/build-deb" "$debs" "$jobs" "${incremental[@]}" \
+  >"$tmp/build-deb.log" 2>&1 || {
   cat "$tmp/build-deb.log" >&2
   exit 1
 }

@@ -2,7 +2,7 @@
 
 # A free TCP port on loopback.
 free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+  python3 "$(dirname "${BASH_SOURCE[0]}")/../support/free_port.py"
 }
 
 # play_game GAME DATA_DIR SHOT [game options]: a whole scripted game, headless;

@@ -21,6 +21,9 @@ import tempfile
 import time
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from free_port import free_port  # noqa: E402
+
 SERVER, UNIT = sys.argv[1], sys.argv[2]
 groups = {}
 
@@ -70,9 +73,7 @@ def main():
                 os.chown(path, nobody.pw_uid, nobody.pw_gid)
             prefix = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
                       "--clear-groups"]
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            port = s.getsockname()[1]
+        port = free_port()
         trace = os.path.join(tmp, "trace")
         proc = subprocess.Popen(
             prefix + ["strace", "-f", "-qq", "-o", trace, SERVER, "--port", str(port),
@@ -80,7 +81,9 @@ def main():
                       "--guest-secret-file", key, "--account-secret-file", key,
                       "--account-login-secret-file", key, "--log-file", os.path.join(tmp, "log")],
             env=dict(os.environ, NOTIFY_SOCKET=notify_path))
-        notify.settimeout(20)
+        # Only a guard against a hang: under strace a sanitized build on a busy
+        # machine may take many seconds to get ready.
+        notify.settimeout(60)
         while b"READY=1" not in notify.recv(4096):
             pass
         base = f"http://127.0.0.1:{port}"
@@ -89,7 +92,7 @@ def main():
                        "/vanta_score_php/uAddScore.php?tablename=Pellumo_TB_1&name=ab&score=5",
                        "/gas_php/register_guestuser.php?platform=a&secure=b&app=c"]:
             try:
-                urllib.request.urlopen(base + target, timeout=5).read()
+                urllib.request.urlopen(base + target, timeout=30).read()
             except urllib.error.HTTPError:
                 pass
         # The account service: a production-cost hash, a code mailed to the outbox, a login.

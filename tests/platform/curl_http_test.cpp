@@ -22,6 +22,21 @@ class CurlHttp : public ::testing::Test {
         server.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_param_value("v"), "text/plain");
         });
+        // n bytes, with their length or, with "chunked", without it.
+        server.Get("/bytes", [](const httplib::Request& req, httplib::Response& res) {
+            const size_t n = std::stoul(req.get_param_value("n"));
+            if (!req.has_param("chunked"))
+                return res.set_content(std::string(n, 'z'), "text/plain");
+            res.set_chunked_content_provider(
+                "text/plain", [n](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= n) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::string chunk(std::min<size_t>(n - offset, 4096), 'z');
+                    return sink.write(chunk.data(), chunk.size());
+                });
+        });
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
@@ -89,6 +104,48 @@ TEST_F(CurlHttp, HandlersMayAskAgainAndCancelledRequestsNeverAnswer) {
     http->Cancel(&other);
     PollUntilIdle();
     EXPECT_EQ(answers, (std::vector<std::string>{"a", "c"}));
+}
+
+// A reply is taken up to its request's limit; one byte more and the transfer
+// is cut off there, answered as an error, with nothing of the reply held.
+TEST_F(CurlHttp, AReplyPastItsLimitIsCutOffThere) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/bytes?n=";
+    struct Case {
+        size_t size;
+        bool chunked;
+        size_t limit;
+        bool taken;
+    } cases[] = {
+        {1000, false, 1000, true},
+        {1001, false, 1000, false},
+        {1000, true, 1000, true},
+        {1001, true, 1000, false},
+        {50'000'000, false, 4096, false},
+        {50'000'000, true, 4096, false},
+        {70'000, false, engine::kDefaultReplyLimit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.chunked ? " chunked" : "") + " limit " +
+                     std::to_string(c.limit));
+        http = MakeCurlHttpClient();
+        engine::HttpResponse answer;
+        const std::string url = base + std::to_string(c.size) + (c.chunked ? "&chunked=1" : "");
+        auto done = [&answer](const engine::HttpResponse& r) { answer = r; };
+        if (c.limit == engine::kDefaultReplyLimit)
+            http->Get(this, url, done);
+        else
+            http->Get(this, url, done, c.limit);
+        PollUntilIdle();
+        EXPECT_LE(http->LargestReplyHeld(), c.limit);
+        if (c.taken) {
+            EXPECT_EQ(answer.error, "");
+            EXPECT_EQ(answer.text.size(), c.size);
+        } else {
+            EXPECT_EQ(answer.error,
+                      "the reply is larger than " + std::to_string(c.limit) + " bytes");
+            EXPECT_EQ(answer.text.size(), 0u) << "only what came within the limit";
+        }
+    }
 }
 
 }  // namespace

@@ -613,6 +613,46 @@ TEST_F(KeepingTest, ADamagedHighScoreFileIsToldAtTheStartAndKeptAside) {
     EXPECT_EQ(std::count(messages.begin(), messages.end(), told), 0);
 }
 
+// A run killed inside its winning step leaves the win written down; the next
+// start adds it unless the list already holds it. A repeated deal can give two
+// wins with the same score and date, so "already holds it" counts records.
+TEST_F(KeepingTest, AWinLeftByAKilledRunIsAddedOnceEvenBesideAnEqualRecord) {
+    struct Case {
+        const char* name;
+        int equalInFile;   // records equal to the win before the start
+        const char* left;  // what the killed run wrote down after the date
+        size_t expect;     // records after the start
+    };
+    const Case cases[] = {
+        {"killed before the file was written, no equal record", 0, "\t\t0", 1},
+        {"killed after the file was written", 1, "\t\t0", 1},
+        {"an equal earlier win, killed before the file was written", 1, "\t\t1", 2},
+        {"an equal earlier win, killed after the file was written", 2, "\t\t1", 2},
+        {"written down by an older build, without the count", 1, "\t", 1},
+    };
+    const std::string date = "2026/01/01 10:00:00";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.reset();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::vector<HighScoreRecord> stored(static_cast<size_t>(c.equalInFile),
+                                            HighScoreRecord("User name", 123456, date));
+        if (!stored.empty()) {
+            ASSERT_TRUE(pellumo::common::WriteFileAtomic(folder / pellumo::kHighScoreFileName,
+                                                         pellumo::EncodeHighScoreFile(stored),
+                                                         nullptr));
+        }
+        {
+            pellumo::engine::Preferences prefs(folder / "preferences.json");
+            prefs.SetString("winToRecord", "123456\t" + date + c.left);
+        }
+        GameWorld& g = Launch();
+        EXPECT_EQ(ReadHighScores(folder).size(), c.expect);
+        EXPECT_FALSE(g.preferences.HasKey("winToRecord"));
+    }
+}
+
 // The disk refuses the high scores: a file the system will not let us read,
 // a full storage, a folder we may not write to. Each is told once a run, in
 // the game's words; the wins stay in the list for the run, the file stays as

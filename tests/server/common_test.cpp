@@ -159,6 +159,42 @@ TEST(Config, ReportsDamageWithTheLineAndKeepsWhatItHad) {
     }
 }
 
+// The game's reading: a line that does not read is left out, not the file.
+TEST(Config, KeepingWhatReadsLeavesOutOnlyTheLinesThatDoNot) {
+    using namespace std::literals;
+    Config config;
+    const auto problems = config.ParseKeepingWhatReads(
+        "server_url = http://127.0.0.1:8746\n"
+        "no equals sign\n"
+        "score_key = k\n"
+        "bad key = 1\n"
+        "twice = 1\n"
+        "b = x\0y\n"
+        "twice = 2\n"
+        "guest_secret = g\n"sv);
+    ASSERT_EQ(problems.size(), 4u);
+    const int lines[] = {2, 4, 6, 7};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(problems[i].line, lines[i]);
+        EXPECT_NE(problems[i].message.find(":" + std::to_string(lines[i]) + ":"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(problems[3].status, ConfigStatus::kDuplicateKey);
+    EXPECT_EQ(config.GetString("server_url"), "http://127.0.0.1:8746");
+    EXPECT_EQ(config.GetString("score_key"), "k");
+    EXPECT_EQ(config.GetString("guest_secret"), "g");
+    // Which of two values was meant is not known: neither is used.
+    EXPECT_FALSE(config.Has("twice"));
+    EXPECT_FALSE(config.Has("b"));
+    EXPECT_EQ(config.Entries().size(), 3u);
+    // A file that reads whole has no problem; one too large is one without a line.
+    EXPECT_TRUE(config.ParseKeepingWhatReads("a = 1\n").empty());
+    const auto large = config.ParseKeepingWhatReads(std::string(Config::kMaxFileSize + 1, '#'));
+    ASSERT_EQ(large.size(), 1u);
+    EXPECT_EQ(large[0].status, ConfigStatus::kTooLarge);
+    EXPECT_EQ(large[0].line, 0);
+}
+
 TEST(Config, SavesPrivatelyAndReadsBack) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("pellumo-config-" + std::to_string(::getpid()));

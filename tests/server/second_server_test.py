@@ -18,17 +18,14 @@ import tempfile
 import time
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from free_port import free_port  # noqa: E402
+
 SERVER = sys.argv[1]
 SECRETS = ("score_key = " + "k" * 12 + "0123456789abcdef\n"
            "guest_secret = " + "g" * 12 + "fedcba9876543210\n"
            "account_secret = " + "a" * 12 + "0123456789abcdef\n"
            "account_login_secret = " + "l" * 12 + "0123456789abcdef\n")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def healthy(port):

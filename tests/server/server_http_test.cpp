@@ -923,11 +923,11 @@ class WriteAheadLogTest : public ServerTest {
 };
 
 TEST_F(WriteAheadLogTest, StaysBoundedUnderAStreamOfSubmissionsWithPagesReadMeanwhile) {
-    constexpr int kClients = 8;
+    constexpr int kClients = 16;
     constexpr int kEach = 1000;
-    // Twice what the log is cut back to; without checkpoints these
-    // submissions leave a log of about 125 MB.
-    constexpr uintmax_t kBound = 32u << 20;
+    // Half again the length (64 MiB) at which the log starts over; without
+    // checkpoints these submissions leave a log of about 190 MB.
+    constexpr uintmax_t kBound = 96u << 20;
     std::atomic<uintmax_t> largest{0};
     std::atomic<int> accepted{0};
     std::atomic<int> writing{kClients};

@@ -18,16 +18,13 @@ import tempfile
 import time
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from free_port import free_port  # noqa: E402
+
 SERVER = sys.argv[1]
 SCORE_KEY = "k" * 12 + "0123456789abcdef"
 GUEST_SECRET = "g" * 12 + "fedcba9876543210"
 QUERY_VALUE = "q7u3r9yv4l5ue"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def get(port, target):

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/log.h"
+#include "services/services.h"
 #include "services/services_config.h"
 
 namespace pellumo::services {
@@ -56,6 +62,50 @@ TEST(ServicesConfig, BadValuesKeepDefaultsAndAreNamed) {
     EXPECT_DOUBLE_EQ(c.adLoadSeconds, 1.0);
     EXPECT_NE(problems.find("ads"), std::string::npos);
     EXPECT_NE(problems.find("ad_load_seconds"), std::string::npos);
+}
+
+// A pellumo.conf with a line that does not read: the others are used, the
+// line is named in the log and kept for the player to be told.
+TEST(ServicesConfig, ALineThatDoesNotReadIsLeftOutAndTheRestUsed) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("pellumo-config-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<int> told;
+        std::string serverUrl;
+    } cases[] = {
+        {"a good file", "server_url = http://127.0.0.1:1\nscore_key = k\n", std::nullopt,
+         "http://127.0.0.1:1"},
+        {"a line without =", "server_url = http://127.0.0.1:1\nscore_key k\nads = none\n", 2,
+         "http://127.0.0.1:1"},
+        {"a key given twice", "ads = none\nserver_url = a\nserver_url = b\n", 3, ""},
+        {"no file", "", std::nullopt, ""},
+        {"too large", std::string(2 << 20, '#'), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir / kConfigFileName);
+        if (!c.text.empty()) std::ofstream(dir / kConfigFileName) << c.text;
+        std::vector<std::string> logged;
+        engine::Logger log;
+        log.SetSink(
+            [&logged](engine::LogLevel, std::string_view line) { logged.emplace_back(line); });
+        const ServicesConfig config = LoadServicesConfig(dir, {}, log);
+        EXPECT_EQ(config.fileProblemLine, c.told);
+        EXPECT_EQ(config.serverUrl, c.serverUrl);
+        if (c.told && *c.told > 0) {
+            ASSERT_FALSE(logged.empty());
+            EXPECT_NE(logged[0].find(":" + std::to_string(*c.told) + ":"), std::string::npos)
+                << logged[0];
+        }
+        if (std::string(c.what) == "a line without =") {
+            EXPECT_EQ(config.ads, AdsMode::None);  // the line after it still counts
+            EXPECT_EQ(config.scoreKey, "");
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

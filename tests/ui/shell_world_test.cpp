@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "engine/http.h"
 #include "services/guest_names.h"
 #include "support/game_world.h"
+#include "support/test_seed.h"
 #include "ui/localization.h"
 
 namespace pellumo {
@@ -204,6 +207,38 @@ TEST_F(ExitQuestion, TheBoardTakesNoTouchWhileItIsOpen) {
 // ---------------------------------------------------------------- guest name
 
 // Requests are kept until the test answers them, as a later frame would.
+// A pellumo.conf that did not read whole is told once, naming its first line
+// left out, among the messages of the game's start; a file that could not be
+// read at all is told too.
+TEST(ConfigurationProblem, IsToldOnceAtTheStart) {
+    struct Case {
+        std::optional<int> line;
+        const char* told;  // nullptr: nothing
+    } cases[] = {
+        {7, "Line 7 of pellumo.conf cannot be used and was left out."},
+        {0, "pellumo.conf cannot be read; the game runs without it."},
+        {std::nullopt, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told ? c.told : "(nothing)");
+        services::ServicesConfig config;
+        config.fileProblemLine = c.line;
+        GameWorld w({}, config);
+        const auto& shell = w.Shell();
+        std::vector<std::string> shown(shell.arrayMessage.begin(), shell.arrayMessage.end());
+        if (shell.bDisplayingMessage) shown.insert(shown.begin(), shell.strDisplayingMessage);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), c.told ? c.told : ""), c.told ? 1 : 0);
+        // The scene again, as after a return to it: not told twice.
+        w.engine.UnloadScene("MahjongScene");
+        w.Frame();
+        w.engine.LoadScene("MahjongScene");
+        w.Frame();
+        w.Frame();
+        const auto again = w.Shell().TakeRequestedMessages();
+        EXPECT_EQ(std::count(again.begin(), again.end(), c.told ? c.told : ""), 0);
+    }
+}
+
 class FakeHttp : public engine::HttpClient {
   public:
     struct Request {
@@ -211,11 +246,12 @@ class FakeHttp : public engine::HttpClient {
         std::string url;
         engine::HttpCallback done;
     };
-    void Get(const void* owner, const std::string& url, engine::HttpCallback done) override {
+    void Get(const void* owner, const std::string& url, engine::HttpCallback done,
+             size_t = engine::kDefaultReplyLimit) override {
         requests.push_back({owner, url, std::move(done)});
     }
-    void PostForm(const void*, const std::string&, const engine::FormFields&,
-                  engine::HttpCallback) override {}
+    void PostForm(const void*, const std::string&, const engine::FormFields&, engine::HttpCallback,
+                  size_t = engine::kDefaultReplyLimit) override {}
     void Cancel(const void* owner) override {
         std::erase_if(requests, [owner](const Request& r) { return r.owner == owner; });
     }
@@ -281,7 +317,43 @@ TEST_F(GuestName, OneRequestAtATime) {
     EXPECT_EQ(http.requests.size(), 1u);
     http.Answer({403, "Failed", ""});
     w.shell->GetGuestUserName();
-    EXPECT_EQ(http.requests.size(), 1u);  // the next call asks again
+    EXPECT_TRUE(http.requests.empty());  // not at once after a refusal
+    w.Advance(engine::RetryBackoff::kFirstWait);
+    w.shell->GetGuestUserName();
+    EXPECT_EQ(http.requests.size(), 1u);  // a later call asks again
+}
+
+// A server that never hands out a name is asked less and less often, however
+// often the game wants one: every frame here, for ten minutes of the clock.
+TEST_F(GuestName, AServerThatGivesNoNameIsAskedLessAndLessOften) {
+    const unsigned seed = testing::TestSeed("AServerThatGivesNoNameIsAskedLessAndLessOften");
+    const engine::HttpResponse answers[] = {
+        {403, "Failed", ""},
+        {200, "no name for you", ""},
+        {200, std::string(2000, 'x') + "guest", ""},
+        {0, "", "Connection reset by peer"},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.text.substr(0, 20) + "|" + answer.error);
+        w.engine.random.Seed(seed);
+        w.shell->guestBackoff = {};
+        const double start = w.engine.Time();
+        int firstMinute = 0, all = 0;
+        while (w.engine.Time() - start < 600) {
+            w.shell->GetGuestUserName();
+            if (!http.requests.empty()) {
+                ++all;
+                if (w.engine.Time() - start < 60) ++firstMinute;
+                http.Answer(answer);
+            }
+            w.Advance(0.25);
+        }
+        // Waits of 1 s doubling to 5 min, each at least half its length.
+        EXPECT_LE(firstMinute, 7);
+        EXPECT_LE(all, 11);
+        EXPECT_GE(all, 5);  // it does keep trying
+        w.shell->TakeRequestedMessages();
+    }
 }
 
 TEST_F(GuestName, WhatTheAnswerDoes) {
@@ -296,9 +368,14 @@ TEST_F(GuestName, WhatTheAnswerDoes) {
         {{200, "guest", ""}, "", false},
         {{200, "", ""}, "", true},
         {{0, "", "Couldn't connect to server"}, "", true},
+        // What no name is, nor a refusal: a server talking nonsense.
+        {{200, "guest\xff\xfe\xc0\x80", ""}, "", true},
+        {{200, "guest\n" + std::string(100, 'x'), ""}, "", true},
+        {{200, "guest" + std::string(10000, 'x'), ""}, "", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer.text + "|" + c.answer.error);
+        SCOPED_TRACE(c.answer.text.substr(0, 40) + "|" + c.answer.error);
+        w.shell->guestBackoff = {};  // each answer as the first
         w.preferences.DeleteKey("guestusername");
         w.shell->TakeRequestedMessages();
         checks = 0;

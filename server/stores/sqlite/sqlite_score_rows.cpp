@@ -14,17 +14,19 @@ namespace {
 // read wrongly by the statements below, so it is refused, not opened.
 constexpr int kSchemaVersion = 2;
 
-// The write-ahead log, in frames of a page (4 KiB) each. Past the first
-// figure the checkpointer copies the log into the file without stopping
-// anyone. Past the second the writer itself makes the log start over: under
-// a steady stream of writes some reader always holds a snapshot from before
-// the checkpointer's last copy, so the log would otherwise only grow.
-constexpr int kWalCheckpointFrames = 1000;
-constexpr int kWalRestartFrames = 4096;
+// The write-ahead log, in frames of a page (4 KiB) each. Each time it grows
+// by the first figure (16 MiB) the checkpointer copies it into the file
+// without stopping anyone; seldom, since a page changed many times in
+// between is copied once. Past the second (64 MiB) the writer itself makes
+// the log start over: under a steady stream of writes some reader always
+// holds a snapshot from before the checkpointer's last copy, so the log
+// would otherwise only grow.
+constexpr int kWalCheckpointFrames = 4096;
+constexpr int kWalRestartFrames = 16384;
 // How long the writer waits for the readers still on the log.
 constexpr int kWalRestartWaitMs = 200;
-// What a log that starts over is cut back to.
-constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit = 16777216";
+// What a log that starts over is cut back to: its working length.
+constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit = 67108864";
 
 // Standings hold one entry per player, board and period; `bucket` is the start
 // of the period (0 for all time). WITHOUT ROWID keeps the entry inside its
@@ -306,8 +308,11 @@ bool SqliteScoreRows::Init(std::string* error) {
             writer_db_->handle(),
             [](void* self, sqlite3*, const char*, int frames) {
                 auto* rows = static_cast<SqliteScoreRows*>(self);
+                // Once per kWalCheckpointFrames of new log, not after every
+                // commit: each checkpoint that copies something ends in an fsync.
+                if (frames / kWalCheckpointFrames > rows->wal_frames_ / kWalCheckpointFrames)
+                    rows->checkpoint_cv_.notify_one();
                 rows->wal_frames_ = frames;
-                if (frames >= kWalCheckpointFrames) rows->checkpoint_cv_.notify_one();
                 return SQLITE_OK;
             },
             this);

@@ -19,6 +19,7 @@ struct Transfer {
     const void* owner;
     CURL* easy;
     std::string body;
+    size_t limit;
     std::string postFields;
     HttpCallback done;
     bool finished = false;
@@ -27,12 +28,21 @@ struct Transfer {
     // never arrives in the frame that asked, however fast the server is.
     bool deliverable = false;
     curl_slist* headers = nullptr;  // owned; freed with the handle
+    bool tooLarge = false;
+    size_t* largest = nullptr;  // the client's record of the largest body held
 };
 
 size_t Append(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->body.append(data, size * count);
-    return size * count;
+    const size_t n = size * count;
+    if (n > t->limit - t->body.size()) {
+        // Anything but n ends the transfer with a write error.
+        t->tooLarge = true;
+        return 0;
+    }
+    t->body.append(data, n);
+    *t->largest = std::max(*t->largest, t->body.size());
+    return n;
 }
 
 class CurlHttpClient : public HttpClient {
@@ -48,29 +58,25 @@ class CurlHttpClient : public HttpClient {
         curl_multi_cleanup(multi_);
     }
 
-    void Get(const void* owner, const std::string& url, HttpCallback done) override {
-        Start(owner, url, nullptr, std::move(done));
+    void Get(const void* owner, const std::string& url, HttpCallback done,
+             size_t replyLimit) override {
+        Start(owner, url, nullptr, std::move(done), replyLimit);
     }
 
     void PostForm(const void* owner, const std::string& url, const FormFields& fields,
-                  HttpCallback done) override {
-        std::string body;
-        for (const auto& [k, v] : fields) {
-            if (!body.empty()) body += '&';
-            body += UrlEncode(k) + "=" + UrlEncode(v);
-        }
-        Start(owner, url, &body, std::move(done));
+                  HttpCallback done, size_t replyLimit) override {
+        const std::string body = FormBody(fields);
+        Start(owner, url, &body, std::move(done), replyLimit);
     }
 
     void PostFormWithBearer(const void* owner, const std::string& url, const std::string& token,
-                            const FormFields& fields, HttpCallback done) override {
-        std::string body;
-        for (const auto& [k, v] : fields) {
-            if (!body.empty()) body += '&';
-            body += UrlEncode(k) + "=" + UrlEncode(v);
-        }
-        Start(owner, url, &body, std::move(done), "Authorization: Bearer " + token);
+                            const FormFields& fields, HttpCallback done,
+                            size_t replyLimit) override {
+        const std::string body = FormBody(fields);
+        Start(owner, url, &body, std::move(done), replyLimit, "Authorization: Bearer " + token);
     }
+
+    size_t LargestReplyHeld() const override { return largest_; }
 
     void Cancel(const void* owner) override {
         for (auto it = transfers_.begin(); it != transfers_.end();) {
@@ -104,8 +110,13 @@ class CurlHttpClient : public HttpClient {
             if (it == transfers_.end()) break;
             HttpResponse r;
             curl_easy_getinfo(it->easy, CURLINFO_RESPONSE_CODE, &r.status);
-            if (it->result != CURLE_OK) r.error = curl_easy_strerror(it->result);
-            r.text = std::move(it->body);
+            const bool tooLarge = it->tooLarge || it->result == CURLE_FILESIZE_EXCEEDED;
+            if (tooLarge)
+                r.error = "the reply is larger than " + std::to_string(it->limit) + " bytes";
+            else if (it->result != CURLE_OK)
+                r.error = curl_easy_strerror(it->result);
+            // The start of a reply too large is no reply: nothing of it is handed on.
+            if (!tooLarge) r.text = std::move(it->body);
             HttpCallback done = std::move(it->done);
             Release(*it);
             transfers_.erase(it);
@@ -117,6 +128,15 @@ class CurlHttpClient : public HttpClient {
     bool Busy() const override { return !transfers_.empty(); }
 
   private:
+    static std::string FormBody(const FormFields& fields) {
+        std::string body;
+        for (const auto& [k, v] : fields) {
+            if (!body.empty()) body += '&';
+            body += UrlEncode(k) + "=" + UrlEncode(v);
+        }
+        return body;
+    }
+
     void Release(Transfer& t) {
         curl_multi_remove_handle(multi_, t.easy);
         curl_easy_cleanup(t.easy);
@@ -125,14 +145,16 @@ class CurlHttpClient : public HttpClient {
     }
 
     void Start(const void* owner, const std::string& url, const std::string* post,
-               HttpCallback done, const std::string& header = {}) {
+               HttpCallback done, size_t replyLimit, const std::string& header = {}) {
         CURL* easy = curl_easy_init();
         if (!easy) {
             if (done) done({0, {}, "cannot start a request"});
             return;
         }
-        transfers_.push_back({owner, easy, {}, post ? *post : std::string(), std::move(done)});
+        transfers_.push_back(
+            {owner, easy, {}, replyLimit, post ? *post : std::string(), std::move(done)});
         Transfer& t = transfers_.back();
+        t.largest = &largest_;
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Append);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
@@ -145,6 +167,8 @@ class CurlHttpClient : public HttpClient {
         // Servers commonly drop idle connections after 5 s; reusing one just
         // as it closes fails the request, so older ones are not reused.
         curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 4L);
+        // A reply announcing more than its limit is refused before any of it.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(replyLimit));
         if (post) {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.postFields.c_str());
@@ -160,6 +184,7 @@ class CurlHttpClient : public HttpClient {
     }
 
     long timeoutSeconds_;
+    size_t largest_ = 0;
     CURLM* multi_;
     std::list<Transfer> transfers_;  // stable addresses for the write callback
 };
