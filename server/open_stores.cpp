@@ -1,6 +1,7 @@
 #include "server/open_stores.h"
 
 #include "server/base/server_log.h"
+#include "server/stores/cached_rank_store.h"
 #include "server/stores/memory/memory_rank_store.h"
 
 namespace pellumo::server {
@@ -21,7 +22,7 @@ RedisRankOptions RankOptionsFrom(const RedisSettings& settings) {
     return options;
 }
 
-std::unique_ptr<RankStore> OpenRankStore(const ServerOptions& options) {
+std::unique_ptr<RankStore> OpenRankStore(const ServerOptions& options, Clock clock) {
     if (options.redis.address.empty()) {
         LogLine(
             "pellumo-server: no redis in the configuration: ranks and pages from this "
@@ -35,7 +36,7 @@ std::unique_ptr<RankStore> OpenRankStore(const ServerOptions& options) {
         LogLine("pellumo-server: " + error +
                 "; ranks and pages are refused until it answers, submissions are stored");
     }
-    return store;
+    return std::make_unique<CachedRankStore>(std::move(store), std::move(clock), kPageKeepMs);
 }
 
 std::string RebuildRanksCommand(const ServerOptions& options, std::vector<std::string>* lines) {

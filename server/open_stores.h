@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "server/base/clock.h"
 #include "server/scores/score_centre.h"
 #include "server/server_options.h"
 #include "server/stores/rank_store.h"
@@ -24,9 +25,11 @@ std::unique_ptr<ScoreCentre> OpenSqliteScores(const SqliteOptions& options, std:
 RedisRankOptions RankOptionsFrom(const RedisSettings& settings);
 
 // The rank sets of a server on PostgreSQL: in Redis when one is configured,
-// shared with every server on it; else in this process's memory, which is
-// right only while this process is the database's one server.
-std::unique_ptr<RankStore> OpenRankStore(const ServerOptions& options);
+// shared with every server on it, with the pages read kept for
+// kPageKeepMs by `clock`; else in this process's memory, which is right only
+// while this process is the database's one server.
+std::unique_ptr<RankStore> OpenRankStore(const ServerOptions& options, Clock clock);
+inline constexpr int64_t kPageKeepMs = 500;
 
 // Marks every rank set in the configured Redis for a rebuild from the
 // durable rows: each is rebuilt when it is next read. Returns an error

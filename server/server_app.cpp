@@ -97,6 +97,7 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
     if (!hooks.random) hooks.random = SystemRandom;
 
     std::unique_ptr<ServerApp> app(new ServerApp());
+    ScoreCentre* centre = nullptr;
     if (options.backend == Backend::kPostgres) {
         auto connect = PostgresConnectOptions(options, error);
         if (!connect) return nullptr;
@@ -114,8 +115,10 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
         }
         // Ranks and pages from Redis, shared by every server on it (or this
         // process's memory without one), rebuilt from the rows.
-        app->storage_ = std::make_unique<ScoreCentre>(std::make_unique<PgScoreRows>(*app->pool_),
-                                                      OpenRankStore(options));
+        auto pg_centre = std::make_unique<ScoreCentre>(std::make_unique<PgScoreRows>(*app->pool_),
+                                                       OpenRankStore(options, hooks.clock));
+        centre = pg_centre.get();
+        app->storage_ = std::move(pg_centre);
         WarmRanks(*app->storage_, options, hooks.clock());
     } else {
         // One process to a database file: a second one is refused here,
@@ -124,6 +127,7 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
         SqliteOptions db{options.database.string(), options.wal};
         auto storage = OpenSqliteScores(db, error);
         if (!storage) return nullptr;
+        centre = storage.get();
         app->storage_ = std::move(storage);
     }
 
@@ -145,7 +149,8 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
                                                    options.score_key, hooks.clock, hooks.random));
     app->http_->Add(std::make_unique<GuestService>(*app->storage_, options.guest_secret,
                                                    hooks.clock, hooks.guest_digits));
-    app->http_->Add(std::make_unique<WebPages>(options.product));
+    app->http_->Add(std::make_unique<WebPages>(options.product,
+                                               [centre] { return centre->ranks().Answering(); }));
     if (app->pool_) {
         app->games_ = std::make_unique<PgGamesStore>(*app->pool_);
     } else {

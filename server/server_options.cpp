@@ -39,7 +39,7 @@ const char* const kKnownKeys[] = {
     "tls_certificate", "tls_key", "games_database", "backend", "postgres_host", "postgres_port",
     "postgres_database", "postgres_user", "postgres_password_file", "postgres_sslmode",
     "max_connections_per_address", "request_timeout", "redis", "redis_user", "redis_password_file",
-    "redis_prefix", "redis_lease_ms", "trusted_proxies",
+    "redis_prefix", "redis_lease_ms", "trusted_proxies", "trusted_proxy_key",
     // the game's, in the same file
     "server_url", "web_url", "check_url"};
 
@@ -256,8 +256,12 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
         std::string error;
         auto proxies = TrustedProxies::Parse(*v, &error);
         if (!proxies) return where + "trusted_proxies: " + error;
+        const std::string key = options.trusted_proxies.key();
         options.trusted_proxies = *proxies;
+        options.trusted_proxies.set_key(key);
     }
+    if (auto v = config.Get("trusted_proxy_key"))
+        options.trusted_proxies.set_key(std::string(common::Trim(*v)));
     if (auto v = config.Get("redis")) {
         std::string path, host, error;
         int port = 0;
@@ -450,6 +454,11 @@ std::string ValidateOptions(const ServerOptions& options) {
     }
     for (char c : options.score_key) {
         if (static_cast<unsigned char>(c) < 0x20) return "score_key holds a control character";
+    }
+    const std::string& proxy_key = options.trusted_proxies.key();
+    if (!proxy_key.empty() && (proxy_key.size() < 16 || !IsUrlSafe(proxy_key))) {
+        // It travels in a header: letters and digits hold no surprise there.
+        return "trusted_proxy_key must be at least 16 letters, digits, '-', '_', '.' or '~'";
     }
     if (AccountsEnabled(options)) {
         for (auto [key, secret] :

@@ -34,6 +34,7 @@ constexpr char kAgeRequired[] = "Age is required";
 constexpr char kCountryRequired[] = "Country is required";
 constexpr char kBadAge[] = "Age is wrong";
 constexpr char kServerError[] = "Server error. Please try again later.";
+constexpr char kBannedHere[] = "This account is banned";
 
 constexpr size_t kMaxPasswordBytes = 1024;
 constexpr size_t kMaxEmailBytes = 254;
@@ -98,6 +99,19 @@ size_t CodePoints(std::string_view text) {
     }));
 }
 
+// A new password, already trimmed: what the player typed, so text and no
+// control characters, and long enough in characters, not bytes.
+std::optional<Reply> PasswordRefusal(const std::string& password, int min_characters) {
+    if (!IsValidUtf8(password) || std::any_of(password.begin(), password.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        })) {
+        return Reply{400, kBadText};
+    }
+    if (CodePoints(password) < size_t(min_characters)) return Reply{400, kShort};
+    if (password.size() > kMaxPasswordBytes) return Reply{400, kLong};
+    return std::nullopt;
+}
+
 // Empty is 0, as the game sends an age left empty.
 std::optional<int64_t> ParseAge(std::string_view text) {
     text = common::Trim(text);
@@ -119,9 +133,10 @@ std::string AccountKey(const std::string& email_key) {
 
 const std::vector<std::string>& AccountMessages() {
     static const std::vector<std::string> messages = {
-        kRefused, kLocked,        kWrongLogin,  kWrongCode,       kLogInAgain, kNameTaken,
-        kBadName, kGuest,         kBadEmail,    kEmailTaken,      kShort,      kLong,
-        kBadText, kNamesRequired, kAgeRequired, kCountryRequired, kBadAge,     kServerError,
+        kRefused,         kLocked,  kWrongLogin,  kWrongCode,     kLogInAgain,
+        kNameTaken,       kBadName, kGuest,       kBadEmail,      kEmailTaken,
+        kShort,           kLong,    kBadText,     kNamesRequired, kAgeRequired,
+        kCountryRequired, kBadAge,  kServerError, kBannedHere,
     };
     return messages;
 }
@@ -147,6 +162,12 @@ void AccountService::Register(httplib::Server& http) {
 Reply AccountService::Handle(AccountRequest request, const Query& form,
                              const std::string& address) {
     ExpireNowAndThen(clock_());
+    if (request != AccountRequest::kCheckBanned) {
+        // An honest game asks first and stops; the ban holds for any other.
+        const StoreStatus ban = store_.FindBan(address);
+        if (ban == StoreStatus::kError) return Reply{500, kServerError};
+        if (ban == StoreStatus::kOk) return Reply{403, kBannedHere};
+    }
     switch (request) {
         case AccountRequest::kCheckBanned:
             return CheckBanned(form, address);
@@ -321,8 +342,7 @@ Reply AccountService::Enrol(const Query& form, const std::string& address) {
     const auto email = CleanEmail(Field(form, "email"));
     if (!email) return Reply{400, kBadEmail};
     const std::string password(common::Trim(Field(form, "password")));
-    if (CodePoints(password) < size_t(s.minPassword)) return Reply{400, kShort};
-    if (password.size() > kMaxPasswordBytes) return Reply{400, kLong};
+    if (auto refusal = PasswordRefusal(password, s.minPassword)) return *refusal;
     const auto first = CleanDetail(Field(form, "firstname"));
     const auto last = CleanDetail(Field(form, "lastname"));
     const auto country = CleanDetail(Field(form, "country"));
@@ -366,7 +386,7 @@ Reply AccountService::Enrol(const Query& form, const std::string& address) {
         case StoreStatus::kEmailTaken:
             // The same "1" as for a new account, so registering does not tell
             // who plays; the owner hears of it.
-            if (account_mails_.Take(key, now)) MailAlreadyRegistered(row.email);
+            if (registration_mails_.Take(key, now)) MailAlreadyRegistered(row.email);
             return Ok();
         default:
             return Reply{500, kServerError};
@@ -374,7 +394,7 @@ Reply AccountService::Enrol(const Query& form, const std::string& address) {
     if (s.ActiveFromEmail) {
         const auto code = Issue(row.id, CodePurpose::kActivate);
         if (!code) return Reply{500, kServerError};
-        account_mails_.Fail(key, now);
+        registration_mails_.Fail(key, now);
         Mail(row, CodePurpose::kActivate, *code);
     }
     return Ok();
@@ -482,8 +502,7 @@ Reply AccountService::ResetPassword(const Query& form, const std::string& addres
     Tries tries;
     if (auto refusal = Refusal(form, address, tries)) return *refusal;
     const std::string password(common::Trim(Field(form, "password")));
-    if (CodePoints(password) < size_t(options_.settings.minPassword)) return Reply{400, kShort};
-    if (password.size() > kMaxPasswordBytes) return Reply{400, kLong};
+    if (auto refusal = PasswordRefusal(password, options_.settings.minPassword)) return *refusal;
     Reply refusal;
     const auto code = FindCode(form, CodePurpose::kReset, tries, &refusal);
     if (!code) return refusal;
@@ -514,8 +533,7 @@ Reply AccountService::Update(const Query& form, const std::string& address) {
     const auto& s = options_.settings;
     if (password_change) {
         const std::string password(common::Trim(Field(form, "newpassword")));
-        if (CodePoints(password) < size_t(s.minPassword)) return Reply{400, kShort};
-        if (password.size() > kMaxPasswordBytes) return Reply{400, kLong};
+        if (auto refusal = PasswordRefusal(password, s.minPassword)) return *refusal;
         const auto hash = hasher_.Hash(password);
         if (!hash) return Reply{500, kServerError};
         account.password_hash = *hash;

@@ -106,6 +106,11 @@ class AccountService final : public ServiceModule {
                                   kFailureWindowMs};
     AttemptLimiter address_mails_{store_, "address mails", options_.secret, kMailsPerAddress,
                                   kFailureWindowMs};
+    // The mails registration sends are counted apart: were they counted with
+    // the code requests, an address registered a moment ago would reach the
+    // cap sooner than one nobody uses, and the cap would tell them apart.
+    AttemptLimiter registration_mails_{store_, "registration mails", options_.secret,
+                                       kMailsPerAccount, kFailureWindowMs};
     std::atomic<int64_t> next_expiry_ms_{0};
 };
 

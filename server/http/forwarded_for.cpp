@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "server/base/validation.h"
 
 namespace pellumo::server {
 
@@ -40,8 +41,10 @@ std::optional<TrustedProxies> TrustedProxies::Parse(std::string_view list, std::
     return proxies;
 }
 
-std::optional<std::string> LastForwardedFor(std::string_view head) {
-    static constexpr std::string_view kName = "x-forwarded-for";
+namespace {
+
+// The value of the last header `name` (in lower case) of a request head.
+std::optional<std::string_view> LastHeader(std::string_view head, std::string_view name) {
     std::optional<std::string_view> last;
     size_t at = head.find("\r\n");  // past the request line
     while (at != std::string_view::npos && at + 2 < head.size()) {
@@ -50,14 +53,21 @@ std::optional<std::string> LastForwardedFor(std::string_view head) {
         const std::string_view line = head.substr(start, end - start);
         if (line.empty()) break;  // the end of the head
         const size_t colon = line.find(':');
-        if (colon == kName.size() &&
-            std::equal(kName.begin(), kName.end(), line.begin(), [](char a, char b) {
+        if (colon == name.size() &&
+            std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
                 return a == (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b);
             })) {
             last = line.substr(colon + 1);
         }
         at = end == head.size() ? std::string_view::npos : end;
     }
+    return last;
+}
+
+}  // namespace
+
+std::optional<std::string> LastForwardedFor(std::string_view head) {
+    const auto last = LastHeader(head, "x-forwarded-for");
     if (!last) return std::nullopt;
     const size_t comma = last->rfind(',');
     return CanonicalAddress(comma == std::string_view::npos ? *last : last->substr(comma + 1));
@@ -67,6 +77,10 @@ std::string TrustedProxies::ClientOf(const std::string& peer, std::string_view h
     if (addresses_.empty() ||
         std::find(addresses_.begin(), addresses_.end(), peer) == addresses_.end()) {
         return peer;
+    }
+    if (!key_.empty()) {
+        const auto key = LastHeader(head, "x-proxy-key");
+        if (!key || !ConstantTimeEquals(common::Trim(*key), key_)) return peer;
     }
     // A proxy's own request (its health check) names nobody: it is the proxy's.
     return LastForwardedFor(head).value_or(peer);

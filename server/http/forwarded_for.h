@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pellumo::server {
@@ -26,12 +27,19 @@ class TrustedProxies {
 
     bool empty() const { return addresses_.empty(); }
     const std::vector<std::string>& addresses() const { return addresses_; }
+    // On one machine every local process reaches a loopback port as the
+    // proxy does, so its address proves nothing there. With a key, a request
+    // is the proxy's only when it also carries the key in X-Proxy-Key, a
+    // header the proxy sets itself, replacing any a client sent.
+    void set_key(std::string key) { key_ = std::move(key); }
+    const std::string& key() const { return key_; }
     // The client behind `peer`: `peer` itself unless it is a trusted proxy
     // whose request `head` names one.
     std::string ClientOf(const std::string& peer, std::string_view head) const;
 
   private:
     std::vector<std::string> addresses_;
+    std::string key_;
 };
 
 // The last address of the last X-Forwarded-For header of a request head;

@@ -24,6 +24,14 @@ void SendReply(const Reply& reply, httplib::Response& res) {
 }
 
 httplib::Server::Handler QueryHandler(std::function<Reply(const Query&)> handler) {
+    return AddressedQueryHandler(
+        [handler = std::move(handler)](const Query& query, const std::string&) {
+            return handler(query);
+        });
+}
+
+httplib::Server::Handler AddressedQueryHandler(
+    std::function<Reply(const Query& query, const std::string& address)> handler) {
     return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         // httplib routes HEAD to the GET handlers, and a HEAD may have no
         // effect: it would store a submission or take a guest name unseen.
@@ -41,7 +49,7 @@ httplib::Server::Handler QueryHandler(std::function<Reply(const Query&)> handler
             SendReply(Reply{400, why}, res);
             return;
         }
-        SendReply(handler(*query), res);
+        SendReply(handler(*query, req.remote_addr), res);
     };
 }
 

@@ -39,6 +39,9 @@ struct HttpOptions {
 // read (broken escape, repeated key), or a HEAD, is refused before the
 // handler runs.
 httplib::Server::Handler QueryHandler(std::function<Reply(const Query&)> handler);
+// The same, for a handler that also learns the client's address.
+httplib::Server::Handler AddressedQueryHandler(
+    std::function<Reply(const Query& query, const std::string& address)> handler);
 void SendReply(const Reply& reply, httplib::Response& res);
 
 // The same for a form-encoded POST body; the handler also learns the

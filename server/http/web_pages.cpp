@@ -82,7 +82,8 @@ std::string HtmlEscape(const std::string& text) {
     return out;
 }
 
-WebPages::WebPages(std::string product) : product_(std::move(product)) {}
+WebPages::WebPages(std::string product, std::function<bool()> serving)
+    : product_(std::move(product)), serving_(std::move(serving)) {}
 
 std::string WebPages::HomePage() const {
     const std::string name = HtmlEscape(product_);
@@ -182,7 +183,12 @@ void WebPages::Register(httplib::Server& http) {
             res.set_content("Failed: no such product", "text/plain; charset=utf-8");
         }
     });
-    http.Get("/health", [](const httplib::Request&, httplib::Response& res) {
+    http.Get("/health", [this](const httplib::Request&, httplib::Response& res) {
+        if (serving_ && !serving_()) {
+            res.status = 503;
+            res.set_content("Failed: the rank store does not answer", "text/plain; charset=utf-8");
+            return;
+        }
         res.set_content("ok", "text/plain; charset=utf-8");
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "server/http/service_module.h"
@@ -8,10 +9,12 @@ namespace pellumo::server {
 
 // The makers' pages the game links to: the home page "/", the help page
 // "/help/kenbo-index.htm", the store-less redirect "/goto/?<product index>",
-// and "/health" for the game's connectivity check.
+// and "/health" for the game's connectivity check and a proxy's: it fails
+// while `serving` (when given) says the process cannot serve its answers,
+// so that a proxy sends the players to another.
 class WebPages final : public ServiceModule {
   public:
-    explicit WebPages(std::string product);
+    explicit WebPages(std::string product, std::function<bool()> serving = {});
     void Register(httplib::Server& http) override;
 
     std::string HomePage() const;
@@ -21,6 +24,7 @@ class WebPages final : public ServiceModule {
 
   private:
     std::string product_;
+    std::function<bool()> serving_;
 };
 
 std::string HtmlEscape(const std::string& text);

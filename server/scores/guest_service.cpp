@@ -32,10 +32,12 @@ GuestService::GuestService(Storage& storage, std::string secret, Clock clock,
 
 void GuestService::Register(httplib::Server& http) {
     http.Get("/gas_php/register_guestuser.php",
-             QueryHandler([this](const Query& q) { return Register(q); }));
+             AddressedQueryHandler([this](const Query& q, const std::string& address) {
+                 return Register(q, address);
+             }));
 }
 
-Reply GuestService::Register(const Query& q) {
+Reply GuestService::Register(const Query& q, const std::string& address) {
     // Every refusal reads "Failed": the game drops any answer that is not a
     // guest name, and this tells nothing about which check failed.
     const Reply refused{403, "Failed"};
@@ -49,6 +51,7 @@ Reply GuestService::Register(const Query& q) {
         return Reply{400, "Failed"};
     }
     if (!ConstantTimeEquals(common::Trim(*secure), secret_)) return refused;
+    if (!names_per_address_.Take(address, clock_())) return Reply{429, "Failed"};
 
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string name = "guest" + random_digits_();

@@ -80,6 +80,9 @@ class RankStore {
 
     // True when other processes read and write the same sets.
     virtual bool Shared() const = 0;
+    // False while the store's server does not answer, so that every call
+    // fails at once: the process cannot serve ranks then.
+    virtual bool Answering() const { return true; }
 
     // kOk when present.
     virtual StoreStatus Present(const RankSetId& set) = 0;

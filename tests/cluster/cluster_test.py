@@ -249,8 +249,8 @@ def check_table(bases, scores, exact, what):
     return tables[0]
 
 
-def login_from(front, source, secret, email):
-    """A wrong login through the front from the loopback address `source`."""
+def login_from(front, source, secret, email, forged="198.51.100.1"):
+    """A wrong login to `front` from the loopback address `source`, naming `forged` as the client."""
     url = urllib.parse.urlsplit(front)
     connection = http.client.HTTPConnection(url.hostname, url.port, timeout=10,
                                             source_address=(source, 0))
@@ -259,7 +259,7 @@ def login_from(front, source, secret, email):
     connection.request("POST", "/gas_php/account/login.php", body,
                        {"Content-Type": "application/x-www-form-urlencoded",
                         # Believed from nobody but the front: it appends its own.
-                        "X-Forwarded-For": "198.51.100.1"})
+                        "X-Forwarded-For": forged})
     status = connection.getresponse().status
     connection.close()
     return status
@@ -286,6 +286,10 @@ def main():
         sent = sum(len(s) for s in scores.attempted.values())
         accepted = sum(len(s) for s in scores.accepted.values())
         assert accepted == sent, f"only {accepted} of {sent} accepted:\n{cluster.logs()}"
+        # Each server keeps a page it read for half a second: one table once
+        # their pages are that old.
+        wait_for(lambda: same_everywhere(cluster.servers + [cluster.front], scores, True),
+                 "one table on every server")
         table = check_table(cluster.servers + [cluster.front], scores, True, "spread")
         assert len(table) == PLAYERS
         print(f"spread: {accepted} submissions over {len(cluster.servers)} processes, "
@@ -299,6 +303,18 @@ def main():
         assert login_from(cluster.front, "127.0.0.2", cluster.login_secret, "b@example.com") == 429
         assert login_from(cluster.front, "127.0.0.3", cluster.login_secret, "b@example.com") == 401
         print("login limits: by the player's address, through the front")
+
+        # 1c. A process of this machine that talks straight to a server from the
+        # front's own address cannot name another client: without the front's key
+        # every forged address counts against its real one.
+        for i in range(20):
+            status = login_from(cluster.servers[0], "127.0.0.1", cluster.login_secret,
+                                f"c{i}@example.com", forged=f"203.0.113.{i + 1}")
+            assert status == 401, f"forged failure {i}: {status}\n{cluster.logs()}"
+        status = login_from(cluster.servers[1], "127.0.0.1", cluster.login_secret,
+                            "d@example.com", forged="203.0.113.99")
+        assert status == 429, f"a forged X-Forwarded-For was believed: {status}"
+        print("login limits: a forged X-Forwarded-For straight to a server is not believed")
 
         # 2. A process killed mid-stream (the front sends elsewhere).
         victim = cluster.server_pids[1]

@@ -509,6 +509,44 @@ TEST_F(AccountTest, AForwardedForFromAnAddressNotTrustedIsNotBelieved) {
     EXPECT_EQ(Login("anna@example.com").status, 429);
 }
 
+// Another process on the proxy's machine reaches the server from the same
+// loopback address: with a key, only requests that carry it speak for
+// someone else.
+TEST_F(AccountTest, WithAProxyKeyAForwardedForWithoutItIsNotBelieved) {
+    ServerOptions options = Options();
+    options.trusted_proxies = *TrustedProxies::Parse("127.0.0.1", nullptr);
+    options.trusted_proxies.set_key("proxy-key-0123456789abcdef");
+    Start(options);
+    NewPlayer("Anna", "anna@example.com");
+    ASSERT_TRUE(app_->accounts()->Ban("198.51.100.9", kStart));
+    const Fields check = {{"mac", "testinfo"}, {"secureid", kLoginSecret}};
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string answer;  // of the ban check
+    };
+    const std::vector<Case> cases = {
+        {{{"X-Forwarded-For", "198.51.100.9"}, {"X-Proxy-Key", "proxy-key-0123456789abcdef"}}, "2"},
+        {{{"X-Forwarded-For", "198.51.100.9"}}, "1"},
+        {{{"X-Forwarded-For", "198.51.100.9"}, {"X-Proxy-Key", "proxy-key-0123456789abcdeX"}}, "1"},
+        {{{"X-Forwarded-For", "198.51.100.9"}, {"X-Proxy-Key", ""}}, "1"},
+    };
+    for (const Case& c : cases) {
+        httplib::Client client("127.0.0.1", app_->port());
+        httplib::Headers headers(c.headers.begin(), c.headers.end());
+        auto res =
+            client.Post(kBanned, headers, Encode(check), "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->body, c.answer) << c.headers.size();
+    }
+    // Forged addresses without the key all count against the real one.
+    for (int i = 0; i < 20; ++i) {
+        forwarded_for_ = "198.51.100." + std::to_string(i + 10);
+        EXPECT_EQ(Login("user" + std::to_string(i % 4) + "@example.com", "guess").status, 401);
+    }
+    forwarded_for_ = "198.51.100.99";
+    EXPECT_EQ(Login("anna@example.com").status, 429);
+}
+
 TEST_F(AccountTest, WithoutActivationByMailAnAccountIsActiveAtOnce) {
     ServerOptions options = Options();
     options.account.ActiveFromEmail = false;
@@ -523,6 +561,109 @@ TEST_F(AccountTest, BannedAddressesAreTold) {
     ASSERT_TRUE(app_->accounts()->Ban("127.0.0.1", kStart));
     EXPECT_EQ(Post(kBanned, {{"mac", "testinfo"}, {"secureid", kLoginSecret}}).body, "2");
     EXPECT_EQ(Post(kBanned, {{"mac", "testinfo"}, {"secureid", "wrong"}}).status, 403);
+}
+
+// The ban check only tells an honest game to stop; every other request
+// from the address is refused here, with the words the game shows for it.
+TEST_F(AccountTest, ABannedAddressIsRefusedEveryAccountRequest) {
+    Start();
+    const Player anna = NewPlayer("Anna", "anna@example.com");
+    ASSERT_EQ(ResetCode("anna@example.com").body, "1");
+    const std::string reset_code = LastCode();
+    const auto before = app_->accounts()->FindByEmail(anna.email);
+    ASSERT_TRUE(before);
+    const size_t mails = Outbox().size();
+    ASSERT_TRUE(app_->accounts()->Ban("127.0.0.1", kStart));
+    struct Request {
+        const char* path;
+        Fields form;  // as the game sends it, good but for the ban
+    };
+    const std::vector<Request> requests = {
+        {kLogin, {{"email", anna.email}, {"password", anna.password}, {"secureid", kLoginSecret}}},
+        {kRegister,
+         {{"username", "Ben"},
+          {"email", "ben@example.com"},
+          {"password", "correct horse"},
+          {"secure", kSecret},
+          {"platform", "Android"},
+          {"app", "Pellumo"}}},
+        {kActivate, {{"code", reset_code}, {"secure", kSecret}}},
+        {kNewCode, {{"email", anna.email}, {"secure", kSecret}}},
+        {kResetCode, {{"email", anna.email}, {"secure", kSecret}}},
+        {kReset, {{"code", reset_code}, {"password", "new password"}, {"secure", kSecret}}},
+        {kDelete, {{"code", reset_code}, {"secure", kSecret}, {"token", anna.token}}},
+        {kUpdate,
+         {{"id", anna.id},
+          {"newpassword", "new password"},
+          {"changePassword", "1"},
+          {"secure", kSecret},
+          {"token", anna.token}}},
+        {kRefresh, {{"id", anna.id}, {"secure", kSecret}, {"token", anna.token}}},
+        {kLogout, {{"id", anna.id}, {"secure", kSecret}, {"token", anna.token}}},
+    };
+    for (const Request& request : requests) {
+        const Answer answer = Post(request.path, request.form);
+        EXPECT_EQ(answer.status, 403) << request.path;
+        EXPECT_EQ(answer.body, "This account is banned") << request.path;
+    }
+    EXPECT_EQ(Post(kBanned, {{"mac", "testinfo"}, {"secureid", kLoginSecret}}).body, "2");
+    // Nothing was done: no mail, no account, the session and password as they were.
+    EXPECT_EQ(Outbox().size(), mails);
+    EXPECT_EQ(Accounts(), 1);
+    EXPECT_TRUE(app_->accounts()->FindSession(Sha256Hex(anna.token)));
+    const auto after = app_->accounts()->FindByEmail(anna.email);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->password_hash, before->password_hash);
+    EXPECT_TRUE(after->activated);
+}
+
+// The mail cap counts the code requests for an address alone, so one just
+// registered reaches it on the same request as one nobody has.
+TEST_F(AccountTest, TheMailCapAnswersTheSameForKnownAndUnknownAddresses) {
+    Start();
+    for (const char* path : {kNewCode, kResetCode}) {
+        SCOPED_TRACE(path);
+        now_ += 10 * kMinute;  // the address cap starts afresh
+        const std::string known = std::string(path == kNewCode ? "ben" : "carl") + "@example.com";
+        ASSERT_EQ(Register(path == kNewCode ? "Ben" : "Carl", known).body, "1");
+        const std::string unknown = "nobody-" + known;
+        for (int i = 0; i < AccountService::kMailsPerAccount + 2; ++i) {
+            const Answer a = Post(path, {{"email", known}, {"secure", kSecret}});
+            const Answer b = Post(path, {{"email", unknown}, {"secure", kSecret}});
+            EXPECT_EQ(a.status, b.status) << i;
+            EXPECT_EQ(a.body, b.body) << i;
+            EXPECT_EQ(a.status, i < AccountService::kMailsPerAccount ? 200 : 429) << i;
+        }
+    }
+}
+
+// A password is text as typed, like every other field: no NUL, no control
+// character, nothing that is not UTF-8; at registration, reset and change.
+TEST_F(AccountTest, APasswordThatIsNoTypedTextIsRefusedEverywhere) {
+    Start();
+    const Player anna = NewPlayer("Anna", "anna@example.com");
+    const std::vector<std::string> passwords = {std::string("correct\0horse", 13),
+                                                "correct\x01horse",
+                                                "correct\x7fhorse",
+                                                "correct \xff horse",
+                                                "correct \xc0\xaf horse",
+                                                "correct \xed\xa0\x80 horse",
+                                                "correct horse \xe5\x90"};
+    for (const std::string& password : passwords) {
+        SCOPED_TRACE(::testing::PrintToString(password));
+        EXPECT_EQ(Register("Ben", "ben@example.com", password).body,
+                  "Please do not use commas or control characters");
+        EXPECT_EQ(ChangePassword(anna.id, anna.token, password).status, 400);
+        ASSERT_EQ(ResetCode(anna.email).body, "1");
+        const Answer reset =
+            Post(kReset, {{"code", LastCode()}, {"password", password}, {"secure", kSecret}});
+        EXPECT_EQ(reset.body, "Please do not use commas or control characters");
+        now_ += 10 * kMinute;  // no cap in the way of the next
+    }
+    EXPECT_EQ(Accounts(), 1);
+    EXPECT_EQ(SplitRecord(Login(anna.email, anna.password).body)[0], "1");
+    // A password of other scripts is text, and good.
+    EXPECT_EQ(Register("Ben", "ben@example.com", "正确的马电池订书钉").body, "1");
 }
 
 TEST_F(AccountTest, CodeRequestsAnswerTheSameForKnownAndUnknownAddresses) {

@@ -198,6 +198,8 @@ TEST_F(RedisRankStoreTest, AWriteWhoseOutcomeIsUnknownMakesTheSetNotPresent) {
     EXPECT_EQ(store.Put(set, {2, 4, 2, 0}), StoreStatus::kError);
     EXPECT_TRUE(WaitFor([&] { return store.Present(set) != StoreStatus::kError; }));
     EXPECT_EQ(store.Present(set), StoreStatus::kNotPresent);
+    // The other server's own lease renewal may have met the pause as well.
+    EXPECT_TRUE(WaitFor([&] { return store_->Present(set) != StoreStatus::kError; }));
     EXPECT_EQ(store_->Present(set), StoreStatus::kNotPresent);
 }
 

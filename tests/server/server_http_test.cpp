@@ -1,8 +1,11 @@
 // The real server on an ephemeral loopback port with a temporary database,
 // spoken to over HTTP the way the game speaks to it.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,6 +99,33 @@ std::optional<TopList> ReadTopList(const std::string& body) {
     top.score = number(lines[3]);
     top.total = number(lines[4]);
     return top;
+}
+
+// A GET sent from `source`, another loopback address of this machine, as a
+// second client would send it: the whole answer, or empty.
+std::string GetFrom(const std::string& source, int port, const std::string& target) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return {};
+    const timeval patience{60, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    to.sin_port = htons(uint16_t(port));
+    std::string answer;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        const std::string request =
+            "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                answer.append(buffer, size_t(n));
+        }
+    }
+    ::close(fd);
+    return answer;
 }
 
 common::Deal ShuffledDeal(uint64_t seed) {
@@ -588,6 +618,31 @@ TEST_F(ServerTest, GuestNamesNeedTheSecretAndAreUnique) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->body, "Failed") << bad;  // ignored by the game: no "guest" in it
     }
+}
+
+// The guest secret ships in every copy of the game, so it is no reason to
+// hand one client names without end: an address gets so many a window.
+TEST_F(ServerTest, GuestNamesAreLimitedPerAddress) {
+    {
+        std::lock_guard lock(digits_mutex_);
+        for (int i = 0; i < 40; ++i) digits_.push_back(std::to_string(1'000'000'000 + i));
+    }
+    const std::string ask =
+        std::string("/gas_php/register_guestuser.php?platform=Android&secure=") + kSecret +
+        "&app=Pellumo";
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Body(ask).rfind("guest", 0), 0u) << i;
+    auto refused = Fetch(ask);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_EQ(refused->body, "Failed");
+    // Another client is not held up by this one.
+    const std::string other = GetFrom("127.0.0.2", app_->port(), ask);
+    EXPECT_EQ(other.rfind("HTTP/1.1 200", 0), 0u) << other;
+    EXPECT_NE(other.find("\r\n\r\nguest"), std::string::npos) << other;
+    // The refusals were not counted: the first names age out on time.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Fetch(ask)->status, 429);
+    now_ += 10 * 60'000;
+    EXPECT_EQ(Body(ask).rfind("guest", 0), 0u);
 }
 
 TEST_F(ServerTest, ServesTheMakersPages) {

@@ -232,13 +232,14 @@ StoreStatus PgScoreRows::CommitScore(const ScoreWrite& write, ScoreCommit* done)
     };
     // The whole submission is one statement, so one round trip; what it
     // checks and writes is in the function (pg_schema.cpp).
-    pg::Result r = pool_.RunAtomic(
+    pg::Result r = commits_.Run(
         "SELECT player_id, seqs FROM pellumo_commit_score($1, $2, $3, $4::bigint[], "
         "$5::integer[], $6::bigint[], $7::bigint[], $8::bigint[], $9::bigint[], $10, $11, $12)",
         {write.player.id, write.player.name, write.player.now_ms, NumberArray(columns.boards),
          NumberArray(columns.periods), NumberArray(columns.buckets), NumberArray(expected),
          NumberArray(scores), NumberArray(achieved), if_logged(logged.board),
-         if_logged(logged.score), if_logged(logged.at_ms)});
+         if_logged(logged.score), if_logged(logged.at_ms)},
+        write.player.name);
     if (!r.ok())
         return r.State() == kStaleEntryState ? StoreStatus::kConflict : StoreStatus::kError;
     if (r.rows() != 1) return StoreStatus::kError;

@@ -3,12 +3,15 @@
 #include <memory>
 
 #include "server/stores/postgres/pg_db.h"
+#include "server/stores/postgres/pg_group_commit.h"
 #include "server/stores/score_rows.h"
 
 namespace pellumo::server {
 
 // The score centre's rows in PostgreSQL, shared by every server process.
-// Each commit is one transaction. A score submission is one statement (the
+// Each commit is one transaction. Score submissions that arrive together
+// share one (GroupCommit): one flush of the log for many. A score submission
+// is one statement (the
 // pellumo_commit_score function): each entry is an UPDATE ... WHERE seq =
 // expected or an INSERT ... ON CONFLICT DO NOTHING, so of two processes
 // writing one player's entry the second waits for the first's row, sees its
@@ -43,9 +46,17 @@ class PgScoreRows final : public ScoreRows {
     StoreStatus InsertGuest(const std::string& name, const std::string& platform,
                             const std::string& app, int64_t now_ms, bool* reserved) override;
 
+    // Submissions not yet answered by the database.
+    size_t SubmissionsPending() { return commits_.Pending(); }
+
+    // Batches of submissions committed at once, and the most one batch takes.
+    static constexpr int kCommitters = 4;
+    static constexpr size_t kMaxBatch = 32;
+
   private:
     std::unique_ptr<pg::Pool> owned_;
     pg::Pool& pool_;
+    pg::GroupCommit commits_{pool_, kCommitters, kMaxBatch};
 };
 
 }  // namespace pellumo::server

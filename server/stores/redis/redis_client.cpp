@@ -9,7 +9,7 @@ namespace pellumo::server {
 
 namespace {
 
-// How long calls fail at once after a connect failed.
+// How long calls fail at once after a call failed.
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
 
 // hiredis writes with write(), which raises SIGPIPE on a connection Redis
@@ -126,29 +126,42 @@ RedisClient::RedisClient(RedisOptions options) : options_(std::move(options)) {}
 
 RedisClient::~RedisClient() = default;
 
-std::unique_ptr<RedisClient::Connection> RedisClient::Acquire(std::string* error) {
+void RedisClient::Failed(const std::string& error, bool probe) {
+    std::lock_guard lock(mutex_);
+    answering_ = false;
+    if (probe) probing_ = false;
+    retry_after_ = std::chrono::steady_clock::now() + kRetryPause;
+    last_error_ = error;
+}
+
+std::unique_ptr<RedisClient::Connection> RedisClient::Acquire(std::string* error, bool* probe) {
+    *probe = false;
     {
         std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
+        if (!answering_) {
+            if (probing_ || std::chrono::steady_clock::now() < retry_after_) {
+                *error = last_error_;
+                return nullptr;
+            }
+            // The idle connections are to a Redis that stopped answering:
+            // the try is made on a fresh one.
+            probing_ = true;
+            *probe = true;
+            idle_.clear();
+        } else if (!idle_.empty()) {
             auto connection = std::move(idle_.back());
             idle_.pop_back();
             return connection;
         }
-        if (std::chrono::steady_clock::now() < retry_after_) {
-            *error = last_connect_error_;
-            return nullptr;
-        }
     }
     auto fail = [&](std::string why) -> std::unique_ptr<Connection> {
         *error = "Redis at " + options_.address + ": " + why;
-        std::lock_guard lock(mutex_);
-        retry_after_ = std::chrono::steady_clock::now() + kRetryPause;
-        last_connect_error_ = *error;
+        Failed(*error, *probe);
         return nullptr;
     };
     std::string path, host;
     int port = 0;
-    if (!ParseRedisAddress(options_.address, &path, &host, &port, error)) return nullptr;
+    if (!ParseRedisAddress(options_.address, &path, &host, &port, error)) return fail(*error);
     auto connection = std::make_unique<Connection>();
     const timeval connect_timeout = ToTimeval(options_.connect_timeout_ms);
     connection->context = path.empty()
@@ -175,8 +188,12 @@ std::unique_ptr<RedisClient::Connection> RedisClient::Acquire(std::string* error
     return connection;
 }
 
-void RedisClient::Release(std::unique_ptr<Connection> connection) {
+void RedisClient::Release(std::unique_ptr<Connection> connection, bool probe) {
     std::lock_guard lock(mutex_);
+    if (probe) {
+        probing_ = false;
+        answering_ = true;
+    }
     idle_.push_back(std::move(connection));
 }
 
@@ -191,7 +208,8 @@ bool RedisClient::Pipeline(const std::vector<std::vector<std::string>>& commands
                            std::vector<RedisValue>* replies, std::string* error) {
     replies->clear();
     SigpipeGuard guard;
-    auto connection = Acquire(error);
+    bool probe = false;
+    auto connection = Acquire(error, &probe);
     if (!connection) return false;
     redisContext* context = connection->context;
     for (const auto& args : commands) AppendArgv(context, args);
@@ -201,12 +219,13 @@ bool RedisClient::Pipeline(const std::vector<std::vector<std::string>>& commands
             // The connection is dropped with whatever it still had to say.
             *error = "Redis at " + options_.address + ": " +
                      (context->err ? std::string(context->errstr) : "no reply");
+            Failed(*error, probe);
             return false;
         }
         replies->push_back(Copy(static_cast<redisReply*>(raw)));
         freeReplyObject(raw);
     }
-    Release(std::move(connection));
+    Release(std::move(connection), probe);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,10 @@ struct RedisOptions {
     std::string user;  // empty: the default user (AUTH with the password only)
     std::string password;
     int connect_timeout_ms = 1000;
-    int command_timeout_ms = 2000;
+    // How long one round trip may take before Redis is taken as not
+    // answering: a stopped Redis still accepts connections, and only this
+    // tells it from a slow one.
+    int command_timeout_ms = 1000;
 };
 
 // Splits an address as RedisOptions takes it; false with `error` when it is
@@ -40,8 +44,12 @@ struct RedisValue {
 // thread that needs one at a time, and a connection that failed is thrown
 // away, so the next call connects afresh (after a Redis restart, say).
 //
-// While Redis cannot be reached, calls fail at once for a short while after
-// each failed connect instead of each waiting out its own timeout.
+// Once a connect or a round trip failed (refused, broken, or out of time
+// with a Redis that was stopped), Redis counts as not answering: calls fail
+// at once, with the same error, and after a short pause a single call at a
+// time tries Redis again on a fresh connection; the first that succeeds
+// ends it. So a Redis that hangs costs one call's timeout now and then, not
+// every call's.
 class RedisClient {
   public:
     explicit RedisClient(RedisOptions options);
@@ -56,16 +64,24 @@ class RedisClient {
     bool Pipeline(const std::vector<std::vector<std::string>>& commands,
                   std::vector<RedisValue>* replies, std::string* error);
 
+    // False from a failed call until a call succeeds again.
+    bool Answering() const { return answering_.load(); }
+
   private:
     struct Connection;
-    std::unique_ptr<Connection> Acquire(std::string* error);
-    void Release(std::unique_ptr<Connection> connection);
+    // `probe` is set when this call is the one that tries a Redis that was
+    // not answering.
+    std::unique_ptr<Connection> Acquire(std::string* error, bool* probe);
+    void Release(std::unique_ptr<Connection> connection, bool probe);
+    void Failed(const std::string& error, bool probe);
 
     RedisOptions options_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    std::atomic<bool> answering_{true};
+    bool probing_ = false;
     std::chrono::steady_clock::time_point retry_after_{};
-    std::string last_connect_error_;
+    std::string last_error_;
 };
 
 }  // namespace pellumo::server

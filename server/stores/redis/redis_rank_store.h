@@ -59,6 +59,7 @@ class RedisRankStore final : public RankStore {
     bool InvalidateAll(std::string* error);
 
     bool Shared() const override { return true; }
+    bool Answering() const override { return client_.Answering(); }
     StoreStatus Present(const RankSetId& set) override;
     StoreStatus Put(const RankSetId& set, const RankMember& member) override;
     std::vector<StoreStatus> PutAll(const std::vector<RankPut>& puts) override;

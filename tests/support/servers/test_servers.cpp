@@ -360,6 +360,7 @@ bool RedisServer::Launch(ServerStartError* error) {
 }
 
 RedisServer::~RedisServer() {
+    Resume();  // a stopped server never reads its SIGTERM
     Stop(pid_, SIGTERM);
     std::error_code ec;
     if (!folder_.empty()) fs::remove_all(folder_, ec);
@@ -367,6 +368,14 @@ RedisServer::~RedisServer() {
 
 void RedisServer::Kill() {
     Stop(pid_, SIGKILL);
+}
+
+void RedisServer::Pause() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void RedisServer::Resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 bool RedisServer::Restart(ServerStartError* error) {

@@ -74,6 +74,10 @@ class RedisServer {
     // same socket, empty.
     bool Restart(ServerStartError* error);
     void Kill();
+    // Stops the server (SIGSTOP) as a hung one would be: its sockets still
+    // take connections, nothing answers. Resume() lets it go on.
+    void Pause();
+    void Resume();
 
   private:
     RedisServer() = default;
