@@ -6,6 +6,7 @@
 
 #include "common/base64.h"
 #include "rules/move_record.h"
+#include "server/base/crypto.h"
 #include "server/base/server_log.h"
 #include "server/base/validation.h"
 #include "server/http/http_server.h"
@@ -49,6 +50,67 @@ std::string NameRefusal(NameProblem problem) {
             break;
     }
     return "bad name";
+}
+
+// The player's "name", checked; nothing, with `refusal` set, when unfit.
+std::optional<std::string> PlayerField(const Query& q, Reply* refusal) {
+    auto name = FormField(q, "name", 8192);
+    if (!name) {
+        *refusal = Refused(MissingOrBad("name"));
+        return std::nullopt;
+    }
+    if (auto problem = CheckPlayerName(*name); problem != NameProblem::kOk) {
+        *refusal = Refused(NameRefusal(problem));
+        return std::nullopt;
+    }
+    return name;
+}
+
+// Five lines: the row count, the rows (separated by CR, each a TAB list of
+// rank, name, score, the UTC time the score was reached and the same time in
+// Unix seconds, and with `marks` whether the server replayed it), the
+// player's rank, the player's score, the number of entries.
+std::string TopListBody(const LeaderboardPage& page, const std::vector<bool>* marks) {
+    std::string body;
+    body.reserve(64 + page.rows.size() * 64);
+    body += "rows\t" + std::to_string(page.rows.size()) + "\n";
+    for (size_t i = 0; i < page.rows.size(); ++i) {
+        const LeaderboardRow& row = page.rows[i];
+        if (i > 0) body += '\r';
+        body += std::to_string(row.rank);
+        body += '\t';
+        body += row.player;
+        body += '\t';
+        body += std::to_string(row.score);
+        body += '\t';
+        body += FormatUtc(row.achieved_ms);
+        body += '\t';
+        body += std::to_string(row.achieved_ms / 1000);
+        if (marks) body += (*marks)[i] ? "\t1" : "\t0";
+    }
+    body += "\n";
+    body += "rank\t" + std::to_string(page.player_rank) + "\n";
+    body += "score\t" + std::to_string(page.player_score) + "\n";
+    body += "total\t" + std::to_string(page.total) + "\n";
+    return body;
+}
+
+// "Faster than P % of players": the share of the others with a slower time.
+int64_t FasterThan(int64_t rank, int64_t total) {
+    return rank > 0 && total > 1 ? (total - rank) * 100 / (total - 1) : 0;
+}
+
+// A signed text field of at most `max` decimal digits.
+std::optional<int64_t> ParseSigned(std::string_view text, size_t max) {
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    if (text.empty() || text.size() > max) return std::nullopt;
+    int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return negative ? -v : v;
 }
 
 }  // namespace
@@ -112,6 +174,13 @@ void ScoreService::Register(httplib::Server& http) {
              QueryHandler([this](const Query& q) { return GetGame(q); }));
     http.Get(std::string(common::kGetRecordPage),
              QueryHandler([this](const Query& q) { return GetRecord(q); }));
+    if (daily_secret_.empty()) return;
+    http.Get(std::string(common::kDailyDealPage),
+             QueryHandler([this](const Query& q) { return DailyDeal(q); }));
+    http.Get(std::string(common::kAddDailyPage),
+             QueryHandler([this](const Query& q) { return AddDaily(q); }));
+    http.Get(std::string(common::kGetDailyPage),
+             QueryHandler([this](const Query& q) { return GetDaily(q); }));
 }
 
 bool ScoreService::SignatureMatches(std::string_view name, std::string_view score,
@@ -296,31 +365,7 @@ Reply ScoreService::GetTopScores(const Query& q) {
         }
     }
 
-    // Five lines: the row count, the rows (separated by CR, each a TAB list of
-    // rank, name, score, the UTC time the score was reached and the same time
-    // in Unix seconds), the player's rank, the player's score, the number of
-    // entries.
-    std::string body;
-    body.reserve(64 + page->rows.size() * 64);
-    body += "rows\t" + std::to_string(page->rows.size()) + "\n";
-    for (size_t i = 0; i < page->rows.size(); ++i) {
-        const LeaderboardRow& row = page->rows[i];
-        if (i > 0) body += '\r';
-        body += std::to_string(row.rank);
-        body += '\t';
-        body += row.player;
-        body += '\t';
-        body += std::to_string(row.score);
-        body += '\t';
-        body += FormatUtc(row.achieved_ms);
-        body += '\t';
-        body += std::to_string(row.achieved_ms / 1000);
-        if (verified) body += marks[i] ? "\t1" : "\t0";
-    }
-    body += "\n";
-    body += "rank\t" + std::to_string(page->player_rank) + "\n";
-    body += "score\t" + std::to_string(page->player_score) + "\n";
-    body += "total\t" + std::to_string(page->total) + "\n";
+    std::string body = TopListBody(*page, verified ? &marks : nullptr);
     return Reply{200, std::move(body)};
 }
 
@@ -328,11 +373,9 @@ Reply ScoreService::GetRecord(const Query& q) {
     const auto table = FormField(q, "tb", kMaxShortField);
     if (!table) return Refused(MissingOrBad("tb"));
     if (*table != catalogue_.best_time.name) return Refused("unknown table");
-    const auto name = FormField(q, "name", 8192);
-    if (!name) return Refused(MissingOrBad("name"));
-    if (auto problem = CheckPlayerName(*name); problem != NameProblem::kOk) {
-        return Refused(NameRefusal(problem));
-    }
+    Reply refusal;
+    const auto name = PlayerField(q, &refusal);
+    if (!name) return refusal;
     StoredRecord kept;
     switch (storage_.Scores().FindRecord(catalogue_.verified_time, *name, &kept)) {
         case StoreStatus::kOk:
@@ -369,6 +412,130 @@ Reply ScoreService::GetGame(const Query& q) {
     body += "score\t" + std::to_string(deal->average_ms) + "\n";
     body += "game\t" + common::Base64Encode(common::FormatDealText(deal->deal)) + "\n";
     return Reply{200, std::move(body)};
+}
+
+// ---------------------------------------------------------------- daily deal
+
+BoardSpec ScoreService::DailyBoard(int64_t deal) const {
+    return {catalogue_.best_time.name + "_daily_" + std::to_string(deal), true};
+}
+
+std::string ScoreService::RunToken(const std::string& player, int64_t deal,
+                                   int64_t issued_ms) const {
+    const std::string head = std::to_string(deal) + "." + std::to_string(issued_ms);
+    return head + "." +
+           HmacSha256Hex(daily_secret_, "run token\n" + player + "\n" + head).substr(0, 32);
+}
+
+std::optional<Streak> ScoreService::StreakOf(const std::string& player, int64_t current) {
+    // The deals played among the last ones, oldest first; a streak longer
+    // than this look back shows as this long.
+    constexpr int64_t kLookBack = 120;
+    Streak s;
+    for (int64_t deal = std::max<int64_t>(1, current - kLookBack); deal <= current; ++deal) {
+        LeaderboardQuery mine{DailyBoard(deal), Period::kAllTime, clock_(), player, 0, 0};
+        const auto standing = storage_.Scores().Standing(mine);
+        if (!standing) return std::nullopt;
+        if (standing->player_rank > 0) s = AfterDeal(s, deal);
+    }
+    return s;
+}
+
+Reply ScoreService::DailyDeal(const Query& q) {
+    Reply refusal;
+    const auto name = PlayerField(q, &refusal);
+    if (!name) return refusal;
+    if (name->size() < 2) return Refused("a player name is needed");
+    const auto offset_text = FormField(q, "offset", 8);
+    const auto offset = offset_text ? ParseSigned(*offset_text, 4) : std::nullopt;
+    if (!offset) return Refused(MissingOrBad("offset"));
+    const auto hash = FormField(q, "hash", 64);
+    if (!hash || !SignatureMatches(*name, *offset_text, *hash)) return Refused("wrong hash", 403);
+    const int64_t now = clock_();
+    const auto deal = DealFor(now, *offset * 60'000);
+    if (!deal) return Refused("no daily deal for that date");
+    // Three lines after success: the deal's number, the run token, the deal.
+    return Reply{200, std::string(kSucceeded) + "\ndeal\t" + std::to_string(*deal) + "\ntoken\t" +
+                          RunToken(*name, *deal, now) + "\ngame\t" +
+                          common::Base64Encode(
+                              common::FormatDealText(server::DailyDeal(daily_secret_, *deal))) +
+                          "\n"};
+}
+
+Reply ScoreService::AddDaily(const Query& q) {
+    Reply refusal;
+    const auto name = PlayerField(q, &refusal);
+    if (!name) return refusal;
+    const auto score_text = FormField(q, "score", 16);
+    const auto score = score_text ? ParsePositiveScore(*score_text) : std::nullopt;
+    if (!score) return Refused(MissingOrBad("score"));
+    const auto token = FormField(q, "token", 64);
+    if (!token) return Refused(MissingOrBad("token"));
+    const auto hash = FormField(q, "hash", 64);
+    if (!hash || !SignatureMatches(*name, *score_text, *hash)) return Refused("wrong hash", 403);
+    const size_t dot = token->find('.'), dot2 = token->find('.', dot + 1);
+    const auto deal =
+        dot == std::string::npos ? std::nullopt : ParseSigned(token->substr(0, dot), 9);
+    const auto issued = dot2 == std::string::npos
+                            ? std::nullopt
+                            : ParseSigned(token->substr(dot + 1, dot2 - dot - 1), 15);
+    if (!deal || !issued || *deal < 1 || !DigestEquals(RunToken(*name, *deal, *issued), *token))
+        return Refused("not a run token of this player");
+    const int64_t now = clock_();
+    if (!ResultTaken(*deal, now)) return Refused("this deal is closed");
+    if (*issued + *score > now) return Refused("the run is longer than its token is old");
+    // A daily result always comes with its record, and only a replayed one
+    // of this very deal counts.
+    const RecordCheck record =
+        CheckMoveRecord(q, catalogue_.best_time, catalogue_.best_time, *score);
+    const auto decoded =
+        record.verified ? rules::DecodeMoveRecord(record.bytes, nullptr) : std::nullopt;
+    if (!decoded || decoded->deal != server::DailyDeal(daily_secret_, *deal)) {
+        LogLine("uAddDaily: move record refused: " +
+                (record.why.empty()
+                     ? std::string(record.sent ? "another deal's record" : "no record")
+                     : record.why));
+        return Refused("the move record does not replay");
+    }
+    const BoardSpec board = DailyBoard(*deal);
+    LeaderboardQuery mine{board, Period::kAllTime, now, *name, 0, 0};
+    const auto before = storage_.Scores().Standing(mine);
+    if (!before) return StorageFailed();
+    // Only the first run of a player counts; later ones are played, not ranked.
+    if (before->player_rank > 0) return Refused("this deal is ranked once for each player");
+    ScoreSubmission submission{board, *name, *score, MergeRule::kBestResult, now};
+    if (storage_.Scores().Submit(submission) != StoreStatus::kOk) return StorageFailed();
+    const StoreStatus kept = storage_.Scores().KeepRecord(board, *name, *score, now, record.bytes);
+    if (kept != StoreStatus::kOk && kept != StoreStatus::kDuplicate) return StorageFailed();
+    const auto after = storage_.Scores().Standing(mine);
+    const auto streak = StreakOf(*name, *deal);
+    if (!after || !streak) return StorageFailed();
+    return Reply{200, std::string(kSucceeded) + "\nrank\t" + std::to_string(after->player_rank) +
+                          "\ntotal\t" + std::to_string(after->total) + "\nfaster_than\t" +
+                          std::to_string(FasterThan(after->player_rank, after->total)) +
+                          "\nstreak\t" + std::to_string(streak->length) + "\n"};
+}
+
+Reply ScoreService::GetDaily(const Query& q) {
+    const auto deal_text = FormField(q, "deal", 12);
+    const auto deal = deal_text ? ParseSmallCount(*deal_text) : std::nullopt;
+    if (!deal || *deal < 1) return Refused(MissingOrBad("deal"));
+    Reply refusal;
+    const auto name = PlayerField(q, &refusal);
+    if (!name) return refusal;
+    const int64_t now = clock_();
+    LeaderboardQuery query{DailyBoard(*deal), Period::kAllTime, now, *name, 0, 0};
+    const auto standing = storage_.Scores().Standing(query);
+    if (!standing) return StorageFailed();
+    // The page of ten around the player (from the top for one not on it).
+    query.offset = std::max<int64_t>(0, standing->player_rank - 1 - kPageRows / 2);
+    query.limit = kPageRows;
+    const auto page = storage_.Scores().Page(query);
+    const auto streak = StreakOf(*name, *deal);
+    if (!page || !streak) return StorageFailed();
+    return Reply{200, TopListBody(*page, nullptr) + "faster_than\t" +
+                          std::to_string(FasterThan(page->player_rank, page->total)) +
+                          "\nstreak\t" + std::to_string(StreakShown(*streak, *deal)) + "\n"};
 }
 
 }  // namespace pellumo::server

@@ -9,6 +9,7 @@
 #include "server/base/clock.h"
 #include "server/http/query.h"
 #include "server/http/service_module.h"
+#include "server/scores/daily_deal.h"
 #include "server/scores/storage.h"
 
 namespace pellumo::server {
@@ -60,6 +61,15 @@ class ScoreService final : public ServiceModule {
     // The move record of a player's fastest replayed time, for watching.
     Reply GetRecord(const Query& query);
 
+    // The daily deal, drawn and its run tokens signed with `secret`; off
+    // until this is called (before the routes are registered).
+    void EnableDailyDeal(std::string secret) { daily_secret_ = std::move(secret); }
+    Reply DailyDeal(const Query& query);
+    Reply AddDaily(const Query& query);
+    Reply GetDaily(const Query& query);
+    // The board of deal `deal`: every player's first run of it.
+    BoardSpec DailyBoard(int64_t deal) const;
+
   private:
     const BoardSpec* OrderedLeaderboard(const Query& q, Reply* refusal) const;
     bool SignatureMatches(std::string_view name, std::string_view score,
@@ -70,6 +80,11 @@ class ScoreService final : public ServiceModule {
     std::string score_key_;
     Clock clock_;
     std::function<uint64_t()> random_;
+    std::string daily_secret_;
+
+    std::string RunToken(const std::string& player, int64_t deal, int64_t issued_ms) const;
+    // The player's streak as their daily boards show it at deal `current`.
+    std::optional<Streak> StreakOf(const std::string& player, int64_t current);
 };
 
 }  // namespace pellumo::server

@@ -21,6 +21,7 @@
 #include "common/base64.h"
 #include "common/deal_text.h"
 #include "common/md5.h"
+#include "server/scores/daily_deal.h"
 #include "server/server_app.h"
 #include "servers/test_backend.h"
 #include "support/won_games.h"
@@ -157,6 +158,7 @@ class ServerTest : public ::testing::Test {
         options.database = dir_ / "pellumo-server.db";
         options.score_key = kKey;
         options.guest_secret = kSecret;
+        options.daily_secret = "test-daily-secret-0123456789";
         options.threads = 32;
         testing::ServerStartError backend_error;
         ASSERT_TRUE(backend_.Apply(options, &backend_error)) << backend_error.message;
@@ -1037,6 +1039,92 @@ TEST_F(WriteAheadLogTest, ReachesTheFileWhenTheServerFallsIdle) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_GT(FileSize(""), empty);
+}
+
+// The daily deal over HTTP: a run token reveals the deal, the same for
+// everyone on one local date; the first replayed run of a player is ranked,
+// and nothing else is.
+TEST_F(ServerTest, TheDailyDealRanksEachPlayersFirstReplayedRunOnce) {
+    now_ = DayOfDeal(69) * kDay + 10 * kHour;  // 10:00 UTC on deal 69's date
+    struct Run {
+        int64_t deal = 0;
+        std::string token;
+        common::Deal cells{};
+    };
+    auto ask = [this](const std::string& name, int offset_minutes) {
+        const std::string offset = std::to_string(offset_minutes);
+        const std::string body =
+            Body("/vanta_score_php/uDailyDeal.php?name=" + name + "&offset=" + offset +
+                 "&app=Pellumo&hash=" + Sign(name, offset));
+        const auto lines = Split(body, '\n');
+        Run run;
+        EXPECT_EQ(lines.size(), 5u) << body;
+        if (lines.size() < 5) return run;
+        run.deal = std::stoll(Split(lines[1], '\t').at(1));
+        run.token = Split(lines[2], '\t').at(1);
+        const auto text = common::Base64Decode(Split(lines[3], '\t').at(1));
+        if (text) run.cells = common::ParseDealText(*text).value_or(common::Deal{});
+        return run;
+    };
+    auto play = [this](const std::string& name, const Run& run, const rules::MoveRecord& record,
+                       int64_t score) {
+        const std::string text = std::to_string(score);
+        return Body("/vanta_score_php/uAddDaily.php?name=" + name + "&score=" + text +
+                    "&token=" + run.token + "&app=Pellumo&hash=" + Sign(name, text) +
+                    "&record=" + common::Base64Encode(rules::EncodeMoveRecord(record)));
+    };
+    const Run ann = ask("ann", 60), bo = ask("bo", -300), cy = ask("cy", 14 * 60);
+    EXPECT_EQ(ann.deal, 69);
+    EXPECT_EQ(bo.deal, 69);
+    EXPECT_EQ(cy.deal, 70) << "UTC+14 is on the next date already";
+    EXPECT_EQ(ann.cells, bo.cells) << "one date, one deal";
+    EXPECT_NE(ann.cells, cy.cells);
+    EXPECT_EQ(Body("/vanta_score_php/uDailyDeal.php?name=ann&offset=900&app=Pellumo&hash=" +
+                   Sign("ann", "900")),
+              "Failed: no daily deal for that date");
+
+    const testing::WonGame annWin = testing::WinDeal(ann.cells, 1, 500);
+    const testing::WonGame boWin = testing::WinDeal(bo.cells, 2, 400);
+    const testing::WonGame elsewhere = testing::WinDeal(testing::ShuffledDeal(5), 5, 400);
+    now_ += 3 * 60'000;  // the runs take their time
+    EXPECT_EQ(play("ann", ann, elsewhere.record, elsewhere.score),
+              "Failed: the move record does not replay")
+        << "another deal's record";
+    EXPECT_EQ(play("ann", ann, annWin.record, annWin.score + 500),
+              "Failed: the move record does not replay")
+        << "a time that does not add up";
+    EXPECT_EQ(play("bo", ann, boWin.record, boWin.score), "Failed: not a run token of this player")
+        << "another player's token";
+    EXPECT_EQ(play("ann", ann, annWin.record, annWin.score),
+              "_kolt_succeeded_\nrank\t1\ntotal\t1\nfaster_than\t0\nstreak\t1\n");
+    EXPECT_EQ(play("ann", ann, annWin.record, annWin.score),
+              "Failed: this deal is ranked once for each player")
+        << "the token again";
+    const Run again = ask("ann", 60);
+    EXPECT_EQ(play("ann", again, annWin.record, annWin.score),
+              "Failed: the run is longer than its token is old");
+    now_ += 3 * 60'000;
+    EXPECT_EQ(play("ann", again, annWin.record, annWin.score),
+              "Failed: this deal is ranked once for each player")
+        << "a second run";
+    EXPECT_EQ(play("bo", bo, boWin.record, boWin.score),
+              "_kolt_succeeded_\nrank\t1\ntotal\t2\nfaster_than\t100\nstreak\t1\n");
+    const std::string board = Body("/vanta_score_php/uGetDaily.php?deal=69&name=ann");
+    EXPECT_NE(board.find("rank\t2\n"), std::string::npos) << board;
+    EXPECT_NE(board.find("total\t2\nfaster_than\t0\nstreak\t1\n"), std::string::npos) << board;
+
+    // The next day's deal keeps the streak; the closed one takes no result.
+    now_ += kDay;
+    const Run next = ask("bo", -300);
+    EXPECT_EQ(next.deal, 70);
+    const testing::WonGame nextWin = testing::WinDeal(next.cells, 3, 400);
+    now_ += 3 * 60'000;
+    EXPECT_EQ(play("bo", next, nextWin.record, nextWin.score),
+              "_kolt_succeeded_\nrank\t1\ntotal\t1\nfaster_than\t0\nstreak\t2\n");
+    now_ += 3 * kDay;
+    EXPECT_EQ(play("cy", cy, testing::WinDeal(cy.cells, 4, 400).record,
+                   testing::WinDeal(cy.cells, 4, 400).score),
+              "Failed: this deal is closed");
 }
 
 }  // namespace
