@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "app/driver.h"
-#include "board/qipan.h"
 #include "common/command_line.h"
+#include "engine/settings.h"
 #include "online/score_scene.h"
 #include "session/mydeze.h"
 #include "ui/option_scene.h"
@@ -29,8 +29,9 @@ void RegisterToolbarCommands(Driver& driver) {
             j["soundMark"] = bar->toggleSound;
         }
         if (MyDeze* g = driver.game()) j["coins"] = g->iCoinsTotal;
-        j["sound"] = Qipan::GetSwitchValue(driver.engine().preferences, _iSwitchSound, 1);
-        j["volume"] = Qipan::GetSwitchValue(driver.engine().preferences, _iSwitchSoundVolumn, 50);
+        j["sound"] = engine::Settings(driver.engine().preferences).GetSwitchValue(_iSwitchSound, 1);
+        j["volume"] =
+            engine::Settings(driver.engine().preferences).GetSwitchValue(_iSwitchSoundVolumn, 50);
         if (driver.engine().audio) j["sourceVolume"] = driver.engine().audio->SourceVolume();
         j["scene"] = driver.engine().ActiveScene();
         if (auto* o = driver.engine().Find<OptionSceneController>()) {

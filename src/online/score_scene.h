@@ -13,7 +13,6 @@
 #include "ui/localization.h"
 
 namespace pellumo {
-class Qipan;
 namespace ui {
 class ActivityIndicator;
 }
@@ -28,7 +27,7 @@ int PanelOffset(int screenHeight);
 
 class ScoreSceneController : public engine::Behaviour {
   public:
-    ScoreSceneController(const Localizer& language, MyScoreCenter* centre, Qipan* board);
+    ScoreSceneController(const Localizer& language, MyScoreCenter* centre);
     ~ScoreSceneController() override;
     void Start() override;
     void OnGui() override;
@@ -92,7 +91,6 @@ class ScoreSceneController : public engine::Behaviour {
 
     const Localizer& language_;
     MyScoreCenter* centre_;
-    Qipan* board_;
     ui::ActivityIndicator* indicator_ = nullptr;
     int shownPanel_ = 0;
     std::vector<HighScoreRecord> records_;

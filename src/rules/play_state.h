@@ -40,7 +40,8 @@ struct PlayState {
     StepTable steps;  // `iStepQiziStatus`: every tile's cell before each step
     Allowances left;
     bool undone = false;            // `bQozUndoed`: the last move was an undo
-    bool waitingAfterHint = false;  // hint marks stand until the next removal
+    // `bWaitingForUserRemvoingAfterHint`: hint marks stand until the next removal.
+    bool waitingAfterHint = false;
     // The tile the next draw takes, when it can be drawn, in place of a
     // random one: a recorded game watched again draws what it drew. Used
     // up by that draw.

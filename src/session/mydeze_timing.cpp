@@ -46,7 +46,7 @@ bool MyDeze::ShowCurrentTime() {
 }
 
 float MyDeze::GetCompletion() const {
-    return session::Completion(iCurrStepNumber);
+    return session::Completion(play.step);
 }
 
 void MyDeze::FinishGame(bool bPressEndButton) {
@@ -77,10 +77,10 @@ void MyDeze::FinishGame_Pattern2_majiang(bool bPressEndButton) {
         Sound("Qoz_End_Have_Pair.wav");
         return;
     }
-    if (_GameStage != _PlayingBack) ReportToLeaderBoard();
+    ReportToLeaderBoard();
     // The game-over screen, with its score message and the high-score
     // record, follows the display (session/end_of_game.cpp).
-    DisplayZhongziFixed12x12();
+    endDisplay_.DisplayZhongziFixed12x12();
 }
 
 void MyDeze::ShowOhMyGod(float) {
@@ -101,7 +101,7 @@ void MyDeze::NoticeEnd() {
     E().scheduler.CancelStep(noticeStep);
     auto check = [this] {
         noticeStep = 0;
-        if (qiziMoving) {
+        if (touch_.IsMoving()) {
             if (_GameStage == _PlayingGame && !bEndNoticeAnnounced) NoticeEnd();
             return;
         }

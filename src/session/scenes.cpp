@@ -17,6 +17,21 @@
 #include "ui/toolbar.h"
 
 namespace pellumo {
+namespace {
+
+// The score centre's word to the game controller of the moment, if any.
+class GameScoreListener final : public online::ScoreCenterListener {
+  public:
+    explicit GameScoreListener(GameContext& context) : context_(context) {}
+    void ShowLoginNotice(bool force) override {
+        if (context_.game) context_.game->ShowLoginGameCenterMessage(force);
+    }
+
+  private:
+    GameContext& context_;
+};
+
+}  // namespace
 
 void ConnectPlayGames(GameContext& context) {
     engine::Engine& e = context.engine;
@@ -30,7 +45,7 @@ void ConnectPlayGames(GameContext& context) {
     auto* desktop = dynamic_cast<online::GamesServiceClient*>(context.playGames.get());
     if (!desktop || e.Find<online::GamesOverlay>()) return;
     auto* overlay = e.Spawn<online::GamesOverlay>(context.language, desktop, context.dialogs,
-                                                  context.board, context.config.playGamesIds);
+                                                  context.config.playGamesIds);
     overlay->timeScoreText = session::TimeScoreText;
     desktop->showScreen = [overlay, alive = overlay->Alive()](online::GamesScreen screen) {
         if (!alive.expired()) overlay->Open(screen);
@@ -42,6 +57,7 @@ void RegisterGameScenes(GameContext& context) {
     // starts, which deals the first game on them.
     context.engine.RegisterScene("MahjongScene", [&context](engine::Engine& e) {
         context.board = e.Spawn<Qipan>();
+        context.sounds().LoadClips(e.assetsDir / "sounds");
         context.dialogs = e.Spawn<MainCameraController>(context.language, context.board);
         context.toolbar = e.Spawn<Toolbar>(context.board);
         online::ScoreCenterConfig centre;
@@ -49,8 +65,7 @@ void RegisterGameScenes(GameContext& context) {
         centre.privateKey = context.config.scoreKey;
         centre.productName = std::string(services::kProductName);
         centre.appName = services::GetThisAppNameNoBlank();
-        context.scoreCenter =
-            e.Spawn<online::MyScoreCenter>(std::move(centre), context.board, context.dialogs);
+        context.scoreCenter = e.Spawn<online::MyScoreCenter>(std::move(centre), context.dialogs);
         ConnectPlayGames(context);
         // The client answers the seams, unless a test put its own there.
         if (dynamic_cast<services::SignedOutOnline*>(context.online.get()))
@@ -61,15 +76,13 @@ void RegisterGameScenes(GameContext& context) {
                                     context.dialogs, *context.online, session::TimeScoreText);
         context.services = spawned.app;
         context.ads = spawned.ads;
-        context.scoreCenter->showLoginNotice = [&context](bool force) {
-            if (context.game) context.game->ShowLoginGameCenterMessage(force);
-        };
+        context.scoreListener = std::make_unique<GameScoreListener>(context);
+        context.scoreCenter->SetListener(context.scoreListener.get());
         ConfigureShell(context);
     });
     // The score scene, over the game; its tables are the score centre's.
     context.engine.RegisterScene("ScoreScene", [&context](engine::Engine& e) {
-        auto* scene = e.Spawn<online::ScoreSceneController>(context.language, context.scoreCenter,
-                                                            context.board);
+        auto* scene = e.Spawn<online::ScoreSceneController>(context.language, context.scoreCenter);
         scene->timeScoreText = session::TimeScoreText;
         scene->watchRecord = [&context](const std::string& bytes) {
             const auto record = rules::DecodeMoveRecord(bytes, nullptr);
@@ -82,8 +95,8 @@ void RegisterGameScenes(GameContext& context) {
         };
         scene->showGoogleLeaderboard = [&context](int which) {
             online::MyScoreCenter* centre = context.scoreCenter;
-            if (centre && centre->showGoogleLeaderboard)
-                centre->showGoogleLeaderboard(which);
+            if (centre && centre->HasPlayGames())
+                centre->ShowGoogleLeaderboard(which);
             else
                 context.engine.log.Info("Play Games is not signed in");
         };

@@ -138,12 +138,17 @@ TEST(Dialog, ASecondPressOnAClosingDialogDoesNothing) {
     EXPECT_EQ(w.DialogsOpen(), 0);
 }
 
-TEST(Dialog, PressPlaysTheClickOnlyWithABoard) {
-    // Without a board there is no sound player; the press still works.
+TEST(Dialog, PressPlaysTheClickAndWorksWithoutAnAudioDevice) {
+    // The sounds are the engine's: the shell needs no board to play them.
     ShellWorld w;
     w.shell->ShowDialog("", "m", "OK");
     EXPECT_TRUE(w.shell->PressDialogButton(w.Top().id, 0));
-    EXPECT_TRUE(w.audio.Played().empty());
+    EXPECT_EQ(w.audio.Played(), std::vector<std::string>{"click2.wav"});
+    ShellWorld silent;
+    silent.engine.audio = nullptr;
+    silent.shell->ShowDialog("", "m", "OK");
+    EXPECT_TRUE(silent.shell->PressDialogButton(silent.Top().id, 0));
+    EXPECT_TRUE(silent.audio.Played().empty());
 }
 
 TEST(Dialog, ZoomsInThenOutAndIsGone) {
