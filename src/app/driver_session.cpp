@@ -26,6 +26,9 @@ void RegisterSessionCommands(Driver& driver) {
         j["stage"] = g ? g->_GameStage : int{_PreparingNewGame};
         if (!g) return;
         j["current"] = g->qiziKenbo ? g->qiziKenbo->iArrayIndex : -1;
+        // Where a player clearing the current kind taps next (0: nowhere),
+        // for drivers that tap through the platform's own input.
+        j["nextCell"] = NextCellToTap(g);
         j["steps"] = g->play.step;
         j["undoLeft"] = g->play.left.undo;
         j["hintsLeft"] = g->play.left.hints;

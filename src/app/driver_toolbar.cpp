@@ -6,6 +6,7 @@
 #include "online/score_scene.h"
 #include "session/mydeze.h"
 #include "ui/option_scene.h"
+#include "ui/statistics_scene.h"
 #include "ui/store_scene.h"
 #include "ui/toolbar.h"
 
@@ -80,6 +81,8 @@ void RegisterToolbarCommands(Driver& driver) {
             driver.engine().Find<StoreSceneController>()->OnClickBack();
         else if (top == "ScoreScene" && driver.engine().Find<online::ScoreSceneController>())
             driver.engine().Find<online::ScoreSceneController>()->backToMain();
+        else if (top == "StatisticsScene" && driver.engine().Find<StatisticsSceneController>())
+            driver.engine().Find<StatisticsSceneController>()->OnClickBack();
         else
             return Error("no scene with a Back button is open");
         driver.platform.Frame(driver.engine());
@@ -88,7 +91,8 @@ void RegisterToolbarCommands(Driver& driver) {
     // `scene`: which scene is on top; `scene Option` or `scene Store` opens
     // it as its menu entry would.
     driver.Register("scene", [&driver](const Driver::Args& a) {
-        if (a.size() > 1) return Error("scene takes at most a name (Option, Store, Score)");
+        if (a.size() > 1)
+            return Error("scene takes at most a name (Option, Store, Score, Statistics)");
         if (a.size() == 1) {
             MyDeze* g = driver.game();
             if (!g) return Error("there is no game");
@@ -98,8 +102,10 @@ void RegisterToolbarCommands(Driver& driver) {
                 g->onClickStore();
             else if (a[0] == "Score")
                 g->onClickScore(0);
+            else if (a[0] == "Statistics")
+                g->onClickStatistics();
             else
-                return Error("scene opens Option, Store or Score");
+                return Error("scene opens Option, Store, Score or Statistics");
             driver.platform.Frame(driver.engine());
             driver.platform.Frame(driver.engine());
         }

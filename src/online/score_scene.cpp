@@ -252,9 +252,22 @@ void ScoreSceneController::OnGui() {
         if (boards) onClickGooglePlayGames();
         if (achievements) onClickGooglePlayGamesAchivements();
     }
-    const bool back = ui::SceneBackButton(textBack);
+    // The player's own statistics share the Back button's row, so the
+    // table keeps its height.
+    bool statistics = false;
+    if (showStatistics) {
+        ImGui::Spacing();
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kIvory);
+        statistics = ImGui::Button(
+            language_.Localize("Statistics").c_str(),
+            ImVec2((ImGui::GetContentRegionAvail().x - style.ItemSpacing.x) * 0.5f, 0));
+        ImGui::PopStyleColor();
+        ImGui::SameLine();
+    }
+    const bool back = ui::SceneBackButton(textBack, !showStatistics);
     ui::EndSceneFrame();
     if (back) backToMain();
+    if (statistics && !back) showStatistics();
 }
 
 void ScoreSceneController::DrawTable(float height) {

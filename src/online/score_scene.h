@@ -54,6 +54,8 @@ class ScoreSceneController : public engine::Behaviour {
     int iTableTypeIndex = 0, iTimeTypeIndex = 0;
     // `ShowGoogleLeaderboard(0 or 1)` of the Play Games client.
     std::function<void(int)> showGoogleLeaderboard;
+    // The player's own statistics; the button shows only when this is set.
+    std::function<void()> showStatistics;
     // `HighScores.Load()` of the game's list, and its records.
     std::function<std::vector<HighScoreRecord>()> loadRecords;
     // Plays a fetched move record back on the game's board.

@@ -20,6 +20,7 @@
 #include "session/end_of_game.h"
 #include "session/game_context.h"
 #include "session/touch_drag.h"
+#include "storage/game_history.h"
 #include "storage/high_scores.h"
 
 namespace pellumo {
@@ -182,6 +183,15 @@ class MyDeze : public engine::Behaviour {
     void OnApplicationPause(bool paused) override;
     // This game's local high scores, in its data folder and on its clock.
     HighScores highScores;
+
+    // Defined in session/mydeze_history.cpp: every real game won or ended
+    // early, beside the high scores.
+    GameHistory gameHistory;
+    void AddGameToHistory(bool bWon);
+    // After a game joined the history (the history service sends it on).
+    std::function<void()> onGameAddedToHistory;
+    // The statistics screen over the game (from Info and the score scene).
+    void onClickStatistics();
 
     // ================================================================ demo
     // Defined in session/mydeze_demo.cpp.

@@ -335,6 +335,7 @@ void MyDeze::OnApplicationPause(bool paused) {
 void MyDeze::UsePersistentFiles() {
     highScores = HighScores(
         ctx_.engine.dataDir, [&e = ctx_.engine] { return e.WallTime(); }, ctx_.engine.log);
+    gameHistory = GameHistory(ctx_.engine.dataDir, ctx_.engine.log);
     // Read now, so that a damaged or unreadable file is told when it is
     // found, not at the next win.
     highScores.Load();

@@ -58,6 +58,8 @@ void MyDeze::FinishGame(bool bPressEndButton) {
     _GameStage = _FinishedGame;
     iPuzzleScore = PlayTime();
     strDateFinished = session::LocalDateTimeText(Now());
+    // The history takes the game at the same moment as the high scores.
+    if (!bDemo) AddGameToHistory(!bPressEndButton);
     // A win is kept here, at the tap that wins it, not when its display ends:
     // a kill, a quit or the background during the display would lose it.
     if (!bDemo && !bPressEndButton)

@@ -222,10 +222,12 @@ void MyDeze::onClickGame() {
 
 void MyDeze::OnClickShowInfo() {
     if (!Shell()) return;
-    Shell()->ShowDialog("", "", "Cancel",
-                        {structDialogMessage("Info", "", true, iVanta_Info),
-                         structDialogMessage(NSLocalizedString("Brio Score Center"), "", true,
-                                             iVanta_Score_Brio_Center)});
+    Shell()->ShowDialog(
+        "", "", "Cancel",
+        {structDialogMessage("Info", "", true, iVanta_Info),
+         structDialogMessage(NSLocalizedString("Brio Score Center"), "", true,
+                             iVanta_Score_Brio_Center),
+         structDialogMessage(NSLocalizedString("Statistics"), "", true, iVanta_Statistics)});
 }
 
 std::string MyDeze::GetInfoString() const {
@@ -373,6 +375,7 @@ void MyDeze::RegisterDialogCommands() {
     on(iVanta_Share, [this] { onClickShare(); });
     // The game controller's.
     on(iVanta_Info, [this] { OnClickInfo(); });
+    on(iVanta_Statistics, [this] { onClickStatistics(); });
     on(iVanta_Time, [this] { ShowPanelString(); });
     on(iVanta_Demo, [this] { CheckToDemo(); });
     on(iVanta_Option, [this] { onClickOption(); });

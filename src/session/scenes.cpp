@@ -1,5 +1,6 @@
 #include "session/scenes.h"
 
+#include "accounts/history_sync.h"
 #include "board/qipan.h"
 #include "engine/log.h"
 #include "online/games_overlay.h"
@@ -9,6 +10,7 @@
 #include "rules/move_record.h"
 #include "services/product.h"
 #include "services/services.h"
+#include "session/history_scenes.h"
 #include "session/menu_scenes.h"
 #include "session/mydeze.h"
 #include "session/shell_setup.h"
@@ -71,6 +73,13 @@ void RegisterGameScenes(GameContext& context) {
         if (dynamic_cast<services::SignedOutOnline*>(context.online.get()))
             context.online = std::make_unique<online::ScoreCenterSeams>(*context.scoreCenter);
         context.game = e.Spawn<MyDeze>(context);
+        // The same history on every device the player signs in on.
+        e.Spawn<accounts::HistorySync>(context.config.serverUrl, [&context] {
+            return context.game ? &context.game->gameHistory : nullptr;
+        });
+        context.game->onGameAddedToHistory = [&e] {
+            if (auto* sync = e.Find<accounts::HistorySync>()) sync->GameAdded();
+        };
         const services::SpawnedServices spawned =
             services::SpawnServices(e, context.config, context.language, context.board,
                                     context.dialogs, *context.online, session::TimeScoreText);
@@ -93,6 +102,9 @@ void RegisterGameScenes(GameContext& context) {
             context.game->highScores.Load();
             return context.game->highScores.savedGames;
         };
+        scene->showStatistics = [&context] {
+            if (context.game) context.game->onClickStatistics();
+        };
         scene->showGoogleLeaderboard = [&context](int which) {
             online::MyScoreCenter* centre = context.scoreCenter;
             if (centre && centre->HasPlayGames())
@@ -102,6 +114,7 @@ void RegisterGameScenes(GameContext& context) {
         };
     });
     RegisterMenuScenes(context);
+    RegisterHistoryScenes(context);
 }
 
 }  // namespace pellumo

@@ -374,7 +374,8 @@ TEST(Menus, GameMenuAndStatisticsNotice) {
     GameWorld w;
     ASSERT_TRUE(w.Bar().Press("Info"));
     ASSERT_EQ(w.Dialogs().size(), 1u);
-    EXPECT_EQ(Codes(w.Dialogs().front()), (std::vector<int>{1, 7}));
+    // Info, the score centre, and the player's own statistics.
+    EXPECT_EQ(Codes(w.Dialogs().front()), (std::vector<int>{1, 7, pellumo::iVanta_Statistics}));
     w.Shell().PressDialogButton(w.Dialogs().front()->id, 1);
     const auto dialogs = w.Dialogs();
     ASSERT_EQ(dialogs.size(), 1u);

@@ -178,7 +178,7 @@ TEST(Dialog, ZoomsInThenOutAndIsGone) {
 TEST(Dialog, CodesWithoutAnActionOnlyClose) {
     for (int code :
          std::initializer_list<int>{-1, 0, iVanta_GetCoinByWinGame, iVanta_UseCoinByAskOfflinePlay,
-                                    iVanta_Escape, 36, 1000}) {
+                                    iVanta_Escape, ui::kLastDialogCommand + 1, 1000}) {
         SCOPED_TRACE(code);
         ShellWorld w;
         w.shell->ShowDialog("", "", "Cancel", {structDialogMessage("x", "", true, code)});
