@@ -4,10 +4,22 @@ MAKEFLAGS += --no-print-directory
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 
-.PHONY: run test deps build-release build-test bench clean install uninstall deb
+.PHONY: run test deps build-release build-test bench clean install uninstall deb web deps-web run-web
 
 deps:
 	@scripts/install-deps
+
+deps-web:
+	@scripts/install-deps --web
+
+# The game for the browser in build/web (scripts/web/build): the WebAssembly
+# libraries are built once from Debian's sources and kept in build/web-deps.
+web: deps-web
+	scripts/web/build build/web $(JOBS)
+
+# The web build served by pellumo-server on loopback; prints the address.
+run-web: web build-release
+	scripts/run-game --web build/web $(RELEASE_DIR)
 
 build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DPELLUMO_TESTS=OFF >/dev/null
@@ -20,7 +32,8 @@ build-test: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPELLUMO_SANITIZE=ON >/dev/null
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
-test: build-test
+# The browser tests load build/web: it is built first.
+test: build-test web
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # make install [PREFIX=/usr/local] [DESTDIR=staging folder]; make uninstall

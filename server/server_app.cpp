@@ -5,8 +5,10 @@
 #include <chrono>
 
 #include "server/accounts/account_service.h"
+#include "server/accounts/history_service.h"
 #include "server/base/server_log.h"
 #include "server/games/games_service.h"
+#include "server/http/play_files.h"
 #include "server/http/web_pages.h"
 #include "server/open_stores.h"
 #include "server/pg_commands.h"
@@ -22,6 +24,33 @@
 namespace pellumo::server {
 
 namespace {
+
+// What the game in the page reads from its pellumo.conf, as the desktop game
+// shares the server's file: the secrets every copy of the game carries (the
+// score key, the guest-name and account screens' secrets: they name the
+// game, never a player, and any player of the desktop game can read them
+// too), and the account and games settings. Nothing of the server's own
+// (databases, mail, TLS, PostgreSQL, Redis) goes to the page, nor its
+// addresses: the page talks to the server it came from.
+std::string GameConfigForPage(const ServerOptions& options) {
+    common::Config file;
+    if (!options.config_path.empty()) file.LoadFile(options.config_path);
+    common::Config page;
+    for (const auto& [key, value] : file.Entries()) {
+        const bool accountSetting = key.rfind("account_", 0) == 0 && key != "account_database" &&
+                                    key != "account_secret" && key != "account_login_secret";
+        const bool gamesSetting = key.rfind("games_", 0) == 0 && key != "games_database";
+        if (accountSetting || gamesSetting || key == "ads" || key.rfind("ad_", 0) == 0)
+            page.Set(key, value);
+    }
+    for (const auto& [key, value] :
+         {std::pair{"score_key", &options.score_key},
+          std::pair{"guest_secret", &options.guest_secret},
+          std::pair{"account_secret", &options.account_secret},
+          std::pair{"account_login_secret", &options.account_login_secret}})
+        if (!value->empty()) page.Set(key, *value);
+    return page.Serialize("The game's settings, from pellumo-server.");
+}
 
 uint64_t SystemRandom() {
     uint64_t value = 0;
@@ -151,6 +180,11 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
                                                    hooks.clock, hooks.guest_digits));
     app->http_->Add(std::make_unique<WebPages>(options.product,
                                                [centre] { return centre->ranks().Answering(); }));
+    if (!options.play_dir.empty()) {
+        auto play = PlayFiles::Load(options.play_dir, GameConfigForPage(options), error);
+        if (!play) return nullptr;
+        app->http_->Add(std::move(play));
+    }
     if (app->pool_) {
         app->games_ = std::make_unique<PgGamesStore>(*app->pool_);
     } else {
@@ -188,8 +222,16 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
     service.cost = hooks.password_cost.value_or(PasswordCost{
         uint64_t(options.password_hash_passes), size_t(options.password_hash_memory_mib) << 20});
     service.hash_concurrency = options.password_hash_threads;
+    const std::string history_secret = service.secret;
     app->http_->Add(std::make_unique<AccountService>(*app->accounts_, *app->mailer_,
                                                      std::move(service), hooks.clock));
+    // The games keep beside the accounts, so a deleted account takes its
+    // games with it; the PostgreSQL account store does not keep them yet.
+    if (auto* history = dynamic_cast<HistoryStore*>(app->accounts_.get()))
+        app->http_->Add(std::make_unique<HistoryService>(*app->accounts_, *history, history_secret,
+                                                         hooks.clock));
+    else
+        LogLine("pellumo-server: the history service is off on PostgreSQL");
     return app;
 }
 

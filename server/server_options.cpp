@@ -39,7 +39,7 @@ const char* const kKnownKeys[] = {
     "tls_certificate", "tls_key", "games_database", "backend", "postgres_host", "postgres_port",
     "postgres_database", "postgres_user", "postgres_password_file", "postgres_sslmode",
     "max_connections_per_address", "request_timeout", "redis", "redis_user", "redis_password_file",
-    "redis_prefix", "redis_lease_ms", "trusted_proxies", "trusted_proxy_key",
+    "redis_prefix", "redis_lease_ms", "trusted_proxies", "trusted_proxy_key", "play_dir",
     // the game's, in the same file
     "server_url", "web_url", "check_url"};
 
@@ -110,6 +110,8 @@ The Pellumo score centre, guest names, accounts and web pages, over HTTP(S).
                            read the account login secret from FILE
   --smtp-password-file FILE
                            read the mail relay's password from FILE
+  --play-dir DIR           serve the game for the browser (make web: build/web)
+                           at /play/
   --threads N              HTTP worker threads: requests handled at once
                            (default 64); with PostgreSQL also the most
                            database connections the process opens
@@ -217,11 +219,12 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
         }
         return {};
     };
-    for (auto [key, into] : {std::pair{"account_database", &options.account_database},
-                             std::pair{"games_database", &options.games_database},
-                             std::pair{"postgres_password_file", &options.postgres.password_file},
-                             std::pair{"tls_certificate", &options.tls_certificate},
-                             std::pair{"tls_key", &options.tls_key}}) {
+    for (auto [key, into] :
+         {std::pair{"account_database", &options.account_database},
+          std::pair{"games_database", &options.games_database},
+          std::pair{"postgres_password_file", &options.postgres.password_file},
+          std::pair{"tls_certificate", &options.tls_certificate},
+          std::pair{"tls_key", &options.tls_key}, std::pair{"play_dir", &options.play_dir}}) {
         if (auto error = path_of(key, *into); !error.empty()) return error;
     }
     for (auto [key, into] :
@@ -387,6 +390,11 @@ OptionsOutcome ParseOptions(const std::vector<std::string>& args) {
         .Value("--score-key-file", "--score-key-file needs a file", secretFrom(&o.score_key))
         .Value("--guest-secret-file", "--guest-secret-file needs a file",
                secretFrom(&o.guest_secret))
+        .Value("--play-dir", "--play-dir needs a folder",
+               [&](const std::string& v) {
+                   o.play_dir = v;
+                   return v.empty() ? "--play-dir needs a folder" : "";
+               })
         .Value("--account-database", "--account-database needs a path",
                [&](const std::string& v) {
                    o.account_database = v;

@@ -67,6 +67,8 @@ struct ServerOptions {
     // Both set: the server speaks HTTPS itself.
     std::filesystem::path tls_certificate;
     std::filesystem::path tls_key;
+    // A web build of the game (make web) to serve at /play/; empty: none.
+    std::filesystem::path play_dir;
     RedisSettings redis;
     // Marks every rank set in Redis for a rebuild from the durable rows,
     // rebuilds the current ones, and exits.

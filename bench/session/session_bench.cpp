@@ -44,7 +44,7 @@ int main() {
             ++removals;
         }
         const double ms = Ms(Clock::now() - t0);
-        if (removals != 106 || w.Game().iCurrStepNumber != 106) {
+        if (removals != 106 || w.Game().play.step != 106) {
             std::fprintf(stderr, "game %d ended after %d removals\n", game, removals);
             return 1;
         }

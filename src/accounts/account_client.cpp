@@ -1,9 +1,9 @@
 #include "accounts/account_client.h"
 
-#include "board/qipan.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
+#include "engine/settings.h"
 
 namespace pellumo::accounts {
 

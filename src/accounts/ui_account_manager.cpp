@@ -1,10 +1,10 @@
 #include "accounts/ui_account_manager.h"
 
-#include "board/qipan.h"
 #include "common/server_text.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
+#include "engine/settings.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
 
@@ -524,7 +524,7 @@ void UiAccountManager::InstantMessage(const std::string& text) {
 }
 
 void UiAccountManager::SetActivated(int value) {
-    Qipan::SetSwitchValue(Prefs(this), _iSwitch_Acount_Activated, value);
+    engine::Settings(Prefs(this)).SetSwitchValue(_iSwitch_Acount_Activated, value);
 }
 
 void UiAccountManager::CheckUserLogin() {

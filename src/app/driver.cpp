@@ -187,6 +187,7 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
     RegisterEndCommands(*this);
     RegisterOnlineCommands(*this);
     RegisterAccountCommands(*this);
+    RegisterHistoryCommands(*this);
 }
 
 bool Driver::Start(std::string* error) {

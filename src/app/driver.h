@@ -74,6 +74,7 @@ void RegisterToolbarCommands(Driver& driver);
 void RegisterEndCommands(Driver& driver);
 void RegisterOnlineCommands(Driver& driver);
 void RegisterAccountCommands(Driver& driver);
+void RegisterHistoryCommands(Driver& driver);
 // `press NAME`: a button of the enabled account screen.
 nlohmann::json PressAccountButton(Driver& driver, const std::string& name);
 

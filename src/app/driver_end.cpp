@@ -11,37 +11,39 @@ void RegisterEndCommands(Driver& driver) {
     driver.AddStateWriter([&driver](nlohmann::json& j) {
         MyDeze* g = driver.game();
         if (!g) return;
-        const bool certificate = g->boardScore && g->boardScore->shown;
+        const session::EndOfGameDisplay& display = g->endDisplay();
+        const bool certificate = display.CertificateShown();
         auto count = [](const auto& tiles, auto pred) {
             return std::count_if(tiles.begin(), tiles.end(),
                                  [&](const auto& q) { return pred(*q); });
         };
         nlohmann::json d = {
-            {"phase",
-             session::DisplayPhase(g->bDisplayingZhongzi, certificate, g->iCurrBiHuaIndex)},
+            {"phase", session::DisplayPhase(g->bDisplayingZhongzi, certificate, display.Stroke())},
             {"displaying", g->bDisplayingZhongzi},
-            {"stroke", g->iCurrBiHuaIndex},
-            {"entry", g->iCurrCiBiPositionIndex},
-            {"characterTiles", g->arrayQiziZhongzi.size()},
-            {"redTiles", count(g->arrayQiziZhongzi,
+            {"stroke", display.Stroke()},
+            {"entry", display.Entry()},
+            {"characterTiles", display.CharacterTiles().size()},
+            {"redTiles", count(display.CharacterTiles(),
                                [](const CCQizi& q) {
                                    return q.qiziBaseSprite && q.qiziBaseSprite->tint.g == 0.f &&
                                           q.qiziBaseSprite->tint.b == 0.f;
                                })},
-            {"fillTiles", g->arrayQiziFa.size()},
-            {"fillShown", count(g->arrayQiziFa, [](const CCQizi& q) { return q.IsShown(); })},
-            {"fillMoving", count(g->arrayQiziFa, [](const CCQizi& q) { return q.fMoveTime > 0; })},
+            {"fillTiles", display.FillTiles().size()},
+            {"fillShown", count(display.FillTiles(), [](const CCQizi& q) { return q.IsShown(); })},
+            {"fillMoving",
+             count(display.FillTiles(), [](const CCQizi& q) { return q.fMoveTime > 0; })},
             {"certificate", certificate},
         };
         if (certificate) {
+            const session::EndOfGameDisplay::Certificate lines = display.Lines();
             d["lines"] = {
-                {"title", g->text_iCert1Title->text},
-                {"date", g->text_iCert6Time->text},
-                {"userName", g->text_iCert2UserName->text},
-                {"lastScore", g->text_iCert4LastScore->text},
-                {"bestScore", g->text_iCert3BestScore->text},
-                {"completion", g->text_iCert5Completion->text},
-                {"app", g->text_iCert7App->text},
+                {"title", lines.title->text},
+                {"date", lines.time->text},
+                {"userName", lines.userName->text},
+                {"lastScore", lines.lastScore->text},
+                {"bestScore", lines.bestScore->text},
+                {"completion", lines.completion->text},
+                {"app", lines.app->text},
             };
         }
         j["endDisplay"] = d;

@@ -77,14 +77,14 @@ void RegisterOnlineCommands(Driver& driver) {
                               {"loaded", c->GetTotalLoadedScoreCount(k)},
                               {"rank", c->GetMyRankNo(k)},
                               {"score", c->GetMyScore(k)},
-                              {"total", c->iTotalScoreCount[k]}});
+                              {"total", c->GetTotalCount(k)}});
         j["scoreCentre"] = {{"userName", c->GetUserName()},
                             {"signedIn", c->IsLoggedIn()},
                             {"server", c->HasServer()},
-                            {"bestTime", c->iBestTimePast},
-                            {"winCount", c->iWinCountPast},
-                            {"unreportedBest", c->iUnreportedBestScore},
-                            {"unreportedCount", c->iUnreportedCompletion},
+                            {"bestTime", c->Known().bestTime},
+                            {"winCount", c->Known().winCount},
+                            {"unreportedBest", c->Known().unreportedBest},
+                            {"unreportedCount", c->Known().unreportedCount},
                             {"requests", c->RequestsInFlight()},
                             {"tables", tables}};
     });
@@ -121,7 +121,7 @@ void RegisterOnlineCommands(Driver& driver) {
         const auto* desktop = dynamic_cast<const online::GamesServiceClient*>(games);
         auto progress = nlohmann::json::array();
         if (c)
-            for (const auto& p : c->lastProgressSent)
+            for (const auto& p : c->LastProgressSent())
                 progress.push_back({{"achievement", p.index + 1}, {"percent", p.percent}});
         return nlohmann::json{
             {"client", games != nullptr},

@@ -1,7 +1,7 @@
 #include <charconv>
 
 #include "app/driver.h"
-#include "board/qipan.h"
+#include "board/ccqizi.h"
 #include "session/mydeze.h"
 #include "ui/toolbar.h"
 
@@ -26,11 +26,14 @@ void RegisterSessionCommands(Driver& driver) {
         j["stage"] = g ? g->_GameStage : int{_PreparingNewGame};
         if (!g) return;
         j["current"] = g->qiziKenbo ? g->qiziKenbo->iArrayIndex : -1;
-        j["steps"] = g->iCurrStepNumber;
-        j["undoLeft"] = g->iGameUndo;
-        j["hintsLeft"] = g->iGameHints;
-        j["hintOneLeft"] = g->iGameHintOne;
-        j["remainingLeft"] = g->iRemaingNotice;
+        // Where a player clearing the current kind taps next (0: nowhere),
+        // for drivers that tap through the platform's own input.
+        j["nextCell"] = NextCellToTap(g);
+        j["steps"] = g->play.step;
+        j["undoLeft"] = g->play.left.undo;
+        j["hintsLeft"] = g->play.left.hints;
+        j["hintOneLeft"] = g->play.left.hintOne;
+        j["remainingLeft"] = g->play.left.remainingNotice;
         j["clock"] = g->GetCurrentTimeString();
         j["score"] = g->iPuzzleScore;
         j["completion"] = g->GetCompletion();

@@ -1,11 +1,12 @@
 #include <cmath>
 
 #include "app/driver.h"
-#include "board/qipan.h"
 #include "common/command_line.h"
+#include "engine/settings.h"
 #include "online/score_scene.h"
 #include "session/mydeze.h"
 #include "ui/option_scene.h"
+#include "ui/statistics_scene.h"
 #include "ui/store_scene.h"
 #include "ui/toolbar.h"
 
@@ -29,8 +30,9 @@ void RegisterToolbarCommands(Driver& driver) {
             j["soundMark"] = bar->toggleSound;
         }
         if (MyDeze* g = driver.game()) j["coins"] = g->iCoinsTotal;
-        j["sound"] = Qipan::GetSwitchValue(driver.engine().preferences, _iSwitchSound, 1);
-        j["volume"] = Qipan::GetSwitchValue(driver.engine().preferences, _iSwitchSoundVolumn, 50);
+        j["sound"] = engine::Settings(driver.engine().preferences).GetSwitchValue(_iSwitchSound, 1);
+        j["volume"] =
+            engine::Settings(driver.engine().preferences).GetSwitchValue(_iSwitchSoundVolumn, 50);
         if (driver.engine().audio) j["sourceVolume"] = driver.engine().audio->SourceVolume();
         j["scene"] = driver.engine().ActiveScene();
         if (auto* o = driver.engine().Find<OptionSceneController>()) {
@@ -79,6 +81,8 @@ void RegisterToolbarCommands(Driver& driver) {
             driver.engine().Find<StoreSceneController>()->OnClickBack();
         else if (top == "ScoreScene" && driver.engine().Find<online::ScoreSceneController>())
             driver.engine().Find<online::ScoreSceneController>()->backToMain();
+        else if (top == "StatisticsScene" && driver.engine().Find<StatisticsSceneController>())
+            driver.engine().Find<StatisticsSceneController>()->OnClickBack();
         else
             return Error("no scene with a Back button is open");
         driver.platform.Frame(driver.engine());
@@ -87,7 +91,8 @@ void RegisterToolbarCommands(Driver& driver) {
     // `scene`: which scene is on top; `scene Option` or `scene Store` opens
     // it as its menu entry would.
     driver.Register("scene", [&driver](const Driver::Args& a) {
-        if (a.size() > 1) return Error("scene takes at most a name (Option, Store, Score)");
+        if (a.size() > 1)
+            return Error("scene takes at most a name (Option, Store, Score, Statistics)");
         if (a.size() == 1) {
             MyDeze* g = driver.game();
             if (!g) return Error("there is no game");
@@ -97,8 +102,10 @@ void RegisterToolbarCommands(Driver& driver) {
                 g->onClickStore();
             else if (a[0] == "Score")
                 g->onClickScore(0);
+            else if (a[0] == "Statistics")
+                g->onClickStatistics();
             else
-                return Error("scene opens Option, Store or Score");
+                return Error("scene opens Option, Store, Score or Statistics");
             driver.platform.Frame(driver.engine());
             driver.platform.Frame(driver.engine());
         }

@@ -1,26 +1,15 @@
 #include "app/game_host.h"
 
 #include "engine/log.h"
-#include "platform/desktop/curl_http.h"
-#include "platform/desktop/fontconfig_fonts.h"
 #include "services/services.h"
 #include "session/scenes.h"
 #include "ui/interface_glyphs.h"
 
 namespace pellumo {
 
-std::filesystem::path FindAssetsDir(const std::filesystem::path& program) {
-    std::error_code ec;
-    auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-    std::filesystem::path base = ec ? program.parent_path() : exe.parent_path();
-    for (auto dir : {base / ".." / "assets", base / "assets", base / ".." / "share" / "pellumo"})
-        if (std::filesystem::exists(dir / "MajiangTiles2D", ec)) return dir.lexically_normal();
-    return {};
-}
-
 std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform::Renderer& renderer,
                                            engine::Audio& audio, engine::SystemServices& system,
-                                           std::string* error) {
+                                           PlatformParts parts, std::string* error) {
     std::unique_ptr<GameHost> host(new GameHost());
     host->options = options;
     engine::Engine& e = host->engine;
@@ -41,7 +30,7 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform:
     host->preferences_ =
         std::make_unique<engine::Preferences>(options.dataDir / "preferences.json", e.log);
     e.preferences = host->preferences_.get();
-    host->http_ = platform::MakeCurlHttpClient();
+    host->http_ = std::move(parts.http);
     e.http = host->http_.get();
     e.audio = &audio;
     e.system = &system;
@@ -52,7 +41,7 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform:
         return nullptr;
 
     // Chinese coverage is needed for the tiles' texts and two of the languages.
-    const platform::FontconfigFonts fonts;
+    const engine::FontLocator& fonts = *parts.fonts;
     auto font = fonts.Find("WenQuanYi Micro Hei", "中文漢字");
     if (!font) font = fonts.Find("sans-serif", "中文漢字");
     if (!font || !renderer.SetTextFont(*font)) {

@@ -10,15 +10,6 @@
 #include "engine/text.h"
 
 namespace pellumo {
-namespace {
-
-const std::vector<std::string> kSounds = {
-    "click2.wav", "switch3.wav", "bloop5.wav",    "winpoint.wav",     "wingame.wav",
-    "end.wav",    "fanfare.wav", "ding_dong.wav", "rangzidanfei.wav", "Qoz_End_Have_Pair.wav",
-};
-
-}  // namespace
-
 // ---------------------------------------------------------------- circle
 
 DrawCircle::DrawCircle(engine::Vec3 center, float r, std::shared_ptr<int> liveCount)
@@ -75,9 +66,6 @@ void Qipan::Awake() {
     SetQiziCXCY();
     iRandomToNatural.assign(TNUM, 0);
     iNaturalToRandom.assign(TNUM, 0);
-    if (E().audio)
-        for (const auto& name : kSounds)
-            E().audio->LoadClip(name, (E().assetsDir / "sounds" / name).string());
 }
 
 Qipan::~Qipan() {
@@ -227,14 +215,14 @@ CCQizi* Qipan::GetOneSelectedQizi() const {
 void Qipan::OnClickChangeBackgroundColor() {
     int i = GetCurrentBackgroundIndex() + 1;
     if (i >= iBackgroundTotalNum) i = 0;
-    SetSwitchValue(_iSwitchBackgroundIndex, i);
+    Settings().SetSwitchValue(_iSwitchBackgroundIndex, i);
     ChangeAllQiziBackground(i);
 }
 
 void Qipan::OnClickChangeTextColor() {
     int i = GetCurrentTextColorIndex() + 1;
     if (i >= iTextColorTotalNum) i = 0;
-    SetSwitchValue(_iSwitchTextColorIndex, i);
+    Settings().SetSwitchValue(_iSwitchTextColorIndex, i);
     ChangeAllQiziTextColor(i);
 }
 
@@ -258,11 +246,11 @@ void Qipan::ChangeOneQiziTextColor(CCQizi* qizi, int i) {
 }
 
 int Qipan::GetCurrentBackgroundIndex() const {
-    return GetSwitchValue(_iSwitchBackgroundIndex, iBackgroundDefaultIndex);
+    return Settings().GetSwitchValue(_iSwitchBackgroundIndex, iBackgroundDefaultIndex);
 }
 
 int Qipan::GetCurrentTextColorIndex() const {
-    return GetSwitchValue(_iSwitchTextColorIndex, iTextColorDefaultIndex);
+    return Settings().GetSwitchValue(_iSwitchTextColorIndex, iTextColorDefaultIndex);
 }
 
 // ---------------------------------------------------------------- layout
@@ -390,31 +378,8 @@ void Qipan::DrawCircleQiziIndexWithDelay(int index, float delay) {
 
 // ---------------------------------------------------------------- settings
 
-int Qipan::GetSwitchValue(const engine::Preferences* prefs, int iTag, int iDefault) {
-    return prefs ? prefs->GetInt("key" + std::to_string(iTag), iDefault) : iDefault;
-}
-
-void Qipan::SetSwitchValue(engine::Preferences* prefs, int iTag, int i) {
-    if (prefs) prefs->SetInt("key" + std::to_string(iTag), i);
-}
-
-int Qipan::GetSwitchValue(int iTag, int iDefault) const {
-    return GetSwitchValue(engine() ? E().preferences : nullptr, iTag, iDefault);
-}
-
-void Qipan::SetSwitchValue(int iTag, int i) {
-    SetSwitchValue(engine() ? E().preferences : nullptr, iTag, i);
-}
-
-const std::vector<std::string>& Qipan::SoundNames() {
-    return kSounds;
-}
-
-void Qipan::PlaySound(const std::string& strName) {
-    if (GetSwitchValue(_iSwitchSound, 1) == 0) return;
-    if (!E().audio) return;
-    bool known = std::find(kSounds.begin(), kSounds.end(), strName) != kSounds.end();
-    E().audio->PlayOnce(known ? strName : "click2.wav", 1.f);
+engine::Settings Qipan::Settings() const {
+    return engine() ? E().settings() : engine::Settings();
 }
 
 }  // namespace pellumo

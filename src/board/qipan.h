@@ -9,28 +9,9 @@
 #include "board/ccqizi.h"
 #include "engine/behaviour.h"
 #include "engine/node.h"
-#include "engine/preferences.h"
+#include "engine/settings.h"
 
 namespace pellumo {
-
-// Settings keys, stored as "key" followed by the number.
-enum Switch_Key {
-    _iSwitchSound = 999,
-    _iSwitchSoundVolumn = 1000,
-    _iSwitch_iBestTimePas = 1067,
-    _iSwitch_iCompletion = 1068,
-    _iSwitchCoinConfirmation = 1069,
-    _iSwitch_SubmitToGooglePlay = 1070,
-    _iSwitch_SubmitToBrioCener = 1071,
-    _iSwitchBackgroundIndex = 1072,
-    _iSwitchTextColorIndex = 1073,
-    _iSwitch_Google_Play_Score = 1074,
-    _iSwitch_Acount_Activated = 1075,
-};
-
-// Settings kept under a name of their own.
-inline constexpr char kPrefUserName[] = "username";  // the registered player's name
-inline constexpr char kPrefGuestUserName[] = "guestusername";
 
 // The circle drawn around a tile: a closed outline of `segments` pieces.
 class DrawCircle : public engine::Behaviour {
@@ -54,8 +35,8 @@ class DrawCircle : public engine::Behaviour {
     std::shared_ptr<int> liveCount_;
 };
 
-// The board: the tiles, the index maps, the layout on screen, the settings
-// and the sounds. One per game scene; it survives the menu scenes.
+// The board: the tiles, the index maps and the layout on screen. One per
+// game scene; it survives the menu scenes.
 class Qipan : public engine::Behaviour {
   public:
     Qipan();
@@ -150,23 +131,10 @@ class Qipan : public engine::Behaviour {
     void DrawCircleQiziIndexWithDelay(int index, float delay);
     int LiveCircles() const { return *liveCircles_; }  // circle markers on screen now
 
-    // --- settings and sound --------------------------------------------------
-    // Need no board: the settings are the engine's.
-    static int GetSwitchValue(const engine::Preferences* prefs, int iTag, int iDefault);
-    static void SetSwitchValue(engine::Preferences* prefs, int iTag, int i);
-    int GetSwitchValue(int iTag, int iDefault) const;
-    void SetSwitchValue(int iTag, int i);
-    void PlaySound(const std::string& strName);
-    static const std::vector<std::string>& SoundNames();
-
   private:
+    engine::Settings Settings() const;
     engine::Node* templateTile_ = nullptr;
     std::shared_ptr<int> liveCircles_ = std::make_shared<int>(0);
 };
-
-// Plays through the board when there is one: controllers may outlive it.
-inline void Sound(Qipan* board, const char* name) {
-    if (board) board->PlaySound(name);
-}
 
 }  // namespace pellumo

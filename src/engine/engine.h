@@ -23,6 +23,8 @@
 #include "engine/preferences.h"
 #include "engine/random.h"
 #include "engine/scheduler.h"
+#include "engine/settings.h"
+#include "engine/sounds.h"
 #include "engine/sprite_sheet.h"
 #include "engine/system_services.h"
 
@@ -67,6 +69,9 @@ class Engine {
     SystemServices* system = nullptr;
     // This game's log; without a sink of its own it writes to the process's.
     Logger log;
+    // The game's settings and sound effects, over `preferences` and `audio`.
+    Settings settings() const { return Settings(preferences); }
+    Sounds sounds() const { return Sounds(audio, settings()); }
 
     // --- scenes and objects -------------------------------------------------
     using SceneFactory = std::function<void(Engine&)>;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "board/qipan.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/play_games.h"
+#include "engine/settings.h"
 #include "online/score_protocol.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
@@ -20,8 +20,8 @@ constexpr int kWinCountSetting = _iSwitch_iCompletion;
 
 GameCenterController::GameCenterController(const Localizer& language,
                                            engine::PlayGamesClient* client,
-                                           MainCameraController* shell, Qipan* board)
-    : language_(language), client_(client), shell_(shell), board_(board) {}
+                                           MainCameraController* shell)
+    : language_(language), client_(client), shell_(shell) {}
 
 GameCenterController::~GameCenterController() = default;
 
@@ -40,8 +40,8 @@ void GameCenterController::Start() {
         LoadBothLeaderboards();
         return;
     }
-    iBestTimePast = Qipan::GetSwitchValue(E().preferences, kBestTimeSetting, 0);
-    iWinCountPast = Qipan::GetSwitchValue(E().preferences, kWinCountSetting, 0);
+    iBestTimePast = E().settings().GetSwitchValue(kBestTimeSetting, 0);
+    iWinCountPast = E().settings().GetSwitchValue(kWinCountSetting, 0);
 }
 
 void GameCenterController::LoadBothLeaderboards() {
@@ -57,10 +57,10 @@ void GameCenterController::LoadLeaderboard(const std::string& id) {
         if (!ok) return;
         if (id == strLeaderboardWinCount) {
             iWinCountPast = value;
-            Qipan::SetSwitchValue(E().preferences, kWinCountSetting, ClampToInt32(value));
+            E().settings().SetSwitchValue(kWinCountSetting, ClampToInt32(value));
         } else if (id == strLeaderboardScore) {
             iBestTimePast = value;
-            Qipan::SetSwitchValue(E().preferences, kBestTimeSetting, ClampToInt32(value));
+            E().settings().SetSwitchValue(kBestTimeSetting, ClampToInt32(value));
         }
     });
 }
@@ -70,7 +70,7 @@ void GameCenterController::ReportTimeScoreDirectly(int64_t score) {
     if (iUnreportedBestScore == 0 || score < iUnreportedBestScore) iUnreportedBestScore = score;
     iBestTimePast = iBestTimePast > 0 ? std::min(iBestTimePast, score) : score;
     if (client_ && client_->IsSignedIn()) ReportScore(iUnreportedBestScore, strLeaderboardScore);
-    Qipan::SetSwitchValue(E().preferences, kBestTimeSetting, ClampToInt32(iBestTimePast));
+    E().settings().SetSwitchValue(kBestTimeSetting, ClampToInt32(iBestTimePast));
 }
 
 void GameCenterController::ReportCountScore(int64_t score) {
@@ -83,8 +83,8 @@ void GameCenterController::ReportCountScore(int64_t score) {
             ReportScore(iUnreportedCompletion + value, strLeaderboardWinCount);
         });
     }
-    Qipan::SetSwitchValue(E().preferences, kWinCountSetting,
-                          ClampToInt32(iWinCountPast + iUnreportedCompletion));
+    E().settings().SetSwitchValue(kWinCountSetting,
+                                  ClampToInt32(iWinCountPast + iUnreportedCompletion));
 }
 
 void GameCenterController::ReportCountScoreDirectly(int64_t iWinCountTotal) {
@@ -101,11 +101,11 @@ void GameCenterController::ReportScore(int64_t score, const std::string& id) {
         }
         if (id == strLeaderboardWinCount) {
             iWinCountPast = score;
-            Qipan::SetSwitchValue(E().preferences, kWinCountSetting, ClampToInt32(score));
+            E().settings().SetSwitchValue(kWinCountSetting, ClampToInt32(score));
             iUnreportedCompletion = 0;
         } else if (id == strLeaderboardScore) {
             iBestTimePast = iBestTimePast > 0 ? std::min(iBestTimePast, score) : score;
-            Qipan::SetSwitchValue(E().preferences, kBestTimeSetting, ClampToInt32(iBestTimePast));
+            E().settings().SetSwitchValue(kBestTimeSetting, ClampToInt32(iBestTimePast));
             iUnreportedBestScore = 0;
         }
         if (!HaveUnreportedScore()) Message("Score reported");
@@ -113,7 +113,7 @@ void GameCenterController::ReportScore(int64_t score, const std::string& id) {
 }
 
 void GameCenterController::onClickLeaderboardButton() {
-    if (board_) board_->PlaySound("click2.wav");
+    E().sounds().Play("click2.wav");
     if (!(isInternetConnected && isInternetConnected())) {
         Message(language_.Localize("Please connect to internet."));
         return;

@@ -13,7 +13,6 @@
 
 namespace pellumo {
 class Localizer;
-class Qipan;
 class MainCameraController;
 namespace engine {
 class PlayGamesClient;
@@ -24,9 +23,9 @@ namespace pellumo::online {
 
 class GameCenterController : public engine::Behaviour {
   public:
-    // The board plays the click of its button; it and the shell may be missing.
+    // The shell may be missing.
     GameCenterController(const Localizer& language, engine::PlayGamesClient* client,
-                         MainCameraController* shell = nullptr, Qipan* board = nullptr);
+                         MainCameraController* shell = nullptr);
     ~GameCenterController() override;
     void Start() override;
 
@@ -57,7 +56,6 @@ class GameCenterController : public engine::Behaviour {
     const Localizer& language_;
     engine::PlayGamesClient* client_;
     MainCameraController* shell_;
-    Qipan* board_;
 };
 
 }  // namespace pellumo::online

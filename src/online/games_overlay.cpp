@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "board/qipan.h"
 #include "common/server_text.h"
 #include "engine/engine.h"
 #include "ui/dialog_look.h"
@@ -50,8 +49,8 @@ std::vector<GamesBoardRow> BoardRows(const GamesBoardList& list,
 }
 
 GamesOverlay::GamesOverlay(const Localizer& language, GamesServiceClient* client,
-                           MainCameraController* shell, Qipan* board, PlayGamesIds ids)
-    : language_(language), client_(client), shell_(shell), board_(board), ids_(std::move(ids)) {
+                           MainCameraController* shell, PlayGamesIds ids)
+    : language_(language), client_(client), shell_(shell), ids_(std::move(ids)) {
     keepAcrossScenes = true;
 }
 
@@ -61,7 +60,7 @@ GamesOverlay::~GamesOverlay() {
 }
 
 void GamesOverlay::Click() {
-    if (board_) board_->PlaySound("click2.wav");
+    E().sounds().Play("click2.wav");
 }
 
 void GamesOverlay::Open(GamesScreen screen) {

@@ -19,7 +19,6 @@
 
 namespace pellumo {
 class Localizer;
-class Qipan;
 class MainCameraController;
 }  // namespace pellumo
 
@@ -47,7 +46,7 @@ class GamesOverlay : public engine::Behaviour {
     static constexpr int kTopShown = 5;
 
     GamesOverlay(const Localizer& language, GamesServiceClient* client, MainCameraController* shell,
-                 Qipan* board, PlayGamesIds ids);
+                 PlayGamesIds ids);
     ~GamesOverlay() override;
     void Update(float dt) override;
     void OnGui() override;
@@ -82,7 +81,6 @@ class GamesOverlay : public engine::Behaviour {
     const Localizer& language_;
     GamesServiceClient* client_;
     MainCameraController* shell_;
-    Qipan* board_;
     PlayGamesIds ids_;
     Status status_ = Status::kClosed;
     GamesScreen screen_ = GamesScreen::kLeaderboards;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "board/qipan.h"
 #include "common/md5.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/play_games.h"
+#include "engine/settings.h"
 #include "online/play_games_rules.h"
 #include "ui/busy_indicator.h"
 #include "ui/guest_name.h"
@@ -16,8 +16,8 @@
 namespace pellumo::online {
 namespace {
 
-constexpr int kBestTimeSetting = 1067;  // _iSwitch_iBestTimePas
-constexpr int kWinCountSetting = 1068;  // _iSwitch_iCompletion
+constexpr int kBestTimeSetting = _iSwitch_iBestTimePas;
+constexpr int kWinCountSetting = _iSwitch_iCompletion;
 // A reply body goes to the log as the protocol asks, but a page of ten
 // thousand rows would bury everything else there.
 constexpr size_t kLoggedReplyChars = 2000;
@@ -41,8 +41,8 @@ size_t CharacterCount(const std::string& s) {
 
 }  // namespace
 
-MyScoreCenter::MyScoreCenter(ScoreCenterConfig config, Qipan* board, MainCameraController* shell)
-    : config_(std::move(config)), board_(board), shell_(shell) {
+MyScoreCenter::MyScoreCenter(ScoreCenterConfig config, MainCameraController* shell)
+    : config_(std::move(config)), shell_(shell) {
     const std::string& base = config_.serverUrl;
     _Vanta_GetTopScoresURL = base + std::string(kTopScoresPath);
     _Vanta_AddScoreURL = base + std::string(kAddScorePath);
@@ -93,7 +93,7 @@ bool MyScoreCenter::IsLoggedInToBrioCenter() const {
 }
 
 bool MyScoreCenter::IsLoggedInToGooglePlay() const {
-    return isGooglePlayAuthenticated && isGooglePlayAuthenticated();
+    return playGames_ && playGames_->IsSignedIn();
 }
 
 bool MyScoreCenter::IsLoggedIn() const {
@@ -106,12 +106,12 @@ void MyScoreCenter::Logout() {
 }
 
 bool MyScoreCenter::IsScoreSentToGooglePlay() const {
-    return ResultsGoToPlayGames(Prefs(), IsLoggedInToGooglePlay());
+    return ResultsGoToPlayGames(engine::Settings(Prefs()), IsLoggedInToGooglePlay());
 }
 
 void MyScoreCenter::StartupGooglePlayServiceDo() {
-    if (startupGooglePlay)
-        startupGooglePlay();
+    if (playGames_)
+        SignInToGooglePlay();
     else
         log().Info("Authentication failed");
 }
@@ -140,13 +140,13 @@ void MyScoreCenter::SetUnreported(int64_t best, int64_t count) {
 }
 
 void MyScoreCenter::LoadOfflineBestScores() {
-    iBestTimePast = std::max(0, Qipan::GetSwitchValue(Prefs(), kBestTimeSetting, 0));
-    iWinCountPast = std::max(0, Qipan::GetSwitchValue(Prefs(), kWinCountSetting, 0));
+    iBestTimePast = std::max(0, engine::Settings(Prefs()).GetSwitchValue(kBestTimeSetting, 0));
+    iWinCountPast = std::max(0, engine::Settings(Prefs()).GetSwitchValue(kWinCountSetting, 0));
 }
 
 void MyScoreCenter::LoadOnlineBestScores() {
     if (IsScoreSentToGooglePlay()) {
-        if (loadOnlineBestScoresForGoogle) loadOnlineBestScoresForGoogle();
+        if (playGames_) LoadOnlineBestScoresForGoogle();
         return;
     }
     LoadOnlineBestScoreForBrioCenter();
@@ -164,7 +164,7 @@ void MyScoreCenter::LoadOnlineBestScoreForBrioCenter() {
         GetScore(_MyScoreCenterCompletion, _iScore_AllTime, [this, ready](int32_t v) {
             if (v >= 0) {
                 iWinCountPast = v;
-                Qipan::SetSwitchValue(Prefs(), kWinCountSetting, v);
+                engine::Settings(Prefs()).SetSwitchValue(kWinCountSetting, v);
                 ready();
             }
             BestScoreAnswered(v >= 0);
@@ -173,7 +173,7 @@ void MyScoreCenter::LoadOnlineBestScoreForBrioCenter() {
         GetScore(_MyScoreCenterBestTime, _iScore_AllTime, [this, ready](int32_t v) {
             if (v >= 0) {
                 iBestTimePast = v;
-                Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, v);
+                engine::Settings(Prefs()).SetSwitchValue(kBestTimeSetting, v);
                 ready();
             }
             BestScoreAnswered(v >= 0);
@@ -213,7 +213,7 @@ bool MyScoreCenter::HoldBack(int64_t score) {
     if (best == 0 || score < best) best = score;
     SetUnreported(best, iUnreportedCompletion + 1);
     if (IsLoggedIn()) return true;
-    if (showLoginNotice) showLoginNotice(true);
+    if (listener_) listener_->ShowLoginNotice(true);
     return false;
 }
 
@@ -226,7 +226,7 @@ void MyScoreCenter::RecordAndReportScoreLevelForOnlineForVanta(int64_t best, int
     if (best > 0) {
         if (iBestTimePast == 0 || best < iBestTimePast) {
             iBestTimePast = best;
-            Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, ClampToInt32(best));
+            engine::Settings(Prefs()).SetSwitchValue(kBestTimeSetting, ClampToInt32(best));
         }
         if (auto* p = Prefs()) p->SetInt(strLeaderboardScore, ClampToInt32(iBestTimePast));
         SendAddScore(_MyScoreCenterBestTime, best);
@@ -256,7 +256,7 @@ void MyScoreCenter::SendAddScore(int kind, int64_t score) {
              }
              if (kind == _MyScoreCenterCompletion) {
                  iWinCountPast = score;
-                 Qipan::SetSwitchValue(Prefs(), kWinCountSetting, ClampToInt32(score));
+                 engine::Settings(Prefs()).SetSwitchValue(kWinCountSetting, ClampToInt32(score));
                  SetUnreported(iUnreportedBestScore, iUnreportedCompletion - settlesCount);
              } else if (iUnreportedBestScore == settlesBest) {
                  SetUnreported(0, iUnreportedCompletion);
@@ -293,7 +293,8 @@ void MyScoreCenter::StartOnlineLogins() {
     // there is asked of the player's choice and an earlier sign-in. The
     // score centre's check waits for the sign-in's answer, so that held
     // results go where the player sends them.
-    if (playGames_ && SignInToPlayGamesAtStart(Prefs(), playGames_->HasSignedInBefore())) {
+    if (playGames_ &&
+        SignInToPlayGamesAtStart(engine::Settings(Prefs()), playGames_->HasSignedInBefore())) {
         SignInToGooglePlay([this] {
             CheckUserLogin();
             SignInAtStartAnswered();
@@ -384,17 +385,17 @@ void MyScoreCenter::TakePage(int kind, bool rankOnly, unsigned generation,
     if (rankOnly) {
         if (kind == _MyScoreCenterCompletion) {
             iWinCountPast = page.score;
-            Qipan::SetSwitchValue(Prefs(), kWinCountSetting, page.score);
+            engine::Settings(Prefs()).SetSwitchValue(kWinCountSetting, page.score);
         } else {
             iBestTimePast = page.score;
-            Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, page.score);
+            engine::Settings(Prefs()).SetSwitchValue(kBestTimeSetting, page.score);
         }
         return;
     }
     rows.insert(rows.end(), std::make_move_iterator(page.rows.begin()),
                 std::make_move_iterator(page.rows.end()));
     iTotalScoreCount[kind] = page.total;
-    if (onTableLoaded) onTableLoaded(kind);
+    if (listener_) listener_->TableLoaded(kind);
 }
 
 void MyScoreCenter::UpdateThisUserRankAndScoreOfType(int iType) {
@@ -415,6 +416,15 @@ void MyScoreCenter::LoadGameFromScoreCenter(
              if (!deal) return Message("Communication error");
              if (action) action(deal->encodedDeal, deal->score);
          });
+}
+
+const std::vector<std::string>& MyScoreCenter::LoadedRows(int k) const {
+    // Kind 0 is never loaded: its rows stand for a kind out of range.
+    return listVantaLoadedLeaderboardScores[k >= 0 && k <= 2 ? k : 0];
+}
+
+int32_t MyScoreCenter::GetTotalCount(int k) const {
+    return k >= 0 && k <= 2 ? iTotalScoreCount[k] : 0;
 }
 
 int32_t MyScoreCenter::GetTotalLoadedScoreCount(int k) const {

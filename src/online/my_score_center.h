@@ -15,6 +15,7 @@
 #include "engine/behaviour.h"
 #include "engine/http.h"
 #include "online/play_games_rules.h"
+#include "online/score_center_listener.h"
 #include "online/score_protocol.h"
 #include "services/online_seams.h"
 
@@ -22,7 +23,6 @@ namespace pellumo {
 namespace engine {
 class PlayGamesClient;
 }
-class Qipan;
 class MainCameraController;
 namespace ui {
 class ActivityIndicator;
@@ -46,48 +46,41 @@ inline constexpr const char* kUnreportedCountKey = "iUnreportedCompletion";
 
 class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
   public:
-    MyScoreCenter(ScoreCenterConfig config, Qipan* board, MainCameraController* shell);
+    MyScoreCenter(ScoreCenterConfig config, MainCameraController* shell);
     ~MyScoreCenter() override;
     void Start() override;
 
-    // --- configuration --------------------------------------------------------
-    std::string _Vanta_GetTopScoresURL, _Vanta_AddScoreURL, _Vanta_AddGameURL, _Vanta_GetScoreURL,
-        _Vanta_GetGameURL;
-    std::string _Vanta_privateKey;
-    const std::string _Vanta_succeeded{kSucceeded};
+    // Preference keys of the best time and the won games as last known.
     const std::string strLeaderboardScore = "grp.pavo3d.leaderboard.totalscore";
     const std::string strLeaderboardWinCount = "grp.pavo3d.leaderboard.wincount";
-    std::vector<std::string> strTime;
 
-    // --- per table, by kind 0 to 2 (0 unused) ------------------------------------
-    std::array<int32_t, 3> iMyOwnRankOnLeaderboard{};
-    std::array<int32_t, 3> iMyOwnScoreOnLeaderboard{};
-    std::array<int32_t, 3> iTotalScoreCount{};
-    std::array<std::vector<std::string>, 3> listVantaLoadedLeaderboardScores;
+    // The player's standing as last known, and the results held back.
+    struct Standing {
+        int64_t bestTime = 0, winCount = 0;               // `iBestTimePast`, `iWinCountPast`
+        int64_t unreportedBest = 0, unreportedCount = 0;  // `iUnreportedBestScore`, `…Completion`
+    };
+    Standing Known() const {
+        return {iBestTimePast, iWinCountPast, iUnreportedBestScore, iUnreportedCompletion};
+    }
+    // Takes this standing as last known, as a restart reads it back.
+    void KnowStanding(int64_t bestTime, int64_t winCount) {
+        iBestTimePast = bestTime;
+        iWinCountPast = winCount;
+    }
+    // Holds these results back (in the preferences too), as a run that could
+    // not send them leaves them.
+    void HoldBackResults(int64_t best, int64_t count) { SetUnreported(best, count); }
 
-    // --- results ------------------------------------------------------------------
-    int64_t iUnreportedBestScore = 0;
-    int64_t iUnreportedCompletion = 0;
-    int64_t iBestTimePast = 0;
-    int64_t iWinCountPast = 0;
-    mutable std::string userName;
-    bool bShownWelcomeMessage = false;
-    // The scene's busy indicator while it exists; the scene clears it.
-    ui::ActivityIndicator* myActivityIndicator = nullptr;
+    // The score scene's busy indicator while the scene exists; it forgets
+    // its own when it goes.
+    void UseBusyIndicator(ui::ActivityIndicator* indicator) { myActivityIndicator = indicator; }
+    void ForgetBusyIndicator(const ui::ActivityIndicator* indicator) {
+        if (myActivityIndicator == indicator) myActivityIndicator = nullptr;
+    }
 
-    // --- seams filled by the game and the Play Games client -----------------------
-    // `MyDeze.ShowLoginGameCenterMessage(bForce)`.
-    std::function<void(bool)> showLoginNotice;
-    // Play Games: authenticated, the report of a finished game, the load of
-    // its best scores and its sign-in. Without them Play Games is signed out.
-    std::function<bool()> isGooglePlayAuthenticated;
-    std::function<void(int32_t)> reportToGooglePlay;
-    std::function<void()> loadOnlineBestScoresForGoogle;
-    std::function<void()> startupGooglePlay;
-    // `ShowGoogleLeaderboard(0)` leaderboards, `(1)` achievements.
-    std::function<void(int)> showGoogleLeaderboard;
-    // `GetTableView(k).ReloadData()`: the score scene's table of kind k.
-    std::function<void(int)> onTableLoaded;
+    // --- who hears from it ---------------------------------------------------------
+    // The game's listener (it outlives the client); null: nobody.
+    void SetListener(ScoreCenterListener* listener) { listener_ = listener; }
 
     // --- who the player is ---------------------------------------------------------
     std::string GetUserName() const override;
@@ -119,6 +112,9 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     void LoadGameFromScoreCenter(int iTableType,
                                  std::function<void(const std::string&, int32_t)> actionGameScore);
     int32_t GetTotalLoadedScoreCount(int k) const;
+    // The rows of table k loaded so far, and the count of its entries on the server.
+    const std::vector<std::string>& LoadedRows(int k) const;
+    int32_t GetTotalCount(int k) const;
     int32_t GetMyRankNo(int k) const;
     int32_t GetMyScore(int k) const;
     bool HaveExtraRowToDisplayUserScore(int k) const;
@@ -130,8 +126,10 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     static int32_t GetEmojiMedalIndex(int32_t iScore);
 
     // --- Play Games (my_score_center_play_games.cpp) ---------------------------------
-    // Puts `client` behind the Play Games seams above; null: signed out.
+    // Puts `client` behind the Play Games half; null: signed out there, and
+    // nothing is reported, loaded or shown there.
     void SetPlayGamesClient(engine::PlayGamesClient* client, PlayGamesIds ids);
+    bool HasPlayGames() const { return playGames_ != nullptr; }
     // `then` runs once the sign-in has answered, either way.
     void SignInToGooglePlay(std::function<void()> then = {}, bool quiet = false);
     void LoadOnlineBestScoresForGoogle();
@@ -139,7 +137,7 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     void RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best, int64_t count);
     void ShowGoogleLeaderboard(int index0);
     // The last progress reports sent, for the driver.
-    std::vector<AchievementProgress> lastProgressSent;
+    const std::vector<AchievementProgress>& LastProgressSent() const { return lastProgressSent; }
 
     // --- for the driver and tests ------------------------------------------------------------
     bool HasServer() const { return !config_.serverUrl.empty(); }
@@ -179,9 +177,34 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     engine::Preferences* Prefs() const;
     Signer SignerFor(int kind) const;
 
+    // --- configuration --------------------------------------------------------
+    std::string _Vanta_GetTopScoresURL, _Vanta_AddScoreURL, _Vanta_AddGameURL, _Vanta_GetScoreURL,
+        _Vanta_GetGameURL;
+    std::string _Vanta_privateKey;
+    const std::string _Vanta_succeeded{kSucceeded};
+    std::vector<std::string> strTime;
+
+    // --- per table, by kind 0 to 2 (0 unused) ------------------------------------
+    std::array<int32_t, 3> iMyOwnRankOnLeaderboard{};
+    std::array<int32_t, 3> iMyOwnScoreOnLeaderboard{};
+    std::array<int32_t, 3> iTotalScoreCount{};
+    std::array<std::vector<std::string>, 3> listVantaLoadedLeaderboardScores;
+
+    // --- results ------------------------------------------------------------------
+    int64_t iUnreportedBestScore = 0;
+    int64_t iUnreportedCompletion = 0;
+    int64_t iBestTimePast = 0;
+    int64_t iWinCountPast = 0;
+    mutable std::string userName;
+    bool bShownWelcomeMessage = false;
+    // The scene's busy indicator while it exists.
+    ui::ActivityIndicator* myActivityIndicator = nullptr;
+
+    std::vector<AchievementProgress> lastProgressSent;
+
     ScoreCenterConfig config_;
-    Qipan* board_;
     MainCameraController* shell_;
+    ScoreCenterListener* listener_ = nullptr;
     int inFlight_ = 0;
     int pagesInFlight_ = 0;
     int readyAnswers_ = 0;

@@ -2,10 +2,10 @@
 // sent to the games platform's two leaderboards and five achievements.
 #include <algorithm>
 
-#include "board/qipan.h"
 #include "engine/log.h"
 #include "engine/play_games.h"
 #include "engine/preferences.h"
+#include "engine/settings.h"
 #include "online/my_score_center.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
@@ -21,19 +21,6 @@ constexpr int kWinCountSetting = _iSwitch_iCompletion;
 void MyScoreCenter::SetPlayGamesClient(engine::PlayGamesClient* client, PlayGamesIds ids) {
     playGames_ = client;
     playGamesIds_ = std::move(ids);
-    if (!client) {
-        isGooglePlayAuthenticated = nullptr;
-        reportToGooglePlay = nullptr;
-        loadOnlineBestScoresForGoogle = nullptr;
-        startupGooglePlay = nullptr;
-        showGoogleLeaderboard = nullptr;
-        return;
-    }
-    isGooglePlayAuthenticated = [this] { return playGames_->IsSignedIn(); };
-    reportToGooglePlay = [this](int32_t score) { ReportToLeaderBoardForGooglePlay(score); };
-    loadOnlineBestScoresForGoogle = [this] { LoadOnlineBestScoresForGoogle(); };
-    startupGooglePlay = [this] { SignInToGooglePlay(); };
-    showGoogleLeaderboard = [this](int which) { ShowGoogleLeaderboard(which); };
 }
 
 void MyScoreCenter::SignInToGooglePlay(std::function<void()> then, bool quiet) {
@@ -50,7 +37,7 @@ void MyScoreCenter::SignInToGooglePlay(std::function<void()> then, bool quiet) {
         signingIn_ = false;
         if (!success) {
             // Told once: the game's own attempts after it stay quiet.
-            if (showLoginNotice && !quiet) showLoginNotice(false);
+            if (listener_ && !quiet) listener_->ShowLoginNotice(false);
             log().Info("Authentication failed");
         } else {
             if (IsScoreSentToGooglePlay()) LoadOnlineBestScoresForGoogle();
@@ -72,7 +59,7 @@ void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
         if (ok) {
             iBestTimePast = ClampToInt32(v);
             if (auto* p = Prefs()) p->SetInt(strLeaderboardScore, ClampToInt32(v));
-            Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, ClampToInt32(v));
+            engine::Settings(Prefs()).SetSwitchValue(kBestTimeSetting, ClampToInt32(v));
         }
         ready(StandingAnswers::kBestTime, ok);
         BestScoreAnswered(ok);
@@ -81,7 +68,7 @@ void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
         if (ok) {
             iWinCountPast = v;
             if (auto* p = Prefs()) p->SetInt(strLeaderboardWinCount, ClampToInt32(v));
-            Qipan::SetSwitchValue(Prefs(), kWinCountSetting, ClampToInt32(v));
+            engine::Settings(Prefs()).SetSwitchValue(kWinCountSetting, ClampToInt32(v));
         }
         ready(StandingAnswers::kWinCount, ok);
         BestScoreAnswered(ok);
@@ -98,7 +85,7 @@ void MyScoreCenter::RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best
     if (best > 0) {
         if (!(iBestTimePast > 0 && iBestTimePast <= best)) iBestTimePast = best;
         if (auto* p = Prefs()) p->SetInt(strLeaderboardScore, ClampToInt32(iBestTimePast));
-        Qipan::SetSwitchValue(Prefs(), kBestTimeSetting, ClampToInt32(iBestTimePast));
+        engine::Settings(Prefs()).SetSwitchValue(kBestTimeSetting, ClampToInt32(iBestTimePast));
         playGames_->ReportScore(playGamesIds_.bestTime, iBestTimePast, [this](bool ok) {
             if (!ok) {
                 Message("Submission has failed.");
@@ -133,7 +120,7 @@ void MyScoreCenter::RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best
 void MyScoreCenter::ShowGoogleLeaderboard(int index0) {
     if (!playGames_ || !playGames_->IsSignedIn()) {
         SignInToGooglePlay();
-        if (showLoginNotice) showLoginNotice(true);
+        if (listener_) listener_->ShowLoginNotice(true);
         return;
     }
     if (index0 != 0)

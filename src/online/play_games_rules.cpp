@@ -1,21 +1,21 @@
 #include "online/play_games_rules.h"
 
-#include "board/qipan.h"
+#include "engine/settings.h"
 
 namespace pellumo::online {
 
 namespace {
-constexpr int kSubmitToGooglePlay = 1070;  // _iSwitch_SubmitToGooglePlay
+constexpr int kSubmitToGooglePlay = _iSwitch_SubmitToGooglePlay;
 constexpr int kAchievementCount = 5;
 }  // namespace
 
-bool ResultsGoToPlayGames(const engine::Preferences* prefs, bool signedIn) {
-    return signedIn && Qipan::GetSwitchValue(prefs, kSubmitToGooglePlay, 1) == 1;
+bool ResultsGoToPlayGames(engine::Settings settings, bool signedIn) {
+    return signedIn && settings.GetSwitchValue(kSubmitToGooglePlay, 1) == 1;
 }
 
-bool SignInToPlayGamesAtStart(const engine::Preferences* prefs, bool signedInBefore) {
-    if (Qipan::GetSwitchValue(prefs, kSubmitToGooglePlay, 0) == 1) return true;
-    return signedInBefore && Qipan::GetSwitchValue(prefs, kSubmitToGooglePlay, 1) == 1;
+bool SignInToPlayGamesAtStart(engine::Settings settings, bool signedInBefore) {
+    if (settings.GetSwitchValue(kSubmitToGooglePlay, 0) == 1) return true;
+    return signedInBefore && settings.GetSwitchValue(kSubmitToGooglePlay, 1) == 1;
 }
 
 std::vector<AchievementProgress> AchievementProgressFor(int64_t wonGames) {

@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "common/games_ids.h"
-
-namespace pellumo::engine {
-class Preferences;
-}
+#include "engine/settings.h"
 
 namespace pellumo::online {
 
@@ -19,13 +16,13 @@ using PlayGamesIds = common::GamesIds;
 
 // Results go to the games platform when the player chose it (the setting
 // 1070, 1 when never stored) and is signed in there.
-bool ResultsGoToPlayGames(const engine::Preferences* prefs, bool signedIn);
+bool ResultsGoToPlayGames(engine::Settings settings, bool signedIn);
 
 // Whether the one-time log-ins at start sign in to the games platform: the
 // player chose it in the options (1070 stored as 1), or has signed in there
 // before and not chosen the score centre since. Asked before anyone is
 // signed in, unlike where results go.
-bool SignInToPlayGamesAtStart(const engine::Preferences* prefs, bool signedInBefore);
+bool SignInToPlayGamesAtStart(engine::Settings settings, bool signedInBefore);
 
 struct AchievementProgress {
     int index;    // 0 to 4

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/qipan.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/settings.h"
 #include "online/my_score_center.h"
 #include "ui/busy_indicator.h"
 #include "ui/dialog_look.h"
@@ -18,8 +18,8 @@
 namespace pellumo::online {
 namespace {
 
-constexpr int kGooglePlayScoreSetting = 1074;  // _iSwitch_Google_Play_Score
-constexpr float kRowHeight = 66.f;             // reference pixels: a thumb's width
+constexpr int kGooglePlayScoreSetting = _iSwitch_Google_Play_Score;
+constexpr float kRowHeight = 66.f;  // reference pixels: a thumb's width
 constexpr float kDragThreshold = 12.f;
 
 ImVec4 ToImVec4(const CellColour& c) {
@@ -34,37 +34,31 @@ int PanelOffset(int screenHeight) {
     return -90;
 }
 
-ScoreSceneController::ScoreSceneController(const Localizer& language, MyScoreCenter* centre,
-                                           Qipan* board)
-    : language_(language), centre_(centre), board_(board) {}
+ScoreSceneController::ScoreSceneController(const Localizer& language, MyScoreCenter* centre)
+    : language_(language), centre_(centre) {}
 
 ScoreSceneController::~ScoreSceneController() {
     // The client outlives the scene, except when the whole game goes down:
     // then it may be gone already, and no one is left to tell.
     if (centre_ && engine() && E().Find<MyScoreCenter>() == centre_) {
-        if (centre_->myActivityIndicator == indicator_) centre_->myActivityIndicator = nullptr;
-        centre_->onTableLoaded = nullptr;
+        centre_->ForgetBusyIndicator(indicator_);
     }
 }
 
 void ScoreSceneController::Click() {
-    if (board_) board_->PlaySound("click2.wav");
+    E().sounds().Play("click2.wav");
 }
 
 void ScoreSceneController::Start() {
     iScoreTimeType = _iScore_AllTime;
     indicator_ = E().Spawn<ui::ActivityIndicator>();
-    if (centre_) {
-        centre_->myActivityIndicator = indicator_;
-        // A page that arrives shows from the top when it replaced the table.
-        centre_->onTableLoaded = [this](int) {};
-    }
+    if (centre_) centre_->UseBusyIndicator(indicator_);
     if (loadRecords) records_ = loadRecords();
     FillDropdowns();
     Click();
     ShowPanel(_LocalUserScore);
     textBack = language_.Localize("Back");
-    bGooglePlayMode = Qipan::GetSwitchValue(E().preferences, kGooglePlayScoreSetting, 0) == 1;
+    bGooglePlayMode = E().settings().GetSwitchValue(kGooglePlayScoreSetting, 0) == 1;
     panelOffset = PanelOffset(E().camera.screenHeight);
 }
 
@@ -163,12 +157,12 @@ CellSource ScoreSceneController::Source() const {
     s.timeScore = timeScoreText;
     if (centre_ && iTableViewType != _LocalUserScore) {
         const int k = iTableViewType;
-        s.rows = &centre_->listVantaLoadedLeaderboardScores[k];
+        s.rows = &centre_->LoadedRows(k);
         s.extraRow = centre_->HaveExtraRowToDisplayUserScore(k);
         s.myRank = centre_->GetMyRankNo(k);
         s.myScore = centre_->GetMyScore(k);
         s.userName = centre_->GetUserName();
-        s.total = centre_->iTotalScoreCount[k];
+        s.total = centre_->GetTotalCount(k);
     }
     return s;
 }
@@ -176,7 +170,7 @@ CellSource ScoreSceneController::Source() const {
 int ScoreSceneController::RowCount() const {
     if (iTableViewType == _LocalUserScore) return m_numRows;
     if (!centre_) return 1;
-    return ServerRowCount(centre_->listVantaLoadedLeaderboardScores[iTableViewType].size(),
+    return ServerRowCount(centre_->LoadedRows(iTableViewType).size(),
                           centre_->HaveExtraRowToDisplayUserScore(iTableViewType));
 }
 
@@ -243,9 +237,22 @@ void ScoreSceneController::OnGui() {
         if (boards) onClickGooglePlayGames();
         if (achievements) onClickGooglePlayGamesAchivements();
     }
-    const bool back = ui::SceneBackButton(textBack);
+    // The player's own statistics share the Back button's row, so the
+    // table keeps its height.
+    bool statistics = false;
+    if (showStatistics) {
+        ImGui::Spacing();
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kIvory);
+        statistics = ImGui::Button(
+            language_.Localize("Statistics").c_str(),
+            ImVec2((ImGui::GetContentRegionAvail().x - style.ItemSpacing.x) * 0.5f, 0));
+        ImGui::PopStyleColor();
+        ImGui::SameLine();
+    }
+    const bool back = ui::SceneBackButton(textBack, !showStatistics);
     ui::EndSceneFrame();
     if (back) backToMain();
+    if (statistics && !back) showStatistics();
 }
 
 void ScoreSceneController::DrawTable(float height) {

@@ -13,7 +13,6 @@
 #include "ui/localization.h"
 
 namespace pellumo {
-class Qipan;
 namespace ui {
 class ActivityIndicator;
 }
@@ -28,7 +27,7 @@ int PanelOffset(int screenHeight);
 
 class ScoreSceneController : public engine::Behaviour {
   public:
-    ScoreSceneController(const Localizer& language, MyScoreCenter* centre, Qipan* board);
+    ScoreSceneController(const Localizer& language, MyScoreCenter* centre);
     ~ScoreSceneController() override;
     void Start() override;
     void OnGui() override;
@@ -55,6 +54,8 @@ class ScoreSceneController : public engine::Behaviour {
     int iTableTypeIndex = 0, iTimeTypeIndex = 0;
     // `ShowGoogleLeaderboard(0 or 1)` of the Play Games client.
     std::function<void(int)> showGoogleLeaderboard;
+    // The player's own statistics; the button shows only when this is set.
+    std::function<void()> showStatistics;
     // `HighScores.Load()` of the game's list, and its records.
     std::function<std::vector<HighScoreRecord>()> loadRecords;
     // `MyDeze.GetTimeScore`: a time as the game writes it.
@@ -90,7 +91,6 @@ class ScoreSceneController : public engine::Behaviour {
 
     const Localizer& language_;
     MyScoreCenter* centre_;
-    Qipan* board_;
     ui::ActivityIndicator* indicator_ = nullptr;
     int shownPanel_ = 0;
     std::vector<HighScoreRecord> records_;

@@ -40,7 +40,8 @@ struct PlayState {
     StepTable steps;  // `iStepQiziStatus`: every tile's cell before each step
     Allowances left;
     bool undone = false;            // `bQozUndoed`: the last move was an undo
-    bool waitingAfterHint = false;  // hint marks stand until the next removal
+    // `bWaitingForUserRemvoingAfterHint`: hint marks stand until the next removal.
+    bool waitingAfterHint = false;
 
     // The live tile on `cell`, or none.
     int TileOn(int cell) const;

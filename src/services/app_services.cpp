@@ -1,7 +1,6 @@
 #include "services/app_services.h"
 
 #include "board/app.h"
-#include "board/qipan.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "services/app_links.h"
@@ -12,7 +11,7 @@
 
 namespace pellumo::services {
 void AppServices::Click() const {
-    if (board_) board_->PlaySound("click2.wav");
+    E().sounds().Play("click2.wav");
 }
 
 void AppServices::OpenLink(const std::string& url) const {
@@ -22,9 +21,8 @@ void AppServices::OpenLink(const std::string& url) const {
     RunningEngine()->system->OpenUrl(url);
 }
 
-AppServices::AppServices(const Localizer& language, ServicesConfig c, Qipan* board,
-                         MainCameraController* shell)
-    : config(std::move(c)), language_(language), board_(board), shell_(shell) {
+AppServices::AppServices(const Localizer& language, ServicesConfig c, MainCameraController* shell)
+    : config(std::move(c)), language_(language), shell_(shell) {
     startOnlineLogin = [this] {
         if (online) online->StartOnlineLogins();
     };

@@ -10,7 +10,6 @@
 #include "ui/localization.h"
 
 namespace pellumo {
-class Qipan;
 class MainCameraController;
 }  // namespace pellumo
 
@@ -22,10 +21,9 @@ namespace pellumo::services {
 // `onClickGotoHP`, `onClickReviewThisProduct`, `onClickShare`) delegate to.
 class AppServices : public engine::Behaviour {
   public:
-    // The share texts are in the game's `language`. The board plays the
-    // clicks and the shell tells of a share; either may be missing in tests
-    // of the services alone.
-    explicit AppServices(const Localizer& language, ServicesConfig config, Qipan* board = nullptr,
+    // The share texts are in the game's `language`. The shell tells of a
+    // share; it may be missing in tests of the services alone.
+    explicit AppServices(const Localizer& language, ServicesConfig config,
                          MainCameraController* shell = nullptr);
     ~AppServices() override;
     void Start() override;
@@ -76,7 +74,6 @@ class AppServices : public engine::Behaviour {
     void OpenLink(const std::string& url) const;
     const engine::Preferences* Prefs() const { return engine() ? E().preferences : nullptr; }
     const Localizer& language_;
-    Qipan* board_;
     MainCameraController* shell_;
     void BeginCycle();
     void EndCycle();

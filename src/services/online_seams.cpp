@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "board/qipan.h"
 #include "engine/log.h"
+#include "engine/settings.h"
 #include "ui/guest_name.h"
 
 namespace pellumo::services {
@@ -24,11 +24,13 @@ void SignedOutOnline::StartupGooglePlayServiceDo() {
 }
 
 int32_t SignedOutOnline::GetTotalWinCountToReport() const {
-    return std::max(0, Qipan::GetSwitchValue(engine_.preferences, _iSwitch_iCompletion, 0));
+    return std::max(0,
+                    engine::Settings(engine_.preferences).GetSwitchValue(_iSwitch_iCompletion, 0));
 }
 
 int32_t SignedOutOnline::GetBestScorePast() const {
-    return std::max(0, Qipan::GetSwitchValue(engine_.preferences, _iSwitch_iBestTimePas, 0));
+    return std::max(0,
+                    engine::Settings(engine_.preferences).GetSwitchValue(_iSwitch_iBestTimePas, 0));
 }
 
 std::string SignedOutOnline::GetUserName() const {

@@ -32,7 +32,7 @@ SpawnedServices SpawnServices(engine::Engine& e, const ServicesConfig& config,
                               OnlineSeams& online,
                               std::function<std::string(int32_t)> timeScoreText) {
     SpawnedServices out;
-    out.app = e.Spawn<AppServices>(language, config, board, shell);
+    out.app = e.Spawn<AppServices>(language, config, shell);
     out.app->online = &online;
     out.app->timeScoreText = std::move(timeScoreText);
 

@@ -62,13 +62,15 @@ constexpr int kFillStroke = 4, kRedStroke = 5;
 // call does not know about. One lives as long as the engine.
 class ZhongziTiles : public engine::Behaviour {
   public:
-    explicit ZhongziTiles(MyDeze* game) : game_(game) { keepAcrossScenes = true; }
+    explicit ZhongziTiles(session::EndOfGameDisplay* display) : display_(display) {
+        keepAcrossScenes = true;
+    }
     void Update(float dt) override {
-        if (game_) game_->UpdateZhongziTiles(dt);
+        if (display_) display_->UpdateZhongziTiles(dt);
     }
 
   private:
-    MyDeze* game_;
+    session::EndOfGameDisplay* display_;
 };
 
 // A tile of the display: the board's tile object with the given face, on
@@ -162,32 +164,39 @@ engine::Node* AddLine(engine::Node* parent, const char* name, float height, bool
 
 // ---------------------------------------------------------------- the display
 
-void MyDeze::DisplayZhongziFixed12x12() {
-    Qipan* board = Board();
+namespace session {
+
+void EndOfGameDisplay::DisplayZhongziFixed12x12() {
+    Qipan* board = game_.context().board;
     if (!board) return;
-    bDisplayingZhongzi = true;
+    game_.bDisplayingZhongzi = true;
     for (auto& q : board->arrayQizi) board->RemoveQizi(q.get());
-    SetZhongZiInfoFixed12x12();
+    game_.SetZhongZiInfoFixed12x12();
     if (!boardZhongzi) boardZhongzi = NewGroup(board->boardMain, "boardZhongzi");
     if (!boardFa) boardFa = NewGroup(board->boardMain, "boardFa");
-    if (!E().Find<ZhongziTiles>()) E().Spawn<ZhongziTiles>(this);
+    engine::Engine& e = game_.E();
+    if (!e.Find<ZhongziTiles>()) e.Spawn<ZhongziTiles>(this);
     iCurrBiHuaIndex = 0;
     iCurrCiBiPositionIndex = -1;
     fZhongziStepInterval = static_cast<float>(kEntryStep);
     RemoveArrayZhongzi(0);
     const float dt = fZhongziStepInterval;
-    tZhongziStepDue = E().Time();
+    tZhongziStepDue = e.Time();
     AfterFromDue(dt, [this, dt] { DisplayZhongziCallBackFixed12x12(dt); });
 }
 
-void MyDeze::AfterFromDue(double dt, std::function<void()> fn) {
+// The steps are the game controller's, so that they end with it.
+void EndOfGameDisplay::AfterFromDue(double dt, std::function<void()> fn) {
+    engine::Scheduler& scheduler = game_.E().scheduler;
     tZhongziStepDue += dt;
-    E().scheduler.After(this, std::max(0.0, tZhongziStepDue - E().scheduler.Now()), std::move(fn));
+    scheduler.After(&game_, std::max(0.0, tZhongziStepDue - scheduler.Now()), std::move(fn));
 }
 
-void MyDeze::DisplayZhongziCallBackFixed12x12(float dt) {
-    Qipan* board = Board();
+void EndOfGameDisplay::DisplayZhongziCallBackFixed12x12(float dt) {
+    Qipan* board = game_.context().board;
     if (!board) return;
+    const ZhongziPattern& zhongzi = game_.zhongzi;
+    auto sound = [this](const char* name) { game_.context().sounds().Play(name); };
     int e = iCurrCiBiPositionIndex + 1;
     if (e >= zhongzi.iMeibiCardCount[iCurrBiHuaIndex]) {
         e = 0;
@@ -196,7 +205,7 @@ void MyDeze::DisplayZhongziCallBackFixed12x12(float dt) {
     iCurrCiBiPositionIndex = e;
     const int stroke = iCurrBiHuaIndex;
     if (stroke <= kLastStroke) {
-        Sound("click2.wav");
+        sound("click2.wav");
         const std::string face = Qipan::GetQiziPng(4, 5, 1);
         for (int cell : session::UnpackEntry(zhongzi.iMeibiCardPosition[stroke][e]))
             arrayQiziZhongzi.push_back(MakeDisplayTile(*board, boardZhongzi, cell, face));
@@ -205,7 +214,7 @@ void MyDeze::DisplayZhongziCallBackFixed12x12(float dt) {
     } else if (stroke == kFillStroke) {
         if (arrayQiziFa.empty()) {
             const std::string face = Qipan::GetQiziPng(4, 6, 1);
-            for (int cell = 1; cell <= TNUM; ++cell)
+            for (int cell = 1; cell <= game_.TNUM; ++cell)
                 if (!IsSamePosQiziInArrayQiziZhongzi(cell))
                     arrayQiziFa.push_back(MakeDisplayTile(*board, boardFa, cell, face));
         }
@@ -221,14 +230,14 @@ void MyDeze::DisplayZhongziCallBackFixed12x12(float dt) {
             at.z += 1;
             q->setPosition(at);
         }
-        Sound("click2.wav");
+        sound("click2.wav");
     } else if (stroke == kRedStroke) {
         for (auto& q : arrayQiziZhongzi) {
             q->SetToRed(true);
             // A red 中 on a red tile would vanish; darkened, it reads as a carved seal.
             if (q->qiziFaceSprite) q->qiziFaceSprite->tint = kSealInk;
         }
-        Sound("click2.wav");
+        sound("click2.wav");
     } else {
         RangZidanFeiFixed12x12(arrayQiziFa);
         ShowGameOverCallBack(static_cast<float>(kFlightToGameOver));
@@ -238,56 +247,61 @@ void MyDeze::DisplayZhongziCallBackFixed12x12(float dt) {
     AfterFromDue(dt, [this, dt] { DisplayZhongziCallBackFixed12x12(dt); });
 }
 
-bool MyDeze::IsSamePosQiziInArrayQiziZhongzi(int iPos) const {
+bool EndOfGameDisplay::IsSamePosQiziInArrayQiziZhongzi(int iPos) const {
     return std::any_of(arrayQiziZhongzi.begin(), arrayQiziZhongzi.end(),
                        [iPos](const auto& q) { return q->iPosition == iPos; });
 }
 
-void MyDeze::RemoveArrayZhongzi(float dt) {
+void EndOfGameDisplay::RemoveArrayZhongzi(float dt) {
     auto remove = [this] {
-        Qipan* board = Board();
+        Qipan* board = game_.context().board;
         for (auto& q : arrayQiziZhongzi) {
             if (board) board->RemoveQizi(q.get());
             if (boardZhongzi) boardZhongzi->RemoveChild(q->gameObjectQizi);
         }
         arrayQiziZhongzi.clear();
     };
+    engine::Scheduler& scheduler = game_.E().scheduler;
     if (dt <= 0)
-        E().scheduler.NextFrame(this, remove);
+        scheduler.NextFrame(&game_, remove);
     else
-        E().scheduler.After(this, dt, remove);
+        scheduler.After(&game_, dt, remove);
 }
 
-void MyDeze::RangZidanFeiFixed12x12(std::vector<std::unique_ptr<CCQizi>>& array) {
-    Qipan* board = Board();
+void EndOfGameDisplay::RangZidanFeiFixed12x12(Tiles& array) {
+    Qipan* board = game_.context().board;
     if (!board) return;
-    Sound("rangzidanfei.wav");
-    const int draws = session::FlyOffDrawCount(XNUM, YNUM);
+    game_.context().sounds().Play("rangzidanfei.wav");
+    const int xnum = game_.XNUM, ynum = game_.YNUM;
+    const int draws = FlyOffDrawCount(xnum, ynum);
+    engine::Engine& e = game_.E();
     for (auto& q : array) {
-        const engine::Vec2 t = session::FlyOffTarget(E().random.Range(1, draws), XNUM, YNUM);
+        const engine::Vec2 t = FlyOffTarget(e.random.Range(1, draws), xnum, ynum);
         q->moveToAndHide(board->GetPositionFromXY(t.x, t.y), kFlightSeconds);
     }
-    E().KeepAnimating();
+    e.KeepAnimating();
 }
 
-void MyDeze::UpdateZhongziTiles(float dt) {
+void EndOfGameDisplay::UpdateZhongziTiles(float dt) {
     bool animating = false;
     for (auto& q : arrayQiziFa) animating |= q->Update(dt);
     for (auto& q : arrayQiziZhongzi) animating |= q->Update(dt);
-    if (animating) E().KeepAnimating();
+    if (animating) game_.E().KeepAnimating();
 }
 
-void MyDeze::ShowGameOverCallBack(float dt) {
+void EndOfGameDisplay::ShowGameOverCallBack(float dt) {
     AfterFromDue(dt, [this] {
-        bDisplayingZhongzi = false;
-        ShowGameOver();
+        game_.bDisplayingZhongzi = false;
+        game_.ShowGameOver();
     });
 }
+
+}  // namespace session
 
 // ---------------------------------------------------------------- the game-over screen
 
 void MyDeze::ShowGameOver() {
-    ShowCertification(true);
+    endDisplay_.ShowCertification(true);
     const std::string text = Format(NSLocalizedString("REPORT_SCORE"), GetTimeScore(iPuzzleScore));
     Sound("end.wav");
     if (bDemo) return;
@@ -296,8 +310,10 @@ void MyDeze::ShowGameOver() {
     if (Shell()) Shell()->_ShowMessage(text);
 }
 
-void MyDeze::ShowCertification(bool bShow) {
-    Qipan* board = Board();
+namespace session {
+
+void EndOfGameDisplay::ShowCertification(bool bShow) {
+    Qipan* board = game_.context().board;
     if (!bShow) {
         if (boardScore) boardScore->shown = false;
         return;
@@ -306,6 +322,7 @@ void MyDeze::ShowCertification(bool bShow) {
     const float cw = board->qizi_cx * board->fScaleQizi;
     const float ch = board->qizi_cy * board->fScaleQizi;
     const engine::Vec3 topLeft = board->GetPositionFromXY(1, 1);
+    const int XNUM = game_.XNUM, YNUM = game_.YNUM;
     const engine::Vec3 bottomRight = board->GetPositionFromXY(XNUM, YNUM);
     const engine::Vec2 centre{(topLeft.x + bottomRight.x) * 0.5f,
                               (topLeft.y + bottomRight.y) * 0.5f};
@@ -350,19 +367,20 @@ void MyDeze::ShowCertification(bool bShow) {
     text_iCert5Completion = AddLine(boardScore, "text_iCert5Completion", ch * 0.36f, false, kInk);
     text_iCert7App = AddLine(boardScore, "text_iCert7App", ch * 0.5f, true, kGoldDeep);
 
+    const GameContext& ctx = game_.context();
+    auto localized = [this](const char* key) { return game_.NSLocalizedString(key); };
     text_iCert1Title->text =
-        bDemo ? Format("Certificate ({0})", NSLocalizedString("Demo")) : std::string("Certificate");
-    text_iCert6Time->text = session::LocalDateTimeText(Now()).substr(0, 10);
-    text_iCert2UserName->text = ctx_.online->GetUserName();
-    text_iCert4LastScore->text = GetTimeScore(iPuzzleScore);
+        game_.bDemo ? Format("Certificate ({0})", localized("Demo")) : std::string("Certificate");
+    text_iCert6Time->text = LocalDateTimeText(ctx.engine.WallTime()).substr(0, 10);
+    text_iCert2UserName->text = ctx.online->GetUserName();
+    text_iCert4LastScore->text = MyDeze::GetTimeScore(game_.iPuzzleScore);
     // A best time of 0 stands for none, and is not a time to show.
-    const int32_t best = ctx_.online->GetBestScorePast();
+    const int32_t best = ctx.online->GetBestScorePast();
     text_iCert3BestScore->text =
-        Format("{0}: {1}", NSLocalizedString("Best"), best > 0 ? GetTimeScore(best) : "-");
-    text_iCert5Completion->text =
-        Format("{0}: {1}", NSLocalizedString("Completion"),
-               std::to_string(ctx_.online->GetTotalWinCountToReport()));
-    text_iCert7App->text = NSLocalizedString("Pellumo");
+        Format("{0}: {1}", localized("Best"), best > 0 ? MyDeze::GetTimeScore(best) : "-");
+    text_iCert5Completion->text = Format("{0}: {1}", localized("Completion"),
+                                         std::to_string(ctx.online->GetTotalWinCountToReport()));
+    text_iCert7App->text = localized("Pellumo");
 
     const struct {
         engine::Node* line;
@@ -376,6 +394,8 @@ void MyDeze::ShowCertification(bool bShow) {
     text_iCert7App->SetWorldPosition(board->GetCenterPositionForY(12));
     boardScore->shown = true;
 }
+
+}  // namespace session
 
 // ---------------------------------------------------------------- the dead-end notice
 

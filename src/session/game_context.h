@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/play_games.h"
+#include "online/score_center_listener.h"
 #include "services/online_seams.h"
 #include "services/services_config.h"
 #include "ui/dialog_commands.h"
@@ -60,11 +61,17 @@ struct GameContext {
     // The score-centre client, made with the game scene; `online` answers
     // through it then.
     online::MyScoreCenter* scoreCenter = nullptr;
+    // What the score centre tells the game goes to the game controller of
+    // the moment, through this.
+    std::unique_ptr<online::ScoreCenterListener> scoreListener;
     // The games client behind the score centre's Play Games half: the games
     // service of our server, when there is one.
     std::unique_ptr<engine::PlayGamesClient> playGames;
 
     engine::Preferences* preferences() const { return engine.preferences; }
+    // The settings (switches and names) and the sound effects of this game.
+    engine::Settings settings() const { return engine.settings(); }
+    engine::Sounds sounds() const { return engine.sounds(); }
 };
 
 }  // namespace pellumo

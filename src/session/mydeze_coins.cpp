@@ -21,11 +21,11 @@ int MyDeze::GetCoinNumberNeed(int /*iType*/) const {
 }
 
 bool MyDeze::CanShowRemainingRemovablePairs() const {
-    return iRemaingNotice > 0 && _GameStage == _PlayingGame;
+    return play.left.remainingNotice > 0 && _GameStage == _PlayingGame;
 }
 
 bool MyDeze::CanHintsAll() const {
-    return iGameHints > 0 && _GameStage == _PlayingGame;
+    return play.left.hints > 0 && _GameStage == _PlayingGame;
 }
 
 bool MyDeze::HaveEnoughCoinToShowRemainingRemovablePairs() const {
@@ -89,7 +89,7 @@ void MyDeze::OnClickAskRemainingRemovablePairs() {
         if (Shell())
             Shell()->ShowDialog("How many removable",
                                 Format(NSLocalizedString("%d pairs removable"), n), "OK");
-        --iRemaingNotice;
+        --play.left.remainingNotice;
     } else if (CanShowRemainingRemovablePairs()) {
         ShowNeededCoin(0);
     } else {
@@ -101,8 +101,8 @@ void MyDeze::OnClickAskRemainingRemovablePairs() {
 void MyDeze::onClickOneHint() {
     if (HaveEnoughCoinToHintOne()) {
         bHintFoundPairs = true;
-        --iGameHintOne;
-        bWaitingForUserRemvoingAfterHint = true;
+        --play.left.hintOne;
+        play.waitingAfterHint = true;
     } else if (CanHintOne()) {
         ShowNeededCoin(0);
     } else {
@@ -113,11 +113,11 @@ void MyDeze::onClickOneHint() {
 void MyDeze::onClickAllHints() {
     if (HaveEnoughCoinToHintsAll()) {
         bHintFoundPairs = true;
-        --iGameHints;
+        --play.left.hints;
         // Spending a hint shows it: every other tile of the current kind is
         // circled and tinted until the next removal.
         SelectAllRemainingSameQizi();
-        bWaitingForUserRemvoingAfterHint = true;
+        play.waitingAfterHint = true;
     } else if (CanHintsAll()) {
         ShowNeededCoin(0);
     } else {
@@ -128,7 +128,7 @@ void MyDeze::onClickAllHints() {
 void MyDeze::onClickUndo() {
     if (HaveEnoughCoinToUndo()) {
         Undo();
-        bWaitingForUserRemvoingAfterHint = true;
+        play.waitingAfterHint = true;
         return;
     }
     // A refused undo is still a press of the button: the click that Undo
@@ -160,7 +160,7 @@ void MyDeze::OnClickGameForHintUndo() {
     if (!Shell()) return;
     Shell()->ShowDialog(
         "", "", "Cancel",
-        {structDialogMessage(Format("{0} ({1})", NSLocalizedString("Hint"), iGameHints), "",
+        {structDialogMessage(Format("{0} ({1})", NSLocalizedString("Hint"), play.left.hints), "",
                              CanHintsAll(), iVanta_NotUseCoinByAskAllHint),
          structDialogMessage("Info", "", true, iVanta_Info),
          structDialogMessage(NSLocalizedString("Brio Score Center"), "", true,

@@ -33,7 +33,7 @@ bool MyDeze::SeekMatchableQizi(bool, bool, bool) {
 }
 
 bool MyDeze::CanHintOne() const {
-    return iGameHintOne > 0 && _GameStage == _PlayingGame;
+    return play.left.hintOne > 0 && _GameStage == _PlayingGame;
 }
 
 int MyDeze::GetRemaingQiziCount() const {

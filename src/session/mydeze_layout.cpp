@@ -26,6 +26,12 @@ void MyDeze::OnScreenResized() {
     board->SetQiziScale();
     for (auto& q : board->arrayQizi)
         if (q->iPosition >= 1 && q->iPosition <= TNUM) PlaceOnCell(*board, *q, 0);
+    endDisplay_.FitScreen();
+}
+
+void session::EndOfGameDisplay::FitScreen() {
+    const Qipan* board = game_.context().board;
+    if (!board) return;
     for (auto& q : arrayQiziZhongzi) PlaceOnCell(*board, *q, 0);
     // Fill tiles in flight end where they were going; the rest stand one
     // step behind the character, as the display puts them.

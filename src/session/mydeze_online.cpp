@@ -15,7 +15,7 @@ void MyDeze::ReportToLeaderBoard() {
     online::MyScoreCenter* centre = ctx_.scoreCenter;
     if (!centre) return;
     if (centre->IsScoreSentToGooglePlay()) {
-        if (centre->reportToGooglePlay) centre->reportToGooglePlay(score);
+        if (centre->HasPlayGames()) centre->ReportToLeaderBoardForGooglePlay(score);
         return;
     }
     centre->ReportScore(score);
@@ -32,8 +32,8 @@ void MyDeze::ShowLoginGameCenterMessage(bool bForce) {
 
 void MyDeze::onClickShowLeaderboard() {
     online::MyScoreCenter* centre = ctx_.scoreCenter;
-    if (centre && centre->IsLoggedInToGooglePlay() && centre->showGoogleLeaderboard) {
-        centre->showGoogleLeaderboard(0);
+    if (centre && centre->IsLoggedInToGooglePlay()) {
+        centre->ShowGoogleLeaderboard(0);
         return;
     }
     ctx_.online->StartupGooglePlayServiceDo();

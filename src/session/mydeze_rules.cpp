@@ -181,7 +181,7 @@ void MyDeze::Undo() {
 void MyDeze::ShowUndoMessage() {
     if (!Shell()) return;
     Shell()->ShowInstantMessage(
-        Format("{0}: {1}/{2}", NSLocalizedString("Undo"), TOTALUNDO - iGameUndo, TOTALUNDO));
+        Format("{0}: {1}/{2}", NSLocalizedString("Undo"), TOTALUNDO - play.left.undo, TOTALUNDO));
 }
 
 }  // namespace pellumo

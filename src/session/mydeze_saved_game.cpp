@@ -192,7 +192,7 @@ std::optional<double> MyDeze::SavedGameStart() const {
     auto file = FileIn(ctx_.engine.dataDir);
     std::string record;
     if (!file || file->Read(&record) != SavedGameStatus::Ok) return std::nullopt;
-    const auto parsed = ParseGameRecord(record, iStepQiziStatus.Rows(), nullptr);
+    const auto parsed = ParseGameRecord(record, play.steps.Rows(), nullptr);
     if (!parsed) return std::nullopt;
     return parsed->puzzleStartTime;
 }
@@ -232,7 +232,7 @@ bool MyDeze::LoadGameFromFileName(const std::string&) {
     const SavedGameStatus status = file->Read(&record, &why);
     if (status == SavedGameStatus::Missing) return false;
     if (status == SavedGameStatus::Ok) {
-        const auto parsed = ParseGameRecord(record, iStepQiziStatus.Rows(), &why);
+        const auto parsed = ParseGameRecord(record, play.steps.Rows(), &why);
         const auto* prefs = Prefs();
         if (parsed && prefs &&
             prefs->GetString(kFinishedGameKey, "") ==
@@ -260,13 +260,13 @@ bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
     Qipan* board = Board();
     if (strGame.empty() || !BoardIsWhole(board)) return false;
     std::string why;
-    const std::optional<GameRecord> parsed = ParseGameRecord(strGame, iStepQiziStatus.Rows(), &why);
+    const std::optional<GameRecord> parsed = ParseGameRecord(strGame, play.steps.Rows(), &why);
     if (!parsed) {
         log().Warning("saved game not applied: " + why);
         return false;
     }
     const GameRecord& r = *parsed;
-    _GameStage = r.gameStage;
+    _GameStage = static_cast<GameStage>(r.gameStage);
     _tPuzzleStartTime = r.puzzleStartTime;
     // What the wall clock says the game had lasted is counted; a clock set
     // back since makes it nothing, and the game counts on from here.
@@ -333,6 +333,7 @@ void MyDeze::OnApplicationPause(bool paused) {
 void MyDeze::UsePersistentFiles() {
     highScores = HighScores(
         ctx_.engine.dataDir, [&e = ctx_.engine] { return e.WallTime(); }, ctx_.engine.log);
+    gameHistory = GameHistory(ctx_.engine.dataDir, ctx_.engine.log);
     // Read now, so that a damaged or unreadable file is told when it is
     // found, not at the next win.
     highScores.Load();

@@ -49,7 +49,7 @@ bool MyDeze::NoDialog() const {
 }
 
 void MyDeze::Sound(const char* name) const {
-    pellumo::Sound(ctx_.board, name);
+    ctx_.sounds().Play(name);
 }
 
 void MyDeze::ShowMessage(const std::string& text) const {
@@ -66,14 +66,14 @@ void MyDeze::Start() {
     XNUM = App::XNUM0;
     YNUM = App::YNUM0;
     TNUM = XNUM * YNUM;
-    iStepQiziStatus.Allocate(TNUM, TNUM);
+    play.steps.Allocate(TNUM, TNUM);
     if (!E().assetsDir.empty()) {
         auto choice = ctx_.language.Load(E().assetsDir / "lang",
                                          E().system ? E().system->SystemLanguage() : "en");
         for (const auto& p : choice.problems) log().Warning(p.ToString());
     }
     const std::string model = E().system ? E().system->DeviceModel() : "";
-    biPad = model.find("iPad") != std::string::npos ? 1 : 0;
+    touch_.SetDevice(model.find("iPad") != std::string::npos);
     zhongzi = session::SetZhongZiInfoFixed12x12();
     if (Qipan* board = Board()) {
         board->SetQiziScale();
@@ -139,12 +139,12 @@ void MyDeze::onClickNew_Do(const std::optional<std::string>& strGame) {
     ResetQiziFace();
     board->ResetQiziPosition();
     _GameStage = _ChangingLayout;
-    iGameUndo = TOTALUNDO;
-    iGameHints = TOTALHINT;
-    iGameHintOne = 1;
-    iRemaingNotice = 1;
-    bQozUndoed = false;
-    bWaitingForUserRemvoingAfterHint = false;
+    play.left.undo = TOTALUNDO;
+    play.left.hints = TOTALHINT;
+    play.left.hintOne = 1;
+    play.left.remainingNotice = 1;
+    play.undone = false;
+    play.waitingAfterHint = false;
     Sound("ding_dong.wav");
     board->FanChengAnPaiCallBack();
     iFanQiziIndex = 0;
@@ -157,13 +157,13 @@ void MyDeze::ClearLastGame() {
     E().scheduler.CancelStep(revealStep);
     waveStep = revealStep = 0;
     bGameTotallyCompleted = false;
-    RemoveArrayZhongzi(0);
-    ShowCertification(false);
+    endDisplay_.RemoveArrayZhongzi(0);
+    endDisplay_.ShowCertification(false);
     if (Board()) Board()->ResetAllQiziActive();
     // Nothing of the last game may stay current, recorded or counted.
     qiziKenbo = selectedQizi = nullptr;
     ResetArrayOfMovingQizi();
-    iCurrStepNumber = 0;
+    play.step = 0;
 }
 
 void MyDeze::ResetQiziFace() {
@@ -274,11 +274,12 @@ void MyDeze::RemoveSomeQiziForKenbo() {
 void MyDeze::onClickEnd() {
     Sound("click2.wav");
     if (!MayEnd() || !Shell()) return;
-    Shell()->ShowDialog("Do you want to end the game?", "", "Cancel",
-                        {structDialogMessage("End", "", IsPlayingOrDemo(), iVanta_EndDo),
-                         structDialogMessage("How many removable", "",
-                                             iRemaingNotice > 0 && _GameStage == _PlayingGame,
-                                             iVanta_NotUseCoinByAskRemainingPairs)});
+    Shell()->ShowDialog(
+        "Do you want to end the game?", "", "Cancel",
+        {structDialogMessage("End", "", IsPlayingOrDemo(), iVanta_EndDo),
+         structDialogMessage("How many removable", "",
+                             play.left.remainingNotice > 0 && _GameStage == _PlayingGame,
+                             iVanta_NotUseCoinByAskRemainingPairs)});
 }
 
 void MyDeze::onClickEndDo() {

@@ -46,7 +46,7 @@ bool MyDeze::ShowCurrentTime() {
 }
 
 float MyDeze::GetCompletion() const {
-    return session::Completion(iCurrStepNumber);
+    return session::Completion(play.step);
 }
 
 void MyDeze::FinishGame(bool bPressEndButton) {
@@ -58,6 +58,8 @@ void MyDeze::FinishGame(bool bPressEndButton) {
     _GameStage = _FinishedGame;
     iPuzzleScore = PlayTime();
     strDateFinished = session::LocalDateTimeText(Now());
+    // The history takes the game at the same moment as the high scores.
+    if (!bDemo) AddGameToHistory(!bPressEndButton);
     // A win is kept here, at the tap that wins it, not when its display ends:
     // a kill, a quit or the background during the display would lose it.
     if (!bDemo && !bPressEndButton)
@@ -76,10 +78,10 @@ void MyDeze::FinishGame_Pattern2_majiang(bool bPressEndButton) {
         Sound("Qoz_End_Have_Pair.wav");
         return;
     }
-    if (_GameStage != _PlayingBack) ReportToLeaderBoard();
+    ReportToLeaderBoard();
     // The game-over screen, with its score message and the high-score
     // record, follows the display (session/end_of_game.cpp).
-    DisplayZhongziFixed12x12();
+    endDisplay_.DisplayZhongziFixed12x12();
 }
 
 void MyDeze::ShowOhMyGod(float) {
@@ -100,7 +102,7 @@ void MyDeze::NoticeEnd() {
     E().scheduler.CancelStep(noticeStep);
     auto check = [this] {
         noticeStep = 0;
-        if (qiziMoving) {
+        if (touch_.IsMoving()) {
             if (_GameStage == _PlayingGame && !bEndNoticeAnnounced) NoticeEnd();
             return;
         }

@@ -101,7 +101,8 @@ void MyDeze::BuildToolbar() {
     // not only once the slider is moved again.
     if (E().audio)
         E().audio->SetSourceVolume(
-            static_cast<float>(Qipan::GetSwitchValue(Prefs(), _iSwitchSoundVolumn, 50)) / 100.f);
+            static_cast<float>(engine::Settings(Prefs()).GetSwitchValue(_iSwitchSoundVolumn, 50)) /
+            100.f);
     if (!panelToolbar) return;
     using I = ToolbarIcon;
     // The loop's last refresh colours them; a press is weighed against the
@@ -221,10 +222,12 @@ void MyDeze::onClickGame() {
 
 void MyDeze::OnClickShowInfo() {
     if (!Shell()) return;
-    Shell()->ShowDialog("", "", "Cancel",
-                        {structDialogMessage("Info", "", true, iVanta_Info),
-                         structDialogMessage(NSLocalizedString("Brio Score Center"), "", true,
-                                             iVanta_Score_Brio_Center)});
+    Shell()->ShowDialog(
+        "", "", "Cancel",
+        {structDialogMessage("Info", "", true, iVanta_Info),
+         structDialogMessage(NSLocalizedString("Brio Score Center"), "", true,
+                             iVanta_Score_Brio_Center),
+         structDialogMessage(NSLocalizedString("Statistics"), "", true, iVanta_Statistics)});
 }
 
 std::string MyDeze::GetInfoString() const {
@@ -251,8 +254,8 @@ void MyDeze::onClickStore() {
 }
 
 void MyDeze::onSound() {
-    Qipan::SetSwitchValue(Prefs(), _iSwitchSound,
-                          1 - Qipan::GetSwitchValue(Prefs(), _iSwitchSound, 1));
+    engine::Settings(Prefs()).SetSwitchValue(
+        _iSwitchSound, 1 - engine::Settings(Prefs()).GetSwitchValue(_iSwitchSound, 1));
     Sound("switch3.wav");
     SetSoundButtonColor();
     HideOptionButton();
@@ -261,7 +264,7 @@ void MyDeze::onSound() {
 void MyDeze::SetSoundButtonColor() {
     if (!panelToolbar) return;
     if (ToolbarButton* b = panelToolbar->Find("Sound")) b->pressedTint = {0, 0, 1, 1};
-    panelToolbar->toggleSound = Qipan::GetSwitchValue(Prefs(), _iSwitchSound, 1) == 1;
+    panelToolbar->toggleSound = engine::Settings(Prefs()).GetSwitchValue(_iSwitchSound, 1) == 1;
 }
 
 void MyDeze::onClickTime() {
@@ -313,7 +316,7 @@ void MyDeze::onClickShare() {
 
 void MyDeze::onClickScore(int iForGooglePlay) {
     Sound("click2.wav");
-    Qipan::SetSwitchValue(Prefs(), _iSwitch_Google_Play_Score, iForGooglePlay);
+    engine::Settings(Prefs()).SetSwitchValue(_iSwitch_Google_Play_Score, iForGooglePlay);
     // Until the score scene is part of the build the engine only logs that
     // it has no such scene.
     E().LoadScene("ScoreScene");
@@ -372,6 +375,7 @@ void MyDeze::RegisterDialogCommands() {
     on(iVanta_Share, [this] { onClickShare(); });
     // The game controller's.
     on(iVanta_Info, [this] { OnClickInfo(); });
+    on(iVanta_Statistics, [this] { onClickStatistics(); });
     on(iVanta_Time, [this] { ShowPanelString(); });
     on(iVanta_Demo, [this] { CheckToDemo(); });
     on(iVanta_Option, [this] { onClickOption(); });

@@ -7,26 +7,24 @@
 #include "ui/main_camera_controller.h"
 
 namespace pellumo {
-namespace {}  // namespace
 
 void MyDeze::Update(float) {
     if (!bSceneActive || !NoDialog()) return;
     const auto& in = E().input;
     // Reaching an interface element ends a press there, as a release would.
     if (in.overInterface) {
-        if (!bMouseDown) return;
+        if (!touch_.IsDown()) return;
     } else {
         // A press and its release can arrive in one frame (a quick click, a
         // fast tap): that is a tap, not nothing.
         if (in.pressed) ccTouchBegan();
         if (!in.released) {
-            if (bMouseDown && !in.pressed) ccTouchMoved();
+            if (touch_.IsDown() && !in.pressed) ccTouchMoved();
             return;
         }
     }
     ProcessTouchEnd();
-    bMouseDown = false;
-    bMoved = false;
+    touch_.Lift();
 }
 
 engine::Vec2 MyDeze::MyInputPosition() const {
@@ -44,45 +42,37 @@ CCQizi* MyDeze::GetTouchedVisibleQizi() const {
 void MyDeze::ccTouchBegan() {
     if (bDemoStarted || bDisplayingZhongzi) return;
     if (bTobrinGameSaved) {
-        if (Board()) Board()->PlaySound("bloop5.wav");
+        Sound("bloop5.wav");
         return;
     }
-    bMouseDown = true;
-    bMoved = false;
-    initialTouchPosition = toWorld(MyInputPosition());
-    qiziMovingFirstTouched = GetTouchedVisibleQizi();
+    touch_.Press(toWorld(MyInputPosition()), GetTouchedVisibleQizi());
 }
 
 void MyDeze::ccTouchMoved() {
-    if (!bMouseDown) return;
-    engine::Vec3 p = toWorld(MyInputPosition());
-    const float dx = p.x - initialTouchPosition.x, dy = p.y - initialTouchPosition.y;
-    const int direction = rules::DragDirection(dx, dy);
-    if (!rules::PassesDragThreshold(dx, dy, fTouchDistance, biPad)) return;
-    if (qiziMovingFirstTouched && !bMoved) {
-        SetMovableDistanceForDirection(qiziMovingFirstTouched, direction);
-        if (iMovableDistance[direction] > 0)
-            SetArrayOfMovingQizi(qiziMovingFirstTouched, direction);
+    if (!touch_.IsDown()) return;
+    const engine::Vec2 offset = touch_.OffsetTo(toWorld(MyInputPosition()));
+    const int direction = rules::DragDirection(offset.x, offset.y);
+    if (!touch_.IsDrag(offset)) return;
+    CCQizi* first = touch_.FirstTouched();
+    if (first && !touch_.HasDragged()) {
+        SetMovableDistanceForDirection(first, direction);
+        if (iMovableDistance[direction] > 0) SetArrayOfMovingQizi(first, direction);
     }
-    if (qiziMovingFirstTouched) bMoved = true;
+    if (first) touch_.MarkDragged();
 }
 
 void MyDeze::SetArrayOfMovingQizi(CCQizi* qizi, int iDirection) {
     if (!qizi || !Board()) return;
-    if (!arrayQiziMoving.empty() && arrayQiziMoving.front() == qizi &&
-        iCurrMovingDirection == iDirection)
-        return;
+    if (touch_.Holds(qizi, iDirection)) return;
     ResetArrayOfMovingQizi();
-    iCurrMovingDirection = iDirection;
-    qiziMoving = qizi;
-    arrayQiziMoving = {qizi};
+    touch_.StartRun(qizi, iDirection);
     SelectQiziByIndex(qizi->iArrayIndex, true, false);
     const rules::BoardView view = MakeBoardView();
     int x = (qizi->iPosition - 1) % XNUM + 1, y = (qizi->iPosition - 1) / XNUM + 1;
     const int dx = iDirection == _iMovingToLeft ? -1 : iDirection == _iMovingToRight ? 1 : 0;
     const int dy = iDirection == _iMovingToUp ? -1 : iDirection == _iMovingToDown ? 1 : 0;
     for (x += dx, y += dy; view.Occupied(x, y); x += dx, y += dy)
-        arrayQiziMoving.push_back(Board()->QiziAt(view.TileAt(x, y)));
+        touch_.ExtendRun(Board()->QiziAt(view.TileAt(x, y)));
 }
 
 void MyDeze::ProcessTouchEnd() {
@@ -91,28 +81,27 @@ void MyDeze::ProcessTouchEnd() {
         DoMoveOnAMessage(&moveOneTouched);
         return;
     }
-    if (Board()) Board()->PlaySound("bloop5.wav");
+    Sound("bloop5.wav");
 }
 
 bool MyDeze::FinishMovingQiziArray() {
-    if (!bMoved) {
-        qiziMoving = nullptr;
-        iCurrMovingDirection = _iMovingStopped;
-        qiziMovingFirstTouched = nullptr;
+    if (!touch_.HasDragged()) {
+        touch_.ForgetPress();
         return false;
     }
-    if (iCurrMovingDirection != _iMovingStopped && qiziMoving && !GetMatchedMovingQizi())
+    if (touch_.Direction() != _iMovingStopped && touch_.IsMoving() && !GetMatchedMovingQizi())
         MoveBackMovingQizi();
-    bMoved = false;
+    touch_.TakeDrag();
     return true;
 }
 
 CCQizi* MyDeze::GetMatchedMovingQizi() const {
     const Qipan* board = Board();
-    if (!board || arrayQiziMoving.empty() || !arrayQiziMoving.front()) return nullptr;
-    const CCQizi* p = arrayQiziMoving.front();
-    const bool horizontal =
-        iCurrMovingDirection == _iMovingToLeft || iCurrMovingDirection == _iMovingToRight;
+    const std::vector<CCQizi*>& run = touch_.Run();
+    if (!board || run.empty() || !run.front()) return nullptr;
+    const CCQizi* p = run.front();
+    const int direction = touch_.Direction();
+    const bool horizontal = direction == _iMovingToLeft || direction == _iMovingToRight;
     const int probes[2] = {horizontal ? _iMovingToUp : _iMovingToLeft,
                            horizontal ? _iMovingToDown : _iMovingToRight};
     const engine::Vec3 centre = board->GetPositionFromiPos(p->iPosition);
@@ -136,7 +125,7 @@ CCQizi* MyDeze::GetMatchedMovingQizi() const {
 }
 
 void MyDeze::MoveBackMovingQizi() {
-    if (Board()) Board()->PlaySound("bloop5.wav");
+    Sound("bloop5.wav");
     ResetArrayOfMovingQizi();
 }
 
@@ -145,16 +134,14 @@ void MyDeze::FixMovingQizi() {
 }
 
 void MyDeze::ResetArrayOfMovingQizi() {
-    for (CCQizi* q : arrayQiziMoving) {
+    for (CCQizi* q : touch_.Run()) {
         if (!q || !Board() || q->iPosition < 1) continue;
         engine::Vec3 at = Board()->GetPositionFromiPos(q->iPosition);
         at.z = q->GetPosition().z;
         q->setPosition(at);
         q->iCXMove = q->iCYMove = 0;
     }
-    arrayQiziMoving.clear();
-    iCurrMovingDirection = _iMovingStopped;
-    qiziMoving = nullptr;
+    touch_.ClearRun();
 }
 
 }  // namespace pellumo

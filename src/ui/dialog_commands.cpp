@@ -43,6 +43,7 @@ constexpr std::array<DialogCommand, kLastDialogCommand + 1> kCommands{{
     {33, "iVanta_NotUseCoinByUndo", O::Controller},
     {34, "iVanta_NotUseCoinByAskAllHint", O::Controller},
     {35, "iVanta_ViewRewardAds", O::Controller},
+    {36, "iVanta_Statistics", O::Controller},
 }};
 
 }  // namespace

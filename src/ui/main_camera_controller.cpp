@@ -25,7 +25,7 @@ MainCameraController::~MainCameraController() {
 }
 
 void MainCameraController::Click() {
-    if (board_) board_->PlaySound("click2.wav");
+    E().sounds().Play("click2.wav");
 }
 
 void MainCameraController::Start() {

@@ -58,6 +58,7 @@ enum VantaDialogMessageType {
     iVanta_NotUseCoinByUndo = 33,
     iVanta_NotUseCoinByAskAllHint = 34,
     iVanta_ViewRewardAds = 35,
+    iVanta_Statistics = 36,
 };
 
 // One command button of a dialog.

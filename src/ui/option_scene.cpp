@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/qipan.h"
 #include "engine/engine.h"
+#include "engine/settings.h"
 #include "ui/localization.h"
 #include "ui/scene_frame.h"
 #include "ui/style.h"
@@ -54,12 +54,12 @@ void OptionSceneController::Start() {
     toggleSubmitScoreToGooglePlayShown = false;
     toggleCoinConfirmationShown = false;
     sliderSound =
-        static_cast<float>(Qipan::GetSwitchValue(E().preferences, _iSwitchSoundVolumn, 50)) / 100.f;
+        static_cast<float>(E().settings().GetSwitchValue(_iSwitchSoundVolumn, 50)) / 100.f;
     toggleSubmitScoreToBrioScoreCenter =
-        Qipan::GetSwitchValue(E().preferences, _iSwitch_SubmitToBrioCener, 1) == 1;
+        E().settings().GetSwitchValue(_iSwitch_SubmitToBrioCener, 1) == 1;
     RefreshUserName();
     toggleSubmitScoreToGooglePlay =
-        Qipan::GetSwitchValue(E().preferences, _iSwitch_SubmitToGooglePlay, 0) == 1;
+        E().settings().GetSwitchValue(_iSwitch_SubmitToGooglePlay, 0) == 1;
     const std::string store = hooks_.storeName ? hooks_.storeName() : std::string();
     if (store != "Google Play") toggleSubmitScoreToBrioScoreCenterShown = false;
 }
@@ -72,28 +72,28 @@ void OptionSceneController::OnSoundValueChanged(float value) {
     value = std::clamp(value, 0.f, 1.f);
     sliderSound = value;
     if (E().audio) E().audio->SetSourceVolume(value);
-    Qipan::SetSwitchValue(E().preferences, _iSwitchSound, value > 0 ? 1 : 0);
-    Qipan::SetSwitchValue(E().preferences, _iSwitchSoundVolumn, static_cast<int>(value * 100));
+    E().settings().SetSwitchValue(_iSwitchSound, value > 0 ? 1 : 0);
+    E().settings().SetSwitchValue(_iSwitchSoundVolumn, static_cast<int>(value * 100));
     if (hooks_.soundSwitchChanged) hooks_.soundSwitchChanged();
 }
 
 void OptionSceneController::onToggleCoinConfirmation(bool isOn) {
     toggleCoinConfirmation = isOn;
-    Qipan::SetSwitchValue(E().preferences, _iSwitchCoinConfirmation, isOn ? 1 : 0);
+    E().settings().SetSwitchValue(_iSwitchCoinConfirmation, isOn ? 1 : 0);
 }
 
 void OptionSceneController::onToggleToGooglePlay(bool isOn) {
     toggleSubmitScoreToGooglePlay = isOn;
-    Qipan::SetSwitchValue(E().preferences, _iSwitch_SubmitToGooglePlay, isOn ? 1 : 0);
-    Qipan::SetSwitchValue(E().preferences, _iSwitch_SubmitToBrioCener, isOn ? 0 : 1);
+    E().settings().SetSwitchValue(_iSwitch_SubmitToGooglePlay, isOn ? 1 : 0);
+    E().settings().SetSwitchValue(_iSwitch_SubmitToBrioCener, isOn ? 0 : 1);
     toggleSubmitScoreToBrioScoreCenter = !isOn;
     RefreshUserName();
 }
 
 void OptionSceneController::onToggleToBrioScoreCener(bool isOn) {
     toggleSubmitScoreToBrioScoreCenter = isOn;
-    Qipan::SetSwitchValue(E().preferences, _iSwitch_SubmitToBrioCener, isOn ? 1 : 0);
-    Qipan::SetSwitchValue(E().preferences, _iSwitch_SubmitToGooglePlay, isOn ? 0 : 1);
+    E().settings().SetSwitchValue(_iSwitch_SubmitToBrioCener, isOn ? 1 : 0);
+    E().settings().SetSwitchValue(_iSwitch_SubmitToGooglePlay, isOn ? 0 : 1);
     toggleSubmitScoreToGooglePlay = !isOn;
     RefreshUserName();
 }

@@ -81,8 +81,8 @@ void BeginSceneFrame(const char* id, const std::string& title, float keepBelow) 
     ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + band));
 }
 
-bool SceneBackButton(const std::string& label) {
-    ImGui::Spacing();
+bool SceneBackButton(const std::string& label, bool spaced) {
+    if (spaced) ImGui::Spacing();
     // The way out stands out in red, as on every interface scene.
     ImGui::PushStyleColor(ImGuiCol_Button, palette::kIvoryDeep);
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, Lighter(palette::kIvoryDeep, 0.3f));

@@ -13,8 +13,9 @@ namespace pellumo::ui {
 void BeginSceneFrame(const char* id, const std::string& title, float keepBelow = 0);
 // The margin the card keeps from the screen's edges and from `keepBelow`.
 float SceneMargin();
-// The Back button across the card; true when it was pressed.
-bool SceneBackButton(const std::string& label);
+// The Back button across the card (or what is left of its row, after a
+// button beside it: `spaced` false); true when it was pressed.
+bool SceneBackButton(const std::string& label, bool spaced = true);
 void EndSceneFrame();
 // A gold rule across the whole card (ImGui's separator stops at the
 // widest item of an auto-sized window).

@@ -137,7 +137,7 @@ TEST_F(AccountWorld, OnlyAnActivatedLogInSignsInToTheScoreCentre) {
     Settle();
     EXPECT_EQ(m->enabled(), UiAccountManager::Canvas::kActive);
     EXPECT_EQ(logins_, 0);
-    EXPECT_EQ(Qipan::GetSwitchValue(&Prefs(), _iSwitch_Acount_Activated, -1), 0);
+    EXPECT_EQ(pellumo::engine::Settings(&Prefs()).GetSwitchValue(_iSwitch_Acount_Activated, -1), 0);
     EXPECT_EQ(world_->Shell().TakeRequestedMessages(),
               std::vector<std::string>{"Welcome back bo_player"});
     // The password never reaches the preferences' file.
@@ -145,7 +145,7 @@ TEST_F(AccountWorld, OnlyAnActivatedLogInSignsInToTheScoreCentre) {
     ASSERT_TRUE(m->Press("activate"));
     Settle();
     EXPECT_FALSE(Open("LoginScene"));
-    EXPECT_EQ(Qipan::GetSwitchValue(&Prefs(), _iSwitch_Acount_Activated, -1), 1);
+    EXPECT_EQ(pellumo::engine::Settings(&Prefs()).GetSwitchValue(_iSwitch_Acount_Activated, -1), 1);
 
     // Status 1: the record and the session are kept, the score centre told once.
     m = Open();

@@ -103,28 +103,11 @@ TEST_F(QipanTest, BaseImageAndFaceColourCycleAndPersist) {
     }
     EXPECT_EQ(bases, (std::vector<int>{2, 0, 1}));
     EXPECT_EQ(board->arrayQizi[0]->qiziBaseSprite->sprite, 45);
-    Qipan::SetSwitchValue(world.engine.preferences, pellumo::_iSwitchTextColorIndex, 7);
+    pellumo::engine::Settings(world.engine.preferences)
+        .SetSwitchValue(pellumo::_iSwitchTextColorIndex, 7);
     board->OnClickChangeTextColor();
     EXPECT_EQ(board->GetCurrentTextColorIndex(), 0);
     EXPECT_EQ(world.preferences.GetInt("key1073", -1), 0);
-}
-
-TEST_F(QipanTest, SoundSwitchDefaultsOnAndSilencesEverything) {
-    EXPECT_EQ(Qipan::GetSwitchValue(world.engine.preferences, pellumo::_iSwitchSound, 1), 1);
-    EXPECT_FALSE(world.preferences.HasKey("key999"));
-    board->PlaySound("winpoint.wav");
-    board->PlaySound("no-such.wav");
-    EXPECT_EQ(world.audio.TakePlayed(), (std::vector<std::string>{"winpoint.wav", "click2.wav"}));
-    Qipan::SetSwitchValue(world.engine.preferences, pellumo::_iSwitchSound, 0);
-    board->PlaySound("switch3.wav");
-    EXPECT_TRUE(world.audio.TakePlayed().empty());
-    // Callers pass their own default: 1070 reads differently for two readers.
-    EXPECT_EQ(
-        Qipan::GetSwitchValue(world.engine.preferences, pellumo::_iSwitch_SubmitToGooglePlay, 0),
-        0);
-    EXPECT_EQ(
-        Qipan::GetSwitchValue(world.engine.preferences, pellumo::_iSwitch_SubmitToGooglePlay, 1),
-        1);
 }
 
 TEST_F(QipanTest, CircleMarkerIsSizedFromTheTileAndGoneAfterASecond) {

@@ -78,7 +78,7 @@ TEST_F(DemoTest, RefusedWhileARealGameIsInPlay) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"Please finish the current game first."});
     EXPECT_FALSE(g().bDemo || g().bDemoStarted);
     EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
-    EXPECT_EQ(g().iCurrStepNumber, 1);
+    EXPECT_EQ(g().play.step, 1);
     EXPECT_EQ(w.LiveCount(), 105);
 }
 
@@ -95,10 +95,10 @@ TEST_F(DemoTest, OtherCopiesGoFirstInListOrderThenTheCurrentTileEveryTwoSeconds)
     std::vector<CCQizi*> removed;
     std::vector<double> when;
     while (removed.size() < expected.size() && Now() < begin + 20) {
-        const int before = g().iCurrStepNumber;
+        const int before = g().play.step;
         w.Frame();
-        if (g().iCurrStepNumber == before) continue;
-        ASSERT_EQ(g().iCurrStepNumber, before + 1);
+        if (g().play.step == before) continue;
+        ASSERT_EQ(g().play.step, before + 1);
         for (CCQizi* q : expected)
             if (!q->bActive && std::find(removed.begin(), removed.end(), q) == removed.end())
                 removed.push_back(q);
@@ -122,7 +122,7 @@ TEST_F(DemoTest, StoppingCancelsTheRemovalAlreadyScheduled) {
     EXPECT_TRUE(g().bDemo);
     EXPECT_EQ(Messages(), std::vector<std::string>{"_AUTO_CANCEL"});
     w.Advance(5);
-    EXPECT_EQ(g().iCurrStepNumber, 0);
+    EXPECT_EQ(g().play.step, 0);
     EXPECT_EQ(w.LiveCount(), 106);
     EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
 }
@@ -134,30 +134,30 @@ TEST_F(DemoTest, StoppedDuringTheRevealItNeverBeginsPlay) {
     w.Advance(5);
     EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
     EXPECT_EQ(w.LiveCount(), 144);
-    EXPECT_EQ(g().iCurrStepNumber, 0);
+    EXPECT_EQ(g().play.step, 0);
 }
 
 TEST_F(DemoTest, StoppedDemosStepsStayDeadUnderTheNextDemo) {
     const double first = StartDemoAndReveal();
     AdvanceTo(first + 0.1);
     g().CheckToDemo();  // stop: a removal is due in 0.5 s, the next step in 1.9 s
-    const int steps = g().iCurrStepNumber;
+    const int steps = g().play.step;
     const double second = StartDemoAndReveal();
-    EXPECT_EQ(g().iCurrStepNumber, steps);
+    EXPECT_EQ(g().play.step, steps);
     // Only the new demo's own chain: removals at 0.6, 2.6 and 4.6 s.
     AdvanceTo(second + 4.7);
-    EXPECT_EQ(g().iCurrStepNumber, steps + 3);
+    EXPECT_EQ(g().play.step, steps + 3);
 }
 
 TEST_F(DemoTest, EndConfirmedDuringADemoStopsIt) {
     const double begin = StartDemoAndReveal();
     AdvanceTo(begin + 3);
     g().onClickEndDo();
-    const int steps = g().iCurrStepNumber;
+    const int steps = g().play.step;
     EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
     EXPECT_FALSE(g().bDemoStarted);
     w.Advance(5);
-    EXPECT_EQ(g().iCurrStepNumber, steps);
+    EXPECT_EQ(g().play.step, steps);
 }
 
 TEST(DemoName, FollowsWhetherADemoRunsInTheGamesLanguage) {
@@ -194,7 +194,7 @@ TEST(DemoToTheEnd, FinishesAfter210SecondsWithACoinAndNoRecord) {
         advanceTo(begin + 210.7);
         EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
         EXPECT_EQ(w.LiveCount(), 0);
-        EXPECT_EQ(g.iCurrStepNumber, 106);
+        EXPECT_EQ(g.play.step, 106);
         EXPECT_EQ(g.iCoinsTotal, coins + 1);
         EXPECT_FALSE(g.bDemoStarted);
         w.Advance(3);

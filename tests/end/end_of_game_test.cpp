@@ -72,24 +72,24 @@ class EndOfGameTest : public ::testing::Test {
     }
     int RedCharacterTiles() const {
         int n = 0;
-        for (const auto& q : g().arrayQiziZhongzi)
+        for (const auto& q : g().endDisplay().CharacterTiles())
             if (q->qiziBaseSprite->tint == pellumo::board::kRedTint) ++n;
         return n;
     }
     int ShownFillTiles() const {
         int n = 0;
-        for (const auto& q : g().arrayQiziFa) n += q->IsShown() ? 1 : 0;
+        for (const auto& q : g().endDisplay().FillTiles()) n += q->IsShown() ? 1 : 0;
         return n;
     }
     int MovingFillTiles() const {
         int n = 0;
-        for (const auto& q : g().arrayQiziFa) n += q->fMoveTime > 0 ? 1 : 0;
+        for (const auto& q : g().endDisplay().FillTiles()) n += q->fMoveTime > 0 ? 1 : 0;
         return n;
     }
-    bool CertificateShown() const { return g().boardScore && g().boardScore->shown; }
+    bool CertificateShown() const { return g().endDisplay().CertificateShown(); }
     std::string Phase() const {
         return pellumo::session::DisplayPhase(g().bDisplayingZhongzi, CertificateShown(),
-                                              g().iCurrBiHuaIndex);
+                                              g().endDisplay().Stroke());
     }
     std::vector<std::string> DialogMessages() const {
         std::vector<std::string> out;
@@ -154,7 +154,7 @@ TEST_F(EndOfGameTest, DisplayFollowsItsTimelineFromTheFinish) {
         SCOPED_TRACE(m.at);
         AdvanceTo(t0 + m.at);
         EXPECT_EQ(Phase(), m.phase);
-        EXPECT_EQ(static_cast<int>(g().arrayQiziZhongzi.size()), m.characterTiles);
+        EXPECT_EQ(static_cast<int>(g().endDisplay().CharacterTiles().size()), m.characterTiles);
         EXPECT_EQ(ShownFillTiles(), m.fillShown);
         EXPECT_EQ(RedCharacterTiles(), m.red);
         EXPECT_EQ(MovingFillTiles(), m.moving);
@@ -211,12 +211,12 @@ TEST_F(EndOfGameTest, EachEntryPutsItsCellsDownTogether) {
     size_t seen = 0;
     while (w->engine.Time() < t0 + 6) {
         w->Frame();
-        if (g().arrayQiziZhongzi.size() == seen) continue;
+        if (g().endDisplay().CharacterTiles().size() == seen) continue;
         std::vector<int> cells;
-        for (size_t k = seen; k < g().arrayQiziZhongzi.size(); ++k)
-            cells.push_back(g().arrayQiziZhongzi[k]->iPosition);
+        for (size_t k = seen; k < g().endDisplay().CharacterTiles().size(); ++k)
+            cells.push_back(g().endDisplay().CharacterTiles()[k]->iPosition);
         steps.push_back(cells);
-        seen = g().arrayQiziZhongzi.size();
+        seen = g().endDisplay().CharacterTiles().size();
     }
     const auto pattern = pellumo::session::SetZhongZiInfoFixed12x12();
     std::vector<std::vector<int>> expected;
@@ -229,7 +229,7 @@ TEST_F(EndOfGameTest, EachEntryPutsItsCellsDownTogether) {
     EXPECT_EQ(steps[3 + 9], (std::vector<int>{59, 58}));
     EXPECT_EQ(steps[3 + 11 + 6], (std::vector<int>{20, 19, 18}));
     std::set<int> cells;
-    for (const auto& q : g().arrayQiziZhongzi) {
+    for (const auto& q : g().endDisplay().CharacterTiles()) {
         cells.insert(q->iPosition);
         EXPECT_EQ(q->GetPosition().x, w->Board().GetPositionFromiPos(q->iPosition).x);
         EXPECT_EQ(q->GetPosition().y, w->Board().GetPositionFromiPos(q->iPosition).y);
@@ -251,16 +251,16 @@ TEST_F(EndOfGameTest, FillTilesAreMadeOnceAndFlyOffTheBoardInEveryGame) {
             g().onClickNew();
             w->Frame();
             // New takes the red character and the certificate away.
-            EXPECT_TRUE(g().arrayQiziZhongzi.empty());
-            EXPECT_TRUE(g().boardZhongzi->Children().empty());
+            EXPECT_TRUE(g().endDisplay().CharacterTiles().empty());
+            EXPECT_TRUE(g().endDisplay().CharacterGroup()->Children().empty());
             EXPECT_FALSE(CertificateShown());
         }
         const double t0 = WinGame();
         AdvanceTo(t0 + 6.7);
-        ASSERT_EQ(g().arrayQiziFa.size(), 106u);
-        EXPECT_EQ(g().boardFa->Children().size(), 106u);
+        ASSERT_EQ(g().endDisplay().FillTiles().size(), 106u);
+        EXPECT_EQ(g().endDisplay().FillGroup()->Children().size(), 106u);
         std::set<int> cells;
-        for (const auto& q : g().arrayQiziFa) {
+        for (const auto& q : g().endDisplay().FillTiles()) {
             EXPECT_TRUE(q->IsShown());
             EXPECT_EQ(patternCells.count(q->iPosition), 0u) << q->iPosition;
             const Vec3 at = w->Board().GetPositionFromiPos(q->iPosition);
@@ -278,7 +278,7 @@ TEST_F(EndOfGameTest, FillTilesAreMadeOnceAndFlyOffTheBoardInEveryGame) {
 
         AdvanceTo(t0 + 10.7);
         std::set<char> sides;
-        for (const auto& q : g().arrayQiziFa) {
+        for (const auto& q : g().endDisplay().FillTiles()) {
             EXPECT_FALSE(q->IsShown());
             const auto [x, y] = BoardXY(q->GetPosition());
             const bool above = std::fabs(y + 5) < 1e-3f, below = std::fabs(y - 20) < 1e-3f;
@@ -290,7 +290,7 @@ TEST_F(EndOfGameTest, FillTilesAreMadeOnceAndFlyOffTheBoardInEveryGame) {
             if (right) sides.insert('r');
         }
         EXPECT_EQ(sides.size(), 4u);
-        EXPECT_EQ(g().arrayQiziFa.size(), 106u);
+        EXPECT_EQ(g().endDisplay().FillTiles().size(), 106u);
     }
 }
 
@@ -316,9 +316,11 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
         if (!c.username.empty()) w->preferences.SetString(pellumo::kPrefUserName, c.username);
         if (!c.guest.empty()) w->preferences.SetString(pellumo::kPrefGuestUserName, c.guest);
         if (c.best)
-            pellumo::Qipan::SetSwitchValue(&w->preferences, pellumo::_iSwitch_iBestTimePas, c.best);
+            pellumo::engine::Settings(&w->preferences)
+                .SetSwitchValue(pellumo::_iSwitch_iBestTimePas, c.best);
         if (c.wins)
-            pellumo::Qipan::SetSwitchValue(&w->preferences, pellumo::_iSwitch_iCompletion, c.wins);
+            pellumo::engine::Settings(&w->preferences)
+                .SetSwitchValue(pellumo::_iSwitch_iCompletion, c.wins);
         w->context.scoreCenter->LoadOfflineBestScores();
         const double t0 = WinGame();
         AdvanceTo(t0 + 10.7);
@@ -330,13 +332,13 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
             std::string text;
             int x, y;
         } lines[] = {
-            {g().text_iCert1Title, "Certificate", 3, 1},
-            {g().text_iCert6Time, date, 10, 3},
-            {g().text_iCert2UserName, c.userLine, 3, 9},
-            {g().text_iCert4LastScore, MyDeze::GetTimeScore(g().iPuzzleScore), 3, 10},
-            {g().text_iCert3BestScore,
+            {g().endDisplay().Lines().title, "Certificate", 3, 1},
+            {g().endDisplay().Lines().time, date, 10, 3},
+            {g().endDisplay().Lines().userName, c.userLine, 3, 9},
+            {g().endDisplay().Lines().lastScore, MyDeze::GetTimeScore(g().iPuzzleScore), 3, 10},
+            {g().endDisplay().Lines().bestScore,
              c.bestLine ? c.bestLine : "Best: " + MyDeze::GetTimeScore(g().iPuzzleScore), 10, 9},
-            {g().text_iCert5Completion, c.winsLine, 10, 10},
+            {g().endDisplay().Lines().completion, c.winsLine, 10, 10},
         };
         for (const auto& l : lines) {
             SCOPED_TRACE(l.text);
@@ -346,9 +348,9 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
             EXPECT_FLOAT_EQ(l.line->WorldPosition().x, cell.x);
             EXPECT_FLOAT_EQ(l.line->WorldPosition().y, cell.y);
         }
-        EXPECT_EQ(g().text_iCert7App->text, "Pellumo");
-        EXPECT_FLOAT_EQ(g().text_iCert7App->WorldPosition().x, 0.f);
-        EXPECT_FLOAT_EQ(g().text_iCert7App->WorldPosition().y,
+        EXPECT_EQ(g().endDisplay().Lines().app->text, "Pellumo");
+        EXPECT_FLOAT_EQ(g().endDisplay().Lines().app->WorldPosition().x, 0.f);
+        EXPECT_FLOAT_EQ(g().endDisplay().Lines().app->WorldPosition().y,
                         w->Board().GetCenterPositionForY(12).y);
     }
 }
@@ -392,9 +394,9 @@ TEST_F(EndOfGameTest, TheCertificateAsksTheOnlineClients) {
     const double t0 = WinGame();
     AdvanceTo(t0 + 10.7);
     ASSERT_TRUE(CertificateShown());
-    EXPECT_EQ(g().text_iCert2UserName->text, "Mei");
-    EXPECT_EQ(g().text_iCert3BestScore->text, "Best: 1:01");
-    EXPECT_EQ(g().text_iCert5Completion->text, "Done: 41");
+    EXPECT_EQ(g().endDisplay().Lines().userName->text, "Mei");
+    EXPECT_EQ(g().endDisplay().Lines().bestScore->text, "Best: 1:01");
+    EXPECT_EQ(g().endDisplay().Lines().completion->text, "Done: 41");
 }
 
 TEST_F(EndOfGameTest, TheWinIsRecordedAtTheWinningTapAndTheGameOverScreenShowsItOnce) {
@@ -426,7 +428,7 @@ TEST_F(EndOfGameTest, DemoGetsItsCertificateButNoScoreMessageNorRecord) {
     w->audio.TakePlayed();
     AdvanceTo(t0 + 10.7);
     ASSERT_TRUE(CertificateShown());
-    EXPECT_EQ(g().text_iCert1Title->text, "Certificate (Demo)");
+    EXPECT_EQ(g().endDisplay().Lines().title->text, "Certificate (Demo)");
     EXPECT_TRUE(w->Played("end.wav"));
     EXPECT_TRUE(DialogMessages().empty());
     EXPECT_EQ(StoredHighScores(), 0u);
@@ -462,7 +464,7 @@ TEST_F(EndOfGameTest, EndingEarlyGivesTheCompletionAndTryAgainButNoDisplay) {
         EXPECT_NE(std::find(end, played.end(), "Qoz_End_Have_Pair.wav"), played.end());
         w->Advance(11);
         EXPECT_FALSE(g().bDisplayingZhongzi);
-        EXPECT_TRUE(g().arrayQiziZhongzi.empty());
+        EXPECT_TRUE(g().endDisplay().CharacterTiles().empty());
         EXPECT_FALSE(CertificateShown());
         EXPECT_EQ(StoredHighScores(), 0u);
         EXPECT_EQ(DialogMessages(), c.dialogs);

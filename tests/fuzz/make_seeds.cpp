@@ -8,6 +8,7 @@
 #include "common/deal_text.h"
 #include "record_fixtures.h"
 #include "storage/deal_code.h"
+#include "storage/game_history.h"
 #include "storage/high_scores.h"
 #include "storage/saved_game_file.h"
 
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
                                        {"\xe4\xb8\xad", 99999, "2024/12/20 10:00:00"},
                                        {"", -1, ""}})},
         {"high-scores-0", pellumo::EncodeHighScoreFile({})},
+        {"history-2", pellumo::EncodeGameHistoryFile(
+                          {{"a1", 1800000000, 90000, 10000, true, 1, 2,
+                            pellumo::GameKind::Challenge, pellumo::Verified::Yes, true},
+                           {"b2", 1800000100, 5000, 4250, false, 0, 0, pellumo::GameKind::Normal,
+                            pellumo::Verified::Unknown, false}})},
         {"deal-text-sorted", pellumo::common::FormatDealText(sorted)},
         {"deal-text-shuffled",
          pellumo::common::FormatDealText(pellumo::testing::MakeRecord(0).dealt)},

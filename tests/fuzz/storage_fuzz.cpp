@@ -1,5 +1,6 @@
 // Feeds one input to every reader of persisted data: the game record, the saved-game
-// file, the deal text (plain and Base64) and the high-score file. Besides the
+// file, the deal text (plain and Base64), the high-score file, the history file and
+// the history's exports. Besides the
 // sanitizers, whatever a reader accepts must survive a round trip, since the game
 // writes back what it read.
 
@@ -11,8 +12,10 @@
 
 #include "common/deal_text.h"
 #include "storage/deal_code.h"
+#include "storage/game_history.h"
 #include "storage/game_record.h"
 #include "storage/high_scores.h"
+#include "storage/history_export.h"
 #include "storage/saved_game_file.h"
 
 namespace {
@@ -56,5 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (auto list = pellumo::DecodeHighScoreFile(input, &why))
         Require(pellumo::EncodeHighScoreFile(*list) == input);
+
+    if (auto games = pellumo::DecodeGameHistoryFile(input, &why)) {
+        Require(pellumo::EncodeGameHistoryFile(*games) == input);
+        // What the history exports reads back the same, but for the upload marks.
+        for (auto& game : *games) game.uploaded = false;
+        Require(pellumo::HistoryFromCsv(pellumo::HistoryToCsv(*games), nullptr) == *games);
+        Require(pellumo::HistoryFromJson(pellumo::HistoryToJson(*games), nullptr) == *games);
+    }
+    (void)pellumo::HistoryFromCsv(input, &why);
+    (void)pellumo::HistoryFromJson(input, &why);
     return 0;
 }

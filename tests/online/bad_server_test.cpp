@@ -139,7 +139,7 @@ TEST_F(BadServer, ANextPageThatGoesWrongLosesNothingAndHidesTheIndicator) {
         EXPECT_FALSE(scene_->BusyShown());
         EXPECT_EQ(centre_->GetTotalLoadedScoreCount(1), 10);
         EXPECT_EQ(centre_->GetMyRankNo(1), 35);
-        EXPECT_EQ(centre_->iTotalScoreCount[1], 57);
+        EXPECT_EQ(centre_->GetTotalCount(1), 57);
         EXPECT_EQ(scene_->Cell(10).name, before.name);
         EXPECT_EQ(scene_->Cell(11).caption, "Next 10 / Total 57");
         const auto messages = w_->Shell().TakeRequestedMessages();
@@ -163,8 +163,8 @@ TEST_F(BadServer, ADownServerIsACommunicationErrorAndResultsWait) {
     UntilAnswered();
     EXPECT_EQ(w_->Shell().TakeRequestedMessages(),
               std::vector<std::string>{w_->context.language.Localize("Submission has failed.")});
-    EXPECT_EQ(centre_->iUnreportedBestScore, 65000);
-    EXPECT_EQ(centre_->iUnreportedCompletion, 1);
+    EXPECT_EQ(centre_->Known().unreportedBest, 65000);
+    EXPECT_EQ(centre_->Known().unreportedCount, 1);
     EXPECT_EQ(w_->preferences.GetInt(online::kUnreportedBestKey, 0), 65000);
     EXPECT_EQ(w_->preferences.GetInt(online::kUnreportedCountKey, 0), 1);
 }
@@ -178,15 +178,15 @@ TEST_F(BadServer, ASubmissionRefusedWithA500KeepsTheResults) {
     EXPECT_FALSE(messages.empty());
     for (const auto& m : messages)
         EXPECT_EQ(m, w_->context.language.Localize("Submission has failed."));
-    EXPECT_EQ(centre_->iUnreportedBestScore, 64000);
-    EXPECT_EQ(centre_->iUnreportedCompletion, 2);
+    EXPECT_EQ(centre_->Known().unreportedBest, 64000);
+    EXPECT_EQ(centre_->Known().unreportedCount, 2);
     // A good server later takes them all, as one best time and a count of two.
     Answer(200, "_kolt_succeeded_40");
     centre_->CheckUserLogin();
     UntilAnswered();
-    EXPECT_EQ(centre_->iUnreportedBestScore, 0);
-    EXPECT_EQ(centre_->iUnreportedCompletion, 0);
-    EXPECT_EQ(centre_->iWinCountPast, 42);
+    EXPECT_EQ(centre_->Known().unreportedBest, 0);
+    EXPECT_EQ(centre_->Known().unreportedCount, 0);
+    EXPECT_EQ(centre_->Known().winCount, 42);
     EXPECT_EQ(w_->preferences.GetInt(online::kUnreportedCountKey, -1), 0);
 }
 
@@ -208,8 +208,8 @@ TEST_F(BadServer, WithoutANameOnlyTheDealGoesOutUnderADash) {
     std::lock_guard<std::mutex> lock(mutex_);
     ASSERT_EQ(Paths(asked_), std::vector<std::string>{"/vanta_score_php/uAddGame.php"});
     EXPECT_NE(asked_[0].find("&order=ASC&name=-&score="), std::string::npos) << asked_[0];
-    EXPECT_EQ(centre_->iUnreportedCompletion, 1);
-    EXPECT_EQ(centre_->iUnreportedBestScore, w_->Game().iPuzzleScore);
+    EXPECT_EQ(centre_->Known().unreportedCount, 1);
+    EXPECT_EQ(centre_->Known().unreportedBest, w_->Game().iPuzzleScore);
     const auto messages = w_->Shell().TakeRequestedMessages();
     EXPECT_NE(std::find(messages.begin(), messages.end(),
                         services::ChangeGameCenterToGameCircle(

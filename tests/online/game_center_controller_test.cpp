@@ -20,13 +20,13 @@ class GameCenter : public ::testing::Test {
   protected:
     void SetUp() override {
         w_ = std::make_unique<GameWorld>();
-        Qipan::SetSwitchValue(&w_->preferences, 1067, 90000);
-        Qipan::SetSwitchValue(&w_->preferences, 1068, 12);
+        pellumo::engine::Settings(&w_->preferences).SetSwitchValue(1067, 90000);
+        pellumo::engine::Settings(&w_->preferences).SetSwitchValue(1068, 12);
     }
     // The controller as a scene carrying it would start it.
     online::GameCenterController& Start() {
         gc_ = w_->engine.Spawn<online::GameCenterController>(w_->context.language, &games_,
-                                                             &w_->Shell(), &w_->Board());
+                                                             &w_->Shell());
         gc_->isInternetConnected = [this] { return online_; };
         w_->Frame();
         return *gc_;
@@ -43,7 +43,9 @@ class GameCenter : public ::testing::Test {
         const auto& l = w_->logLines;
         return std::find(l.begin(), l.end(), line) != l.end();
     }
-    int Setting(int key) const { return Qipan::GetSwitchValue(&w_->preferences, key, -1); }
+    int Setting(int key) const {
+        return pellumo::engine::Settings(&w_->preferences).GetSwitchValue(key, -1);
+    }
     std::vector<std::string> Messages() { return w_->Shell().TakeRequestedMessages(); }
 
     ScriptedGames games_;

@@ -150,8 +150,8 @@ TEST_F(BadGamesService, BadAnswersToAWonGameKeepItUnreportedAndTheGameGoesOn) {
         PlayToTheEnd();
         UntilAnswered();
         const int32_t score = w_->Game().iPuzzleScore;
-        EXPECT_EQ(centre_->iUnreportedBestScore, score) << bad.what;
-        EXPECT_EQ(centre_->iUnreportedCompletion, 1) << bad.what;
+        EXPECT_EQ(centre_->Known().unreportedBest, score) << bad.what;
+        EXPECT_EQ(centre_->Known().unreportedCount, 1) << bad.what;
         // The best time's report failed; the won-games query failed, which
         // sends nothing more and says nothing.
         const auto messages = Messages();

@@ -103,12 +103,11 @@ TEST_F(GamesService, AWonGameGoesToTheGamesServiceAndIsReadBackAtTheNextStart) {
     EXPECT_EQ(w_->Shell().TakeRequestedMessages().size(), 1u);  // "scores submitted"
 
     StartGame();
-    centre_->iBestTimePast = 0;
-    centre_->iWinCountPast = 0;
+    centre_->KnowStanding(0, 0);
     SignIn();
     EXPECT_TRUE(centre_->IsScoreSentToGooglePlay());
-    EXPECT_EQ(centre_->iBestTimePast, 150000);
-    EXPECT_EQ(centre_->iWinCountPast, 1);
+    EXPECT_EQ(centre_->Known().bestTime, 150000);
+    EXPECT_EQ(centre_->Known().winCount, 1);
 }
 
 TEST_F(GamesService, AfterARestartTheFirstGoodChecksSignInAndReadTheStandingBack) {
@@ -118,8 +117,7 @@ TEST_F(GamesService, AfterARestartTheFirstGoodChecksSignInAndReadTheStandingBack
     ASSERT_FALSE(centre_->HaveUnreportedScore());
 
     StartGame(true);
-    centre_->iBestTimePast = 0;
-    centre_->iWinCountPast = 0;
+    centre_->KnowStanding(0, 0);
     EXPECT_FALSE(centre_->IsLoggedInToGooglePlay());
     // The second good check in a row starts the one-time log-ins.
     for (int check = 0; check < 2; ++check) {
@@ -129,8 +127,8 @@ TEST_F(GamesService, AfterARestartTheFirstGoodChecksSignInAndReadTheStandingBack
     }
     EXPECT_TRUE(centre_->IsLoggedInToGooglePlay());
     EXPECT_TRUE(centre_->IsScoreSentToGooglePlay());
-    EXPECT_EQ(centre_->iBestTimePast, 150000);
-    EXPECT_EQ(centre_->iWinCountPast, 1);
+    EXPECT_EQ(centre_->Known().bestTime, 150000);
+    EXPECT_EQ(centre_->Known().winCount, 1);
     const auto messages = w_->Shell().TakeRequestedMessages();
     EXPECT_NE(std::find(messages.begin(), messages.end(),
                         w_->context.language.Localize("Google Play") + " " +
@@ -186,7 +184,7 @@ TEST_F(GamesService, TwoHundredFiftyWonGamesEarnTheFirstTwoAchievementsAndHalfTh
     centre_->RecordAndReportScoreLevelForOnlineForGooolePlay(0, 249);
     UntilAnswered();
     WinGame(200000);
-    EXPECT_EQ(centre_->iWinCountPast, 250);
+    EXPECT_EQ(centre_->Known().winCount, 250);
     const online::PlayGamesIds ids;
     EXPECT_EQ(Achievements(), ids.achievements[0] + "\t100\n" + ids.achievements[1] + "\t100\n" +
                                   ids.achievements[2] + "\t50\n" + ids.achievements[3] + "\t0\n" +
@@ -198,8 +196,8 @@ TEST_F(GamesService, ARefusedTokenLeavesTheResultUnreported) {
     SignIn();
     w_->preferences.SetString(online::kGamesTokenKey, std::string(64, 'a'));
     WinGame(150000);
-    EXPECT_EQ(centre_->iUnreportedBestScore, 150000);
-    EXPECT_EQ(centre_->iUnreportedCompletion, 1);
+    EXPECT_EQ(centre_->Known().unreportedBest, 150000);
+    EXPECT_EQ(centre_->Known().unreportedCount, 1);
     const auto messages = w_->Shell().TakeRequestedMessages();
     EXPECT_NE(std::find(messages.begin(), messages.end(),
                         w_->context.language.Localize("Submission has failed.")),

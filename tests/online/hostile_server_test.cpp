@@ -436,7 +436,7 @@ TEST_F(HostileServerTest, TheBestScoresAreAskedAgainLaterUntilTheServerAnswers) 
             }
             return perMinute;
         };
-        const int64_t known = centre_->iBestTimePast;
+        const int64_t known = centre_->Known().bestTime;
         centre_->LoadOnlineBestScores();
         const auto bad = runFor(180);
         // Pairs after waits of 1 s doubling to 5 min, each at least half its length.
@@ -444,21 +444,21 @@ TEST_F(HostileServerTest, TheBestScoresAreAskedAgainLaterUntilTheServerAnswers) 
         EXPECT_LE(bad[1], 2 * 2);
         EXPECT_LE(bad[2], 2 * 1);
         EXPECT_GE(bad[0], 2 * 4);                           // it does keep trying
-        EXPECT_EQ(centre_->iBestTimePast, known);           // what was known stays
+        EXPECT_EQ(centre_->Known().bestTime, known);        // what was known stays
         EXPECT_EQ(Messages(), std::vector<std::string>{});  // asked by itself: silently
 
         server_->AnswerAll({200, "_kolt_succeeded_61000"});
         runFor(300);  // the longest wait
-        EXPECT_EQ(centre_->iBestTimePast, 61000);
+        EXPECT_EQ(centre_->Known().bestTime, 61000);
         EXPECT_EQ(runFor(600), (std::array<int, 3>{}));  // answered: no more asking
 
         // With results held back, their submission asks what it needs: a
         // failed pair is not asked again by itself.
-        centre_->iUnreportedCompletion = 1;
+        centre_->HoldBackResults(centre_->Known().unreportedBest, 1);
         server_->AnswerAll(c.reply);
         centre_->LoadOnlineBestScores();
         EXPECT_EQ(runFor(600), (std::array<int, 3>{2, 0, 0}));
-        centre_->iUnreportedCompletion = 0;
+        centre_->HoldBackResults(centre_->Known().unreportedBest, 0);
     }
 }
 
@@ -488,8 +488,8 @@ TEST_F(HostileServerTest, ThePlayGamesStandingIsAskedAgainLaterUntilTheServiceAn
         w_->Advance(0.25);
         UntilIdle();
     }
-    EXPECT_EQ(centre_->iBestTimePast, 61000);
-    EXPECT_EQ(centre_->iWinCountPast, 61000);
+    EXPECT_EQ(centre_->Known().bestTime, 61000);
+    EXPECT_EQ(centre_->Known().winCount, 61000);
     server_->TakeAsked();
 }
 
@@ -523,8 +523,7 @@ TEST_F(HostileServerTest, TheSignInAtTheStartIsTriedAgainLaterUntilItWorks) {
               1);
     EXPECT_FALSE(centre_->IsLoggedInToGooglePlay());
 
-    centre_->iUnreportedBestScore = 65000;
-    centre_->iUnreportedCompletion = 1;
+    centre_->HoldBackResults(65000, 1);
     server_->Answer("/games/signin", {200, "1\t7\tguest1234567\t" + std::string(64, 'c')});
     server_->Answer("/games/entry", {200, "0"});
     server_->Answer("/games/score", {200, "1"});
@@ -534,8 +533,8 @@ TEST_F(HostileServerTest, TheSignInAtTheStartIsTriedAgainLaterUntilItWorks) {
         UntilIdle();
     }
     EXPECT_TRUE(centre_->IsLoggedInToGooglePlay());
-    EXPECT_EQ(centre_->iUnreportedCompletion, 0);  // sent where results go
-    EXPECT_EQ(centre_->iUnreportedBestScore, 0);
+    EXPECT_EQ(centre_->Known().unreportedCount, 0);  // sent where results go
+    EXPECT_EQ(centre_->Known().unreportedBest, 0);
     server_->TakeAsked();
     while (w_->engine.Time() - start < 180 + 300 + 600) {
         w_->Advance(0.25);

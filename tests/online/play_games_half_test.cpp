@@ -77,21 +77,20 @@ TEST_F(PlayGamesHalf, AScreenAskedForWhileSignedOutShowsTheNoticeEveryTimeAndSig
 }
 
 TEST_F(PlayGamesHalf, ReadyNeedsBothStandingsAndAFailedQueryChangesNothing) {
-    centre_->iBestTimePast = 150000;
-    centre_->iWinCountPast = 12;
+    centre_->KnowStanding(150000, 12);
     centre_->SignInToGooglePlay();
     games_.Answer(true);      // results go to Play Games (1070 never stored): the standing loads
     games_.Answer(false);     // best time
     games_.Answer(true, 40);  // won games
-    EXPECT_EQ(centre_->iBestTimePast, 150000);
-    EXPECT_EQ(centre_->iWinCountPast, 40);
+    EXPECT_EQ(centre_->Known().bestTime, 150000);
+    EXPECT_EQ(centre_->Known().winCount, 40);
     EXPECT_EQ(Messages(), std::vector<std::string>{});
 
     centre_->LoadOnlineBestScoresForGoogle();
     games_.Answer(true, 120000);
     EXPECT_EQ(Messages(), std::vector<std::string>{});
     games_.Answer(true, 41);
-    EXPECT_EQ(centre_->iBestTimePast, 120000);
+    EXPECT_EQ(centre_->Known().bestTime, 120000);
     EXPECT_EQ(w_->preferences.GetInt(centre_->strLeaderboardWinCount, 0), 41);
     EXPECT_EQ(Messages(),
               std::vector<std::string>{w_->context.language.Localize("Google Play") + " " +
@@ -106,8 +105,8 @@ TEST_F(PlayGamesHalf, AFailedReportKeepsTheResultUnreported) {
     games_.Answer(false);  // the best time
     games_.Answer(false);  // the won-games query: nothing more is sent
     EXPECT_EQ(games_.Take(), std::vector<std::string>{});
-    EXPECT_EQ(centre_->iUnreportedBestScore, 180000);
-    EXPECT_EQ(centre_->iUnreportedCompletion, 1);
+    EXPECT_EQ(centre_->Known().unreportedBest, 180000);
+    EXPECT_EQ(centre_->Known().unreportedCount, 1);
     EXPECT_EQ(Messages(),
               std::vector<std::string>{w_->context.language.Localize("Submission has failed.")});
 
@@ -116,8 +115,8 @@ TEST_F(PlayGamesHalf, AFailedReportKeepsTheResultUnreported) {
     games_.Answer(true);
     games_.Answer(true, 10);
     games_.Answer(false);
-    EXPECT_EQ(centre_->iUnreportedBestScore, 0);
-    EXPECT_EQ(centre_->iUnreportedCompletion, 2);
+    EXPECT_EQ(centre_->Known().unreportedBest, 0);
+    EXPECT_EQ(centre_->Known().unreportedCount, 2);
     EXPECT_EQ(Messages(),
               std::vector<std::string>{w_->context.language.Localize("Submission has failed.")});
 }
@@ -137,7 +136,7 @@ TEST_F(PlayGamesHalf, AWonGameReachesBothBoardsAndTheAchievementsItEarned) {
     EXPECT_EQ(Messages(), std::vector<std::string>{});  // the count is still out
     games_.Answer(true);
     EXPECT_FALSE(centre_->HaveUnreportedScore());
-    EXPECT_EQ(centre_->iWinCountPast, 250);
+    EXPECT_EQ(centre_->Known().winCount, 250);
     // "scores submitted", naming Play Games in every language's wording.
     EXPECT_EQ(Messages(), std::vector<std::string>{
                               w_->context.language.Localize("Leaderboard scores submitted") +
@@ -145,9 +144,8 @@ TEST_F(PlayGamesHalf, AWonGameReachesBothBoardsAndTheAchievementsItEarned) {
 }
 
 TEST_F(PlayGamesHalf, TheLoginsAtStartSignInWhereResultsWentAndSendHeldResultsThere) {
-    centre_->iUnreportedBestScore = 150000;  // held from the last run
-    centre_->iUnreportedCompletion = 1;
-    centre_->StartOnlineLogins();  // never signed in here: the score centre's check alone
+    centre_->HoldBackResults(150000, 1);  // held from the last run
+    centre_->StartOnlineLogins();         // never signed in here: the score centre's check alone
     EXPECT_EQ(games_.Take(), std::vector<std::string>{});
 
     games_.signedInBefore = true;
@@ -165,7 +163,7 @@ TEST_F(PlayGamesHalf, SignedOutResultsWaitWithTheNoticeShownWithForce) {
     w_->preferences.SetString("username", "");
     centre_->ReportToLeaderBoardForGooglePlay(150000);
     EXPECT_EQ(games_.Take(), std::vector<std::string>{});
-    EXPECT_EQ(centre_->iUnreportedCompletion, 1);
+    EXPECT_EQ(centre_->Known().unreportedCount, 1);
     EXPECT_EQ(Messages(), std::vector<std::string>{Notice()});
 }
 

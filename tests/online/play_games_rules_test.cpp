@@ -49,11 +49,12 @@ TEST(PlayGamesRules, ResultsGoThereOnlyWhenChosenAndSignedIn) {
     };
     for (const auto& c : cases) {
         engine::Preferences prefs;
-        if (c.stored1070) Qipan::SetSwitchValue(&prefs, 1070, *c.stored1070);
-        EXPECT_EQ(ResultsGoToPlayGames(&prefs, c.signedIn), c.toPlayGames)
+        if (c.stored1070) pellumo::engine::Settings(&prefs).SetSwitchValue(1070, *c.stored1070);
+        EXPECT_EQ(ResultsGoToPlayGames(pellumo::engine::Settings(&prefs), c.signedIn),
+                  c.toPlayGames)
             << c.stored1070.value_or(-1) << " signed in " << c.signedIn;
     }
-    EXPECT_FALSE(ResultsGoToPlayGames(nullptr, false));
+    EXPECT_FALSE(ResultsGoToPlayGames(pellumo::engine::Settings(), false));
 }
 
 TEST(PlayGamesRules, SignInAtStartWhenChosenOrSignedInBeforeAndNotSwitchedAway) {
@@ -72,8 +73,9 @@ TEST(PlayGamesRules, SignInAtStartWhenChosenOrSignedInBeforeAndNotSwitchedAway) 
     };
     for (const auto& c : cases) {
         engine::Preferences prefs;
-        if (c.stored1070) Qipan::SetSwitchValue(&prefs, 1070, *c.stored1070);
-        EXPECT_EQ(SignInToPlayGamesAtStart(&prefs, c.signedInBefore), c.signIn)
+        if (c.stored1070) pellumo::engine::Settings(&prefs).SetSwitchValue(1070, *c.stored1070);
+        EXPECT_EQ(SignInToPlayGamesAtStart(pellumo::engine::Settings(&prefs), c.signedInBefore),
+                  c.signIn)
             << c.stored1070.value_or(-1) << " before " << c.signedInBefore;
     }
 }

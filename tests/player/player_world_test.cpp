@@ -60,7 +60,7 @@ TEST(PressesWeighTheGame, NewEndAndStartKeepToTheirStages) {
     w.Game().onClickNew();
     w.Game().onClickStart();
     EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
-    EXPECT_EQ(w.Game().iCurrStepNumber, 1);
+    EXPECT_EQ(w.Game().play.step, 1);
     EXPECT_EQ(w.audio.TakePlayed(), (std::vector<std::string>{"click2.wav", "click2.wav"}));
 
     // The End question open while the game finishes: its End changes nothing.
@@ -138,8 +138,8 @@ TEST(PressesOnTheBoard, APressThatReachesTheToolbarEndsThere) {
         w.Press(from);
         w.MoveTo(button);
         // Ended as a release over no tile: no run, no new selection.
-        EXPECT_FALSE(w.Game().bMouseDown);
-        EXPECT_TRUE(w.Game().arrayQiziMoving.empty());
+        EXPECT_FALSE(w.Game().touch().IsDown());
+        EXPECT_TRUE(w.Game().touch().Run().empty());
         EXPECT_TRUE(current->bSelected);
         EXPECT_FALSE(q->bSelected);
         EXPECT_TRUE(w.Played("bloop5.wav"));
@@ -148,7 +148,7 @@ TEST(PressesOnTheBoard, APressThatReachesTheToolbarEndsThere) {
         w.Frame();
         // Nor is the button under the release pressed.
         EXPECT_TRUE(w.audio.Played().empty());
-        EXPECT_EQ(w.Game().iCurrStepNumber, 0);
+        EXPECT_EQ(w.Game().play.step, 0);
         return;
     }
     FAIL() << "no tile can be dragged towards the toolbar";
@@ -163,9 +163,9 @@ TEST(PressesOnTheBoard, APressAndReleaseInOneFrameIsATap) {
     w.engine.input.Press(at.x, at.y);
     w.engine.input.Release(at.x, at.y);
     w.Frame();
-    EXPECT_EQ(w.Game().iCurrStepNumber, 1);
+    EXPECT_EQ(w.Game().play.step, 1);
     EXPECT_FALSE(others.front()->bActive);
-    EXPECT_FALSE(w.Game().bMouseDown);
+    EXPECT_FALSE(w.Game().touch().IsDown());
 }
 
 TEST(BackKey, LeavesTheMenuScenesAndAsksOnlyOverTheGame) {
@@ -195,15 +195,15 @@ TEST(Demo, StartedOverAWonGameClearsTheBoardAsNewDoes) {
     w.Advance(11);
     for (const auto* d : w.Dialogs()) w.Shell().PressDialogButton(d->id, 0);
     w.Advance(0.2);
-    ASSERT_TRUE(w.Game().boardScore && w.Game().boardScore->shown);
-    ASSERT_FALSE(w.Game().arrayQiziZhongzi.empty());
+    ASSERT_TRUE(w.Game().endDisplay().CertificateShown());
+    ASSERT_FALSE(w.Game().endDisplay().CharacterTiles().empty());
     w.Game().CheckToDemo();
     w.Advance(1.0);
-    EXPECT_FALSE(w.Game().boardScore->shown);
-    EXPECT_TRUE(w.Game().arrayQiziZhongzi.empty());
+    EXPECT_FALSE(w.Game().endDisplay().CertificateShown());
+    EXPECT_TRUE(w.Game().endDisplay().CharacterTiles().empty());
     EXPECT_EQ(w.LiveCount(), 106);
     w.Advance(2.0);
-    EXPECT_EQ(w.Game().iCurrStepNumber, 1);
+    EXPECT_EQ(w.Game().play.step, 1);
 }
 
 TEST(Hints, TheTilesAHintPaintsAreTheHintedOnes) {
@@ -248,9 +248,9 @@ TEST(Resize, TheGameIsLaidOutAgainForTheNewScreen) {
             EXPECT_TRUE(p.x > 0 && p.x < size.w && p.y > 0 && p.y < toolbarTop);
         }
         // And the board still answers to the finger.
-        const int steps = w.Game().iCurrStepNumber;
+        const int steps = w.Game().play.step;
         w.PlayOneStep();
-        EXPECT_EQ(w.Game().iCurrStepNumber, steps + 1);
+        EXPECT_EQ(w.Game().play.step, steps + 1);
     }
 }
 
@@ -259,17 +259,17 @@ TEST(Resize, TheCertificateFollowsTheBoard) {
     w.StartPlaying();
     while (w.Game()._GameStage == pellumo::_PlayingGame) w.PlayOneStep();
     w.Advance(11);
-    ASSERT_TRUE(w.Game().boardScore && w.Game().boardScore->shown);
-    const std::string date = w.Game().text_iCert6Time->text;
+    ASSERT_TRUE(w.Game().endDisplay().CertificateShown());
+    const std::string date = w.Game().endDisplay().Lines().time->text;
     w.engine.ResizeScreen(1280, 720);
     w.Frame();
-    ASSERT_TRUE(w.Game().boardScore->shown);
-    const auto title = w.Game().text_iCert1Title->WorldPosition();
+    ASSERT_TRUE(w.Game().endDisplay().CertificateShown());
+    const auto title = w.Game().endDisplay().Lines().title->WorldPosition();
     const auto cell = w.Board().GetPositionFromXY(3, 1);
     EXPECT_FLOAT_EQ(title.x, cell.x);
     EXPECT_FLOAT_EQ(title.y, cell.y);
-    EXPECT_EQ(w.Game().text_iCert6Time->text, date);
-    for (const auto& q : w.Game().arrayQiziZhongzi)
+    EXPECT_EQ(w.Game().endDisplay().Lines().time->text, date);
+    for (const auto& q : w.Game().endDisplay().CharacterTiles())
         EXPECT_FLOAT_EQ(q->GetPosition().x, w.Board().GetPositionFromiPos(q->iPosition).x);
 }
 

@@ -60,10 +60,10 @@ struct Snapshot {
 Snapshot Take(const GameWorld& w) {
     Snapshot s;
     s.stage = w.Game()._GameStage;
-    s.steps = w.Game().iCurrStepNumber;
+    s.steps = w.Game().play.step;
     s.current = w.Game().qiziKenbo ? w.Game().qiziKenbo->iArrayIndex : -1;
     s.coins = w.Game().iCoinsTotal;
-    s.hints = w.Game().iGameHints;
+    s.hints = w.Game().play.left.hints;
     s.startTime = w.Game()._tPuzzleStartTime;
     for (const auto& q : w.Board().arrayQizi) {
         s.positions.push_back(q->iPosition);
@@ -159,7 +159,7 @@ TEST_F(SavedGameTest, GameKilledInTheBackgroundResumesWhereItWas) {
     first.StartPlaying();
     for (int i = 0; i < 7; ++i) first.PlayOneStep();
     first.Game().iCoinsTotal = 5;
-    first.Game().iGameHints = 1;
+    first.Game().play.left.hints = 1;
     GoToBackground();
     ASSERT_TRUE(first.Game().bTobrinGameSaved);
     ASSERT_TRUE(FileRecord());
@@ -183,7 +183,7 @@ TEST_F(SavedGameTest, GameKilledInTheBackgroundResumesWhereItWas) {
     // Play goes on: the resumed game can be played to its end.
     PlayToTheEnd();
     EXPECT_EQ(second.Game()._GameStage, pellumo::_FinishedGame);
-    EXPECT_EQ(second.Game().iCurrStepNumber, 106);
+    EXPECT_EQ(second.Game().play.step, 106);
     EXPECT_FALSE(fs::exists(File().path()));
 }
 
@@ -191,7 +191,7 @@ TEST_F(SavedGameTest, SecondEventOfGoingAwayWritesNothingAndComingBackKeepsTheFi
     GameWorld& g = Launch();
     g.StartPlaying();
     g.PlayOneStep();
-    g.Game().iGameHints = 0;  // not a step: only going away writes it
+    g.Game().play.left.hints = 0;  // not a step: only going away writes it
     g.engine.SendFocus(false);
     const auto written = FileRecord();
     ASSERT_TRUE(written);
@@ -221,7 +221,7 @@ TEST_F(SavedGameTest, EveryStepAndUndoIsSavedAndAnEndedGameLeavesNoFile) {
     }
     g.Game().onClickUndo();
     g.Advance(0.1);
-    ASSERT_EQ(g.Game().iCurrStepNumber, 2);
+    ASSERT_EQ(g.Game().play.step, 2);
     EXPECT_EQ(*FileRecord(), g.Game().GetGameString_Body_Normal());
     EXPECT_FALSE(g.Game().bTobrinGameSaved);
     const Snapshot before = Take(g);
@@ -275,7 +275,7 @@ TEST_F(SavedGameTest, OnlyARealGameInPlayIsEverSaved) {
          [](SavedGameTest& t) {
              t.w->Game().CheckToDemo();
              t.w->Advance(3);
-             ASSERT_GT(t.w->Game().iCurrStepNumber, 0);
+             ASSERT_GT(t.w->Game().play.step, 0);
          }},
         {"a game ended by the player",
          [](SavedGameTest& t) {
@@ -448,7 +448,7 @@ TEST_F(SavedGameTest, LoadingDuringARealGameIsRefused) {
     g.PlayOneStep();
     EXPECT_FALSE(g.Game().LoadGameFromFileName(g.Game().GetSavedFileName()));
     EXPECT_EQ(DialogMessages(), std::vector<std::string>{"Please finish the current game first."});
-    EXPECT_EQ(g.Game().iCurrStepNumber, 1);
+    EXPECT_EQ(g.Game().play.step, 1);
     EXPECT_TRUE(FileRecord());
 }
 
@@ -817,10 +817,10 @@ TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
             if (g.Game()._GameStage != pellumo::_PlayingGame) g.StartPlaying();
             for (;;) {
                 // The step about to be made, then the same once made and saved.
-                const int next = g.Game().iCurrStepNumber + 1;
+                const int next = g.Game().play.step + 1;
                 if (::write(report[1], &next, sizeof next) != sizeof next) ::_exit(1);
                 g.PlayOneStep();
-                const int made = g.Game().iCurrStepNumber;
+                const int made = g.Game().play.step;
                 if (::write(report[1], &made, sizeof made) != sizeof made) ::_exit(1);
                 if (g.Game()._GameStage != pellumo::_PlayingGame) ::_exit(0);
             }
@@ -860,7 +860,7 @@ TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
             resumedAt = 0;
             continue;
         }
-        const int steps = read == SavedGameStatus::Ok ? g.Game().iCurrStepNumber : 0;
+        const int steps = read == SavedGameStatus::Ok ? g.Game().play.step : 0;
         ASSERT_TRUE(steps == last || steps == last - 1)
             << "resumed at step " << steps << " with step " << last << " the last, seed " << seed;
         ++(steps == last ? atLast : atTheOneBefore);

@@ -16,7 +16,7 @@ class Links : public ::testing::Test {
   protected:
     AppServices* Spawn(ServicesConfig c) {
         shell = w.engine.Spawn<MainCameraController>(language);
-        auto* s = w.engine.Spawn<AppServices>(language, std::move(c), nullptr, shell);
+        auto* s = w.engine.Spawn<AppServices>(language, std::move(c), shell);
         s->online = &online;
         s->timeScoreText = [](int32_t ms) { return std::to_string(ms / 1000) + " s"; };
         w.Frame();
@@ -69,8 +69,8 @@ TEST_F(Links, OfflineLinksOpenNothing) {
 TEST_F(Links, ShareAfterTheFrameWithTheRatingLinkAndSaysSo) {
     language.Set(
         *Localization::Parse("Succeeded and best score\tDone: %d, best: %@\n", "test").table);
-    Qipan::SetSwitchValue(&w.preferences, _iSwitch_iCompletion, 7);
-    Qipan::SetSwitchValue(&w.preferences, _iSwitch_iBestTimePas, 83000);
+    pellumo::engine::Settings(&w.preferences).SetSwitchValue(_iSwitch_iCompletion, 7);
+    pellumo::engine::Settings(&w.preferences).SetSwitchValue(_iSwitch_iBestTimePas, 83000);
     auto* s = Spawn(Online());
     s->config.installer = "com.android.vending";
     shell->TakeRequestedMessages();

@@ -28,18 +28,18 @@ TEST_F(PlayTest, TapsRemoveTheCurrentKindOneByOne) {
         w.Tap(others[i]);
         EXPECT_FALSE(others[i]->bActive);
         EXPECT_EQ(others[i]->iPosition, -1);
-        EXPECT_EQ(g().iCurrStepNumber, static_cast<int>(i) + 1);
+        EXPECT_EQ(g().play.step, static_cast<int>(i) + 1);
         EXPECT_EQ(g().qiziKenbo, current);
     }
     EXPECT_TRUE(w.Played("winpoint.wav"));
     w.audio.TakePlayed();
     w.Tap(current);  // the last of its kind now
     EXPECT_FALSE(current->bActive);
-    EXPECT_EQ(g().iCurrStepNumber, static_cast<int>(others.size()) + 1);
+    EXPECT_EQ(g().play.step, static_cast<int>(others.size()) + 1);
     ASSERT_NE(g().qiziKenbo, nullptr);
     EXPECT_NE(g().qiziKenbo, current);
     EXPECT_TRUE(g().qiziKenbo->bSelected);
-    EXPECT_EQ(w.LiveCount(), 106 - g().iCurrStepNumber);
+    EXPECT_EQ(w.LiveCount(), 106 - g().play.step);
 }
 
 TEST_F(PlayTest, TapOnAnotherKindOnlyBloops) {
@@ -48,7 +48,7 @@ TEST_F(PlayTest, TapOnAnotherKindOnlyBloops) {
         if (q->bActive && !g().CanRemoveTwoQizi(q.get(), g().qiziKenbo)) other = q.get();
     ASSERT_NE(other, nullptr);
     w.Tap(other);
-    EXPECT_EQ(g().iCurrStepNumber, 0);
+    EXPECT_EQ(g().play.step, 0);
     EXPECT_TRUE(other->bActive);
     EXPECT_EQ(w.audio.TakePlayed(), std::vector<std::string>{"bloop5.wav"});
 }
@@ -56,7 +56,7 @@ TEST_F(PlayTest, TapOnAnotherKindOnlyBloops) {
 TEST_F(PlayTest, EarlyTapOnTheCurrentTileShowsTheRuleBeforeTheFirstStep) {
     ASSERT_FALSE(w.OthersOfCurrentKind().empty());
     w.Tap(g().qiziKenbo);
-    EXPECT_EQ(g().iCurrStepNumber, 0);
+    EXPECT_EQ(g().play.step, 0);
     EXPECT_TRUE(g().qiziKenbo->bActive);
     EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
     ASSERT_EQ(w.Dialogs().size(), 1u);
@@ -65,7 +65,7 @@ TEST_F(PlayTest, EarlyTapOnTheCurrentTileShowsTheRuleBeforeTheFirstStep) {
     EXPECT_EQ(w.Dialogs().front()->txtButtonCancel, "OK");
     // While the notice is open the board takes no taps.
     w.Tap(w.OthersOfCurrentKind().front());
-    EXPECT_EQ(g().iCurrStepNumber, 0);
+    EXPECT_EQ(g().play.step, 0);
 }
 
 TEST_F(PlayTest, EarlyTapOnTheCurrentTileAfterAStepEndsTheGame) {
@@ -76,7 +76,7 @@ TEST_F(PlayTest, EarlyTapOnTheCurrentTileAfterAStepEndsTheGame) {
     w.Shell().TakeRequestedMessages();
     w.Tap(g().qiziKenbo);
     EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
-    EXPECT_EQ(g().iCurrStepNumber, 1);
+    EXPECT_EQ(g().play.step, 1);
     EXPECT_TRUE(g().bHintFoundPairs);
     EXPECT_TRUE(w.Played("end.wav"));
     EXPECT_TRUE(w.Played("Qoz_End_Have_Pair.wav"));
@@ -91,7 +91,7 @@ TEST_F(PlayTest, CurrentTileAloneGoesEvenBeforeTheFirstStep) {
     CCQizi* current = g().qiziKenbo;
     w.Tap(current);
     EXPECT_FALSE(current->bActive);
-    EXPECT_EQ(g().iCurrStepNumber, 1);
+    EXPECT_EQ(g().play.step, 1);
     EXPECT_NE(g().qiziKenbo, current);
 }
 
@@ -100,7 +100,7 @@ TEST_F(PlayTest, UndoChainsCostOneAllowanceEach) {
     ASSERT_GE(others.size(), 2u);
     w.Tap(others[0]);
     w.Tap(others[1]);
-    ASSERT_EQ(g().iCurrStepNumber, 2);
+    ASSERT_EQ(g().play.step, 2);
     w.Shell().TakeRequestedMessages();
 
     g().onClickUndo();
@@ -108,25 +108,25 @@ TEST_F(PlayTest, UndoChainsCostOneAllowanceEach) {
     EXPECT_TRUE(others[1]->bMatched);  // the fast pulse of a returned tile
     EXPECT_EQ(others[1]->qiziBaseSprite->tint, pellumo::board::kSelectedTint);
     EXPECT_FALSE(others[0]->bActive);
-    EXPECT_EQ(g().iGameUndo, 1);
-    EXPECT_EQ(g().iCurrStepNumber, 1);
+    EXPECT_EQ(g().play.left.undo, 1);
+    EXPECT_EQ(g().play.step, 1);
     g().onClickUndo();  // the same chain: no further allowance
     EXPECT_TRUE(others[0]->bActive);
-    EXPECT_EQ(g().iGameUndo, 1);
-    EXPECT_EQ(g().iCurrStepNumber, 0);
+    EXPECT_EQ(g().play.left.undo, 1);
+    EXPECT_EQ(g().play.step, 0);
     EXPECT_EQ(w.Shell().TakeRequestedMessages(),
               (std::vector<std::string>{"Undo: 1/2", "Undo: 1/2"}));
     EXPECT_FALSE(g().CanEnableUndo());  // back at the start
 
     w.Tap(others[0]);
     g().onClickUndo();  // the second chain
-    EXPECT_EQ(g().iGameUndo, 0);
+    EXPECT_EQ(g().play.left.undo, 0);
     EXPECT_EQ(w.Shell().TakeRequestedMessages(), std::vector<std::string>{"Undo: 2/2"});
     w.Tap(others[0]);
     EXPECT_FALSE(g().CanEnableUndo());
     g().onClickUndo();  // refused with the usage limit
     EXPECT_FALSE(others[0]->bActive);
-    EXPECT_EQ(g().iCurrStepNumber, 1);
+    EXPECT_EQ(g().play.step, 1);
     EXPECT_EQ(w.Shell().TakeRequestedMessages(),
               std::vector<std::string>{"You can use this feature only 2 time in one game."});
 }
@@ -147,13 +147,13 @@ TEST_F(PlayTest, UndoingTheRemovalOfTheCurrentTileKeepsTheNewCurrentTile) {
 
 TEST_F(PlayTest, UndoReachesBackPastTheSeventySecondStep) {
     for (int i = 0; i < 100; ++i) w.PlayOneStep();
-    ASSERT_EQ(g().iCurrStepNumber, 100);
-    std::vector<int> before(g().iStepQiziStatus.Row(80).begin(), g().iStepQiziStatus.Row(80).end());
+    ASSERT_EQ(g().play.step, 100);
+    std::vector<int> before(g().play.steps.Row(80).begin(), g().play.steps.Row(80).end());
     for (int i = 0; i < 21; ++i) {
         ASSERT_TRUE(g().CanEnableUndo()) << i;
         g().Undo();
     }
-    EXPECT_EQ(g().iCurrStepNumber, 79);
+    EXPECT_EQ(g().play.step, 79);
     for (const auto& q : w.Board().arrayQizi) EXPECT_EQ(q->iPosition, before[q->iArrayIndex]);
     EXPECT_EQ(w.LiveCount(), 106 - 79);
 }
@@ -165,10 +165,10 @@ TEST_F(PlayTest, DragsSelectOnlyWhereTheRunCanSlide) {
     CCQizi* current = g().qiziKenbo;
     w.audio.TakePlayed();
     w.Drag(1, -3.f, 0.f);
-    EXPECT_TRUE(g().arrayQiziMoving.empty());
+    EXPECT_TRUE(g().touch().Run().empty());
     EXPECT_FALSE(corner->bSelected && corner != current);
     EXPECT_TRUE(w.audio.TakePlayed().empty());
-    EXPECT_EQ(g().iCurrStepNumber, 0);
+    EXPECT_EQ(g().play.step, 0);
 
     // Row 2 has the hole from column 6: a tile at column 5 can slide right.
     CCQizi* t = w.Board().GetQiziFromPos(pellumo::board::GetiPositionFromXY(5, 2));
@@ -179,7 +179,7 @@ TEST_F(PlayTest, DragsSelectOnlyWhereTheRunCanSlide) {
     if (t != current) {
         EXPECT_FALSE(current->bSelected);
     }
-    EXPECT_EQ(g().iCurrStepNumber, 0);
+    EXPECT_EQ(g().play.step, 0);
     // A press that stays under the threshold is a tap, here on the same tile.
     w.audio.TakePlayed();
     w.Drag(t->iPosition, 1.5f, 0.f);
@@ -195,7 +195,7 @@ TEST_F(PlayTest, HintDisplayCirclesTheOthersOneAfterAnother) {
     w.Advance(1.1);  // the current tile's circle is gone
     ASSERT_EQ(w.Board().LiveCircles(), 0);
     g().onClickUseHint(pellumo::iVanta_NotUseCoinByAskAllHint);
-    EXPECT_EQ(g().iGameHints, 1);
+    EXPECT_EQ(g().play.left.hints, 1);
     for (CCQizi* q : others) EXPECT_EQ(q->qiziBaseSprite->tint, pellumo::board::kSelectedTint);
     EXPECT_FALSE(others.front()->bSelected);
     w.Advance(0.45);
@@ -216,7 +216,7 @@ TEST_F(PlayTest, RemovablePairsCountUsesTheReachabilityRule) {
     EXPECT_EQ(w.Dialogs().front()->txtDialogTitle, "How many removable");
     EXPECT_EQ(w.Dialogs().front()->txtDialogMessage,
               std::to_string(g().GetCountOfSeekMatchableQizi()) + " pairs removable");
-    EXPECT_EQ(g().iRemaingNotice, 0);
+    EXPECT_EQ(g().play.left.remainingNotice, 0);
     w.Shell().PressDialogButton(w.Dialogs().front()->id, 0);
     w.Shell().TakeRequestedMessages();
     g().onClickUseHint(pellumo::iVanta_NotUseCoinByAskRemainingPairs);
@@ -234,7 +234,7 @@ TEST_F(PlayTest, WholeGameEndsWonWithAScore) {
         w.PlayOneStep();
         w.Frame();
     }
-    EXPECT_EQ(g().iCurrStepNumber, 106);
+    EXPECT_EQ(g().play.step, 106);
     EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
     EXPECT_TRUE(g().bGameTotallyCompleted);
     EXPECT_EQ(g().qiziKenbo, nullptr);

@@ -25,10 +25,10 @@ TEST(SessionFlow, NewDealsSortedAndResetsTheAllowances) {
     EXPECT_EQ(first->iArrayIndex, 0);
     EXPECT_EQ(first->iColor, 1);
     EXPECT_EQ(first->iOrder, 1);
-    EXPECT_EQ(w.Game().iGameHints, 2);
-    EXPECT_EQ(w.Game().iGameUndo, 2);
-    EXPECT_EQ(w.Game().iGameHintOne, 1);
-    EXPECT_EQ(w.Game().iRemaingNotice, 1);
+    EXPECT_EQ(w.Game().play.left.hints, 2);
+    EXPECT_EQ(w.Game().play.left.undo, 2);
+    EXPECT_EQ(w.Game().play.left.hintOne, 1);
+    EXPECT_EQ(w.Game().play.left.remainingNotice, 1);
     EXPECT_EQ(w.Game().qiziKenbo, nullptr);
     w.Advance(0.5);
     EXPECT_EQ(FaceUpCount(w), 144);
@@ -82,7 +82,7 @@ TEST(SessionFlow, StartRevealsRowsCutsTheHoleAndDrawsTheCurrentTile) {
     ASSERT_NE(w.Game().qiziKenbo, nullptr);
     EXPECT_TRUE(w.Game().qiziKenbo->bActive);
     EXPECT_TRUE(w.Game().qiziKenbo->bSelected);
-    EXPECT_EQ(w.Game().iCurrStepNumber, 0);
+    EXPECT_EQ(w.Game().play.step, 0);
     EXPECT_GT(w.Board().LiveCircles(), 0);
     EXPECT_TRUE(w.Played("fanfare.wav"));
     EXPECT_TRUE(w.Played("rangzidanfei.wav"));
@@ -145,12 +145,12 @@ TEST(SessionFlow, LeavingTheSceneHidesTheToolbarAndIgnoresTouches) {
     const auto others = w.OthersOfCurrentKind();
     ASSERT_FALSE(others.empty());
     w.Tap(others.front());
-    EXPECT_EQ(w.Game().iCurrStepNumber, 0);
+    EXPECT_EQ(w.Game().play.step, 0);
     EXPECT_FALSE(w.Played("bloop5.wav"));
     w.Game().OnActiveSceneChanged("MahjongScene");
     EXPECT_TRUE(w.Bar().shown);
     w.Tap(others.front());
-    EXPECT_EQ(w.Game().iCurrStepNumber, 1);
+    EXPECT_EQ(w.Game().play.step, 1);
 }
 
 TEST(SessionFlow, ChallengeDealIsDealtAtStartAndAnnounced) {

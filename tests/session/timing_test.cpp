@@ -131,7 +131,7 @@ TEST(GameOverNotice, CompletionWordingChangesAtHalf) {
     };
     for (const auto& c : cases) {
         GameWorld w;
-        w.Game().iCurrStepNumber = c.steps;
+        w.Game().play.step = c.steps;
         w.Game().ShowOhMyGod(0);
         ASSERT_EQ(w.Dialogs().size(), 1u);
         EXPECT_EQ(w.Dialogs().front()->txtDialogMessage, c.text);

@@ -60,9 +60,9 @@ TEST(TwoGames, PlayedInTurnsEachKeepsItsOwnBoardStageDialogsSoundsAndFiles) {
     ASSERT_EQ(a.DialogsOpen(), 1);
     EXPECT_EQ(b.DialogsOpen(), 0);
     b.PlayOneStep();
-    EXPECT_EQ(b.Game().iCurrStepNumber, 1);
+    EXPECT_EQ(b.Game().play.step, 1);
     a.PlayOneStep();
-    EXPECT_EQ(a.Game().iCurrStepNumber, 0);
+    EXPECT_EQ(a.Game().play.step, 0);
     a.Shell().PressDialogButton(a.Dialogs().front()->id, 0);
     a.Advance(0.5);
     a.audio.TakePlayed();
@@ -80,8 +80,8 @@ TEST(TwoGames, PlayedInTurnsEachKeepsItsOwnBoardStageDialogsSoundsAndFiles) {
         EXPECT_EQ(w->LiveCount(), 0);
         EXPECT_GT(w->Game().iPuzzleScore, 0);
     }
-    EXPECT_EQ(a.Game().iCurrStepNumber, 106);
-    EXPECT_EQ(b.Game().iCurrStepNumber, 106);
+    EXPECT_EQ(a.Game().play.step, 106);
+    EXPECT_EQ(b.Game().play.step, 106);
     // Each removal was heard in its own game.
     int winA = 0, winB = 0;
     for (const auto& s : a.audio.TakePlayed()) winA += s == "winpoint.wav";
@@ -157,7 +157,7 @@ TEST(TwoGames, EachShowsItsOwnLanguageAndWritesItsOwnLog) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             EXPECT_EQ(c.w.Game()._GameStage, pellumo::_PlayingGame);
-            EXPECT_EQ(c.w.Game().iCurrStepNumber, c.steps);
+            EXPECT_EQ(c.w.Game().play.step, c.steps);
             EXPECT_EQ(c.w.LiveCount(), dealt - c.steps);
             // Its shell, its toolbar, its controller and its services speak
             // its language.

@@ -32,15 +32,15 @@ struct LimitCase {
 TEST(Assists, EachIsLimitedPerGame) {
     const std::vector<LimitCase> cases = {
         {"all-pairs hint", pellumo::iVanta_NotUseCoinByAskAllHint, 2, kLimit2,
-         [](const MyDeze& g) { return g.iGameHints; }},
+         [](const MyDeze& g) { return g.play.left.hints; }},
         {"all-pairs hint, coin code", pellumo::iVanta_UseCoinByAskAllHint, 2, kLimit2,
-         [](const MyDeze& g) { return g.iGameHints; }},
+         [](const MyDeze& g) { return g.play.left.hints; }},
         {"one-pair hint", pellumo::iVanta_UseCoinByAskOnePairHint, 1, kLimit1,
-         [](const MyDeze& g) { return g.iGameHintOne; }},
+         [](const MyDeze& g) { return g.play.left.hintOne; }},
         {"remaining pairs", pellumo::iVanta_NotUseCoinByAskRemainingPairs, 1, kLimit1,
-         [](const MyDeze& g) { return g.iRemaingNotice; }},
+         [](const MyDeze& g) { return g.play.left.remainingNotice; }},
         {"remaining pairs, coin code", pellumo::iVanta_UseCoinByAskRemainingPairs, 1, kLimit1,
-         [](const MyDeze& g) { return g.iRemaingNotice; }},
+         [](const MyDeze& g) { return g.play.left.remainingNotice; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,7 +73,7 @@ TEST(Assists, OutsidePlayEveryAssistShowsTheLimit) {
         {pellumo::iVanta_NotUseCoinByAskRemainingPairs, kLimit1},
         {pellumo::iVanta_NotUseCoinByUndo, kLimit2},
     };
-    for (const int stage : {pellumo::_ChangingLayout, pellumo::_FinishedGame}) {
+    for (const pellumo::GameStage stage : {pellumo::_ChangingLayout, pellumo::_FinishedGame}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "stage " << stage << ", code " << c.code);
             GameWorld w;
@@ -94,7 +94,8 @@ TEST(Assists, ANegativeBalanceAsksForCoins) {
         w.StartPlaying();
         MyDeze& g = w.Game();
         g.iCoinsTotal = -3;
-        const int hints = g.iGameHints, one = g.iGameHintOne, count = g.iRemaingNotice;
+        const int hints = g.play.left.hints, one = g.play.left.hintOne,
+                  count = g.play.left.remainingNotice;
         g.onClickUseHint(code);
         const auto dialogs = w.Dialogs();
         ASSERT_EQ(dialogs.size(), 1u);
@@ -103,9 +104,9 @@ TEST(Assists, ANegativeBalanceAsksForCoins) {
         ASSERT_EQ(dialogs.front()->arrayDialogMessages.size(), 1u);
         EXPECT_EQ(dialogs.front()->arrayDialogMessages[0].iMessageIndex,
                   pellumo::iVanta_GetCoinByViewCoinAds);
-        EXPECT_EQ(g.iGameHints, hints);
-        EXPECT_EQ(g.iGameHintOne, one);
-        EXPECT_EQ(g.iRemaingNotice, count);
+        EXPECT_EQ(g.play.left.hints, hints);
+        EXPECT_EQ(g.play.left.hintOne, one);
+        EXPECT_EQ(g.play.left.remainingNotice, count);
         EXPECT_EQ(g.iCoinsTotal, -3);
     }
 }

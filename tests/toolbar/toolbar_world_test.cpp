@@ -44,7 +44,7 @@ std::map<std::string, bool> Only(std::initializer_list<const char*> on) {
 
 struct EnablingCase {
     const char* what;
-    int stage;
+    pellumo::GameStage stage;
     bool dialog;
     bool adPending;
     bool demo;
@@ -152,11 +152,14 @@ TEST(SoundSwitch, FlipsTheStoredSwitchAndIsHeardOnlyWhenOn) {
         SCOPED_TRACE(c.what);
         GameWorld w;
         if (c.stored >= 0)
-            Qipan::SetSwitchValue(w.engine.preferences, pellumo::_iSwitchSound, c.stored);
+            pellumo::engine::Settings(w.engine.preferences)
+                .SetSwitchValue(pellumo::_iSwitchSound, c.stored);
         w.Game().onClickTime();
         w.audio.TakePlayed();
         ASSERT_TRUE(w.Bar().Press("Sound"));
-        EXPECT_EQ(Qipan::GetSwitchValue(w.engine.preferences, pellumo::_iSwitchSound, -1), c.after);
+        EXPECT_EQ(pellumo::engine::Settings(w.engine.preferences)
+                      .GetSwitchValue(pellumo::_iSwitchSound, -1),
+                  c.after);
         EXPECT_EQ(w.Played("switch3.wav"), c.heard);
         EXPECT_EQ(w.Bar().toggleSound, c.after == 1);
         EXPECT_FALSE(w.Bar().panelTime.shown) << "Sound hides the panels";
@@ -185,12 +188,16 @@ TEST(OptionScene, VolumeSliderSetsTheSourceAndTheSoundSwitch) {
                          Case{0.737f, 1, 73}, Case{1.f, 1, 100}}) {
         SCOPED_TRACE(c.value);
         GameWorld w;
-        Qipan::SetSwitchValue(w.engine.preferences, pellumo::_iSwitchSound, 1 - c.sound);
+        pellumo::engine::Settings(w.engine.preferences)
+            .SetSwitchValue(pellumo::_iSwitchSound, 1 - c.sound);
         OptionSceneController& o = OpenOptions(w);
         o.MoveSlider(c.value);
         EXPECT_FLOAT_EQ(w.audio.SourceVolume(), c.value);
-        EXPECT_EQ(Qipan::GetSwitchValue(w.engine.preferences, pellumo::_iSwitchSound, -1), c.sound);
-        EXPECT_EQ(Qipan::GetSwitchValue(w.engine.preferences, pellumo::_iSwitchSoundVolumn, -1),
+        EXPECT_EQ(pellumo::engine::Settings(w.engine.preferences)
+                      .GetSwitchValue(pellumo::_iSwitchSound, -1),
+                  c.sound);
+        EXPECT_EQ(pellumo::engine::Settings(w.engine.preferences)
+                      .GetSwitchValue(pellumo::_iSwitchSoundVolumn, -1),
                   c.volume);
         EXPECT_EQ(w.Bar().toggleSound, c.sound == 1) << "the toolbar's mark follows";
     }
@@ -205,7 +212,8 @@ TEST(OptionScene, SliderStartsAtTheStoredVolume) {
         SCOPED_TRACE(c.stored);
         GameWorld w;
         if (c.stored >= 0)
-            Qipan::SetSwitchValue(w.engine.preferences, pellumo::_iSwitchSoundVolumn, c.stored);
+            pellumo::engine::Settings(w.engine.preferences)
+                .SetSwitchValue(pellumo::_iSwitchSoundVolumn, c.stored);
         EXPECT_FLOAT_EQ(OpenOptions(w).sliderSound, c.slider);
     }
 }
@@ -251,12 +259,12 @@ TEST(OptionScene, TheTwoScoreTogglesStayOpposite) {
         GameWorld w;
         OptionSceneController& o = OpenOptions(w);
         (o.*c.flip)(c.isOn);
-        EXPECT_EQ(
-            Qipan::GetSwitchValue(w.engine.preferences, pellumo::_iSwitch_SubmitToGooglePlay, -1),
-            c.googlePlay);
-        EXPECT_EQ(
-            Qipan::GetSwitchValue(w.engine.preferences, pellumo::_iSwitch_SubmitToBrioCener, -1),
-            c.brio);
+        EXPECT_EQ(pellumo::engine::Settings(w.engine.preferences)
+                      .GetSwitchValue(pellumo::_iSwitch_SubmitToGooglePlay, -1),
+                  c.googlePlay);
+        EXPECT_EQ(pellumo::engine::Settings(w.engine.preferences)
+                      .GetSwitchValue(pellumo::_iSwitch_SubmitToBrioCener, -1),
+                  c.brio);
         EXPECT_EQ(o.toggleSubmitScoreToGooglePlay, c.googlePlay == 1);
         EXPECT_EQ(o.toggleSubmitScoreToBrioScoreCenter, c.brio == 1);
     }
@@ -266,16 +274,16 @@ TEST(OptionScene, CoinConfirmationIsStored) {
     for (const bool on : {true, false}) {
         GameWorld w;
         OpenOptions(w).onToggleCoinConfirmation(on);
-        EXPECT_EQ(
-            Qipan::GetSwitchValue(w.engine.preferences, pellumo::_iSwitchCoinConfirmation, -1),
-            on ? 1 : 0);
+        EXPECT_EQ(pellumo::engine::Settings(w.engine.preferences)
+                      .GetSwitchValue(pellumo::_iSwitchCoinConfirmation, -1),
+                  on ? 1 : 0);
     }
 }
 
 TEST(OptionScene, BackReturnsToTheGameWithItsToolbar) {
     GameWorld w;
     w.StartPlaying();
-    const int steps = w.Game().iCurrStepNumber;
+    const int steps = w.Game().play.step;
     OptionSceneController& o = OpenOptions(w);
     EXPECT_FALSE(w.Bar().shown);
     o.OnClickBack();
@@ -284,7 +292,7 @@ TEST(OptionScene, BackReturnsToTheGameWithItsToolbar) {
     EXPECT_EQ(w.engine.Find<pellumo::OptionSceneController>(), nullptr);
     EXPECT_TRUE(w.Bar().shown);
     EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
-    EXPECT_EQ(w.Game().iCurrStepNumber, steps);
+    EXPECT_EQ(w.Game().play.step, steps);
 }
 
 // ---------------------------------------------------------------- menus and panels
@@ -366,7 +374,8 @@ TEST(Menus, GameMenuAndStatisticsNotice) {
     GameWorld w;
     ASSERT_TRUE(w.Bar().Press("Info"));
     ASSERT_EQ(w.Dialogs().size(), 1u);
-    EXPECT_EQ(Codes(w.Dialogs().front()), (std::vector<int>{1, 7}));
+    // Info, the score centre, and the player's own statistics.
+    EXPECT_EQ(Codes(w.Dialogs().front()), (std::vector<int>{1, 7, pellumo::iVanta_Statistics}));
     w.Shell().PressDialogButton(w.Dialogs().front()->id, 1);
     const auto dialogs = w.Dialogs();
     ASSERT_EQ(dialogs.size(), 1u);

@@ -138,12 +138,17 @@ TEST(Dialog, ASecondPressOnAClosingDialogDoesNothing) {
     EXPECT_EQ(w.DialogsOpen(), 0);
 }
 
-TEST(Dialog, PressPlaysTheClickOnlyWithABoard) {
-    // Without a board there is no sound player; the press still works.
+TEST(Dialog, PressPlaysTheClickAndWorksWithoutAnAudioDevice) {
+    // The sounds are the engine's: the shell needs no board to play them.
     ShellWorld w;
     w.shell->ShowDialog("", "m", "OK");
     EXPECT_TRUE(w.shell->PressDialogButton(w.Top().id, 0));
-    EXPECT_TRUE(w.audio.Played().empty());
+    EXPECT_EQ(w.audio.Played(), std::vector<std::string>{"click2.wav"});
+    ShellWorld silent;
+    silent.engine.audio = nullptr;
+    silent.shell->ShowDialog("", "m", "OK");
+    EXPECT_TRUE(silent.shell->PressDialogButton(silent.Top().id, 0));
+    EXPECT_TRUE(silent.audio.Played().empty());
 }
 
 TEST(Dialog, ZoomsInThenOutAndIsGone) {
@@ -173,7 +178,7 @@ TEST(Dialog, ZoomsInThenOutAndIsGone) {
 TEST(Dialog, CodesWithoutAnActionOnlyClose) {
     for (int code :
          std::initializer_list<int>{-1, 0, iVanta_GetCoinByWinGame, iVanta_UseCoinByAskOfflinePlay,
-                                    iVanta_Escape, 36, 1000}) {
+                                    iVanta_Escape, ui::kLastDialogCommand + 1, 1000}) {
         SCOPED_TRACE(code);
         ShellWorld w;
         w.shell->ShowDialog("", "", "Cancel", {structDialogMessage("x", "", true, code)});

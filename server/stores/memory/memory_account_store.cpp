@@ -1,5 +1,7 @@
 #include "server/stores/memory/memory_account_store.h"
 
+#include <algorithm>
+
 namespace pellumo::server {
 
 StoreStatus MemoryAccountStore::Clash(const AccountRow& row) const {
@@ -59,7 +61,46 @@ bool MemoryAccountStore::Delete(int64_t id) {
     if (accounts_.erase(id) == 0) return false;
     std::erase_if(codes_, [id](const auto& entry) { return entry.second.account == id; });
     std::erase_if(sessions_, [id](const auto& entry) { return entry.second.account == id; });
+    games_.erase(id);
     return true;
+}
+
+StoreStatus MemoryAccountStore::PutGames(int64_t account,
+                                         const std::vector<common::HistoryLine>& games,
+                                         int64_t keep) {
+    std::lock_guard lock(mutex_);
+    if (!accounts_.count(account)) return StoreStatus::kNotFound;
+    auto& mine = games_[account];
+    for (const common::HistoryLine& game : games) {
+        const bool known = std::any_of(mine.begin(), mine.end(), [&game](const auto& entry) {
+            return entry.second.id == game.id;
+        });
+        if (!known) mine.emplace(std::make_pair(game.finishedAt, game.id), game);
+    }
+    while (static_cast<int64_t>(mine.size()) > keep) mine.erase(mine.begin());
+    return StoreStatus::kOk;
+}
+
+std::optional<std::vector<common::HistoryLine>> MemoryAccountStore::Games(int64_t account,
+                                                                          int64_t from,
+                                                                          int64_t count) {
+    std::lock_guard lock(mutex_);
+    std::vector<common::HistoryLine> out;
+    const auto it = games_.find(account);
+    if (it == games_.end()) return out;
+    int64_t index = 0;
+    for (const auto& [key, game] : it->second) {
+        if (index++ < from) continue;
+        if (static_cast<int64_t>(out.size()) >= count) break;
+        out.push_back(game);
+    }
+    return out;
+}
+
+std::optional<int64_t> MemoryAccountStore::CountGames(int64_t account) {
+    std::lock_guard lock(mutex_);
+    const auto it = games_.find(account);
+    return it == games_.end() ? 0 : static_cast<int64_t>(it->second.size());
 }
 
 bool MemoryAccountStore::PutCode(const CodeRow& row) {

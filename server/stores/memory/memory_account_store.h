@@ -4,12 +4,13 @@
 #include <mutex>
 
 #include "server/stores/account_store.h"
+#include "server/stores/history_store.h"
 
 namespace pellumo::server {
 
 // The accounts in memory, for tests of the service and of the store rules
 // every back end must keep.
-class MemoryAccountStore final : public AccountStore {
+class MemoryAccountStore final : public AccountStore, public HistoryStore {
   public:
     StoreStatus Insert(AccountRow& row) override;
     std::optional<AccountRow> FindById(int64_t id) override;
@@ -32,6 +33,12 @@ class MemoryAccountStore final : public AccountStore {
     bool ClearAttempts(const std::string& key) override;
     void ForgetAttempts(int64_t before_ms) override;
 
+    StoreStatus PutGames(int64_t account, const std::vector<common::HistoryLine>& games,
+                         int64_t keep) override;
+    std::optional<std::vector<common::HistoryLine>> Games(int64_t account, int64_t from,
+                                                          int64_t count) override;
+    std::optional<int64_t> CountGames(int64_t account) override;
+
   private:
     // Needs mutex_; the other account that has `row`'s name or address.
     StoreStatus Clash(const AccountRow& row) const;
@@ -39,6 +46,8 @@ class MemoryAccountStore final : public AccountStore {
     std::mutex mutex_;
     int64_t next_id_ = 1;
     std::map<int64_t, AccountRow> accounts_;
+    // By account, then by (finished, id): the order the games are read in.
+    std::map<int64_t, std::map<std::pair<int64_t, std::string>, common::HistoryLine>> games_;
     std::map<std::string, CodeRow> codes_;
     std::map<std::string, SessionRow> sessions_;
     std::map<std::string, int64_t> banned_;

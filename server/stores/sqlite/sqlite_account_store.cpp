@@ -53,6 +53,20 @@ CREATE TABLE IF NOT EXISTS account_attempts (
 );
 CREATE INDEX IF NOT EXISTS account_attempts_by_subject ON account_attempts (subject, at_ms);
 CREATE INDEX IF NOT EXISTS account_attempts_by_time ON account_attempts (at_ms);
+CREATE TABLE IF NOT EXISTS account_games (
+  account INTEGER NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+  game_id TEXT NOT NULL,
+  finished_at INTEGER NOT NULL,
+  time_ms INTEGER NOT NULL,
+  completion INTEGER NOT NULL,
+  won INTEGER NOT NULL,
+  hints INTEGER NOT NULL,
+  undos INTEGER NOT NULL,
+  kind INTEGER NOT NULL,
+  verified INTEGER NOT NULL,
+  PRIMARY KEY (account, game_id)
+);
+CREATE INDEX IF NOT EXISTS account_games_in_order ON account_games (account, finished_at, game_id);
 )sql";
 
 constexpr const char* kById =
@@ -279,6 +293,92 @@ bool SqliteAccountStore::ClearAttempts(const std::string& key) {
 void SqliteAccountStore::ForgetAttempts(int64_t before_ms) {
     std::lock_guard lock(mutex_);
     db_->Prepare("DELETE FROM account_attempts WHERE at_ms <= ?1").Bind(1, before_ms).Step();
+}
+
+}  // namespace pellumo::server
+
+namespace pellumo::server {
+
+StoreStatus SqliteAccountStore::PutGames(int64_t account,
+                                         const std::vector<common::HistoryLine>& games,
+                                         int64_t keep) {
+    std::lock_guard lock(mutex_);
+    {
+        Stmt find = db_->Prepare("SELECT 1 FROM accounts WHERE id = ?1");
+        const int rc = find.Bind(1, account).Step();
+        if (rc == SQLITE_DONE) return StoreStatus::kNotFound;
+        if (rc != SQLITE_ROW) return StoreStatus::kError;
+    }
+    if (!db_->Exec("BEGIN IMMEDIATE")) return StoreStatus::kError;
+    for (const common::HistoryLine& g : games) {
+        Stmt put = db_->Prepare(
+            "INSERT OR IGNORE INTO account_games (account, game_id, finished_at, time_ms, "
+            "completion, won, hints, undos, kind, verified) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+        put.Bind(1, account)
+            .Bind(2, g.id)
+            .Bind(3, g.finishedAt)
+            .Bind(4, int64_t(g.timeMs))
+            .Bind(5, int64_t(g.completion))
+            .Bind(6, int64_t(g.won))
+            .Bind(7, int64_t(g.hints))
+            .Bind(8, int64_t(g.undos))
+            .Bind(9, int64_t(g.kind))
+            .Bind(10, int64_t(g.verified));
+        if (put.Step() != SQLITE_DONE) {
+            db_->Exec("ROLLBACK");
+            return StoreStatus::kError;
+        }
+    }
+    {
+        Stmt trim = db_->Prepare(
+            "DELETE FROM account_games WHERE account = ?1 AND game_id NOT IN (SELECT game_id "
+            "FROM account_games WHERE account = ?1 ORDER BY finished_at DESC, game_id DESC "
+            "LIMIT ?2)");
+        if (trim.Bind(1, account).Bind(2, keep).Step() != SQLITE_DONE) {
+            db_->Exec("ROLLBACK");
+            return StoreStatus::kError;
+        }
+    }
+    if (!db_->Exec("COMMIT")) {
+        db_->Exec("ROLLBACK");
+        return StoreStatus::kError;
+    }
+    return StoreStatus::kOk;
+}
+
+std::optional<std::vector<common::HistoryLine>> SqliteAccountStore::Games(int64_t account,
+                                                                          int64_t from,
+                                                                          int64_t count) {
+    std::lock_guard lock(mutex_);
+    Stmt read = db_->Prepare(
+        "SELECT game_id, finished_at, time_ms, completion, won, hints, undos, kind, verified "
+        "FROM account_games WHERE account = ?1 ORDER BY finished_at, game_id LIMIT ?2 OFFSET ?3");
+    read.Bind(1, account).Bind(2, count).Bind(3, from);
+    std::vector<common::HistoryLine> out;
+    int rc;
+    while ((rc = read.Step()) == SQLITE_ROW) {
+        common::HistoryLine g;
+        g.id = read.Text(0);
+        g.finishedAt = read.Int(1);
+        g.timeMs = int32_t(read.Int(2));
+        g.completion = int32_t(read.Int(3));
+        g.won = read.Int(4) != 0;
+        g.hints = int32_t(read.Int(5));
+        g.undos = int32_t(read.Int(6));
+        g.kind = int(read.Int(7));
+        g.verified = int(read.Int(8));
+        out.push_back(std::move(g));
+    }
+    if (rc != SQLITE_DONE) return std::nullopt;
+    return out;
+}
+
+std::optional<int64_t> SqliteAccountStore::CountGames(int64_t account) {
+    std::lock_guard lock(mutex_);
+    Stmt count = db_->Prepare("SELECT COUNT(*) FROM account_games WHERE account = ?1");
+    if (count.Bind(1, account).Step() != SQLITE_ROW) return std::nullopt;
+    return count.Int(0);
 }
 
 }  // namespace pellumo::server

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/stores/account_store.h"
+#include "server/stores/history_store.h"
 #include "server/stores/sqlite/sqlite_db.h"
 
 namespace pellumo::server {
@@ -12,7 +13,7 @@ namespace pellumo::server {
 // The accounts in a SQLite file of their own, beside the score database. One
 // connection behind a lock: account requests are few, and the time they take
 // is the password hashing, which runs outside the store.
-class SqliteAccountStore final : public AccountStore {
+class SqliteAccountStore final : public AccountStore, public HistoryStore {
   public:
     static std::unique_ptr<SqliteAccountStore> Open(const std::string& path, bool wal,
                                                     std::string* error);
@@ -37,6 +38,12 @@ class SqliteAccountStore final : public AccountStore {
     bool RemoveAttempt(const std::string& key, int64_t at_ms) override;
     bool ClearAttempts(const std::string& key) override;
     void ForgetAttempts(int64_t before_ms) override;
+
+    StoreStatus PutGames(int64_t account, const std::vector<common::HistoryLine>& games,
+                         int64_t keep) override;
+    std::optional<std::vector<common::HistoryLine>> Games(int64_t account, int64_t from,
+                                                          int64_t count) override;
+    std::optional<int64_t> CountGames(int64_t account) override;
 
   private:
     explicit SqliteAccountStore(std::unique_ptr<sqlite::Database> db) : db_(std::move(db)) {}

@@ -32,22 +32,6 @@ namespace {
 
 using Item = Renderer::Item;
 
-bool Reaches(const SDL_FRect& bounds, const SDL_FRect& area) {
-    // Texts have no bounds here: the clip keeps them in the box.
-    return bounds.w <= 0 || bounds.h <= 0 || Overlap(bounds, area);
-}
-
-SDL_FRect WorldArea(const SDL_Rect& box) {
-    // A pixel around each: sprites land on whole pixels.
-    return {static_cast<float>(box.x) - 1, static_cast<float>(box.y) - 1,
-            static_cast<float>(box.w) + 2, static_cast<float>(box.h) + 2};
-}
-
-template <typename T>
-uint64_t Mix(uint64_t h, const T& v) {
-    return HashBytes(h, &v, sizeof v);
-}
-
 // Layers add up down the tree, so raising a tile raises its face and base.
 void Collect(const engine::Node& node, engine::Vec3 parentPos, float parentScale, int parentLayer,
              std::vector<Item>& out) {
@@ -69,19 +53,13 @@ Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {
         SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
-bool Renderer::Drawn::operator==(const Drawn& o) const {
-    return node == o.node && kind == o.kind && sprite == o.sprite && layer == o.layer && x == o.x &&
-           y == o.y && scale == o.scale && widthFactor == o.widthFactor && tint == o.tint &&
-           size.x == o.size.x && size.y == o.size.y && contentHash == o.contentHash;
-}
-
 Renderer::~Renderer() {
     for (auto& [key, t] : textCache_) SDL_DestroyTexture(t.texture);
     for (auto& [key, t] : scaled_) SDL_DestroyTexture(t.texture);
     for (auto& [size, f] : fonts_) TTF_CloseFont(f);
     if (sheet_) SDL_DestroyTexture(sheet_);
     if (fontAtlas_) SDL_DestroyTexture(fontAtlas_);
-    if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
+    if (backdrop_) SDL_DestroyTexture(backdrop_);
 }
 
 bool Renderer::LoadSheet(engine::Engine& engine, const std::string& picture,
@@ -115,7 +93,7 @@ bool Renderer::LoadSheet(engine::Engine& engine, const std::string& picture,
     scaled_.clear();
     engine.sheet = std::move(*sheet);
     sheetIndex_ = &engine.sheet.sprites;
-    backdrop_.valid = false;
+    planner_.ForgetBackdrop();
     return true;
 }
 
@@ -124,7 +102,7 @@ bool Renderer::SetTextFont(const engine::FontFile& font) {
     if (!probe) return false;
     TTF_CloseFont(probe);
     textFont_ = font;
-    backdrop_.valid = false;
+    planner_.ForgetBackdrop();
     return true;
 }
 
@@ -145,144 +123,51 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
     Collect(engine.world, {}, 1.f, 0, items);
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return a.layer < b.layer; });
-    std::vector<Drawn> now = Describe(engine, items);
     const ImDrawData* data = ImGui::GetDrawData();
-    const int W = engine.camera.screenWidth, H = engine.camera.screenHeight;
-
-    // Most frames of this game change a tile or two (a pulse, a flying
-    // tile, the clock's digits): redraw only around each thing that
-    // changed, the rest of the picture stays.
     const int lists = data ? data->CmdListsCount : 0;
-    bool whole = !keepsPicture_ || invalid_ || lists != static_cast<int>(interface_.size()) ||
-                 W != drawnWidth_ || H != drawnHeight_;
-    invalid_ = false;
-    drawnWidth_ = W, drawnHeight_ = H;
-    std::vector<SDL_FRect> dirty;
-    std::vector<InterfaceShape> shapes(lists);
     const ImVec2 whitePixel = ImGui::GetIO().Fonts->TexUvWhitePixel;
     const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
-    worldDirty_.clear();
-    changes_.assign(lists, {});
-    for (int n = 0; n < lists; ++n) {
-        const uint64_t hash = InterfaceShape::HashOf(*data->CmdLists[n]);
-        if (!whole && interface_[n].hash == hash) {
-            shapes[n] = std::move(interface_[n]);
-            continue;
-        }
-        shapes[n] = InterfaceShape::Of(*data->CmdLists[n], hash, whitePixel, atlas);
-        if (whole) continue;
-        changes_[n].areas = ChangedAreas(interface_[n], shapes[n]);
-        changes_[n].first = FirstDifference(interface_[n], shapes[n]);
-        for (const SDL_FRect& r : changes_[n].areas) dirty.push_back(r);
-    }
-    interface_ = std::move(shapes);
-    if (!whole) {
-        // What changes below an opaque part of the interface does not show:
-        // the board under a scene's card.
-        auto changed = [this](const SDL_FRect& r) {
-            if (!Hidden(r, Cut{static_cast<int>(interface_.size()), 0})) worldDirty_.push_back(r);
-        };
-        std::unordered_map<const engine::Node*, const Drawn*> before;
-        for (const Drawn& d : previous_) before[d.node] = &d;
-        for (const Drawn& d : now) {
-            auto it = before.find(d.node);
-            if (it == before.end()) {
-                if (d.kind == engine::NodeKind::Text) whole = true;
-                changed(d.bounds);  // appeared
-                continue;
-            }
-            const Drawn& old = *it->second;
-            before.erase(it);
-            if (d == old) continue;
-            if (d.kind == engine::NodeKind::Text || old.kind == engine::NodeKind::Text)
-                whole = true;
-            changed(old.bounds);
-            changed(d.bounds);
-        }
-        for (const auto& [node, old] : before) {  // gone or hidden
-            if (old->kind == engine::NodeKind::Text) whole = true;
-            changed(old->bounds);
-        }
-        dirty.insert(dirty.end(), worldDirty_.begin(), worldDirty_.end());
-    }
-    previous_ = std::move(now);
-    std::vector<SDL_Rect> boxes = whole ? std::vector<SDL_Rect>{{0, 0, W, H}} : Boxes(dirty, W, H);
+    DamagePlanner::Interface ui;
+    ui.lists = lists;
+    ui.hash = [data](int n) { return InterfaceShape::HashOf(*data->CmdLists[n]); };
+    ui.shape = [data, whitePixel, atlas](int n, uint64_t hash) {
+        return InterfaceShape::Of(*data->CmdLists[n], hash, whitePixel, atlas);
+    };
+    const DamagePlanner::Plan& plan =
+        planner_.Frame(Describe(engine, items), ui, engine.camera.screenWidth,
+                       engine.camera.screenHeight, keepsPicture_);
+    const std::vector<SDL_Rect>& boxes = plan.boxes;
     lastDrawnArea = lastReusedArea = 0;
     for (const SDL_Rect& b : boxes) lastDrawnArea += b.w * b.h;
     lastDrawnBoxes = boxes;
     if (boxes.empty()) return false;
 
-    // The backdrop serves the boxes inside it while what lies below its cut
-    // there is what it was when kept; that is only worked out when it could
-    // serve. A whole redraw draws every layer.
-    auto inside = [](const SDL_Rect& b, const SDL_Rect& a) {
-        return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
-    };
-    std::optional<bool> good;
-    auto stillGood = [this, &good] {
-        if (!good)
-            good = backdrop_.valid && backdrop_.print == Below(backdrop_.area, backdrop_.cut);
-        backdrop_.valid = *good;
-        return *good;
-    };
-    std::vector<bool> reuse(boxes.size(), false);
-    bool anyReuse = false;
-    for (size_t i = 0; i < boxes.size() && !whole && backdrop_.valid; ++i) {
-        reuse[i] = inside(boxes[i], backdrop_.area) && stillGood();
-        anyReuse = anyReuse || reuse[i];
-    }
-    // At most one box a frame is kept, below the first thing that changed in
-    // it: what changes now is what will likely change next. A box the
-    // backdrop serves is kept when that lies deeper than the backdrop's cut;
-    // else the largest box, unless a larger backdrop is still good. Small
-    // boxes are cheap to draw whole, and boxes near the screen's size cost
-    // their size in memory: neither is kept. A new box is kept only when the
-    // frame before redrew the very same box: a list that scrolls does, the
-    // passing changes of play seldom.
-    int keep = -1;
-    std::optional<Cut> keepCut;
-    auto area = [](const SDL_Rect& b) { return static_cast<long>(b.w) * b.h; };
-    const long screen = static_cast<long>(W) * H;
-    SDL_Rect candidate{0, 0, 0, 0};
-    for (size_t i = 0; i < boxes.size() && !whole; ++i) {
-        const SDL_Rect& b = boxes[i];
-        if (reuse[i] != anyReuse || area(b) * 16 < screen || area(b) * 10 > screen * 6) continue;
-        if (keep >= 0 && area(b) <= area(boxes[keep])) continue;
-        if (!anyReuse && area(b) < area(backdrop_.area) && stillGood()) continue;
-        std::optional<Cut> cut = FirstChangeIn(b);
-        if (!cut || (reuse[i] && !(backdrop_.cut < *cut))) continue;
-        if (!reuse[i]) {
-            candidate = b;
-            if (!SDL_RectEquals(&b, &lastCandidate_)) continue;
-        }
-        keep = static_cast<int>(i);
-        keepCut = cut;
-    }
-    if (!whole) lastCandidate_ = candidate;
-
+    const int frame = engine.FrameCount();
     // Scaled copies are made before the clip is set: making one switches the
     // render target.
-    for (const Drawn& d : previous_)
+    for (const Drawn& d : planner_.drawn())
         if (d.kind == engine::NodeKind::Sprite && d.bounds.w > 0)
             ScaledSprite(d.sprite, static_cast<int>(std::lround(d.bounds.w)),
-                         static_cast<int>(std::lround(d.bounds.h)), engine.FrameCount());
+                         static_cast<int>(std::lround(d.bounds.h)), frame);
     const Cut end{lists, 0};
     // The kept box goes last: the boxes the old backdrop serves copy from it
     // first. Each box draws the whole picture in it, so the order changes no
     // pixel.
     std::vector<size_t> order(boxes.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    if (keep >= 0) std::rotate(order.begin() + keep, order.begin() + keep + 1, order.end());
+    if (plan.keep >= 0)
+        std::rotate(order.begin() + plan.keep, order.begin() + plan.keep + 1, order.end());
     for (const size_t i : order) {
         const SDL_Rect& box = boxes[i];
         SDL_RenderSetClipRect(renderer_, &box);
         Cut from;
-        if (reuse[i]) {
-            const SDL_Rect src{box.x - backdrop_.area.x, box.y - backdrop_.area.y, box.w, box.h};
-            SDL_RenderCopy(renderer_, backdrop_.texture, &src, &box);
-            from = backdrop_.cut;
+        if (plan.reuse[i]) {
+            const SDL_Rect& kept = planner_.backdrop().area;
+            const SDL_Rect src{box.x - kept.x, box.y - kept.y, box.w, box.h};
+            SDL_RenderCopy(renderer_, backdrop_, &src, &box);
+            from = planner_.backdrop().cut;
             lastReusedArea += box.w * box.h;
-            backdrop_.lastUsedFrame = engine.FrameCount();
+            planner_.BackdropUsed(frame);
         } else {
             // The felt is opaque: no blending, which costs the software
             // renderer several times a plain fill.
@@ -291,39 +176,31 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
             SDL_RenderFillRect(renderer_, &box);
             DrawWorld(engine, items, box);
         }
-        if (static_cast<int>(i) == keep) {
-            DrawInterface(data, box, from, *keepCut);
-            KeepBackdrop(box, *keepCut, engine.FrameCount());
+        if (static_cast<int>(i) == plan.keep) {
+            DrawInterface(data, box, from, plan.keepCut);
+            KeepBackdrop(box, plan.keepCut, frame);
             SDL_RenderSetClipRect(renderer_, &box);
-            from = *keepCut;
+            from = plan.keepCut;
         }
         DrawInterface(data, box, from, end);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
-    // Drop texts and sizes unused for a while so changing labels and
-    // pulsing tiles do not pile up; the backdrop too, once nothing uses it.
-    const int frame = engine.FrameCount();
-    if (backdrop_.texture && frame - backdrop_.lastUsedFrame > 120) {
-        SDL_DestroyTexture(backdrop_.texture);
-        backdrop_ = {};
-    }
-    for (auto it = scaled_.begin(); it != scaled_.end();) {
-        if (frame - it->second.lastUsedFrame > 120) {
-            SDL_DestroyTexture(it->second.texture);
-            it = scaled_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = textCache_.begin(); it != textCache_.end();) {
-        if (frame - it->second.lastUsedFrame > 120) {
-            SDL_DestroyTexture(it->second.texture);
-            it = textCache_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    DropStaleTextures(frame);
     return true;
+}
+
+void Renderer::DropStaleTextures(int frame) {
+    // So that changing labels and pulsing tiles do not pile up; the backdrop
+    // too, once nothing uses it.
+    if (backdrop_ && planner_.BackdropStale(frame)) {
+        SDL_DestroyTexture(backdrop_);
+        backdrop_ = nullptr;
+        backdropW_ = backdropH_ = 0;
+        planner_.DropBackdrop();
+    }
+    auto release = [](CachedText& t) { SDL_DestroyTexture(t.texture); };
+    DropStale(scaled_, frame, release);
+    DropStale(textCache_, frame, release);
 }
 
 SDL_Texture* Renderer::ScaledSprite(int sprite, int w, int h, int frame) {
@@ -355,8 +232,8 @@ SDL_Texture* Renderer::ScaledSprite(int sprite, int w, int h, int frame) {
     return texture;
 }
 
-std::vector<Renderer::Drawn> Renderer::Describe(engine::Engine& engine,
-                                                const std::vector<Item>& items) const {
+std::vector<Drawn> Renderer::Describe(engine::Engine& engine,
+                                      const std::vector<Item>& items) const {
     const engine::Camera& cam = engine.camera;
     const float ppu = 1.f / cam.UnitsPerPixel();
     std::vector<Drawn> out;
@@ -398,7 +275,7 @@ void Renderer::DrawWorld(engine::Engine& engine, const std::vector<Item>& items,
                          const SDL_Rect& box) {
     const SDL_FRect area = WorldArea(box);
     for (size_t i = 0; i < items.size(); ++i) {
-        if (!Reaches(previous_[i].bounds, area)) continue;
+        if (!Reaches(planner_.drawn()[i].bounds, area)) continue;
         DrawNode(engine, *items[i].node, items[i].pos, items[i].scale);
     }
 }
@@ -523,7 +400,7 @@ void Renderer::UploadFontAtlas() {
     // A new atlas may come at the old one's address: nothing drawn with the
     // old one counts as the same.
     Invalidate();
-    backdrop_.valid = false;
+    planner_.ForgetBackdrop();
     fontAtlas_ =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!fontAtlas_) return;
@@ -537,10 +414,10 @@ void Renderer::DrawInterface(const ImDrawData* data, const SDL_Rect& box, Cut fr
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     const SDL_FRect area{static_cast<float>(box.x), static_cast<float>(box.y),
                          static_cast<float>(box.w), static_cast<float>(box.h)};
-    const int lists = std::min(data->CmdListsCount, static_cast<int>(interface_.size()));
+    const int lists = std::min(data->CmdListsCount, static_cast<int>(planner_.interface().size()));
     for (int n = from.list; n < lists && n <= to.list; ++n) {
         const ImDrawList* list = data->CmdLists[n];
-        const InterfaceShape& shape = interface_[n];
+        const InterfaceShape& shape = planner_.interface()[n];
         const int runs = static_cast<int>(shape.runs.size());
         const int r0 = n == from.list ? from.run : 0;
         const int r1 = n == to.list ? std::min(to.run, runs) : runs;
@@ -586,98 +463,26 @@ void Renderer::DrawInterface(const ImDrawData* data, const SDL_Rect& box, Cut fr
     }
 }
 
-// Two cuts with the same fingerprint draw the same pixels in `area`: the
-// world items that reach into it, and the interface runs before the cut that
-// do, with where a command (its clip and picture) starts among them; a run
-// never shares an edge with the one drawn before it, so stopping and going on
-// at a run changes nothing the software renderer draws.
-uint64_t Renderer::Below(const SDL_Rect& area, Cut cut) const {
-    uint64_t h = Mix(Mix(kHashStart, drawnWidth_), drawnHeight_);
-    const SDL_FRect inWorld = WorldArea(area);
-    for (const Drawn& d : previous_) {
-        if (!Reaches(d.bounds, inWorld) || Hidden(d.bounds, cut)) continue;
-        h = Mix(Mix(Mix(Mix(h, d.node), d.kind), d.sprite), d.layer);
-        h = Mix(Mix(Mix(Mix(h, d.x), d.y), d.scale), d.widthFactor);
-        h = Mix(Mix(Mix(Mix(h, d.tint.r), d.tint.g), d.tint.b), d.tint.a);
-        h = Mix(Mix(Mix(h, d.size.x), d.size.y), d.contentHash);
-    }
-    const SDL_FRect inInterface{static_cast<float>(area.x), static_cast<float>(area.y),
-                                static_cast<float>(area.w), static_cast<float>(area.h)};
-    for (int n = 0; n <= cut.list && n < static_cast<int>(interface_.size()); ++n) {
-        const InterfaceShape& shape = interface_[n];
-        const int runs = static_cast<int>(shape.runs.size());
-        if (n == cut.list && cut.run > runs) return ~h;  // that cut is gone
-        const int r1 = n == cut.list ? cut.run : runs;
-        h = Mix(h, n);
-        int lastCmd = -1;
-        for (int r = 0; r < r1; ++r) {
-            const InterfaceShape::Run& run = shape.runs[r];
-            if (!Overlap(run.bounds, inInterface)) continue;
-            h = Mix(Mix(Mix(h, run.cmd != lastCmd), run.triCount), run.samples);
-            lastCmd = run.cmd;
-            h = HashBytes(h, shape.prints.data() + run.firstTri, run.triCount * sizeof(uint64_t));
-        }
-    }
-    return h;
-}
-
-bool Renderer::Hidden(const SDL_FRect& r, Cut before) const {
-    if (r.w <= 0 || r.h <= 0) return false;
-    for (int n = 0; n < static_cast<int>(interface_.size()) && n <= before.list; ++n)
-        for (const InterfaceShape::Cover& cover : interface_[n].covers)
-            // Past each side: the pixels a sprite lands on, and SDL's own
-            // rounding of the fan's corners.
-            if (Cut{n, cover.run} < before && cover.Holds(r, 3)) return true;
-    return false;
-}
-
-std::optional<Renderer::Cut> Renderer::FirstChangeIn(const SDL_Rect& box) const {
-    const SDL_FRect area{static_cast<float>(box.x), static_cast<float>(box.y),
-                         static_cast<float>(box.w), static_cast<float>(box.h)};
-    for (const SDL_FRect& d : worldDirty_)
-        if (Overlap(d, WorldArea(box))) return std::nullopt;
-    for (int n = 0; n < static_cast<int>(changes_.size()); ++n) {
-        const WindowChange& change = changes_[n];
-        if (change.first == SIZE_MAX) continue;
-        if (std::none_of(change.areas.begin(), change.areas.end(),
-                         [&](const SDL_FRect& a) { return Overlap(a, area); }))
-            continue;
-        const InterfaceShape& shape = interface_[n];
-        const int run = change.first < shape.runOfTri.size() ? shape.runOfTri[change.first]
-                                                             : static_cast<int>(shape.runs.size());
-        return Cut{n, run};
-    }
-    return Cut{static_cast<int>(changes_.size()), 0};
-}
-
 void Renderer::KeepBackdrop(const SDL_Rect& box, Cut cut, int frame) {
-    backdrop_.valid = false;
-    if (!backdrop_.texture || backdrop_.textureW < box.w || backdrop_.textureH < box.h) {
-        const int w = std::max(box.w, backdrop_.textureW), h = std::max(box.h, backdrop_.textureH);
-        if (backdrop_.texture) SDL_DestroyTexture(backdrop_.texture);
-        backdrop_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                              SDL_TEXTUREACCESS_STREAMING, w, h);
-        backdrop_.textureW = backdrop_.texture ? w : 0;
-        backdrop_.textureH = backdrop_.texture ? h : 0;
-        if (!backdrop_.texture) return;
-        SDL_SetTextureBlendMode(backdrop_.texture, SDL_BLENDMODE_NONE);
+    auto kept = [this, &box, cut, frame](bool ok) { planner_.BackdropKept(ok, box, cut, frame); };
+    if (!backdrop_ || backdropW_ < box.w || backdropH_ < box.h) {
+        const int w = std::max(box.w, backdropW_), h = std::max(box.h, backdropH_);
+        if (backdrop_) SDL_DestroyTexture(backdrop_);
+        backdrop_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, w, h);
+        backdropW_ = backdrop_ ? w : 0;
+        backdropH_ = backdrop_ ? h : 0;
+        if (!backdrop_) return kept(false);
+        SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);
     }
     void* pixels = nullptr;
     int pitch = 0;
     const SDL_Rect part{0, 0, box.w, box.h};
-    if (SDL_LockTexture(backdrop_.texture, &part, &pixels, &pitch) != 0) return;
+    if (SDL_LockTexture(backdrop_, &part, &pixels, &pitch) != 0) return kept(false);
     const bool read =
         SDL_RenderReadPixels(renderer_, &box, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
-    SDL_UnlockTexture(backdrop_.texture);
-    if (!read) return;
-    backdrop_ = {backdrop_.texture,
-                 backdrop_.textureW,
-                 backdrop_.textureH,
-                 true,
-                 box,
-                 cut,
-                 Below(box, cut),
-                 frame};
+    SDL_UnlockTexture(backdrop_);
+    kept(read);
 }
 
 void Renderer::DrawTriangles(SDL_Texture* texture, const ImDrawVert* vtx) {
@@ -694,84 +499,6 @@ void Renderer::DrawTriangles(SDL_Texture* texture, const ImDrawVert* vtx) {
                           sizeof(ImDrawVert), count, indices_.data(),
                           static_cast<int>(indices_.size()), sizeof(int));
     indices_.clear();
-}
-
-namespace {
-
-long AreaOf(const SDL_Rect& r) {
-    return static_cast<long>(r.w) * r.h;
-}
-
-SDL_Rect OnScreen(const SDL_FRect& d, int W, int H, int pad) {
-    const int x0 = std::max(0, static_cast<int>(std::floor(d.x)) - pad);
-    const int y0 = std::max(0, static_cast<int>(std::floor(d.y)) - pad);
-    const int x1 = std::min(W, static_cast<int>(std::ceil(d.x + d.w)) + pad);
-    const int y1 = std::min(H, static_cast<int>(std::ceil(d.y + d.h)) + pad);
-    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
-
-// Joins boxes whose union costs little more than the two apart: each box is
-// a pass over the world and the interface.
-bool Join(std::vector<SDL_Rect>& boxes) {
-    bool any = false;
-    for (bool joined = true; joined;) {
-        joined = false;
-        for (size_t i = 0; i < boxes.size() && !joined; ++i)
-            for (size_t j = i + 1; j < boxes.size(); ++j) {
-                SDL_Rect u, both;
-                SDL_UnionRect(&boxes[i], &boxes[j], &u);
-                const long overlap =
-                    SDL_IntersectRect(&boxes[i], &boxes[j], &both) ? AreaOf(both) : 0;
-                const long apart = AreaOf(boxes[i]) + AreaOf(boxes[j]) - overlap;
-                if (AreaOf(u) * 4 <= apart * 5 + 64 * 64) {
-                    boxes[i] = u;
-                    boxes.erase(boxes.begin() + static_cast<long>(j));
-                    joined = any = true;
-                    break;
-                }
-            }
-    }
-    return any;
-}
-
-}  // namespace
-
-std::vector<SDL_Rect> Renderer::Boxes(const std::vector<SDL_FRect>& dirty, int W, int H) const {
-    std::vector<SDL_Rect> boxes;
-    for (const SDL_FRect& d : dirty) {
-        if (d.w <= 0 || d.h <= 0) continue;
-        const SDL_Rect r = OnScreen(d, W, H, 2);
-        if (r.w > 0 && r.h > 0) boxes.push_back(r);
-    }
-    // A box takes in every interface run that samples a picture it reaches
-    // into: a glyph is a scaled copy, and a scaled copy cut by a clip samples
-    // differently from the whole.
-    for (int round = 0;; ++round) {
-        bool grown = false;
-        for (SDL_Rect& box : boxes)
-            for (bool again = true; again;) {
-                again = false;
-                const SDL_FRect area{static_cast<float>(box.x), static_cast<float>(box.y),
-                                     static_cast<float>(box.w), static_cast<float>(box.h)};
-                for (const InterfaceShape& shape : interface_) {
-                    if (!Overlap(shape.area, area)) continue;
-                    for (const InterfaceShape::Run& run : shape.runs) {
-                        if (!run.samples || !Overlap(run.bounds, area)) continue;
-                        SDL_Rect r = OnScreen(run.bounds, W, H, 1), u;
-                        SDL_UnionRect(&box, &r, &u);
-                        if (u.x == box.x && u.y == box.y && u.w == box.w && u.h == box.h) continue;
-                        box = u;
-                        again = grown = true;
-                    }
-                }
-            }
-        if (!Join(boxes) && !grown) break;
-        if (round == 8) return {{0, 0, W, H}};
-    }
-    // Even boxes that cover most of the screen are kept apart from the rest:
-    // the banner and the toolbar are the costliest parts to draw, and are
-    // left alone unless a box reaches them.
-    return boxes;
 }
 
 }  // namespace pellumo::platform

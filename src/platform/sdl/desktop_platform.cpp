@@ -8,6 +8,7 @@
 
 #include "engine/log.h"
 #include "engine/text.h"
+#include "platform/sdl/sdl_events.h"
 
 namespace pellumo::platform {
 namespace {
@@ -144,103 +145,7 @@ DesktopPlatform::~DesktopPlatform() {
 }
 
 bool DesktopPlatform::HandleEvent(engine::Engine& engine, const SDL_Event& e) {
-    auto& in = engine.input;
-    switch (e.type) {
-        case SDL_QUIT:
-            // The system closing the window: the game goes to the background
-            // first, as on a phone, so a game in play is kept.
-            engine.SendFocus(false);
-            engine.SendPause(true);
-            engine.Quit();
-            return true;
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT) in.Press(e.button.x, e.button.y);
-            return true;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT) in.Release(e.button.x, e.button.y);
-            return true;
-        case SDL_MOUSEMOTION:
-            in.Move(e.motion.x, e.motion.y);
-            return in.pointerDown || in.overInterface;
-        case SDL_MOUSEWHEEL:
-            in.wheel += e.wheel.preciseY;
-            return true;
-        case SDL_TEXTINPUT:
-            in.text += e.text.text;
-            return true;
-        case SDL_KEYDOWN:
-            switch (e.key.keysym.sym) {
-                case SDLK_ESCAPE:
-                case SDLK_AC_BACK:
-                    in.backPressed = true;
-                    break;
-                case SDLK_BACKSPACE:
-                    in.keyBackspace = true;
-                    break;
-                case SDLK_RETURN:
-                    in.keyEnter = true;
-                    break;
-                case SDLK_TAB:
-                    in.keyTab = true;
-                    break;
-                case SDLK_LEFT:
-                    in.keyLeft = true;
-                    break;
-                case SDLK_RIGHT:
-                    in.keyRight = true;
-                    break;
-                case SDLK_DELETE:
-                    in.keyDelete = true;
-                    break;
-                case SDLK_v:
-                    // Pasting types the clipboard's text into the input that
-                    // has the keyboard, as typing it would.
-                    if ((e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) && SDL_HasClipboardText()) {
-                        if (char* text = SDL_GetClipboardText()) {
-                            in.text += text;
-                            SDL_free(text);
-                        }
-                    }
-                    break;
-                default:
-                    break;
-            }
-            return true;
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-                case SDL_WINDOWEVENT_EXPOSED:
-                    renderer_->Invalidate();
-                    break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    // Resized or maximised: everything is laid out again.
-                    engine.ResizeScreen(e.window.data1, e.window.data2);
-                    renderer_->Invalidate();
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    engine.SendFocus(true);
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    engine.SendFocus(false);
-                    break;
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    engine.SendPause(true);
-                    break;
-                case SDL_WINDOWEVENT_RESTORED:
-                    engine.SendPause(false);
-                    break;
-                default:
-                    break;
-            }
-            return true;
-        case SDL_APP_WILLENTERBACKGROUND:
-            engine.SendPause(true);
-            return true;
-        case SDL_APP_DIDENTERFOREGROUND:
-            engine.SendPause(false);
-            return true;
-        default:
-            return false;
-    }
+    return HandleSdlEvent(engine, *renderer_, e);
 }
 
 std::pair<int, int> DesktopPlatform::WindowSize() const {

@@ -1,0 +1,50 @@
+#include "session/history_scenes.h"
+
+#include "session/mydeze.h"
+#include "session/time_score.h"
+#include "storage/history_export.h"
+#include "ui/main_camera_controller.h"
+#include "ui/statistics_scene.h"
+
+namespace pellumo {
+
+void RegisterHistoryScenes(GameContext& context) {
+    context.engine.RegisterScene("StatisticsScene", [&context](engine::Engine& e) {
+        StatisticsSceneController::Hooks hooks;
+        hooks.history = [&context]() -> const std::vector<GameHistoryEntry>* {
+            if (!context.game) return nullptr;
+            context.game->gameHistory.Load();
+            return &context.game->gameHistory.entries();
+        };
+        hooks.now = [&e] { return e.WallTime(); };
+        hooks.timeScoreText = session::TimeScoreText;
+        hooks.exportHistory = [&context, &e] {
+            const std::string none;
+            if (!context.game) return none;
+            std::string error;
+            const auto written =
+                ExportHistoryFiles(e.dataDir, context.game->gameHistory.entries(), &error);
+            if (!written) {
+                e.log.Warning("history export: " + error);
+                return context.language.LocalizedTemplate("The history could not be exported.") +
+                       "\n" + error;
+            }
+            e.log.Info("history exported to " + e.dataDir.string());
+            return Format(context.language.LocalizedTemplate("The history is in %@"),
+                          (*written)[0].filename().string() + ", " +
+                              (*written)[1].filename().string() + " (" + e.dataDir.string() + ")");
+        };
+        hooks.share = [&context, &e](const std::string& text) {
+            if (!e.system || !e.system->ShareText("", text)) {
+                e.log.Error("Error encountered: sharing is not available");
+                return;
+            }
+            if (context.dialogs)
+                context.dialogs->ShowInstantMessage(context.language.LocalizedTemplate(
+                    "The share text is on the clipboard. Paste it anywhere."));
+        };
+        e.Spawn<StatisticsSceneController>(context.language, std::move(hooks));
+    });
+}
+
+}  // namespace pellumo
