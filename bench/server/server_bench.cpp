@@ -354,13 +354,16 @@ struct WrkResult {
     long long non2xx = 0;
     long long errors = 0;
     double own_cpu_us = 0;  // this process's processor time during the run
+    double wrk_cpu_us = 0;  // wrk's
     bool ok = false;
     double OwnCpuPerRequest() const { return requests > 0 ? own_cpu_us / double(requests) : 0; }
+    double WrkCpuPerRequest() const { return requests > 0 ? wrk_cpu_us / double(requests) : 0; }
 };
 
-double OwnCpuUs() {
+// RUSAGE_SELF: this process; RUSAGE_CHILDREN: the children waited for.
+double CpuUs(int who) {
     rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
+    ::getrusage(who, &usage);
     auto us = [](const timeval& t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
     return us(usage.ru_utime) + us(usage.ru_stime);
 }
@@ -379,14 +382,16 @@ WrkResult RunWrk(const Args& args, const std::string& url, const std::string& sc
     if (!script.empty()) command += " -s '" + script + "'";
     command += " '" + url + "' 2>&1";
     WrkResult result;
-    const double cpu_before = OwnCpuUs();
+    const double cpu_before = CpuUs(RUSAGE_SELF);
+    const double wrk_cpu_before = CpuUs(RUSAGE_CHILDREN);
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
     std::string out;
     char buffer[4096];
     while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
     const int status = pclose(pipe);
-    result.own_cpu_us = OwnCpuUs() - cpu_before;
+    result.own_cpu_us = CpuUs(RUSAGE_SELF) - cpu_before;
+    result.wrk_cpu_us = CpuUs(RUSAGE_CHILDREN) - wrk_cpu_before;
     std::smatch m;
     if (std::regex_search(out, m, std::regex(R"((\d+) requests in)")))
         result.requests = std::stoll(m[1]);
@@ -410,7 +415,10 @@ WrkResult RunWrk(const Args& args, const std::string& url, const std::string& sc
 }
 
 // wrk takes its requests from a Lua table of ready, signed paths, because
-// its Lua has no MD5.
+// its Lua has no MD5. Each thread formats them all once before it starts:
+// formatting one per request cost wrk as much processor time again as a
+// request to /health costs it, and on shared cores that time is the server's
+// loss.
 std::string WriteScript(const fs::path& path, const std::vector<std::string>& targets) {
     std::ofstream out(path);
     out << "local paths = {\n";
@@ -418,11 +426,15 @@ std::string WriteScript(const fs::path& path, const std::vector<std::string>& ta
     out << "}\n"
            "local n = #paths\n"
            "local i = 0\n"
+           "local requests = {}\n"
            "function setup(thread) thread:set(\"offset\", math.random(n)) end\n"
-           "function init(args) i = offset or 0 end\n"
+           "function init(args)\n"
+           "  i = offset or 0\n"
+           "  for k = 1, n do requests[k] = wrk.format(\"GET\", paths[k]) end\n"
+           "end\n"
            "function request()\n"
            "  i = i % n + 1\n"
-           "  return wrk.format(\"GET\", paths[i])\n"
+           "  return requests[i]\n"
            "end\n";
     return path.string();
 }
@@ -472,11 +484,12 @@ HttpRun MeasureHttp(const Args& args, const std::string& base, const fs::path& d
 // own_cpu: the server runs in this process, so its processor time per
 // request means something.
 void PrintHttp(const HttpRun& run, bool own_cpu) {
-    std::printf("%-16s %12s %10s %10s %8s %8s %14s\n", "request", "req/s", "p99", "of health",
-                "non-2xx", "errors", own_cpu ? "server cpu/req" : "");
+    std::printf("%-16s %12s %10s %10s %8s %8s %13s %14s\n", "request", "req/s", "p99", "of health",
+                "non-2xx", "errors", "wrk cpu/req", own_cpu ? "server cpu/req" : "");
     auto row = [&](const char* name, const WrkResult& r) {
-        std::printf("%-16s %12.0f %8.2fms %9.1f%% %8lld %8lld", name, r.rps, r.p99_ms,
-                    run.health.rps > 0 ? 100.0 * r.rps / run.health.rps : 0.0, r.non2xx, r.errors);
+        std::printf("%-16s %12.0f %8.2fms %9.1f%% %8lld %8lld %11.1fus", name, r.rps, r.p99_ms,
+                    run.health.rps > 0 ? 100.0 * r.rps / run.health.rps : 0.0, r.non2xx, r.errors,
+                    r.WrkCpuPerRequest());
         if (own_cpu) std::printf(" %12.1fus", r.OwnCpuPerRequest());
         std::printf("\n");
     };
@@ -572,13 +585,20 @@ void HttpFigures(const Args& args, const fs::path& work) {
         PrintHttp(runs.back(), true);
     }
     std::printf("aims: score requests >= 50%% of /health, p99 < 5 ms\n");
+    // On cores of their own the rates are in the inverse ratio of the
+    // processor time a request costs the server and wrk together; on cores
+    // others use too, that ratio holds still where the rates do not.
     for (size_t i = 0; i < runs.size(); ++i) {
-        const HttpRun& r = runs[i];
+        const WrkResult& health = runs[i].health;
+        const WrkResult& adds = runs[i].adds;
+        const double health_cpu = health.OwnCpuPerRequest() + health.WrkCpuPerRequest();
+        const double adds_cpu = adds.OwnCpuPerRequest() + adds.WrkCpuPerRequest();
         std::printf(
-            "round %zu: uAddScore / health %.1f%% of the rate, server cpu per request %.1f / "
-            "%.1f us\n",
-            i + 1, r.health.rps > 0 ? 100.0 * r.adds.rps / r.health.rps : 0.0,
-            r.adds.OwnCpuPerRequest(), r.health.OwnCpuPerRequest());
+            "round %zu: uAddScore / health %.1f%% of the rate; server cpu per request %.1f / %.1f "
+            "us, with wrk's %.1f / %.1f us: %.1f%%\n",
+            i + 1, health.rps > 0 ? 100.0 * adds.rps / health.rps : 0.0, adds.OwnCpuPerRequest(),
+            health.OwnCpuPerRequest(), adds_cpu, health_cpu,
+            adds_cpu > 0 ? 100.0 * health_cpu / adds_cpu : 0.0);
     }
     app.reset();
     if (args.http_only) {
