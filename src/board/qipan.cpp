@@ -342,6 +342,21 @@ engine::Vec3 Qipan::GetPositionFromiPos(int iPos) const {
     return GetPositionFromXY(xy.x, xy.y);
 }
 
+engine::Rect Qipan::TileScreenRect(int iPos) const {
+    const auto& c = E().camera;
+    const float u = c.UnitsPerPixel();
+    const engine::Vec2 centre = c.WorldToScreen(GetPositionFromiPos(iPos));
+    const float w = qizi_cx * fScaleQizi / u, h = qizi_cy * fScaleQizi / u;
+    return {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+}
+
+float Qipan::LiveTilesTopOnScreen() const {
+    float top = static_cast<float>(E().camera.screenHeight);
+    for (const auto& q : arrayQizi)
+        if (q->bActive) top = std::min(top, TileScreenRect(q->iPosition).y);
+    return top;
+}
+
 engine::Vec3 Qipan::GetCenterPositionForY(float iYPos) const {
     return {0, GetPositionFromXY(1, iYPos).y, QIZI_HEIGHT};
 }

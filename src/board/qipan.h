@@ -123,6 +123,11 @@ class Qipan : public engine::Behaviour {
     bool IsScreenRotated() const { return false; }
     engine::Vec3 GetPositionFromXY(float iXBoard, float iYBoard) const;
     engine::Vec3 GetPositionFromiPos(int iPos) const;
+    // Where the tile at a cell is on the screen, in pixels.
+    engine::Rect TileScreenRect(int iPos) const;
+    // The top edge of the highest live tile on the screen, in pixels; the
+    // screen's bottom when no tile is live.
+    float LiveTilesTopOnScreen() const;
     engine::Vec3 GetCenterPositionForY(float iYPos) const;
     CCQizi* GetQiziFromPosition(engine::Vec3 p) const;
     CCQizi* GetTouchedVisibleQizi() const;

@@ -197,6 +197,11 @@ void Engine::Frame(double elapsed) {
     }
     ImGui::Render();
     if (ImGui::GetIO().WantTextInput) animating_ = true;
+    // A button acts on the frame that sees the pointer up. A press and its
+    // release taken in one batch (a quick click, a fast tap) show the
+    // interface only the press in this frame, so one more frame must run
+    // for the release, though nothing else moves.
+    if (input.pressed || input.released) animating_ = true;
     input.EndFrame();
 
     if (!dying_.empty()) {

@@ -208,17 +208,17 @@ void MyScoreCenter::BestScoreAnswered(bool good) {
     });
 }
 
-bool MyScoreCenter::HoldBack(int64_t score) {
+bool MyScoreCenter::HoldBack(int64_t score, bool forPlayGames) {
     int64_t best = iUnreportedBestScore;
     if (best == 0 || score < best) best = score;
     SetUnreported(best, iUnreportedCompletion + 1);
     if (IsLoggedIn()) return true;
-    if (listener_) listener_->ShowLoginNotice(true);
+    if (listener_) listener_->ShowLoginNotice(true, forPlayGames);
     return false;
 }
 
 void MyScoreCenter::ReportScore(int64_t score) {
-    if (!HoldBack(score)) return;
+    if (!HoldBack(score, false)) return;
     RecordAndReportScoreLevelForOnlineForVanta(iUnreportedBestScore, iUnreportedCompletion);
 }
 

@@ -170,8 +170,9 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     void TakePage(int kind, bool rankOnly, unsigned generation, const engine::HttpResponse& r);
     void SetUnreported(int64_t best, int64_t count);
     // Adds a finished game to the results held back; true when the player is
-    // logged in somewhere to send them, else the sign-in notice is shown.
-    bool HoldBack(int64_t score);
+    // logged in somewhere to send them, else the sign-in notice is shown,
+    // naming Play Games when the results were for it.
+    bool HoldBack(int64_t score, bool forPlayGames);
     void ShowBusy(bool shown);
     void Message(const std::string& key);
     engine::Preferences* Prefs() const;

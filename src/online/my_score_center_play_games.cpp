@@ -37,7 +37,7 @@ void MyScoreCenter::SignInToGooglePlay(std::function<void()> then, bool quiet) {
         signingIn_ = false;
         if (!success) {
             // Told once: the game's own attempts after it stay quiet.
-            if (listener_ && !quiet) listener_->ShowLoginNotice(false);
+            if (listener_ && !quiet) listener_->ShowLoginNotice(false, true);
             log().Info("Authentication failed");
         } else {
             if (IsScoreSentToGooglePlay()) LoadOnlineBestScoresForGoogle();
@@ -76,7 +76,7 @@ void MyScoreCenter::LoadOnlineBestScoresForGoogle() {
 }
 
 void MyScoreCenter::ReportToLeaderBoardForGooglePlay(int32_t score) {
-    if (!HoldBack(score)) return;
+    if (!HoldBack(score, true)) return;
     RecordAndReportScoreLevelForOnlineForGooolePlay(iUnreportedBestScore, iUnreportedCompletion);
 }
 
@@ -120,7 +120,7 @@ void MyScoreCenter::RecordAndReportScoreLevelForOnlineForGooolePlay(int64_t best
 void MyScoreCenter::ShowGoogleLeaderboard(int index0) {
     if (!playGames_ || !playGames_->IsSignedIn()) {
         SignInToGooglePlay();
-        if (listener_) listener_->ShowLoginNotice(true);
+        if (listener_) listener_->ShowLoginNotice(true, true);
         return;
     }
     if (index0 != 0)

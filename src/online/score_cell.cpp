@@ -20,7 +20,7 @@ std::string L(const CellSource& s, const char* key) {
 
 void MarkOwn(CellContent& c, const CellSource& s) {
     c.own = true;
-    c.colour = kCellRed;
+    c.colour = kCellOwn;
     c.name += " * (" + L(s, "You") + ")";
 }
 

@@ -16,14 +16,15 @@ struct CellColour {
     bool operator==(const CellColour&) const = default;
 };
 inline constexpr CellColour kCellWhite{1, 1, 1, 1};
-inline constexpr CellColour kCellRed{1, 0, 0, 1};
+// The player's own row, in the rims' gold, which reads on the dark felt.
+inline constexpr CellColour kCellOwn{0.851f, 0.702f, 0.337f, 1};
 
 struct CellContent {
     bool labelsShown = true;  // false on the next-page row
     bool buttonShown = false;
     std::string row, name, score;
     CellColour colour = kCellWhite;
-    bool own = false;     // the player's own row, red with the "You" mark
+    bool own = false;     // the player's own row, in gold with the "You" mark
     std::string caption;  // the next-page button's
     int fontSize = 32;
 };

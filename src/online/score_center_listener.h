@@ -8,8 +8,9 @@ class ScoreCenterListener {
   public:
     virtual ~ScoreCenterListener() = default;
     // `MyDeze.ShowLoginGameCenterMessage(bForce)`: results wait for a log-in
-    // (`force`: say so even when said before).
-    virtual void ShowLoginNotice(bool force) = 0;
+    // (`force`: say so even when said before); `playGames` when the sign-in
+    // asked for is Play Games' (the player chose it), else the score centre's.
+    virtual void ShowLoginNotice(bool force, bool playGames) = 0;
     // `GetTableView(k).ReloadData()`: a page of table `kind` arrived. The
     // score scene draws its tables anew every frame, so it needs no word.
     virtual void TableLoaded(int /*kind*/) {}

@@ -83,16 +83,19 @@ std::string RedirectLink(std::string_view webBase, int productIndex) {
 }
 
 std::string ChangeGameCenterToGameCircle(std::string text) {
+    return ChangeGameCenterTo(std::move(text), "Google Play Games");
+}
+
+std::string ChangeGameCenterTo(std::string text, std::string_view service) {
     static constexpr std::string_view kSpellings[] = {
         "Game Center", "Game-Center",    "GameCenter",     "游戏中心",
         "遊戲中心",    "ゲームセンター", "ゲーム センター"};
-    static constexpr std::string_view kPlayGames = "Google Play Games";
     for (std::string_view from : kSpellings) {
-        // Searching on after the replacement, so that a spelling inside
-        // "Google Play Games" could never be replaced again.
+        // Searching on after the replacement, so that a spelling inside the
+        // service's name could never be replaced again.
         for (size_t at = text.find(from); at != std::string::npos;
-             at = text.find(from, at + kPlayGames.size()))
-            text.replace(at, from.size(), kPlayGames);
+             at = text.find(from, at + service.size()))
+            text.replace(at, from.size(), service);
     }
     return text;
 }

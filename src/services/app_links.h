@@ -35,6 +35,8 @@ std::string RedirectLink(std::string_view webBase, int productIndex);
 
 // `ChangeGameCenterToGameCircle`.
 std::string ChangeGameCenterToGameCircle(std::string text);
+// The same texts naming another service in its place.
+std::string ChangeGameCenterTo(std::string text, std::string_view service);
 
 inline constexpr std::string_view kShareHashtag = "#varnelo#";
 

@@ -104,7 +104,7 @@ class MyDeze : public engine::Behaviour {
     void onChallengeDelivered(const std::string& encodedDeal, int32_t averageScore);
     // The end of a won game: the result to Play Games or to our server.
     void ReportToLeaderBoard();
-    void ShowLoginGameCenterMessage(bool bForce);
+    void ShowLoginGameCenterMessage(bool bForce, bool bPlayGames);
     void onClickStart();
     void SetZhongZiInfoFixed12x12();
     void onClickEnd();
@@ -206,6 +206,13 @@ class MyDeze : public engine::Behaviour {
     // ================================================================ menus, panels, coins
     void onClickMore();
     std::string GetInfoString() const;
+    // What this game knows of the player's record: the score centre's
+    // figures with the games won here that it has not counted yet (after a
+    // restart offline it knows none of them).
+    int32_t KnownBestScore() const;
+    int32_t KnownWinCount() const;
+    // The best time as shown, "–" while there is none.
+    std::string KnownBestScoreText() const;
     void onClickOption();
     void onClickStore();
     void SetSoundButtonColor();

@@ -110,6 +110,9 @@ void MyDeze::StopDemo() {
     E().scheduler.CancelStep(revealStep);
     revealStep = 0;
     InstantMessage(Shell(), NSLocalizedString("_AUTO_CANCEL"));
+    // What the demo leaves is no game: a fresh deal takes the board and the
+    // clock, as New makes it, and the Demo button may be pressed again.
+    onClickNew_Do(std::nullopt);
 }
 
 std::string MyDeze::GetDemoName(bool bDemoStarted0) const {

@@ -22,12 +22,16 @@ void MyDeze::ReportToLeaderBoard() {
     centre->ReportGame(GetGameStringToEncoded(), score);
 }
 
-void MyDeze::ShowLoginGameCenterMessage(bool bForce) {
+void MyDeze::ShowLoginGameCenterMessage(bool bForce, bool bPlayGames) {
     if (!bForce && bLoginGameCenterMessageShown) return;
     bLoginGameCenterMessageShown = true;
-    if (Shell())
-        Shell()->ShowInstantMessage(
-            services::ChangeGameCenterToGameCircle(NSLocalizedString("Log in Game Center")));
+    if (!Shell()) return;
+    // Play Games is named only where the player asked for it; results held
+    // back for the score centre ask to sign in there.
+    const std::string text = NSLocalizedString("Log in Game Center");
+    Shell()->ShowInstantMessage(
+        bPlayGames ? services::ChangeGameCenterToGameCircle(text)
+                   : services::ChangeGameCenterTo(text, NSLocalizedString("Brio Score Center")));
 }
 
 void MyDeze::onClickShowLeaderboard() {

@@ -132,12 +132,14 @@ void MyDeze::BuildToolbar() {
     // Undo is held, like the managed buttons, while an advertisement is due.
     ToolbarButton undo =
         plain("Undo", I::Undo, [this] { onClickUseHint(iVanta_NotUseCoinByUndo); });
-    undo.enabled = [this] { return NoDialog() && !bIsAboutToPlayExtraAd; };
+    // Only a game in play has moves to take back: after a win it waits.
+    undo.enabled = [this] {
+        return NoDialog() && !bIsAboutToPlayExtraAd && IsPlayingRealGame() && !bDisplayingZhongzi;
+    };
     // Every press is heard: the menus' own handlers open their dialogs
     // silently, so their buttons click here.
     ToolbarButton demo =
         managed("Demo", I::Demo, &MyDeze::CanEnableDemoButton, [this] { CheckToDemo(); });
-    demo.hasLabel = false;
     panelToolbar->buttons = {
         managed("New", I::New, &MyDeze::CanEnableNewButton, [this] { onClickNew(); }),
         managed("Start", I::Start, &MyDeze::CanEnableStartButton, [this] { onClickStart(); }),
@@ -164,6 +166,7 @@ void MyDeze::BuildToolbar() {
                   onClickMore();
               }),
     };
+    panelToolbar->covered = [this] { return !NoDialog(); };
     panelToolbar->onClickCoins = [this] {
         if (NoDialog()) onClickCoinInfo();
     };
@@ -179,7 +182,7 @@ void MyDeze::BuildToolbar() {
 
 void MyDeze::SetButtonName() {
     if (!panelToolbar) return;
-    for (const char* name : {"New", "Start", "End", "Info", "Option"})
+    for (const char* name : {"New", "Start", "End", "Info", "Option", "Demo"})
         if (ToolbarButton* b = panelToolbar->Find(name); b && b->hasLabel)
             b->label = NSLocalizedString(name);
     // The buttons this game adds carry labels of their own; the Time button
@@ -231,8 +234,25 @@ void MyDeze::OnClickShowInfo() {
 }
 
 std::string MyDeze::GetInfoString() const {
-    return Format(NSLocalizedString("History_Score"), GetTimeScore(ctx_.online->GetBestScorePast()),
-                  ctx_.online->GetTotalWinCountToReport(), GetCurrentTimeString());
+    return Format(NSLocalizedString("History_Score"), KnownBestScoreText(), KnownWinCount(),
+                  GetCurrentTimeString());
+}
+
+int32_t MyDeze::KnownBestScore() const {
+    int32_t best = ctx_.online->GetBestScorePast();
+    for (const auto& r : highScores.savedGames)
+        if (r.totalScore > 0 && (best <= 0 || r.totalScore < best)) best = r.totalScore;
+    return std::max<int32_t>(0, best);
+}
+
+int32_t MyDeze::KnownWinCount() const {
+    return std::max(ctx_.online->GetTotalWinCountToReport(),
+                    static_cast<int32_t>(highScores.savedGames.size()));
+}
+
+std::string MyDeze::KnownBestScoreText() const {
+    const int32_t best = KnownBestScore();
+    return best > 0 ? GetTimeScore(best) : "\u2013";
 }
 
 void MyDeze::OnClickInfo() {
@@ -282,10 +302,8 @@ bool MyDeze::ShowPanelString() {
     const std::string now = GetCurrentTimeString();
     p.txtUserName = GetUserName();
     p.txtScoreTime = NSLocalizedString(IsPlayingOrDemo() ? "Time" : "Score") + ": " + now;
-    p.txtScoreBestTime =
-        NSLocalizedString("Best Score") + ": " + GetTimeScore(ctx_.online->GetBestScorePast());
-    p.txtScoreWins = NSLocalizedString("Completion") + ": " +
-                     std::to_string(ctx_.online->GetTotalWinCountToReport());
+    p.txtScoreBestTime = NSLocalizedString("Best Score") + ": " + KnownBestScoreText();
+    p.txtScoreWins = NSLocalizedString("Completion") + ": " + std::to_string(KnownWinCount());
     p.txtScoreDate =
         _GameStage == _FinishedGame ? strDateFinished : session::LocalDateTimeText(Now());
     p.txtCoins = GetTotalCoinNumberString();

@@ -24,8 +24,8 @@ namespace {
 class GameScoreListener final : public online::ScoreCenterListener {
   public:
     explicit GameScoreListener(GameContext& context) : context_(context) {}
-    void ShowLoginNotice(bool force) override {
-        if (context_.game) context_.game->ShowLoginGameCenterMessage(force);
+    void ShowLoginNotice(bool force, bool playGames) override {
+        if (context_.game) context_.game->ShowLoginGameCenterMessage(force, playGames);
     }
 
   private:

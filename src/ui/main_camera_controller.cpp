@@ -73,6 +73,10 @@ void MainCameraController::ShowInstantMessage(const std::string& strMsg) {
     fDisplayingTime = 0;
 }
 
+bool MainCameraController::CoversBoard() const {
+    return !dialogs_.empty() || !overlays_.empty() || E().ActiveScene() != scene;
+}
+
 void MainCameraController::AskToExitGame() {
     ShowDialog("Do you want to exit game?", "", "Cancel",
                {structDialogMessage("Yes", "", true, iVanta_AskExitGame)});
@@ -247,17 +251,30 @@ void MainCameraController::Update(float dt) {
     }
     if (!dialogs_.empty()) E().KeepAnimating();
 
-    if (!back && bDisplayingMessage) {
+    // A strip never hides what the player needs: while a dialog, a screen
+    // over the game or another scene is up it waits, its time not running,
+    // and on the board it takes the band between the banner and the highest
+    // live tile, over the banner too where that band is too thin.
+    if (!back && bDisplayingMessage && !CoversBoard()) {
         fDisplayingTime += dt;
+        const auto& c = E().camera;
+        float top = 0, limit = static_cast<float>(c.screenHeight);
+        if (c.safeArea.h < c.screenHeight) top += c.screenHeight - c.safeArea.h;
+        const float screenTop = top;
+        if (board_) {
+            top += board_->GetBannerHeight() / c.UnitsPerPixel();
+            limit = board_->LiveTilesTopOnScreen() - 2;
+        }
+        fDisplayShadow = 6 * ui::ReferenceCanvasScale(static_cast<float>(c.screenWidth),
+                                                      static_cast<float>(c.screenHeight));
+        limit -= fDisplayShadow;
+        if (limit - top < kThinnestStrip) top = screenTop;
+        fDisplayHeight = std::clamp(limit - top, kThinnestStrip, fDISP_HEIGHT);
         float t = fDisplayingTime, off = 0;
         if (t < fDisp_TIME_first)
-            off = t * fDISP_HEIGHT / fDisp_TIME_first - fDISP_HEIGHT;
+            off = t * fDisplayHeight / fDisp_TIME_first - fDisplayHeight;
         else if (t > fDISP_TIME - fDisp_TIME_first)
-            off = (fDISP_TIME - t) * fDISP_HEIGHT / fDisp_TIME_first - fDISP_HEIGHT;
-        float top = 0;
-        if (board_) top = board_->GetBannerHeight() / E().camera.UnitsPerPixel();
-        const auto& c = E().camera;
-        if (c.safeArea.h < c.screenHeight) top += c.screenHeight - c.safeArea.h;
+            off = (fDISP_TIME - t) * fDisplayHeight / fDisp_TIME_first - fDisplayHeight;
         fDisplayTop = off + top;
         if (fDisplayingTime >= fDISP_TIME) {
             bDisplayingMessage = false;
@@ -275,8 +292,8 @@ void MainCameraController::Update(float dt) {
 void MainCameraController::OnGui() {
     // By index: a pressed button's action may open a further dialog.
     for (size_t i = 0; i < dialogs_.size(); ++i) DrawDialog(*dialogs_[i]);
-    // Over everything, dialogs included, as a notice that passes by.
-    if (bDisplayingMessage) DrawMessage();
+    // Over the board only: it waits while anything covers the board.
+    if (bDisplayingMessage && !CoversBoard()) DrawMessage();
 }
 
 using ui::DrawCentredLines;
@@ -289,11 +306,11 @@ void MainCameraController::DrawMessage() {
     const float s = ui::ReferenceCanvasScale(w, static_cast<float>(c.screenHeight));
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     ImFont* font = ImGui::GetFont();
-    const float top = fDisplayTop, h = fDISP_HEIGHT;
+    const float top = fDisplayTop, h = fDisplayHeight;
     // Ivory rather than the plain white of a system notice: it belongs to
     // the table, like the tiles.
     using ui::palette::kIvory;
-    dl->AddRectFilled(ImVec2(0, top + h), ImVec2(w, top + h + 6 * s),
+    dl->AddRectFilled(ImVec2(0, top + h), ImVec2(w, top + h + fDisplayShadow),
                       ui::ToU32(ImVec4(0, 0, 0, 0.18f)));
     dl->AddRectFilled(ImVec2(0, top), ImVec2(w, top + h),
                       ui::ToU32(ImVec4(kIvory.x, kIvory.y, kIvory.z, 0.95f)));

@@ -164,6 +164,14 @@ class MainCameraController : public engine::Behaviour {
     float fDisp_TIME_first = 0.5f;
     float fDISP_HEIGHT = 90.f;
     float fDisplayTop = 0;
+    // The strip's height: the band it fits in, up to `fDISP_HEIGHT`.
+    float fDisplayHeight = 90.f;
+    // The shadow under it, in pixels.
+    float fDisplayShadow = 6.f;
+    static constexpr float kThinnestStrip = 36.f;
+    // Something over the board (a dialog, a screen over the game, another
+    // scene) that a strip would hide.
+    bool CoversBoard() const;
     // Every instant message asked for since the last call, in order.
     std::vector<std::string> TakeRequestedMessages() { return std::exchange(requested_, {}); }
 

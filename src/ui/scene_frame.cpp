@@ -11,8 +11,8 @@
 namespace pellumo::ui {
 namespace {
 
-constexpr int kVars = 6;
-constexpr int kColours = 10;
+constexpr int kVars = 8;
+constexpr int kColours = 14;
 
 }  // namespace
 
@@ -61,6 +61,14 @@ void BeginSceneFrame(const char* id, const std::string& title, float keepBelow) 
     ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, palette::kIvoryDeep);
     ImGui::PushStyleColor(ImGuiCol_FrameBgActive, palette::kIvoryDeep);
     ImGui::PushStyleColor(ImGuiCol_Separator, palette::kGold);
+    // A dropdown's list opens as a card of its own: opaque ivory, the
+    // pointed entry on the deeper ivory and the chosen one on gold.
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 12 * s);
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, std::max(1.f, 2 * s));
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, palette::kIvory);
+    ImGui::PushStyleColor(ImGuiCol_Header, palette::kGold);
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, palette::kIvoryDeep);
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, palette::kGold);
     ImGui::Begin(id, nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
@@ -83,10 +91,11 @@ void BeginSceneFrame(const char* id, const std::string& title, float keepBelow) 
 
 bool SceneBackButton(const std::string& label, bool spaced) {
     if (spaced) ImGui::Spacing();
-    // The way out stands out in red, as on every interface scene.
+    // The way out is the quieter ivory button, in the felt's dark green:
+    // set apart from the green actions without shouting.
     ImGui::PushStyleColor(ImGuiCol_Button, palette::kIvoryDeep);
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, Lighter(palette::kIvoryDeep, 0.3f));
-    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0, 0, 1));
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::kFeltDark);
     const bool pressed = ImGui::Button(label.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, 0));
     ImGui::PopStyleColor(3);
     return pressed;

@@ -241,7 +241,7 @@ void Toolbar::OnGui() {
     std::string clicked;
     for (int i = 0; i < n; ++i) {
         const ToolbarButton& b = buttons[static_cast<size_t>(i)];
-        const bool on = IsEnabled(b);
+        const bool on = LooksEnabled(b);
         const engine::Rect r = ButtonRectAt(l, i);
         const ImVec2 p0(r.x, r.y);
         const ImVec2 p1(p0.x + bw, p0.y + bh);
@@ -272,9 +272,9 @@ void Toolbar::OnGui() {
             const float ts = textSize * scale;
             dl->AddText(font, ts,
                         ImVec2((p0.x + p1.x - size.x * scale) * 0.5f, p1.y - bh * 0.1f - ts),
-                        ui::ToU32(ToImGui(b.managed ? b.labelColor
-                                          : on      ? App::colorButtonEnabled
-                                                    : App::colorButtonDisabled)),
+                        ui::ToU32(ToImGui(!on         ? App::colorButtonDisabled
+                                          : b.managed ? b.labelColor
+                                                      : App::colorButtonEnabled)),
                         text.c_str());
         }
     }

@@ -94,6 +94,12 @@ class Toolbar : public engine::Behaviour {
     // unknown, hidden or disabled.
     bool Press(const std::string& name, std::string* why = nullptr);
     bool IsEnabled(const ToolbarButton& b) const;
+    // Whether a dialog lies over the band: then every button looks as it
+    // waits, under the dialog's dark layer, whatever its rule says.
+    std::function<bool()> covered;
+    bool LooksEnabled(const ToolbarButton& b) const {
+        return IsEnabled(b) && !(covered && covered());
+    }
     // The band's height in screen pixels.
     float HeightPixels() const;
     // Where a button is on the screen, in pixels; empty when there is none.

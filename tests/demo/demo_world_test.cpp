@@ -24,6 +24,10 @@ constexpr double kFrame = 1.0 / 60.0;
 class DemoTest : public ::testing::Test {
   protected:
     MyDeze& g() { return w.Game(); }
+    bool ButtonEnabled(const std::string& name) {
+        const auto* b = w.Bar().Find(name);
+        return b && w.Bar().IsEnabled(*b);
+    }
 
     // Runs the row reveal to its end; returns the moment play began.
     double RunReveal() {
@@ -117,14 +121,15 @@ TEST_F(DemoTest, StoppingCancelsTheRemovalAlreadyScheduled) {
     AdvanceTo(begin + 0.1);
     Messages();
     g().CheckToDemo();
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+    // A fresh deal takes the demo's board, as New makes it.
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
     EXPECT_FALSE(g().bDemoStarted);
-    EXPECT_TRUE(g().bDemo);
+    EXPECT_FALSE(g().bDemo);
     EXPECT_EQ(Messages(), std::vector<std::string>{"_AUTO_CANCEL"});
     w.Advance(5);
     EXPECT_EQ(g().play.step, 0);
-    EXPECT_EQ(w.LiveCount(), 106);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.LiveCount(), 144);
+    EXPECT_TRUE(ButtonEnabled("Start"));
 }
 
 TEST_F(DemoTest, StoppedDuringTheRevealItNeverBeginsPlay) {
@@ -132,7 +137,7 @@ TEST_F(DemoTest, StoppedDuringTheRevealItNeverBeginsPlay) {
     w.Advance(0.2);
     g().CheckToDemo();
     w.Advance(5);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
     EXPECT_EQ(w.LiveCount(), 144);
     EXPECT_EQ(g().play.step, 0);
 }
@@ -154,10 +159,15 @@ TEST_F(DemoTest, EndConfirmedDuringADemoStopsIt) {
     AdvanceTo(begin + 3);
     g().onClickEndDo();
     const int steps = g().play.step;
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
     EXPECT_FALSE(g().bDemoStarted);
     w.Advance(5);
     EXPECT_EQ(g().play.step, steps);
+    // No half-cleared board and no clock of an earlier game: a fresh deal,
+    // and the Demo button may be pressed again.
+    EXPECT_EQ(w.LiveCount(), 144);
+    EXPECT_TRUE(ButtonEnabled("Start"));
+    EXPECT_EQ(w.Bar().clockText, pellumo::MyDeze::GetTimeScore(0));
+    EXPECT_TRUE(ButtonEnabled("Demo"));
 }
 
 TEST(DemoName, FollowsWhetherADemoRunsInTheGamesLanguage) {

@@ -129,4 +129,45 @@ TEST_F(FrameLoopTest, ADealtBoardWaitsWithoutFrames) {
     EXPECT_GT(window.longestSleep, 0.3);
 }
 
+// A window whose player clicks once: a press and its release back to back,
+// as a quick click or a fast tap sends them, taken in one batch of events.
+class ClickingWindow : public FakeWindow {
+  public:
+    ClickingWindow(double wallStart, pellumo::engine::InputState& input, double clickAt,
+                   pellumo::engine::Vec2 at)
+        : FakeWindow(wallStart), input_(input), clickAt_(clickAt), at_(at) {}
+    bool WaitForInput(double seconds) override {
+        if (clicked_ || t + seconds + oversleep < clickAt_)
+            return FakeWindow::WaitForInput(seconds);
+        t = clickAt_;
+        clicked_ = true;
+        input_.Press(at_.x, at_.y);
+        input_.Release(at_.x, at_.y);
+        return true;
+    }
+
+  private:
+    pellumo::engine::InputState& input_;
+    double clickAt_;
+    pellumo::engine::Vec2 at_;
+    bool clicked_ = false;
+};
+
+TEST_F(FrameLoopTest, AQuickClickOnAnIdleBoardStartsTheDeal) {
+    w.Advance(8);  // the dealing wave and the welcome are over
+    ASSERT_EQ(g()._GameStage, pellumo::_ChangingLayout);
+    ASSERT_EQ(g().revealStep, 0);
+    const pellumo::engine::Rect start = w.Bar().ButtonRect("Start");
+    ASSERT_GT(start.w, 0);
+    ClickingWindow window(w.engine.WallTime(), w.engine.input, 5,
+                          {start.x + start.w / 2, start.y + start.h / 2});
+    window.engine = &w.engine;
+    window.stopAt = 8;
+    FrameLoop loop;
+    loop.Run(w.engine, window);
+    // Started: revealing, or already in play.
+    EXPECT_TRUE(g().revealStep != 0 || g()._GameStage == pellumo::_PlayingGame)
+        << "the click was lost";
+}
+
 }  // namespace

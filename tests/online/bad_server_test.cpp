@@ -211,10 +211,13 @@ TEST_F(BadServer, WithoutANameOnlyTheDealGoesOutUnderADash) {
     EXPECT_EQ(centre_->Known().unreportedCount, 1);
     EXPECT_EQ(centre_->Known().unreportedBest, w_->Game().iPuzzleScore);
     const auto messages = w_->Shell().TakeRequestedMessages();
-    EXPECT_NE(std::find(messages.begin(), messages.end(),
-                        services::ChangeGameCenterToGameCircle(
-                            w_->context.language.Localize("Log in Game Center"))),
-              messages.end());
+    EXPECT_NE(
+        std::find(messages.begin(), messages.end(),
+                  services::ChangeGameCenterTo(w_->context.language.Localize("Log in Game Center"),
+                                               w_->context.language.Localize("Brio Score Center"))),
+        messages.end());
+    // The player never chose Play Games: no message names it.
+    for (const auto& m : messages) EXPECT_EQ(m.find("Google Play"), std::string::npos) << m;
 }
 
 TEST_F(BadServer, PagesAskInTheirTablesOrderAndAResetAsksFromTheTop) {

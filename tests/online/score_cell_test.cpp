@@ -44,7 +44,7 @@ TEST(ScoreCell, TwentyOfFiftySevenWithThePlayerAtThirtyFive) {
     EXPECT_EQ(own.row, "35");
     EXPECT_EQ(own.name, "guest12345 * (<You>)");
     EXPECT_EQ(own.score, "t187000");
-    EXPECT_EQ(own.colour, kCellRed);
+    EXPECT_EQ(own.colour, kCellOwn);
     const CellContent next = SetRowNumber(s, 21);
     EXPECT_FALSE(next.labelsShown);
     EXPECT_TRUE(next.buttonShown);

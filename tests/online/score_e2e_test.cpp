@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/md5.h"
+#include "online/score_cell.h"
 #include "online/score_server.h"
 #include "support/script_run.h"
 
@@ -253,7 +254,8 @@ TEST_F(ScoreCentreGame, FiftySevenEntriesTenAtATimeWithThePlayerAt35) {
     const auto own = [&](const nlohmann::json& row) {
         EXPECT_EQ(row["row"], "35");
         EXPECT_EQ(row["name"], name + " * (You)");
-        EXPECT_EQ(row["colour"], (nlohmann::json{1.0, 0.0, 0.0, 1.0}));
+        EXPECT_EQ(row["colour"], (nlohmann::json{online::kCellOwn.r, online::kCellOwn.g,
+                                                 online::kCellOwn.b, online::kCellOwn.a}));
     };
     // Ten loaded: the player's own row below them, then the next page.
     ASSERT_EQ(pages[0]["rows"].size(), 12u);

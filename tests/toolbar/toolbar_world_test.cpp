@@ -2,7 +2,9 @@
 // menus, on the real game scene.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -362,12 +364,69 @@ TEST(Menus, TimeFoldsThePanelOutAndInAndFillsIt) {
     w.Advance(1.0);
     EXPECT_NE(p.txtScoreTime, before);
     EXPECT_EQ(p.txtScoreTime, "Time: " + w.Bar().clockText);
-    EXPECT_EQ(p.txtScoreBestTime, "Best Score: 0:00");
+    EXPECT_EQ(p.txtScoreBestTime, "Best Score: \u2013");  // no best yet
     EXPECT_EQ(p.txtScoreWins, "Completion: 0");
     EXPECT_EQ(p.txtUserName, "-");
     EXPECT_EQ(p.txtCoins, "Your total number of coins: 0");
     ASSERT_TRUE(w.Bar().Press("Time"));
     EXPECT_FALSE(w.Bar().panelTime.shown);
+}
+
+// After a restart, offline and signed out, the score centre knows none of
+// the games won here; Info and the time panel still show them.
+TEST(Menus, InfoShowsTheGamesWonHereAfterARestart) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("pellumo-known-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    int32_t won = 0;
+    {
+        GameWorld w(folder);
+        w.StartPlaying();
+        for (int i = 0; i < 106 && w.Game()._GameStage == pellumo::_PlayingGame; ++i)
+            w.PlayOneStep();
+        ASSERT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+        won = w.Game().iPuzzleScore;
+        w.Advance(15);
+    }
+    GameWorld w(folder);
+    EXPECT_EQ(w.Game().KnownBestScore(), won);
+    EXPECT_EQ(w.Game().KnownWinCount(), 1);
+    ASSERT_TRUE(w.Bar().Press("Time"));
+    w.Advance(1.5);
+    EXPECT_EQ(w.Bar().panelTime.txtScoreBestTime, "Best Score: " + MyDeze::GetTimeScore(won));
+    EXPECT_EQ(w.Bar().panelTime.txtScoreWins, "Completion: 1");
+    std::filesystem::remove_all(folder);
+}
+
+// Every button says what it does, and every one looks as it waits under a
+// dialog's dark layer.
+TEST(Menus, EveryButtonIsLabelledAndWaitsUnderADialog) {
+    GameWorld w;
+    w.Advance(8);
+    for (const auto& b : w.Bar().buttons) {
+        EXPECT_TRUE(b.hasLabel) << b.name;
+        EXPECT_FALSE(b.label.empty()) << b.name;
+    }
+    EXPECT_TRUE(Enabled(w, "Demo"));
+    w.Shell().AskToExitGame();
+    w.Advance(1);
+    for (const auto& b : w.Bar().buttons) EXPECT_FALSE(w.Bar().LooksEnabled(b)) << b.name;
+}
+
+// A won game has no move to take back: Undo waits, so that it cannot say
+// that a limit the player never reached was reached.
+TEST(Menus, UndoWaitsAfterAWin) {
+    GameWorld w;
+    w.StartPlaying();
+    EXPECT_TRUE(Enabled(w, "Undo"));
+    for (int i = 0; i < 106 && w.Game()._GameStage == pellumo::_PlayingGame; ++i) w.PlayOneStep();
+    ASSERT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+    EXPECT_FALSE(Enabled(w, "Undo"));
+    w.Shell().TakeRequestedMessages();
+    EXPECT_FALSE(w.Bar().Press("Undo"));
+    w.Advance(0.5);
+    EXPECT_EQ(w.Shell().TakeRequestedMessages(), std::vector<std::string>{});
 }
 
 TEST(Menus, GameMenuAndStatisticsNotice) {

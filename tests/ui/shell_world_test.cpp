@@ -78,6 +78,56 @@ TEST(InstantMessages, StayBelowACutOutOfTheScreen) {
     EXPECT_NEAR(w.shell->fDisplayTop, 60.f, 1.0f);
 }
 
+// The strip stands between the banner and the highest live tile, or over
+// the banner where that band is thin, at a phone's and a laptop's sizes.
+TEST(InstantMessages, NeverMeetALiveTile) {
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{540, 960}, Size{1080, 1920}, Size{1366, 768}, Size{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        GameWorld w;
+        w.engine.ResizeScreen(size.w, size.h);
+        w.StartPlaying();
+        w.Advance(10);  // the greetings are gone
+        w.Shell().ShowInstantMessage("hello");
+        for (double t = 0; t < 4.5; t += 0.25) {
+            w.Advance(0.25);
+            if (!w.Shell().bDisplayingMessage) break;
+            const float top = w.Shell().fDisplayTop;
+            // With its shadow.
+            const float bottom = top + w.Shell().fDisplayHeight + w.Shell().fDisplayShadow;
+            for (const auto& q : w.Board().arrayQizi) {
+                if (!q->bActive) continue;
+                const engine::Rect r = w.Board().TileScreenRect(q->iPosition);
+                EXPECT_TRUE(bottom <= r.y || top >= r.y + r.h)
+                    << "strip " << top << "-" << bottom << " over tile " << q->iPosition << " at "
+                    << r.y << "-" << r.y + r.h;
+            }
+        }
+    }
+}
+
+// Over a dialog the strip waits, unseen and its time not running, and comes
+// once the dialog has gone.
+TEST(InstantMessages, WaitWhileADialogIsOpen) {
+    GameWorld w;
+    w.Advance(10);
+    w.Shell().AskToExitGame();
+    w.Advance(1);
+    w.Shell().ShowInstantMessage("hello");
+    w.Advance(6);
+    EXPECT_TRUE(w.Shell().bDisplayingMessage);
+    EXPECT_EQ(w.Shell().fDisplayingTime, 0.f);
+    ASSERT_EQ(w.Dialogs().size(), 1u);
+    w.Shell().PressDialogButton(w.Dialogs()[0]->id, 0);
+    w.Advance(1);
+    EXPECT_TRUE(w.Shell().bDisplayingMessage);
+    EXPECT_GT(w.Shell().fDisplayingTime, 0.f);
+    w.Advance(4);
+    EXPECT_FALSE(w.Shell().bDisplayingMessage);
+}
+
 TEST(InstantMessages, TheGameGreetsThePlayerAtStart) {
     GameWorld w;
     EXPECT_TRUE(w.Shell().bDisplayingMessage);
