@@ -58,17 +58,21 @@ bench: build-release
 clean:
 	rm -rf build
 
-# Longer fuzzing of the storage readers, then of the server replies' readers, than `make test`
-# does (FUZZ_SECONDS each, default 10 min); finds accumulate in the corpora under
-# $(TEST_DIR)/tests/fuzz/storage-fuzz and reply-fuzz.
+# Longer fuzzing of the storage readers, of the server replies' readers and of the move
+# record's decoder and replay than `make test` does (FUZZ_SECONDS each, default 10 min);
+# finds accumulate in the corpora under $(TEST_DIR)/tests/fuzz/storage-fuzz, reply-fuzz
+# and record-fuzz.
 FUZZ_SECONDS ?= 600
 .PHONY: fuzz
 fuzz: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPELLUMO_SANITIZE=ON >/dev/null
 	cmake --build $(TEST_DIR) --target pellumo_storage_fuzzer pellumo_storage_fuzz_seeds \
-		pellumo_reply_fuzzer -j $(JOBS)
+		pellumo_reply_fuzzer pellumo_record_fuzzer pellumo_record_fuzz_seeds -j $(JOBS)
 	$(TEST_DIR)/bin/pellumo_storage_fuzz_seeds $(TEST_DIR)/tests/fuzz/storage-seeds
 	tests/fuzz/run-fuzz.sh $(TEST_DIR)/tests/fuzz/pellumo_storage_fuzzer \
 		$(TEST_DIR)/tests/fuzz/storage-seeds $(TEST_DIR)/tests/fuzz/storage-fuzz $(FUZZ_SECONDS)
 	tests/fuzz/run-fuzz.sh $(TEST_DIR)/tests/fuzz/pellumo_reply_fuzzer \
 		tests/fuzz/reply-seeds $(TEST_DIR)/tests/fuzz/reply-fuzz $(FUZZ_SECONDS)
+	$(TEST_DIR)/bin/pellumo_record_fuzz_seeds $(TEST_DIR)/tests/fuzz/record-seeds
+	tests/fuzz/run-fuzz.sh $(TEST_DIR)/tests/fuzz/pellumo_record_fuzzer \
+		$(TEST_DIR)/tests/fuzz/record-seeds $(TEST_DIR)/tests/fuzz/record-fuzz $(FUZZ_SECONDS)

@@ -38,6 +38,8 @@ constexpr TableCopy kScoreTables[] = {
      "COPY deal_plays (deal, player, score, at_ms) FROM STDIN", "deal_plays", -1},
     {"SELECT id, name, platform, app, created_ms FROM guest_names",
      "COPY guest_names (id, name, platform, app, created_ms) FROM STDIN", "guest_names", -1},
+    {"SELECT board, player, score, at_ms, record FROM move_records",
+     "COPY move_records (board, player, score, at_ms, record) FROM STDIN", "move_records", 4},
 };
 
 constexpr TableCopy kAccountTables[] = {

@@ -173,9 +173,11 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
     app->http_ = std::make_unique<HttpServer>(http);
 
     // Each service adds its own routes.
-    app->http_->Add(std::make_unique<ScoreService>(*app->storage_,
-                                                   ScoreCatalogue::ForProduct(options.product),
-                                                   options.score_key, hooks.clock, hooks.random));
+    auto scores =
+        std::make_unique<ScoreService>(*app->storage_, ScoreCatalogue::ForProduct(options.product),
+                                       options.score_key, hooks.clock, hooks.random);
+    if (!options.daily_secret.empty()) scores->EnableDailyDeal(options.daily_secret);
+    app->http_->Add(std::move(scores));
     app->http_->Add(std::make_unique<GuestService>(*app->storage_, options.guest_secret,
                                                    hooks.clock, hooks.guest_digits));
     app->http_->Add(std::make_unique<WebPages>(options.product,

@@ -32,9 +32,9 @@ bool IsUrlSafe(std::string_view text) {
 
 const char* const kKnownKeys[] = {
     // the server's
-    "listen_address", "port", "database", "database_wal", "score_key", "guest_secret", "product",
-    "threads", "access_log", "log_file", "account_database", "account_secret",
-    "account_login_secret", "password_hash_memory_mib", "password_hash_passes",
+    "listen_address", "port", "database", "database_wal", "score_key", "guest_secret",
+    "daily_secret", "product", "threads", "access_log", "log_file", "account_database",
+    "account_secret", "account_login_secret", "password_hash_memory_mib", "password_hash_passes",
     "password_hash_threads", "smtp_url", "mail_from", "smtp_user", "smtp_password",
     "tls_certificate", "tls_key", "games_database", "backend", "postgres_host", "postgres_port",
     "postgres_database", "postgres_user", "postgres_password_file", "postgres_sslmode",
@@ -144,6 +144,7 @@ common::Config NewLocalConfig(int port) {
     config.Set("product", "Pellumo");
     config.Set("score_key", RandomSecret());
     config.Set("guest_secret", RandomSecret());
+    config.Set("daily_secret", RandomSecret());
     config.Set("account_secret", RandomSecret());
     config.Set("account_login_secret", RandomSecret());
     return config;
@@ -211,6 +212,7 @@ std::string ApplyConfig(const common::Config& config, const std::filesystem::pat
     if (auto v = config.Get("product")) options.product = *v;
     if (auto v = config.Get("score_key")) options.score_key = std::string(common::Trim(*v));
     if (auto v = config.Get("guest_secret")) options.guest_secret = std::string(common::Trim(*v));
+    if (auto v = config.Get("daily_secret")) options.daily_secret = std::string(common::Trim(*v));
     auto path_of = [&](const char* key, std::filesystem::path& into) -> std::string {
         if (auto v = config.Get(key)) {
             if (v->empty()) return where + key + " is empty";

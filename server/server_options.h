@@ -48,6 +48,9 @@ struct ServerOptions {
     std::string product = "Pellumo";
     std::string score_key;
     std::string guest_secret;
+    // Draws the daily deals and signs their run tokens; known only to the
+    // server (the game's keys ship in every copy). Empty: no daily deal.
+    std::string daily_secret;
     // The account service runs when both of its secrets are set.
     std::filesystem::path account_database;  // empty: beside `database`
     std::string account_secret;              // the account screens' shared secret

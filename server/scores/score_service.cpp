@@ -2,7 +2,12 @@
 
 #include <httplib.h>
 
+#include <vector>
+
 #include "common/base64.h"
+#include "rules/move_record.h"
+#include "server/base/crypto.h"
+#include "server/base/server_log.h"
 #include "server/base/validation.h"
 #include "server/http/http_server.h"
 
@@ -47,13 +52,98 @@ std::string NameRefusal(NameProblem problem) {
     return "bad name";
 }
 
+// The player's "name", checked; nothing, with `refusal` set, when unfit.
+std::optional<std::string> PlayerField(const Query& q, Reply* refusal) {
+    auto name = FormField(q, "name", 8192);
+    if (!name) {
+        *refusal = Refused(MissingOrBad("name"));
+        return std::nullopt;
+    }
+    if (auto problem = CheckPlayerName(*name); problem != NameProblem::kOk) {
+        *refusal = Refused(NameRefusal(problem));
+        return std::nullopt;
+    }
+    return name;
+}
+
+// Five lines: the row count, the rows (separated by CR, each a TAB list of
+// rank, name, score, the UTC time the score was reached and the same time in
+// Unix seconds, and with `marks` whether the server replayed it), the
+// player's rank, the player's score, the number of entries.
+std::string TopListBody(const LeaderboardPage& page, const std::vector<bool>* marks) {
+    std::string body;
+    body.reserve(64 + page.rows.size() * 64);
+    body += "rows\t" + std::to_string(page.rows.size()) + "\n";
+    for (size_t i = 0; i < page.rows.size(); ++i) {
+        const LeaderboardRow& row = page.rows[i];
+        if (i > 0) body += '\r';
+        body += std::to_string(row.rank);
+        body += '\t';
+        body += row.player;
+        body += '\t';
+        body += std::to_string(row.score);
+        body += '\t';
+        body += FormatUtc(row.achieved_ms);
+        body += '\t';
+        body += std::to_string(row.achieved_ms / 1000);
+        if (marks) body += (*marks)[i] ? "\t1" : "\t0";
+    }
+    body += "\n";
+    body += "rank\t" + std::to_string(page.player_rank) + "\n";
+    body += "score\t" + std::to_string(page.player_score) + "\n";
+    body += "total\t" + std::to_string(page.total) + "\n";
+    return body;
+}
+
+// "Faster than P % of players": the share of the others with a slower time.
+int64_t FasterThan(int64_t rank, int64_t total) {
+    return rank > 0 && total > 1 ? (total - rank) * 100 / (total - 1) : 0;
+}
+
+// A signed text field of at most `max` decimal digits.
+std::optional<int64_t> ParseSigned(std::string_view text, size_t max) {
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    if (text.empty() || text.size() > max) return std::nullopt;
+    int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return negative ? -v : v;
+}
+
 }  // namespace
+
+RecordCheck CheckMoveRecord(const Query& q, const BoardSpec& board, const BoardSpec& best_time,
+                            int64_t score) {
+    // The record is an optional key after the request's last one: a game
+    // that sends none is listed as before, unverified.
+    const auto text = q.Verbatim("record");
+    if (!text) return {};
+    RecordCheck check;
+    check.sent = true;
+    if (board.name != best_time.name) {
+        check.why = "a move record comes only with a time";
+    } else if (text->size() > (rules::kMaxRecordBytes + 2) / 3 * 4) {
+        check.why = "the move record is too long";
+    } else if (const auto bytes = common::Base64Decode(*text); !bytes) {
+        check.why = "the move record is not Base64";
+    } else if (const auto record = rules::DecodeMoveRecord(*bytes, &check.why); record) {
+        const rules::ReplayVerdict verdict = rules::ReplayMoveRecord(*record, score);
+        check.verified = verdict.verified;
+        check.why = verdict.why;
+        if (check.verified) check.bytes = *bytes;
+    }
+    return check;
+}
 
 ScoreCatalogue ScoreCatalogue::ForProduct(std::string_view product) {
     ScoreCatalogue c;
     c.best_time = {common::ScoreTableName(product, common::kBestTimeTable), true};
     c.completion = {common::ScoreTableName(product, common::kCompletionTable), false};
     c.deals = {common::ScoreTableName(product, common::kDealTable), true};
+    c.verified_time = {c.best_time.name + "_verified", true};
     return c;
 }
 
@@ -82,6 +172,15 @@ void ScoreService::Register(httplib::Server& http) {
              QueryHandler([this](const Query& q) { return GetTopScores(q); }));
     http.Get(std::string(common::kGetGamePage),
              QueryHandler([this](const Query& q) { return GetGame(q); }));
+    http.Get(std::string(common::kGetRecordPage),
+             QueryHandler([this](const Query& q) { return GetRecord(q); }));
+    if (daily_secret_.empty()) return;
+    http.Get(std::string(common::kDailyDealPage),
+             QueryHandler([this](const Query& q) { return DailyDeal(q); }));
+    http.Get(std::string(common::kAddDailyPage),
+             QueryHandler([this](const Query& q) { return AddDaily(q); }));
+    http.Get(std::string(common::kGetDailyPage),
+             QueryHandler([this](const Query& q) { return GetDaily(q); }));
 }
 
 bool ScoreService::SignatureMatches(std::string_view name, std::string_view score,
@@ -146,8 +245,24 @@ Reply ScoreService::AddScore(const Query& q) {
     if (!app || app->empty()) return Refused(MissingOrBad("app"));
     const auto hash = FormField(q, "hash", 64);
     if (!hash || !SignatureMatches(*name, *score_text, *hash)) return Refused("wrong hash", 403);
+    const RecordCheck record = CheckMoveRecord(q, *board, catalogue_.best_time, *score);
+    if (record.sent && !record.verified) {
+        // The reason, never the record: it is the player's game.
+        LogLine("uAddScore: move record refused: " + record.why);
+        return Refused("the move record does not replay");
+    }
 
     ScoreSubmission submission{*board, *name, *score, rule, clock_()};
+    if (record.verified) {
+        // The verified board first: a time there is always one the board of
+        // all times also has once this request (or its retry) succeeds.
+        ScoreSubmission verified = submission;
+        verified.board = catalogue_.verified_time;
+        if (storage_.Scores().Submit(verified) != StoreStatus::kOk) return StorageFailed();
+        const StoreStatus kept = storage_.Scores().KeepRecord(
+            catalogue_.verified_time, *name, *score, submission.now_ms, record.bytes);
+        if (kept != StoreStatus::kOk && kept != StoreStatus::kDuplicate) return StorageFailed();
+    }
     switch (storage_.Scores().Submit(submission)) {
         case StoreStatus::kOk:
             return Reply{200, std::string(kSucceeded)};
@@ -227,35 +342,52 @@ Reply ScoreService::GetTopScores(const Query& q) {
         return Refused(NameRefusal(problem));
     }
 
-    LeaderboardQuery query{*board, *period, clock_(), *name, *from, kPageRows};
+    // Optional, after the request's last key: "only" pages the verified
+    // times; "marked" adds to each row a sixth field, 1 when that time is
+    // one the server replayed. A request without it is answered as before.
+    const auto verified = FormField(q, "verified", 8);
+    if (verified && *verified != "only" && *verified != "marked")
+        return Refused(MissingOrBad("verified"));
+    const bool only = verified && *verified == "only";
+    if (only && board->name != catalogue_.best_time.name) return Refused("only times are verified");
+    LeaderboardQuery query{
+        only ? catalogue_.verified_time : *board, *period, clock_(), *name, *from, kPageRows};
     const auto page = storage_.Scores().Page(query);
     if (!page) return StorageFailed();
-
-    // Five lines: the row count, the rows (separated by CR, each a TAB list of
-    // rank, name, score, the UTC time the score was reached and the same time
-    // in Unix seconds), the player's rank, the player's score, the number of
-    // entries.
-    std::string body;
-    body.reserve(64 + page->rows.size() * 64);
-    body += "rows\t" + std::to_string(page->rows.size()) + "\n";
-    for (size_t i = 0; i < page->rows.size(); ++i) {
-        const LeaderboardRow& row = page->rows[i];
-        if (i > 0) body += '\r';
-        body += std::to_string(row.rank);
-        body += '\t';
-        body += row.player;
-        body += '\t';
-        body += std::to_string(row.score);
-        body += '\t';
-        body += FormatUtc(row.achieved_ms);
-        body += '\t';
-        body += std::to_string(row.achieved_ms / 1000);
+    std::vector<bool> marks(page->rows.size(), only);
+    if (verified && !only && board->name == catalogue_.best_time.name) {
+        for (size_t i = 0; i < page->rows.size(); ++i) {
+            LeaderboardQuery mine{catalogue_.verified_time, *period, query.now_ms,
+                                  page->rows[i].player,     0,       0};
+            const auto standing = storage_.Scores().Standing(mine);
+            if (!standing) return StorageFailed();
+            marks[i] = standing->player_rank > 0 && standing->player_score == page->rows[i].score;
+        }
     }
-    body += "\n";
-    body += "rank\t" + std::to_string(page->player_rank) + "\n";
-    body += "score\t" + std::to_string(page->player_score) + "\n";
-    body += "total\t" + std::to_string(page->total) + "\n";
+
+    std::string body = TopListBody(*page, verified ? &marks : nullptr);
     return Reply{200, std::move(body)};
+}
+
+Reply ScoreService::GetRecord(const Query& q) {
+    const auto table = FormField(q, "tb", kMaxShortField);
+    if (!table) return Refused(MissingOrBad("tb"));
+    if (*table != catalogue_.best_time.name) return Refused("unknown table");
+    Reply refusal;
+    const auto name = PlayerField(q, &refusal);
+    if (!name) return refusal;
+    StoredRecord kept;
+    switch (storage_.Scores().FindRecord(catalogue_.verified_time, *name, &kept)) {
+        case StoreStatus::kOk:
+            break;
+        case StoreStatus::kNotFound:
+            return Refused("no move record kept for this player", 404);
+        default:
+            return StorageFailed();
+    }
+    // Three lines: success, the replayed time, the record in Base64.
+    return Reply{200, std::string(kSucceeded) + "\nscore\t" + std::to_string(kept.score) +
+                          "\nrecord\t" + common::Base64Encode(kept.record) + "\n"};
 }
 
 Reply ScoreService::GetGame(const Query& q) {
@@ -280,6 +412,130 @@ Reply ScoreService::GetGame(const Query& q) {
     body += "score\t" + std::to_string(deal->average_ms) + "\n";
     body += "game\t" + common::Base64Encode(common::FormatDealText(deal->deal)) + "\n";
     return Reply{200, std::move(body)};
+}
+
+// ---------------------------------------------------------------- daily deal
+
+BoardSpec ScoreService::DailyBoard(int64_t deal) const {
+    return {catalogue_.best_time.name + "_daily_" + std::to_string(deal), true};
+}
+
+std::string ScoreService::RunToken(const std::string& player, int64_t deal,
+                                   int64_t issued_ms) const {
+    const std::string head = std::to_string(deal) + "." + std::to_string(issued_ms);
+    return head + "." +
+           HmacSha256Hex(daily_secret_, "run token\n" + player + "\n" + head).substr(0, 32);
+}
+
+std::optional<Streak> ScoreService::StreakOf(const std::string& player, int64_t current) {
+    // The deals played among the last ones, oldest first; a streak longer
+    // than this look back shows as this long.
+    constexpr int64_t kLookBack = 120;
+    Streak s;
+    for (int64_t deal = std::max<int64_t>(1, current - kLookBack); deal <= current; ++deal) {
+        LeaderboardQuery mine{DailyBoard(deal), Period::kAllTime, clock_(), player, 0, 0};
+        const auto standing = storage_.Scores().Standing(mine);
+        if (!standing) return std::nullopt;
+        if (standing->player_rank > 0) s = AfterDeal(s, deal);
+    }
+    return s;
+}
+
+Reply ScoreService::DailyDeal(const Query& q) {
+    Reply refusal;
+    const auto name = PlayerField(q, &refusal);
+    if (!name) return refusal;
+    if (name->size() < 2) return Refused("a player name is needed");
+    const auto offset_text = FormField(q, "offset", 8);
+    const auto offset = offset_text ? ParseSigned(*offset_text, 4) : std::nullopt;
+    if (!offset) return Refused(MissingOrBad("offset"));
+    const auto hash = FormField(q, "hash", 64);
+    if (!hash || !SignatureMatches(*name, *offset_text, *hash)) return Refused("wrong hash", 403);
+    const int64_t now = clock_();
+    const auto deal = DealFor(now, *offset * 60'000);
+    if (!deal) return Refused("no daily deal for that date");
+    // Three lines after success: the deal's number, the run token, the deal.
+    return Reply{200, std::string(kSucceeded) + "\ndeal\t" + std::to_string(*deal) + "\ntoken\t" +
+                          RunToken(*name, *deal, now) + "\ngame\t" +
+                          common::Base64Encode(
+                              common::FormatDealText(server::DailyDeal(daily_secret_, *deal))) +
+                          "\n"};
+}
+
+Reply ScoreService::AddDaily(const Query& q) {
+    Reply refusal;
+    const auto name = PlayerField(q, &refusal);
+    if (!name) return refusal;
+    const auto score_text = FormField(q, "score", 16);
+    const auto score = score_text ? ParsePositiveScore(*score_text) : std::nullopt;
+    if (!score) return Refused(MissingOrBad("score"));
+    const auto token = FormField(q, "token", 64);
+    if (!token) return Refused(MissingOrBad("token"));
+    const auto hash = FormField(q, "hash", 64);
+    if (!hash || !SignatureMatches(*name, *score_text, *hash)) return Refused("wrong hash", 403);
+    const size_t dot = token->find('.'), dot2 = token->find('.', dot + 1);
+    const auto deal =
+        dot == std::string::npos ? std::nullopt : ParseSigned(token->substr(0, dot), 9);
+    const auto issued = dot2 == std::string::npos
+                            ? std::nullopt
+                            : ParseSigned(token->substr(dot + 1, dot2 - dot - 1), 15);
+    if (!deal || !issued || *deal < 1 || !DigestEquals(RunToken(*name, *deal, *issued), *token))
+        return Refused("not a run token of this player");
+    const int64_t now = clock_();
+    if (!ResultTaken(*deal, now)) return Refused("this deal is closed");
+    if (*issued + *score > now) return Refused("the run is longer than its token is old");
+    // A daily result always comes with its record, and only a replayed one
+    // of this very deal counts.
+    const RecordCheck record =
+        CheckMoveRecord(q, catalogue_.best_time, catalogue_.best_time, *score);
+    const auto decoded =
+        record.verified ? rules::DecodeMoveRecord(record.bytes, nullptr) : std::nullopt;
+    if (!decoded || decoded->deal != server::DailyDeal(daily_secret_, *deal)) {
+        LogLine("uAddDaily: move record refused: " +
+                (record.why.empty()
+                     ? std::string(record.sent ? "another deal's record" : "no record")
+                     : record.why));
+        return Refused("the move record does not replay");
+    }
+    const BoardSpec board = DailyBoard(*deal);
+    LeaderboardQuery mine{board, Period::kAllTime, now, *name, 0, 0};
+    const auto before = storage_.Scores().Standing(mine);
+    if (!before) return StorageFailed();
+    // Only the first run of a player counts; later ones are played, not ranked.
+    if (before->player_rank > 0) return Refused("this deal is ranked once for each player");
+    ScoreSubmission submission{board, *name, *score, MergeRule::kBestResult, now};
+    if (storage_.Scores().Submit(submission) != StoreStatus::kOk) return StorageFailed();
+    const StoreStatus kept = storage_.Scores().KeepRecord(board, *name, *score, now, record.bytes);
+    if (kept != StoreStatus::kOk && kept != StoreStatus::kDuplicate) return StorageFailed();
+    const auto after = storage_.Scores().Standing(mine);
+    const auto streak = StreakOf(*name, *deal);
+    if (!after || !streak) return StorageFailed();
+    return Reply{200, std::string(kSucceeded) + "\nrank\t" + std::to_string(after->player_rank) +
+                          "\ntotal\t" + std::to_string(after->total) + "\nfaster_than\t" +
+                          std::to_string(FasterThan(after->player_rank, after->total)) +
+                          "\nstreak\t" + std::to_string(streak->length) + "\n"};
+}
+
+Reply ScoreService::GetDaily(const Query& q) {
+    const auto deal_text = FormField(q, "deal", 12);
+    const auto deal = deal_text ? ParseSmallCount(*deal_text) : std::nullopt;
+    if (!deal || *deal < 1) return Refused(MissingOrBad("deal"));
+    Reply refusal;
+    const auto name = PlayerField(q, &refusal);
+    if (!name) return refusal;
+    const int64_t now = clock_();
+    LeaderboardQuery query{DailyBoard(*deal), Period::kAllTime, now, *name, 0, 0};
+    const auto standing = storage_.Scores().Standing(query);
+    if (!standing) return StorageFailed();
+    // The page of ten around the player (from the top for one not on it).
+    query.offset = std::max<int64_t>(0, standing->player_rank - 1 - kPageRows / 2);
+    query.limit = kPageRows;
+    const auto page = storage_.Scores().Page(query);
+    const auto streak = StreakOf(*name, *deal);
+    if (!page || !streak) return StorageFailed();
+    return Reply{200, TopListBody(*page, nullptr) + "faster_than\t" +
+                          std::to_string(FasterThan(page->player_rank, page->total)) +
+                          "\nstreak\t" + std::to_string(StreakShown(*streak, *deal)) + "\n"};
 }
 
 }  // namespace pellumo::server

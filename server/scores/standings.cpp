@@ -306,6 +306,33 @@ std::optional<LeaderboardPage> Standings::Page(const LeaderboardQuery& q) {
     return page;
 }
 
+StoreStatus Standings::KeepRecord(const BoardSpec& board, const std::string& player, int64_t score,
+                                  int64_t now_ms, const std::string& record) {
+    int64_t board_id = 0, player_id = 0;
+    if (const auto s = names_.EnsureBoard(board.name, board.lower_is_better, &board_id);
+        s != StoreStatus::kOk)
+        return s;
+    if (const auto s = names_.FindPlayer(player, &player_id); s != StoreStatus::kOk) return s;
+    RecordRow kept;
+    const StoreStatus old = rows_.GetRecord(board_id, player_id, &kept);
+    if (old == StoreStatus::kOk &&
+        (board.lower_is_better ? kept.score <= score : kept.score >= score))
+        return StoreStatus::kDuplicate;
+    if (old != StoreStatus::kOk && old != StoreStatus::kNotFound) return old;
+    return rows_.PutRecord(RecordRow{board_id, player_id, score, now_ms, record});
+}
+
+StoreStatus Standings::FindRecord(const BoardSpec& board, const std::string& player,
+                                  StoredRecord* found) {
+    int64_t board_id = 0, player_id = 0;
+    if (const auto s = names_.FindBoard(board.name, &board_id); s != StoreStatus::kOk) return s;
+    if (const auto s = names_.FindPlayer(player, &player_id); s != StoreStatus::kOk) return s;
+    RecordRow row;
+    const StoreStatus s = rows_.GetRecord(board_id, player_id, &row);
+    if (s == StoreStatus::kOk) *found = StoredRecord{row.score, row.at_ms, std::move(row.record)};
+    return s;
+}
+
 int64_t Standings::ResultCount(const BoardSpec& board) {
     int64_t id = 0;
     if (names_.FindBoard(board.name, &id) != StoreStatus::kOk) return 0;

@@ -61,6 +61,10 @@ class Standings final : public ScoreStore {
     StoreStatus Submit(const ScoreSubmission& submission) override;
     std::optional<LeaderboardPage> Page(const LeaderboardQuery& query) override;
     int64_t ResultCount(const BoardSpec& board) override;
+    StoreStatus KeepRecord(const BoardSpec& board, const std::string& player, int64_t score,
+                           int64_t now_ms, const std::string& record) override;
+    StoreStatus FindRecord(const BoardSpec& board, const std::string& player,
+                           StoredRecord* found) override;
 
   private:
     // Reads the player's entries; `cached` lets the rank sets answer for

@@ -68,6 +68,13 @@ struct LeaderboardQuery {
     int64_t limit = 10;
 };
 
+// A move record kept with a player's time.
+struct StoredRecord {
+    int64_t score = 0;
+    int64_t at_ms = 0;
+    std::string record;
+};
+
 class ScoreStore {
   public:
     virtual ~ScoreStore() = default;
@@ -80,6 +87,13 @@ class ScoreStore {
     }
     // Results kept in the log of a board (every accepted best-result submission).
     virtual int64_t ResultCount(const BoardSpec& board) = 0;
+    // Keeps the record of a replayed time, when it is the player's first or
+    // fastest on the board (kDuplicate: an equal or faster one is kept).
+    virtual StoreStatus KeepRecord(const BoardSpec& board, const std::string& player, int64_t score,
+                                   int64_t now_ms, const std::string& record) = 0;
+    // The record kept for the player on the board (kNotFound: none).
+    virtual StoreStatus FindRecord(const BoardSpec& board, const std::string& player,
+                                   StoredRecord* found) = 0;
 };
 
 struct DealSubmission {

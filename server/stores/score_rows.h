@@ -132,6 +132,15 @@ struct DealPlayWrite {
     DealRow after;
 };
 
+// The move record kept with a player's fastest replayed time on a board.
+struct RecordRow {
+    int64_t board = 0;
+    int64_t player = 0;
+    int64_t score = 0;
+    int64_t at_ms = 0;
+    std::string record;  // its bytes, bounded by the layer above
+};
+
 class ScoreRows {
   public:
     virtual ~ScoreRows() = default;
@@ -165,6 +174,11 @@ class ScoreRows {
     // The largest deal id of any board (0 when there are none).
     virtual StoreStatus MaxDealId(int64_t* id) = 0;
     virtual StoreStatus CountDeals(int64_t board, int64_t* count) = 0;
+
+    // Move records: one per board and player, replaced whole.
+    virtual StoreStatus PutRecord(const RecordRow& row) = 0;
+    // kNotFound when the player keeps none on the board.
+    virtual StoreStatus GetRecord(int64_t board, int64_t player, RecordRow* row) = 0;
 
     // Guest names: stores the name unless a guest has it; `reserved` says
     // whether this call stored it.

@@ -8,6 +8,7 @@ void RegisterDemoCommands(Driver& driver) {
         if (MyDeze* g = driver.game()) {
             j["demo"] = g->bDemo;
             j["demoStarted"] = g->bDemoStarted;
+            j["watching"] = g->IsWatching();
         }
     });
     // What the Demo entry of the menu does: start a demo, or stop the running one.

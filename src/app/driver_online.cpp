@@ -141,11 +141,10 @@ void RegisterOnlineCommands(Driver& driver) {
         auto rows = nlohmann::json::array();
         for (int r = 0; r < scene->RowCount(); ++r) {
             const online::CellContent c = scene->Cell(r);
-            nlohmann::json row = {{"row", c.row},
-                                  {"name", c.name},
-                                  {"score", c.score},
-                                  {"colour", {c.colour.r, c.colour.g, c.colour.b, c.colour.a}},
-                                  {"own", c.own}};
+            nlohmann::json row = {
+                {"row", c.row},     {"name", c.name},
+                {"score", c.score}, {"colour", {c.colour.r, c.colour.g, c.colour.b, c.colour.a}},
+                {"own", c.own},     {"verified", c.verified}};
             if (c.buttonShown) row = {{"button", true}, {"caption", c.caption}};
             rows.push_back(row);
         }

@@ -19,6 +19,13 @@ inline constexpr std::string_view kAddGamePage = "/vanta_score_php/uAddGame.php"
 inline constexpr std::string_view kGetScorePage = "/vanta_score_php/uGetScore.php";
 inline constexpr std::string_view kGetTopScoresPage = "/vanta_score_php/uGetTopScores.php";
 inline constexpr std::string_view kGetGamePage = "/vanta_score_php/uGetGame.php";
+// The move record of a player's fastest replayed time (tb, name).
+inline constexpr std::string_view kGetRecordPage = "/vanta_score_php/uGetRecord.php";
+// The daily deal: a run token with the deal (name, offset), a finished run
+// (name, score, token, record), and the deal's board around a player (deal, name).
+inline constexpr std::string_view kDailyDealPage = "/vanta_score_php/uDailyDeal.php";
+inline constexpr std::string_view kAddDailyPage = "/vanta_score_php/uAddDaily.php";
+inline constexpr std::string_view kGetDailyPage = "/vanta_score_php/uGetDaily.php";
 
 // A table's order as a request names it: lower scores first, or higher.
 inline constexpr const char* kLowerFirst = "ASC";

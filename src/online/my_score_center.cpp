@@ -49,6 +49,7 @@ MyScoreCenter::MyScoreCenter(ScoreCenterConfig config, MainCameraController* she
     _Vanta_AddGameURL = base + std::string(kAddGamePath);
     _Vanta_GetScoreURL = base + std::string(kGetScorePath);
     _Vanta_GetGameURL = base + std::string(kGetGamePath);
+    _Vanta_GetRecordURL = base + std::string(kGetRecordPath);
     _Vanta_privateKey = config_.privateKey;
 }
 
@@ -248,7 +249,10 @@ void MyScoreCenter::SendAddScore(int kind, int64_t score) {
     // on its way stay unreported.
     const int64_t settlesBest = iUnreportedBestScore;
     const int64_t settlesCount = iUnreportedCompletion;
-    Send(_Vanta_AddScoreURL, AddScoreQuery(s, TableOrder(kind), score, kind),
+    std::string query = AddScoreQuery(s, TableOrder(kind), score, kind);
+    if (kind == _MyScoreCenterBestTime && score == recordScore_ && !recordText_.empty())
+        query += "&record=" + recordText_;
+    Send(_Vanta_AddScoreURL, query,
          [this, kind, score, settlesBest, settlesCount](const engine::HttpResponse& r) {
              if (!IsWWWResultGood(r)) {
                  Message("Submission has failed.");
@@ -348,9 +352,13 @@ void MyScoreCenter::LoadTopScoresWithMyOwnRankScore(int kind, int period, bool b
     const unsigned generation = generation_[kind];
     ShowBusy(true);
     ++pagesInFlight_;
+    std::string query =
+        GetTopScoresQuery(GetVantaTable(kind), TableOrder(kind), from, period, GetUserName());
+    // Times the server replayed come marked; a server that does not replay
+    // ignores the key and its rows come unmarked.
+    if (kind == _MyScoreCenterBestTime) query += "&verified=marked";
     const bool sent = Send(
-        _Vanta_GetTopScoresURL,
-        GetTopScoresQuery(GetVantaTable(kind), TableOrder(kind), from, period, GetUserName()),
+        _Vanta_GetTopScoresURL, query,
         [this, kind, bGetUserRankOnly, generation](const engine::HttpResponse& r) {
             --pagesInFlight_;
             TakePage(kind, bGetUserRankOnly, generation, r);
@@ -416,6 +424,16 @@ void MyScoreCenter::LoadGameFromScoreCenter(
              if (!deal) return Message("Communication error");
              if (action) action(deal->encodedDeal, deal->score);
          });
+}
+
+void MyScoreCenter::FetchRecord(const std::string& player,
+                                std::function<void(std::optional<std::string>)> done) {
+    const bool sent =
+        Send(_Vanta_GetRecordURL, GetRecordQuery(GetVantaTable(_MyScoreCenterBestTime), player),
+             [done](const engine::HttpResponse& r) {
+                 done(IsWWWResultGood(r) ? ParseRecordReply(r.text) : std::nullopt);
+             });
+    if (!sent) done(std::nullopt);
 }
 
 const std::vector<std::string>& MyScoreCenter::LoadedRows(int k) const {

@@ -148,6 +148,17 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     static constexpr size_t kMaxRowsPerPage = 10000;
     static constexpr size_t kMaxRowsPerTable = 100000;
 
+    // The move record of `player`'s fastest replayed time, for watching;
+    // `done` gets its bytes, or nothing when none came.
+    void FetchRecord(const std::string& player,
+                     std::function<void(std::optional<std::string>)> done);
+    // The move record of the finished game that took `score`, sent with that
+    // time (and only that one) as the submission's last key.
+    void KeepMoveRecord(int64_t score, std::string encoded) {
+        recordScore_ = score;
+        recordText_ = std::move(encoded);
+    }
+
   private:
     // Sends a GET to `address` + `query`; false (and nothing sent) without a
     // server or an HTTP client.
@@ -180,7 +191,7 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
 
     // --- configuration --------------------------------------------------------
     std::string _Vanta_GetTopScoresURL, _Vanta_AddScoreURL, _Vanta_AddGameURL, _Vanta_GetScoreURL,
-        _Vanta_GetGameURL;
+        _Vanta_GetGameURL, _Vanta_GetRecordURL;
     std::string _Vanta_privateKey;
     const std::string _Vanta_succeeded{kSucceeded};
     std::vector<std::string> strTime;
@@ -213,6 +224,8 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     PlayGamesIds playGamesIds_;
     StandingAnswers googleStanding_;
     std::array<unsigned, 3> generation_{};  // resets of each table so far
+    int64_t recordScore_ = 0;
+    std::string recordText_;
     // The best time and win count asked for by the game itself: answers
     // still on their way, whether one failed, and when to ask again.
     int bestScoresWaiting_ = 0;

@@ -64,6 +64,8 @@ CellContent SetRowNumber(const CellSource& s, int r) {
         // The server's text, cut to what the name column holds.
         c.name = common::NameForPlace(fields[1], kNameBytes, kNameChars);
         c.score = ScoreText(k, *score, s);
+        c.verified = fields.size() >= 6 && fields[5] == "1";
+        c.player = std::string(fields[1]);
         if (s.myRank == r + 1 && fields[1] == s.userName) MarkOwn(c, s);
         return c;
     }

@@ -24,8 +24,10 @@ struct CellContent {
     bool buttonShown = false;
     std::string row, name, score;
     CellColour colour = kCellWhite;
-    bool own = false;     // the player's own row, in gold with the "You" mark
-    std::string caption;  // the next-page button's
+    bool own = false;       // the player's own row, in gold with the "You" mark
+    bool verified = false;  // a time the score centre replayed from its moves
+    std::string player;     // the row's player as the server names them
+    std::string caption;    // the next-page button's
     int fontSize = 32;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/base64.h"
 #include "common/server_text.h"
 #include "common/text.h"
 
@@ -150,6 +151,17 @@ std::optional<ChallengeDeal> ParseChallengeDeal(std::string_view body) {
     const std::string_view deal = FieldAfterLabel(lines[10]);
     if (!score || *score <= 0 || deal.empty()) return std::nullopt;
     return ChallengeDeal{std::string(deal), *score};
+}
+
+std::string GetRecordQuery(std::string_view table, std::string_view name) {
+    return "tb=" + std::string(table) + "&name=" + FormEscape(name);
+}
+
+std::optional<std::string> ParseRecordReply(std::string_view body) {
+    const auto lines = SplitView(body, '\n');
+    if (lines.size() < 3 || lines[0] != kSucceeded || !lines[2].starts_with("record\t"))
+        return std::nullopt;
+    return common::Base64Decode(FieldAfterLabel(lines[2]));
 }
 
 int32_t GetEmojiMedalIndex(int32_t score, float timeFactor) {

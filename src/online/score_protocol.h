@@ -51,6 +51,7 @@ inline const std::string kAddScorePath = std::string(common::kAddScorePage) + "?
 inline const std::string kAddGamePath = std::string(common::kAddGamePage) + "?";
 inline const std::string kGetScorePath = std::string(common::kGetScorePage) + "?";
 inline const std::string kGetGamePath = std::string(common::kGetGamePage) + "?";
+inline const std::string kGetRecordPath = std::string(common::kGetRecordPage) + "?";
 
 // A value as form data: UTF-8 bytes percent-encoded, a blank as '+'.
 std::string FormEscape(std::string_view value);
@@ -108,6 +109,11 @@ struct ChallengeDeal {
     int32_t score = 0;
 };
 std::optional<ChallengeDeal> ParseChallengeDeal(std::string_view body);
+
+// The move record of `name`'s fastest replayed time on `table`.
+std::string GetRecordQuery(std::string_view table, std::string_view name);
+// The record's bytes from the reply; nothing for a reply that holds none.
+std::optional<std::string> ParseRecordReply(std::string_view body);
 
 // `GetEmojiMedalIndex`: 0 up to 4 minutes, 1 up to 6, 2 up to 10, else -1,
 // compared in single precision with `timeFactor` milliseconds a second; a

@@ -179,8 +179,23 @@ CellContent ScoreSceneController::Cell(int row) const {
 }
 
 bool ScoreSceneController::PressRow(int row) {
-    if (row < 0 || row >= RowCount() || !Cell(row).buttonShown) return false;
-    OnClickPressForNext10Scores();
+    if (row < 0 || row >= RowCount()) return false;
+    const CellContent c = Cell(row);
+    if (c.buttonShown) {
+        OnClickPressForNext10Scores();
+        return true;
+    }
+    // A replayed time can be watched: its record is fetched and played
+    // back on the board, which the scene closes to show.
+    if (!c.verified || !centre_ || !watchRecord) return false;
+    Click();
+    // The scene may be closed by the time the answer comes; the game is not.
+    centre_->FetchRecord(c.player,
+                         [&engine = E(), watch = watchRecord](std::optional<std::string> record) {
+                             if (!record) return;
+                             engine.UnloadScene("ScoreScene");
+                             watch(*record);
+                         });
     return true;
 }
 
@@ -323,12 +338,26 @@ void ScoreSceneController::DrawTable(float height) {
                 const ImVec2 scoreSize =
                     font->CalcTextSizeA(fontSize, FLT_MAX, 0.f, c.score.c_str());
                 const float scoreX = p.x + width - pad - scoreSize.x;
-                const ImVec4 clip(p.x + pad + numberW, p.y, scoreX - pad, p.y + rowH);
+                // A replayed time carries a green tick before it, drawn, so
+                // that no font has to have the glyph.
+                const float tick = c.verified ? fontSize * 0.8f : 0.f;
+                if (c.verified) {
+                    const float x = scoreX - pad * 0.5f - tick, h = fontSize * 0.6f;
+                    const float ty = p.y + rowH * 0.5f;
+                    const ImU32 green = IM_COL32(80, 200, 90, 255);
+                    dl->AddLine(ImVec2(x, ty), ImVec2(x + tick * 0.35f, ty + h * 0.4f), green,
+                                2.5f * s);
+                    dl->AddLine(ImVec2(x + tick * 0.35f, ty + h * 0.4f),
+                                ImVec2(x + tick, ty - h * 0.6f), green, 2.5f * s);
+                }
+                const ImVec4 clip(p.x + pad + numberW, p.y, scoreX - pad - tick, p.y + rowH);
                 dl->AddText(font, fontSize, ImVec2(clip.x, y), colour, c.name.c_str(), nullptr, 0.f,
                             &clip);
                 dl->AddText(font, fontSize, ImVec2(scoreX, y), colour, c.score.c_str());
             }
             ImGui::Dummy(ImVec2(width, rowH));
+            if (c.verified && ImGui::IsItemHovered() && ImGui::IsMouseReleased(0) && !dragged_)
+                PressRow(r);
         }
     }
     scrollY_ = ImGui::GetScrollY();

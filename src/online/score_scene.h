@@ -58,6 +58,8 @@ class ScoreSceneController : public engine::Behaviour {
     std::function<void()> showStatistics;
     // `HighScores.Load()` of the game's list, and its records.
     std::function<std::vector<HighScoreRecord>()> loadRecords;
+    // Plays a fetched move record back on the game's board.
+    std::function<void(const std::string& record)> watchRecord;
     // `MyDeze.GetTimeScore`: a time as the game writes it.
     std::function<std::string(int32_t)> timeScoreText;
 

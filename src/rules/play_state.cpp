@@ -122,7 +122,11 @@ Transition DrawCurrent(PlayState s, engine::Random& random) {
         if (s.tiles[k].cell > 0 && s.tiles[k].live && s.tiles[k].faceUp)
             eligible.push_back(static_cast<int>(k));
     if (!eligible.empty()) {
-        s.current = eligible[random.Range(0, static_cast<int>(eligible.size()) - 1)];
+        const bool given =
+            std::find(eligible.begin(), eligible.end(), s.drawNext) != eligible.end();
+        s.current =
+            given ? s.drawNext : eligible[random.Range(0, static_cast<int>(eligible.size()) - 1)];
+        s.drawNext = -1;
         // Only a game in play has a selection.
         if (s.playing) {
             s.selected = s.current;

@@ -42,6 +42,10 @@ struct PlayState {
     bool undone = false;            // `bQozUndoed`: the last move was an undo
     // `bWaitingForUserRemvoingAfterHint`: hint marks stand until the next removal.
     bool waitingAfterHint = false;
+    // The tile the next draw takes, when it can be drawn, in place of a
+    // random one: a recorded game watched again draws what it drew. Used
+    // up by that draw.
+    int drawNext = -1;
 
     // The live tile on `cell`, or none.
     int TileOn(int cell) const;

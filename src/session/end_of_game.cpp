@@ -195,7 +195,7 @@ void EndOfGameDisplay::AfterFromDue(double dt, std::function<void()> fn) {
 void EndOfGameDisplay::DisplayZhongziCallBackFixed12x12(float dt) {
     Qipan* board = game_.context().board;
     if (!board) return;
-    const ZhongziPattern& zhongzi = game_.zhongzi;
+    const rules::ZhongziPattern& zhongzi = game_.zhongzi;
     auto sound = [this](const char* name) { game_.context().sounds().Play(name); };
     int e = iCurrCiBiPositionIndex + 1;
     if (e >= zhongzi.iMeibiCardCount[iCurrBiHuaIndex]) {
@@ -207,7 +207,7 @@ void EndOfGameDisplay::DisplayZhongziCallBackFixed12x12(float dt) {
     if (stroke <= kLastStroke) {
         sound("click2.wav");
         const std::string face = Qipan::GetQiziPng(4, 5, 1);
-        for (int cell : session::UnpackEntry(zhongzi.iMeibiCardPosition[stroke][e]))
+        for (int cell : rules::UnpackEntry(zhongzi.iMeibiCardPosition[stroke][e]))
             arrayQiziZhongzi.push_back(MakeDisplayTile(*board, boardZhongzi, cell, face));
         if (stroke == kLastStroke && e == zhongzi.iMeibiCardCount[kLastStroke] - 1)
             dt = static_cast<float>(kAfterLastEntry);

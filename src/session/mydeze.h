@@ -11,14 +11,15 @@
 #include "engine/behaviour.h"
 #include "engine/math.h"
 #include "engine/scheduler.h"
+#include "rules/move_record.h"
 #include "rules/one_move.h"
 #include "rules/play_state.h"
 #include "rules/reachability.h"
 #include "rules/step_table.h"
+#include "rules/zhongzi.h"
 #include "session/end_of_game.h"
 #include "session/game_context.h"
 #include "session/touch_drag.h"
-#include "session/zhongzi.h"
 #include "storage/game_history.h"
 #include "storage/high_scores.h"
 
@@ -73,6 +74,9 @@ class MyDeze : public engine::Behaviour {
     // Its tiles, current and selected tile and stage follow the board and
     // this controller, read again by `Play()` even in a const operation.
     mutable rules::PlayState play;
+    // The moves of the game in play, sent with its time so the score centre
+    // can replay them; none for a demo or a game resumed from its save.
+    rules::MoveRecorder moveRecorder;
     // `play` with the tiles, the current and selected tile and the stage as
     // the board and this controller have them now.
     rules::PlayState& Play() const;
@@ -89,7 +93,7 @@ class MyDeze : public engine::Behaviour {
     bool bTobrinGameSaved = false;
     bool bDisplayingZhongzi = false;
     bool bEndNoticeAnnounced = false;
-    session::ZhongziPattern zhongzi;
+    rules::ZhongziPattern zhongzi;
     // The running wave or reveal, so that the one never steps over the other.
     engine::Scheduler::StepId waveStep = 0, revealStep = 0, noticeStep = 0;
 
@@ -195,6 +199,25 @@ class MyDeze : public engine::Behaviour {
     void CheckToDemo();
     std::string GetDemoName(bool bDemoStarted0) const;
 
+    // ================================================================ watching
+    // Defined in session/mydeze_watch.cpp. A stored move record played back
+    // on this board at its own pace, as the demo plays (no score, no coin).
+    bool StartWatching(rules::MoveRecord record);
+    bool IsWatching() const { return bWatching && bDemoStarted; }
+    // Called after each watched step that has a time, with its index.
+    std::function<void(size_t)> onWatchedStep;
+
+  private:
+    void WatchNext(int iRun);
+    void WatchStep(int iRun);
+    // Hands the draw that follows step `k` of the watched record, if any,
+    // to the rules, so the board draws what the game drew.
+    void GiveWatchedDraw(size_t k);
+    bool bWatching = false;
+    rules::MoveRecord watched;
+    size_t watchedStep = 0;
+
+  public:
     // ================================================================ end of a game
     // Defined in session/end_of_game.cpp: the display is its own, the
     // game-over screen and the dead-end notice the controller's.
@@ -264,6 +287,7 @@ class MyDeze : public engine::Behaviour {
     void ClearLastGame();
     void FanchengMingpaiCallback(float dt);
     void BeginPlay();
+    void StartMoveRecord();
     void RemoveSomeQiziForKenbo();
     void HideOptionButton();
     void ShowInstantWelcome();

@@ -105,6 +105,7 @@ void MyDeze::StartDemoGame() {
 
 void MyDeze::StopDemo() {
     bDemoStarted = false;
+    bWatching = false;
     _GameStage = _FinishedGame;
     // A reveal still running would begin play on a stopped demo.
     E().scheduler.CancelStep(revealStep);
@@ -121,7 +122,10 @@ std::string MyDeze::GetDemoName(bool bDemoStarted0) const {
 }
 
 void MyDeze::StartAutoMovingQiziForKenbo() {
-    if (bDemo && bDemoStarted) BackSpriteKenbo(iDemoRun);
+    if (bWatching && bDemoStarted)
+        WatchNext(iDemoRun);
+    else if (bDemo && bDemoStarted)
+        BackSpriteKenbo(iDemoRun);
 }
 
 CCQizi* MyDeze::GetOneSameQiziForKenbo() const {

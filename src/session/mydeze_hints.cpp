@@ -16,6 +16,7 @@ void MyDeze::SelectAllRemainingSameQizi() {
 
 void MyDeze::onHint(int, bool bFinishGame) {
     if (!IsPlayingRealGame()) return;
+    if (!bFinishGame) moveRecorder.Hinted(PlayTime());
     ApplyPlay(rules::Hint(std::move(Play()), bFinishGame));
 }
 

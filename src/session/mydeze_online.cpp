@@ -1,5 +1,6 @@
 // The game controller's side of the score centre: the report at the end of
 // a game, the sign-in notice, and challenge deals.
+#include "common/base64.h"
 #include "engine/log.h"
 #include "online/my_score_center.h"
 #include "services/app_links.h"
@@ -18,6 +19,9 @@ void MyDeze::ReportToLeaderBoard() {
         if (centre->HasPlayGames()) centre->ReportToLeaderBoardForGooglePlay(score);
         return;
     }
+    if (bGameTotallyCompleted && moveRecorder.Open())
+        centre->KeepMoveRecord(
+            score, common::Base64Encode(rules::EncodeMoveRecord(moveRecorder.Record())));
     centre->ReportScore(score);
     centre->ReportGame(GetGameStringToEncoded(), score);
 }

@@ -53,6 +53,8 @@ void MyDeze::PlayEffect(const rules::Effect& e) {
             q->bOrderVisible = play.tiles[e.tile].faceUp;
             break;
         case K::Select:
+            // Only a draw selects: the record keeps which tile it drew.
+            if (play.Valid(e.tile)) moveRecorder.Drew(play.tiles[e.tile].cell);
             SelectQiziByIndex(e.tile, true, false);
             break;
         case K::Unselect:

@@ -142,6 +142,7 @@ void MyDeze::RemoveTwoQizi(CCQizi* qizi1, CCQizi* qizi2) {
     if (_GameStage != _PlayingGame || !Board()) return;
     CCQizi* gone = qizi2 ? qizi2 : qizi1;
     if (!gone) return;
+    moveRecorder.Removed(gone->iPosition, PlayTime());
     ApplyPlay(rules::RemoveTile(std::move(Play()), gone->iArrayIndex, E().random),
               [this] { FixMovingQizi(); });
     SaveGameAfterStep();
@@ -174,6 +175,7 @@ bool MyDeze::CanEnableUndo() const {
 void MyDeze::Undo() {
     Sound("click2.wav");
     if (!IsPlayingRealGame() || !CanEnableUndo()) return;
+    moveRecorder.Undid(PlayTime());
     ApplyPlay(rules::Undo(std::move(Play())));
     SaveGameAfterStep();
 }

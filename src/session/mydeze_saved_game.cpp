@@ -271,6 +271,8 @@ bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
     // What the wall clock says the game had lasted is counted; a clock set
     // back since makes it nothing, and the game counts on from here.
     tPlaySeenFrom = E().Time() - std::max(0.0, Now() - _tPuzzleStartTime);
+    // The moves before the save are not kept: a resumed game has no record.
+    moveRecorder.Forget();
     iCoinsTotal = r.coinsTotal;
     iGroupIndex = r.groupIndex;
     rules::PlayState& s = Play();

@@ -74,7 +74,7 @@ void MyDeze::Start() {
     }
     const std::string model = E().system ? E().system->DeviceModel() : "";
     touch_.SetDevice(model.find("iPad") != std::string::npos);
-    zhongzi = session::SetZhongZiInfoFixed12x12();
+    zhongzi = rules::SetZhongZiInfoFixed12x12();
     if (Qipan* board = Board()) {
         board->SetQiziScale();
         if (board->arrayQizi.empty()) board->ZhunbeiKongPai();
@@ -139,12 +139,14 @@ void MyDeze::onClickNew_Do(const std::optional<std::string>& strGame) {
     ResetQiziFace();
     board->ResetQiziPosition();
     _GameStage = _ChangingLayout;
+    moveRecorder.Forget();
     play.left.undo = TOTALUNDO;
     play.left.hints = TOTALHINT;
     play.left.hintOne = 1;
     play.left.remainingNotice = 1;
     play.undone = false;
     play.waitingAfterHint = false;
+    play.drawNext = -1;
     Sound("ding_dong.wav");
     board->FanChengAnPaiCallBack();
     iFanQiziIndex = 0;
@@ -252,20 +254,34 @@ void MyDeze::BeginPlay() {
     _GameStage = _PlayingGame;
     _tPuzzleStartTime = Now();
     tPlaySeenFrom = E().Time();
+    StartMoveRecord();
     NoticeEnd();
     if (!bTobrinGameSaved) RemoveSomeQiziForKenbo();
     if (bDemoStarted) StartAutoMovingQiziForKenbo();
 }
 
+void MyDeze::StartMoveRecord() {
+    const Qipan* board = Board();
+    if (bDemo || bTobrinGameSaved || !board ||
+        board->iRandomToNatural.size() != static_cast<size_t>(common::kDealTiles)) {
+        moveRecorder.Forget();
+        return;
+    }
+    common::Deal deal{};
+    for (int k = 0; k < common::kDealTiles; ++k)
+        deal[k] = board->GetNaturalIndexFromRandomPosition(k);
+    moveRecorder.Begin(deal);
+}
+
 void MyDeze::SetZhongZiInfoFixed12x12() {
-    zhongzi = session::SetZhongZiInfoFixed12x12();
+    zhongzi = rules::SetZhongZiInfoFixed12x12();
 }
 
 void MyDeze::RemoveSomeQiziForKenbo() {
     Qipan* board = Board();
     if (!board) return;
     SetZhongZiInfoFixed12x12();
-    const auto cells = session::PatternCells(zhongzi);
+    const auto cells = rules::PatternCells(zhongzi);
     ApplyPlay(rules::OpenHole(std::move(Play()), cells, E().random));
 }
 

@@ -66,7 +66,8 @@ void MyDeze::FinishGame(bool bPressEndButton) {
         AddLocalHighScore();
     else if (!bDemo)
         ForgetSavedGame();
-    if (bDemo) ++iCoinsTotal;
+    if (bDemo && !bWatching) ++iCoinsTotal;
+    bWatching = false;
     ShowCurrentTime();
     FinishGame_Pattern2_majiang(bPressEndButton);
 }

@@ -7,6 +7,7 @@
 #include "online/games_service_client.h"
 #include "online/my_score_center.h"
 #include "online/score_scene.h"
+#include "rules/move_record.h"
 #include "services/product.h"
 #include "services/services.h"
 #include "session/history_scenes.h"
@@ -92,6 +93,10 @@ void RegisterGameScenes(GameContext& context) {
     context.engine.RegisterScene("ScoreScene", [&context](engine::Engine& e) {
         auto* scene = e.Spawn<online::ScoreSceneController>(context.language, context.scoreCenter);
         scene->timeScoreText = session::TimeScoreText;
+        scene->watchRecord = [&context](const std::string& bytes) {
+            const auto record = rules::DecodeMoveRecord(bytes, nullptr);
+            if (record && context.game) context.game->StartWatching(*record);
+        };
         scene->loadRecords = [&context] {
             if (!context.game) return std::vector<HighScoreRecord>();
             context.game->highScores.Load();

@@ -218,12 +218,12 @@ TEST_F(EndOfGameTest, EachEntryPutsItsCellsDownTogether) {
         steps.push_back(cells);
         seen = g().endDisplay().CharacterTiles().size();
     }
-    const auto pattern = pellumo::session::SetZhongZiInfoFixed12x12();
+    const auto pattern = pellumo::rules::SetZhongZiInfoFixed12x12();
     std::vector<std::vector<int>> expected;
     for (int stroke = 0; stroke < 4; ++stroke)
         for (int e = 0; e < pattern.iMeibiCardCount[stroke]; ++e)
             expected.push_back(
-                pellumo::session::UnpackEntry(pattern.iMeibiCardPosition[stroke][e]));
+                pellumo::rules::UnpackEntry(pattern.iMeibiCardPosition[stroke][e]));
     ASSERT_EQ(steps.size(), 28u);
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(steps[3 + 9], (std::vector<int>{59, 58}));
@@ -240,7 +240,7 @@ TEST_F(EndOfGameTest, EachEntryPutsItsCellsDownTogether) {
 
 TEST_F(EndOfGameTest, FillTilesAreMadeOnceAndFlyOffTheBoardInEveryGame) {
     const auto pattern =
-        pellumo::session::PatternCells(pellumo::session::SetZhongZiInfoFixed12x12());
+        pellumo::rules::PatternCells(pellumo::rules::SetZhongZiInfoFixed12x12());
     const std::set<int> patternCells(pattern.begin(), pattern.end());
     std::set<const CCQizi*> firstTiles;
     for (int game = 0; game < 2; ++game) {

@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(page.rows.size() <= 7);
     if (page.parsed) Require(page.rank >= 0 && page.score >= 0 && page.total >= 0);
     if (auto deal = online::ParseChallengeDeal(input)) Require(deal->score > 0);
+    if (auto record = online::ParseRecordReply(input)) Require(record->size() <= input.size());
     Require(online::GetScoreValue(true, input) >= -1);
 
     const accounts::AccountRecord record = accounts::ParseAccountRecord(input);

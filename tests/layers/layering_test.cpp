@@ -293,7 +293,8 @@ TEST(Layers, EachLibraryLinksTheLayersBelowItInOrder) {
     EXPECT_TRUE(found.empty()) << Describe(found);
 }
 
-// pellumo-server shares only common/ with the game.
+// pellumo-server shares only common/ and the rules of play (rules/) with the
+// game: the rules, so that it replays a game exactly as it was played.
 TEST(Layers, TheServerUsesNothingOfTheGame) {
     std::vector<Finding> found;
     const fs::path server = fs::path(PELLUMO_SOURCE_ROOT) / "server";
@@ -305,7 +306,7 @@ TEST(Layers, TheServerUsesNothingOfTheGame) {
                 (include.header.starts_with("SDL") || include.header.starts_with("imgui")))
                 found.push_back({Relative(entry.path()) + ":" + std::to_string(include.line),
                                  "the server includes <" + include.header + ">"});
-            if (!to.empty() && to != "server" && to != "common")
+            if (!to.empty() && to != "server" && to != "common" && to != "rules")
                 found.push_back({Relative(entry.path()) + ":" + std::to_string(include.line),
                                  "the server includes \"" + include.header + "\" of the game"});
         }

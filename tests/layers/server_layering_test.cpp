@@ -74,9 +74,14 @@ std::vector<Finding> CheckServerIncludes(std::string_view folder, std::string_vi
         const std::string where = name + ":" + std::to_string(include.line);
         const auto to = ServerFolderOf(include.header);
         if (!to) {
-            if (!include.header.starts_with("common/"))
+            if (include.header.starts_with("rules/")) {
+                if (folder != "scores" && folder != kProgram)
+                    out.push_back({where, Shown(folder) + " includes \"" + include.header +
+                                              "\": only scores/ replays games"});
+            } else if (!include.header.starts_with("common/")) {
                 out.push_back({where, "includes \"" + include.header +
                                           "\": name a server header from server/, or common/"});
+            }
             continue;
         }
         if (!IsLayer(*to))
@@ -121,6 +126,10 @@ TEST(ServerLayerRules, IncludesOfTheFoldersBelowOnly) {
          0},
         {"scores", "#include \"server/elsewhere/thing.h\"\n", 1},
         {"scores", "#include \"board/qipan.h\"\n", 1},
+        {"scores", "#include \"rules/move_record.h\"\n", 0},
+        {"", "#include \"rules/play_state.h\"\n", 0},
+        {"stores/sqlite", "#include \"rules/move_record.h\"\n", 1},
+        {"http", "#include \"rules/play_state.h\"\n", 1},
         {"scores", "// #include \"server/stores/sqlite/sqlite_db.h\" in a comment\n", 0},
         {"scores", "#include <sqlite3.h>\n", 0},
     };

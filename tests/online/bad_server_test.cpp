@@ -232,10 +232,12 @@ TEST_F(BadServer, PagesAskInTheirTablesOrderAndAResetAsksFromTheTop) {
     UntilAnswered();
     std::lock_guard<std::mutex> lock(mutex_);
     ASSERT_EQ(asked_.size(), 4u);
-    const char* expect[] = {"tb=Pellumo_TB_1&order=ASC&fromindex=0&timeflag=alltime&name=Lin+Feng",
-                            "tb=Pellumo_TB_1&order=ASC&fromindex=10&timeflag=alltime&name=Lin+Feng",
-                            "tb=Pellumo_TB_1&order=ASC&fromindex=0&timeflag=daily&name=Lin+Feng",
-                            "tb=Pellumo_TB_2&order=DESC&fromindex=0&timeflag=daily&name=Lin+Feng"};
+    // The best times ask for the marks of replayed times, after the last key.
+    const char* expect[] = {
+        "tb=Pellumo_TB_1&order=ASC&fromindex=0&timeflag=alltime&name=Lin+Feng&verified=marked",
+        "tb=Pellumo_TB_1&order=ASC&fromindex=10&timeflag=alltime&name=Lin+Feng&verified=marked",
+        "tb=Pellumo_TB_1&order=ASC&fromindex=0&timeflag=daily&name=Lin+Feng&verified=marked",
+        "tb=Pellumo_TB_2&order=DESC&fromindex=0&timeflag=daily&name=Lin+Feng"};
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(asked_[i], std::string("/vanta_score_php/uGetTopScores.php?") + expect[i]);
 }

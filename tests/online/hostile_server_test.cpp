@@ -17,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "accounts/account_rules.h"
@@ -143,16 +142,6 @@ class HostileServerTest : public ::testing::Test {
         return out;
     }
     void UntilAnswered() { ASSERT_TRUE(w_->FramesUntilAnswered(*http_)); }
-    // Frames until nothing is on its way, and no frame more: the next one may
-    // be the one a retry falls due in.
-    void UntilIdle() {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (http_->Busy() && std::chrono::steady_clock::now() < giveUp) {
-            w_->Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_FALSE(http_->Busy());
-    }
     std::string L(const char* key) const { return w_->context.language.Localize(key); }
     std::vector<std::string> Messages() { return w_->Shell().TakeRequestedMessages(); }
 
@@ -191,7 +180,7 @@ class HostileServerTest : public ::testing::Test {
             server_->Answer(k.path, c.reply);
             const auto before = Snapshot();
             k.ask();
-            UntilIdle();
+            UntilAnswered();
             const bool silent =
                 std::find(k.silent.begin(), k.silent.end(), c.what) != k.silent.end();
             EXPECT_EQ(k.told(),
@@ -357,7 +346,7 @@ TEST_F(HostileServerTest, TheGamesService) {
              server_->Answer("/games/signin", {200, "1\t7\tguest1234567\t" + std::string(64, 'c')});
              server_->Answer("/games/entry", {200, "1\t70000\t3"});  // the player's standing
              centre_->StartupGooglePlayServiceDo();
-             UntilIdle();
+             UntilAnswered();
              ASSERT_TRUE(centre_->IsLoggedInToGooglePlay());
              Messages();
          },
@@ -392,7 +381,7 @@ TEST_F(HostileServerTest, AMisbehavingServerIsAskedAFewTimesAMinuteAtMost) {
         while (w_->engine.Time() - start < 180) {
             centre_->GetUserName();
             w_->Advance(0.25);
-            UntilIdle();
+            UntilAnswered();
             const int minute = std::min(2, int((w_->engine.Time() - start) / 60));
             for (const auto& path : server_->TakeAsked())
                 if (path != "/health") ++perMinute[path][size_t(minute)];
@@ -429,7 +418,7 @@ TEST_F(HostileServerTest, TheBestScoresAreAskedAgainLaterUntilTheServerAnswers) 
             const double start = w_->engine.Time();
             while (w_->engine.Time() - start < seconds) {
                 w_->Advance(0.25);
-                UntilIdle();
+                UntilAnswered();
                 const int minute = std::min(2, int((w_->engine.Time() - start) / 60));
                 for (const auto& asked : server_->TakeAsked())
                     if (asked == path) ++perMinute[size_t(minute)];
@@ -472,13 +461,13 @@ TEST_F(HostileServerTest, ThePlayGamesStandingIsAskedAgainLaterUntilTheServiceAn
     server_->AnswerAll({200, Garbage()});
     server_->Answer("/games/signin", {200, "1\t7\tguest1234567\t" + std::string(64, 'c')});
     centre_->StartupGooglePlayServiceDo();
-    UntilIdle();
+    UntilAnswered();
     ASSERT_TRUE(centre_->IsScoreSentToGooglePlay());
     int asked = 0;
     const double start = w_->engine.Time();
     while (w_->engine.Time() - start < 60) {
         w_->Advance(0.25);
-        UntilIdle();
+        UntilAnswered();
         for (const auto& path : server_->TakeAsked()) asked += path == "/games/entry";
     }
     EXPECT_GE(asked, 2 * 4);
@@ -486,7 +475,7 @@ TEST_F(HostileServerTest, ThePlayGamesStandingIsAskedAgainLaterUntilTheServiceAn
     server_->Answer("/games/entry", {200, "1\t61000\t3"});
     while (w_->engine.Time() - start < 60 + 300) {
         w_->Advance(0.25);
-        UntilIdle();
+        UntilAnswered();
     }
     EXPECT_EQ(centre_->Known().bestTime, 61000);
     EXPECT_EQ(centre_->Known().winCount, 61000);
@@ -508,7 +497,7 @@ TEST_F(HostileServerTest, TheSignInAtTheStartIsTriedAgainLaterUntilItWorks) {
     const double start = w_->engine.Time();
     while (w_->engine.Time() - start < 180) {
         w_->Advance(0.25);
-        UntilIdle();
+        UntilAnswered();
         const int minute = std::min(2, int((w_->engine.Time() - start) / 60));
         for (const auto& path : server_->TakeAsked())
             perMinute[size_t(minute)] += path == "/games/signin";
@@ -530,7 +519,7 @@ TEST_F(HostileServerTest, TheSignInAtTheStartIsTriedAgainLaterUntilItWorks) {
     server_->Answer("/games/progress", {200, "1"});
     while (w_->engine.Time() - start < 180 + 300) {
         w_->Advance(0.25);
-        UntilIdle();
+        UntilAnswered();
     }
     EXPECT_TRUE(centre_->IsLoggedInToGooglePlay());
     EXPECT_EQ(centre_->Known().unreportedCount, 0);  // sent where results go
@@ -538,7 +527,7 @@ TEST_F(HostileServerTest, TheSignInAtTheStartIsTriedAgainLaterUntilItWorks) {
     server_->TakeAsked();
     while (w_->engine.Time() - start < 180 + 300 + 600) {
         w_->Advance(0.25);
-        UntilIdle();
+        UntilAnswered();
     }
     const auto later = server_->TakeAsked();
     EXPECT_EQ(std::count(later.begin(), later.end(), "/games/signin"), 0);  // signed in: no more

@@ -89,6 +89,19 @@ TEST(ScoreCell, RowsTooShortOrUnreadableAreNotDrawnOver) {
     }
 }
 
+TEST(ScoreCell, OnlyATimeMarkedOneIsShownAsReplayed) {
+    const std::string base = "\t60001\t2026-12-01 10:00:00\t1764583200";
+    const std::vector<std::string> rows = {"1\tAnn" + base + "\t1", "2\tBo" + base + "\t0",
+                                           "3\tCy" + base, "4\tDi" + base + "\tyes"};
+    const CellSource s = Server(1, rows, 0, 4);
+    const bool marked[] = {true, false, false, false};
+    for (int r = 0; r < 4; ++r) {
+        const CellContent c = SetRowNumber(s, r);
+        EXPECT_EQ(c.verified, marked[r]) << rows[r];
+        EXPECT_EQ(c.score, "t60001") << rows[r];
+    }
+}
+
 // A server's name is drawn as far as the column holds it, and a name that is
 // no text at all as "?"; a score below 0 is no row.
 TEST(ScoreCell, NamesAreCutToTheColumnAndUnreadableOnesShowAsAQuestionMark) {

@@ -303,7 +303,8 @@ TEST_F(ScoreCentreGame, ThePeriodDropdownAsksForThatPeriodFromTheTop) {
 
 TEST_F(ScoreCentreGame, AChallengeDealPlayedToTheEndIsReported) {
     Run(std::string(kSignIn) + WinOneGame());
-    // Another player, whose own shuffles would deal other boards.
+    // Another player, whose own shuffles would deal other boards. A game of
+    // 106 taps a tenth of a second apart takes some 12 s.
     server_.WriteGameConfig(dir_ / "other");
     const auto answers = RunGameScriptOn(
         PELLUMO_BINARY, PELLUMO_ASSETS,
@@ -312,13 +313,61 @@ TEST_F(ScoreCentreGame, AChallengeDealPlayedToTheEndIsReported) {
     const auto dialogs = Last(answers, "dialogs");
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0]["title"], "Challenge Game");
-    EXPECT_NE(dialogs[0]["message"].get<std::string>().find("Average time on this deal: 0:0"),
+    EXPECT_NE(dialogs[0]["message"].get<std::string>().find("Average time on this deal: 0:1"),
               std::string::npos)
         << dialogs[0]["message"];
     EXPECT_TRUE(Has(AllMessages(answers), "Scores submitted (Brio Score Center)"));
     // The one deal stored, finished by two players now.
     const std::string deal = server_.Get("/vanta_score_php/uGetGame.php?tb=Pellumo_TB_3");
     EXPECT_NE(deal.find("plays\t2\n"), std::string::npos) << deal;
+}
+
+// The move record goes with the time: the real game's record of a game won
+// at a person's pace replays on the server and the time is listed; the same
+// game tapped through faster than any person can is refused, time and all.
+TEST_F(ScoreCentreGame, TheTimeIsListedOnlyWhenItsMoveRecordReplays) {
+    std::string machine = "wait 0.5\nbutton Start\nwait 1\n";
+    for (int i = 0; i < 106; ++i) machine += "next\n";
+    struct Case {
+        const char* name;
+        std::string game;
+        bool listed;
+    };
+    const Case cases[] = {{"a person's pace", WinOneGame(), true},
+                          {"a machine's pace", machine + "settle\nsettle\nstate\n", false}};
+    for (const Case& c : cases) {
+        const auto answers = Run(std::string(kSignIn) + c.game + "state\n");
+        const auto centre = Last(answers, "scoreCentre");
+        ASSERT_TRUE(centre.is_object()) << c.name;
+        const std::string name = centre["userName"];
+        const int score = Last(answers, "score");
+        const std::string best = TopList(1, name);
+        EXPECT_EQ(best.find("\t" + name + "\t" + std::to_string(score) + "\t") != std::string::npos,
+                  c.listed)
+            << c.name << ": " << best;
+    }
+}
+
+// The score scene shows a replayed time marked, beside one sent the old way,
+// unmarked; tapping the marked one plays its game back on the board.
+TEST_F(ScoreCentreGame, TheScoreSceneMarksTheReplayedTimesAndPlaysThemBack) {
+    Run(std::string(kSignIn) + WinOneGame());
+    AddBestTime(server_, "oldclient", 1);
+    const auto answers = Run(std::string(kSignIn) +
+                             "scene Score\nwait 0.5\npick kind 1\nsettle\nscores\nrow 0\n"
+                             "settle\nstate\nrow 1\nsettle\nsettle\nwait 3\nstate\n");
+    std::vector<nlohmann::json> states;
+    for (const auto& a : answers)
+        if (a.is_object() && a.contains("watching")) states.push_back(a);
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_FALSE(states[states.size() - 2]["watching"].get<bool>())
+        << "an unmarked row plays nothing";
+    EXPECT_TRUE(states.back()["watching"].get<bool>());
+    const auto rows = Last(answers, "rows");
+    ASSERT_GE(rows.size(), 2u) << rows.dump();
+    EXPECT_EQ(rows[0]["name"], "oldclient");
+    EXPECT_FALSE(rows[0]["verified"].get<bool>());
+    EXPECT_TRUE(rows[1]["verified"].get<bool>()) << rows[1].dump();
 }
 
 }  // namespace

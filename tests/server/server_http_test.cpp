@@ -21,8 +21,10 @@
 #include "common/base64.h"
 #include "common/deal_text.h"
 #include "common/md5.h"
+#include "server/scores/daily_deal.h"
 #include "server/server_app.h"
 #include "servers/test_backend.h"
+#include "support/won_games.h"
 #include "tests/support/loopback_client.h"
 
 namespace pellumo::server {
@@ -156,6 +158,7 @@ class ServerTest : public ::testing::Test {
         options.database = dir_ / "pellumo-server.db";
         options.score_key = kKey;
         options.guest_secret = kSecret;
+        options.daily_secret = "test-daily-secret-0123456789";
         options.threads = 32;
         testing::ServerStartError backend_error;
         ASSERT_TRUE(backend_.Apply(options, &backend_error)) << backend_error.message;
@@ -872,6 +875,96 @@ TEST_F(ServerTest, HundredClientsAtOnceAreAllCounted) {
     EXPECT_EQ(wins.score, kEach);
 }
 
+// A time sent with its move record is listed only when the record replays
+// as a real win at that time; a time sent without one is listed as before.
+TEST_F(ServerTest, ATimeWithAMoveRecordIsListedOnlyWhenTheRecordReplays) {
+    const testing::WonGame won = testing::WinDeal(testing::ShuffledDeal(11), 11, 450);
+    const testing::WonGame other = testing::WinDeal(testing::ShuffledDeal(12), 12, 450);
+    auto withRecord = [](const rules::MoveRecord& record) {
+        return "&record=" + common::Base64Encode(rules::EncodeMoveRecord(record));
+    };
+    rules::MoveRecord illegal = won.record;
+    // The first removal made on a tile of another kind, one taken later.
+    for (const rules::RecordStep& later : won.record.steps)
+        if (later.kind == rules::StepKind::Remove &&
+            won.record.deal[later.cell - 1] / 4 != won.record.deal[illegal.steps[1].cell - 1] / 4) {
+            illegal.steps[1].cell = later.cell;
+            break;
+        }
+    rules::MoveRecord quick = won.record;
+    quick.steps[1].ms = rules::kFastestStepMs - 1;
+    rules::MoveRecord anotherDeal = won.record;
+    anotherDeal.deal = other.record.deal;
+    struct Case {
+        const char* player;
+        int64_t score;
+        std::string extra;  // after the request's last key
+        bool listed;
+    };
+    const Case cases[] = {
+        {"replayed", won.score, withRecord(won.record), true},
+        {"no-record", won.score + 5, "", true},
+        {"illegal-step", won.score, withRecord(illegal), false},
+        {"too-quick", won.score - 450 + rules::kFastestStepMs - 1, withRecord(quick), false},
+        {"wrong-time", won.score - 1000, withRecord(won.record), false},
+        {"other-deal", won.score, withRecord(anotherDeal), false},
+        {"not-base64", won.score, "&record=***", false},
+    };
+    for (const Case& c : cases) {
+        const std::string target =
+            AddScoreTarget(kBest, "ASC", c.player, std::to_string(c.score), "yes") + c.extra;
+        const std::string body = Body(target);
+        if (c.listed)
+            EXPECT_EQ(body, "_kolt_succeeded_") << c.player;
+        else
+            EXPECT_EQ(body, "Failed: the move record does not replay") << c.player;
+        EXPECT_EQ(Score(kBest, c.player),
+                  std::string("_kolt_succeeded_") + (c.listed ? std::to_string(c.score) : "0"))
+            << c.player;
+    }
+    EXPECT_EQ(TopOf(kBest, 0, "alltime").total, 2);
+
+    // The verified times alone, or every time with its mark: both only on
+    // asking, after the request's last key.
+    const std::string top = "/vanta_score_php/uGetTopScores.php?tb=" + std::string(kBest) +
+                            "&order=ASC&fromindex=0&timeflag=alltime&name=-";
+    const auto only = ReadTopList(Body(top + "&verified=only"));
+    ASSERT_TRUE(only);
+    ASSERT_EQ(only->rows.size(), 1u);
+    EXPECT_EQ(only->rows[0][1], "replayed");
+    EXPECT_EQ(only->rows[0].back(), "1");
+    const auto marked = ReadTopList(Body(top + "&verified=marked"));
+    ASSERT_TRUE(marked);
+    ASSERT_EQ(marked->rows.size(), 2u);
+    for (const auto& row : marked->rows) {
+        ASSERT_EQ(row.size(), 6u);
+        EXPECT_EQ(row[5], row[1] == "replayed" ? "1" : "0") << row[1];
+    }
+    EXPECT_EQ(ReadTopList(Body(top))->rows[0].size(), 5u);
+    EXPECT_EQ(Body(top + "&verified=maybe"), "Failed: missing or malformed verified");
+    // The replayed game's record is kept with its time, to be watched; a
+    // slower replayed game of the same player leaves the faster one kept.
+    const std::string fetch = "/vanta_score_php/uGetRecord.php?tb=" + std::string(kBest);
+    const std::string kept = "_kolt_succeeded_\nscore\t" + std::to_string(won.score) +
+                             "\nrecord\t" +
+                             common::Base64Encode(rules::EncodeMoveRecord(won.record)) + "\n";
+    EXPECT_EQ(Body(fetch + "&name=replayed"), kept);
+    rules::MoveRecord slower = won.record;
+    slower.steps[1].ms += 1000;
+    EXPECT_EQ(
+        Body(AddScoreTarget(kBest, "ASC", "replayed", std::to_string(won.score + 1000), "yes") +
+             withRecord(slower)),
+        "_kolt_succeeded_");
+    EXPECT_EQ(Body(fetch + "&name=replayed"), kept);
+    Restart();
+    EXPECT_EQ(Body(fetch + "&name=replayed"), kept) << "the record is durable";
+    EXPECT_EQ(Body(fetch + "&name=no-record"), "Failed: no move record kept for this player");
+    EXPECT_EQ(Body(fetch + "&name=illegal-step"), "Failed: no move record kept for this player");
+    // Nobody writes the verified board by its name.
+    EXPECT_EQ(Body(AddScoreTarget(std::string(kBest) + "_verified", "ASC", "forger", "999", "yes")),
+              "Failed: unknown table");
+}
+
 // The score file's write-ahead log, which only the SQLite back end keeps.
 class WriteAheadLogTest : public ServerTest {
   protected:
@@ -946,6 +1039,92 @@ TEST_F(WriteAheadLogTest, ReachesTheFileWhenTheServerFallsIdle) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_GT(FileSize(""), empty);
+}
+
+// The daily deal over HTTP: a run token reveals the deal, the same for
+// everyone on one local date; the first replayed run of a player is ranked,
+// and nothing else is.
+TEST_F(ServerTest, TheDailyDealRanksEachPlayersFirstReplayedRunOnce) {
+    now_ = DayOfDeal(69) * kDay + 10 * kHour;  // 10:00 UTC on deal 69's date
+    struct Run {
+        int64_t deal = 0;
+        std::string token;
+        common::Deal cells{};
+    };
+    auto ask = [this](const std::string& name, int offset_minutes) {
+        const std::string offset = std::to_string(offset_minutes);
+        const std::string body =
+            Body("/vanta_score_php/uDailyDeal.php?name=" + name + "&offset=" + offset +
+                 "&app=Pellumo&hash=" + Sign(name, offset));
+        const auto lines = Split(body, '\n');
+        Run run;
+        EXPECT_EQ(lines.size(), 5u) << body;
+        if (lines.size() < 5) return run;
+        run.deal = std::stoll(Split(lines[1], '\t').at(1));
+        run.token = Split(lines[2], '\t').at(1);
+        const auto text = common::Base64Decode(Split(lines[3], '\t').at(1));
+        if (text) run.cells = common::ParseDealText(*text).value_or(common::Deal{});
+        return run;
+    };
+    auto play = [this](const std::string& name, const Run& run, const rules::MoveRecord& record,
+                       int64_t score) {
+        const std::string text = std::to_string(score);
+        return Body("/vanta_score_php/uAddDaily.php?name=" + name + "&score=" + text +
+                    "&token=" + run.token + "&app=Pellumo&hash=" + Sign(name, text) +
+                    "&record=" + common::Base64Encode(rules::EncodeMoveRecord(record)));
+    };
+    const Run ann = ask("ann", 60), bo = ask("bo", -300), cy = ask("cy", 14 * 60);
+    EXPECT_EQ(ann.deal, 69);
+    EXPECT_EQ(bo.deal, 69);
+    EXPECT_EQ(cy.deal, 70) << "UTC+14 is on the next date already";
+    EXPECT_EQ(ann.cells, bo.cells) << "one date, one deal";
+    EXPECT_NE(ann.cells, cy.cells);
+    EXPECT_EQ(Body("/vanta_score_php/uDailyDeal.php?name=ann&offset=900&app=Pellumo&hash=" +
+                   Sign("ann", "900")),
+              "Failed: no daily deal for that date");
+
+    const testing::WonGame annWin = testing::WinDeal(ann.cells, 1, 500);
+    const testing::WonGame boWin = testing::WinDeal(bo.cells, 2, 400);
+    const testing::WonGame elsewhere = testing::WinDeal(testing::ShuffledDeal(5), 5, 400);
+    now_ += 3 * 60'000;  // the runs take their time
+    EXPECT_EQ(play("ann", ann, elsewhere.record, elsewhere.score),
+              "Failed: the move record does not replay")
+        << "another deal's record";
+    EXPECT_EQ(play("ann", ann, annWin.record, annWin.score + 500),
+              "Failed: the move record does not replay")
+        << "a time that does not add up";
+    EXPECT_EQ(play("bo", ann, boWin.record, boWin.score), "Failed: not a run token of this player")
+        << "another player's token";
+    EXPECT_EQ(play("ann", ann, annWin.record, annWin.score),
+              "_kolt_succeeded_\nrank\t1\ntotal\t1\nfaster_than\t0\nstreak\t1\n");
+    EXPECT_EQ(play("ann", ann, annWin.record, annWin.score),
+              "Failed: this deal is ranked once for each player")
+        << "the token again";
+    const Run again = ask("ann", 60);
+    EXPECT_EQ(play("ann", again, annWin.record, annWin.score),
+              "Failed: the run is longer than its token is old");
+    now_ += 3 * 60'000;
+    EXPECT_EQ(play("ann", again, annWin.record, annWin.score),
+              "Failed: this deal is ranked once for each player")
+        << "a second run";
+    EXPECT_EQ(play("bo", bo, boWin.record, boWin.score),
+              "_kolt_succeeded_\nrank\t1\ntotal\t2\nfaster_than\t100\nstreak\t1\n");
+    const std::string board = Body("/vanta_score_php/uGetDaily.php?deal=69&name=ann");
+    EXPECT_NE(board.find("rank\t2\n"), std::string::npos) << board;
+    EXPECT_NE(board.find("total\t2\nfaster_than\t0\nstreak\t1\n"), std::string::npos) << board;
+
+    // The next day's deal keeps the streak; the closed one takes no result.
+    now_ += kDay;
+    const Run next = ask("bo", -300);
+    EXPECT_EQ(next.deal, 70);
+    const testing::WonGame nextWin = testing::WinDeal(next.cells, 3, 400);
+    now_ += 3 * 60'000;
+    EXPECT_EQ(play("bo", next, nextWin.record, nextWin.score),
+              "_kolt_succeeded_\nrank\t1\ntotal\t1\nfaster_than\t0\nstreak\t2\n");
+    now_ += 3 * kDay;
+    EXPECT_EQ(play("cy", cy, testing::WinDeal(cy.cells, 4, 400).record,
+                   testing::WinDeal(cy.cells, 4, 400).score),
+              "Failed: this deal is closed");
 }
 
 }  // namespace

@@ -25,17 +25,19 @@ SERVER = sys.argv[1]
 SCORE_KEY = "k" * 12 + "0123456789abcdef"
 GUEST_SECRET = "g" * 12 + "fedcba9876543210"
 QUERY_VALUE = "q7u3r9yv4l5ue"
+# Only a hung server takes this long, however loaded the machine is.
+HANG = 60.0
 
 
 def get(port, target):
     try:
-        with urllib.request.urlopen(f"http://127.0.0.1:{port}{target}", timeout=5) as r:
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}{target}", timeout=HANG) as r:
             return r.status, r.read().decode()
     except urllib.error.HTTPError as e:
         return e.code, e.read().decode()
 
 
-def wait_for(predicate, what, seconds=10.0):
+def wait_for(predicate, what, seconds=HANG):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if predicate():
@@ -44,12 +46,40 @@ def wait_for(predicate, what, seconds=10.0):
     raise AssertionError(f"timed out waiting for {what}")
 
 
-def notifications(sock):
-    got = []
-    sock.settimeout(10)
-    while True:
-        got.append(sock.recv(4096).decode())
-        yield "\n".join(got)
+class Notifications:
+    """What the server tells systemd on NOTIFY_SOCKET, gathered as it comes."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.text = ""
+
+    def until(self, word, proc):
+        """True once the server has said `word`; False when it exited first."""
+        deadline = time.monotonic() + HANG
+        self.sock.settimeout(0.05)
+        while word not in self.text:
+            try:
+                self.text += self.sock.recv(4096).decode() + "\n"
+                continue
+            except TimeoutError:
+                pass
+            if proc.poll() is not None:
+                return False
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {word}")
+        return True
+
+
+def unread_by_server(port, client):
+    """The bytes `client` sent that the server on `port` has not read yet, as
+    the kernel counts them; None while it has no end of that connection."""
+    ends = (f"0100007F:{port:04X}", f"0100007F:{client.getsockname()[1]:04X}")
+    with open("/proc/net/tcp") as f:
+        for line in f.readlines()[1:]:
+            fields = line.split()
+            if (fields[1], fields[2]) == ends:
+                return int(fields[4].split(":")[1], 16)
+    return None
 
 
 def main():
@@ -63,17 +93,23 @@ def main():
         notify_path = os.path.join(tmp, "notify")
         notify = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
         notify.bind(notify_path)
-        port = free_port()
         env = dict(os.environ, NOTIFY_SOCKET=notify_path)
-        proc = subprocess.Popen(
-            [SERVER, "--config", conf, "--port", str(port), "--log-file", log],
-            env=env, stderr=subprocess.PIPE, text=True)
-        told = notifications(notify)
+        told = Notifications(notify)
 
         # Ready means ready: the first request after READY=1 is answered.
-        text = next(told)
-        while "READY=1" not in text:
-            text = next(told)
+        # Another process may take the free port before the server binds
+        # it; the server then says so and exits, and starts on another.
+        for _ in range(8):
+            port = free_port()
+            proc = subprocess.Popen(
+                [SERVER, "--config", conf, "--port", str(port), "--log-file", log],
+                env=env, stderr=subprocess.PIPE, text=True)
+            if told.until("READY=1", proc):
+                break
+            proc.wait(timeout=HANG)
+            assert "cannot listen on" in open(log).read(), open(log).read()
+        else:
+            raise AssertionError("no free port in 8 tries")
         assert get(port, "/health") == (200, "ok")
 
         # One line per request, the path without its query.
@@ -107,11 +143,9 @@ def main():
         # connections are not taken, and the server exits 0.
         slow = socket.create_connection(("127.0.0.1", port))
         slow.sendall(b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n")
-        time.sleep(0.3)
+        wait_for(lambda: unread_by_server(port, slow) == 0, "the server to read the half request")
         proc.send_signal(signal.SIGTERM)
-        text = next(told)
-        while "STOPPING=1" not in text:
-            text = next(told)
+        assert told.until("STOPPING=1", proc), "the server exited without saying it stops"
 
         def refused():
             try:

@@ -207,6 +207,25 @@ TEST_P(ScoreRowsContract, AGuestNameIsReservedOnce) {
 }
 
 // Two boards, one of each order, with ties broken by seq and then player.
+TEST_P(ScoreRowsContract, AMoveRecordIsKeptPerBoardAndPlayerAndReplacedWhole) {
+    RecordRow row;
+    EXPECT_EQ(rows_->GetRecord(1, 2, &row), StoreStatus::kNotFound);
+    // Bytes of every value, a zero among them, as a record holds them.
+    std::string bytes(300, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+    ASSERT_EQ(rows_->PutRecord({1, 2, 90000, 5, bytes}), StoreStatus::kOk);
+    ASSERT_EQ(rows_->PutRecord({1, 3, 80000, 6, "other"}), StoreStatus::kOk);
+    ASSERT_EQ(rows_->GetRecord(1, 2, &row), StoreStatus::kOk);
+    EXPECT_EQ(row.score, 90000);
+    EXPECT_EQ(row.at_ms, 5);
+    EXPECT_EQ(row.record, bytes);
+    ASSERT_EQ(rows_->PutRecord({1, 2, 70000, 7, "faster"}), StoreStatus::kOk);
+    ASSERT_EQ(rows_->GetRecord(1, 2, &row), StoreStatus::kOk);
+    EXPECT_EQ(row.score, 70000);
+    EXPECT_EQ(row.record, "faster");
+    EXPECT_EQ(rows_->GetRecord(2, 2, &row), StoreStatus::kNotFound);
+}
+
 TEST_P(RankStoreContract, OrdersByScoreThenSeqThenPlayer) {
     for (bool lower : {true, false}) {
         SCOPED_TRACE(lower ? "lower is better" : "higher is better");

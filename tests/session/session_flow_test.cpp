@@ -3,7 +3,7 @@
 #include <set>
 
 #include "common/base64.h"
-#include "session/zhongzi.h"
+#include "rules/zhongzi.h"
 #include "support/game_world.h"
 
 namespace {
@@ -76,7 +76,7 @@ TEST(SessionFlow, StartRevealsRowsCutsTheHoleAndDrawsTheCurrentTile) {
     EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
     EXPECT_EQ(w.LiveCount(), 106);
     const auto pattern =
-        pellumo::session::PatternCells(pellumo::session::SetZhongZiInfoFixed12x12());
+        pellumo::rules::PatternCells(pellumo::rules::SetZhongZiInfoFixed12x12());
     ASSERT_EQ(pattern.size(), 38u);
     for (int cell : pattern) EXPECT_EQ(w.Board().GetQiziFromPos(cell), nullptr) << cell;
     ASSERT_NE(w.Game().qiziKenbo, nullptr);

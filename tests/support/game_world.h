@@ -122,18 +122,20 @@ class GameWorld : public TestWorld {
         return std::find(p.begin(), p.end(), sound) != p.end();
     }
 
-    // Frames until every request on `http` is answered or has timed out
-    // (false when one is still out after `limit`).
+    // Frames until every request on `http` is answered or has timed out and
+    // nothing its answer set going is due any more (false when one is still
+    // out after `limit`). The game's clock stands still meanwhile: however
+    // long a loaded machine takes to answer, it becomes no game time, so a
+    // retry waiting out its backoff never falls due in here and a test sees
+    // the same frames on any machine.
     bool FramesUntilAnswered(const engine::HttpClient& http,
                              std::chrono::seconds limit = std::chrono::seconds(30)) {
-        WaitFor(
+        return WaitFor(
             [&] {
-                Frame();
-                return !http.Busy();
+                Frame(0);
+                return !http.Busy() && engine.scheduler.NextDueIn(engine.Time()).value_or(1) > 0;
             },
             limit, std::chrono::milliseconds(2));
-        Frame();
-        return !http.Busy();
     }
 };
 

@@ -54,10 +54,11 @@ inline std::vector<nlohmann::json> RunGameScriptOn(const std::string& binary,
 inline constexpr char kTwoGoodChecks[] = "settle\nwait 10.5\nsettle\nsettle\nsettle\n";
 
 // One game played to the end as a player clearing the current kind would,
-// and its reports let in.
+// a tenth of a second a tap (a record of quicker taps is no person's), and
+// its reports let in.
 inline std::string PlayOneGame() {
     std::string s = "wait 0.5\nbutton Start\nwait 1\n";
-    for (int i = 0; i < 106; ++i) s += "next\n";
+    for (int i = 0; i < 106; ++i) s += "wait 0.1\nnext\n";
     return s + "settle\nsettle\n";
 }
 

@@ -176,6 +176,9 @@ export async function winByTaps(page, viewport, most = Infinity) {
     if (s.stage !== 3) break;
     const before = s.steps, cell = s.nextCell;
     const at = await drive(page, `where cell ${cell}`);
+    // A person's pace: the game's move record of taps quicker than a
+    // person's is refused by the score centre, and the time with it.
+    await new Promise((resolve) => setTimeout(resolve, 100));
     await tap(page, viewport, at.x, at.y);
     ++taps;
     await until(`the tap on cell ${cell} to count`, async () => {

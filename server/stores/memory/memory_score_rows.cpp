@@ -217,6 +217,20 @@ StoreStatus MemoryScoreRows::InsertGuest(const std::string& name, const std::str
     return StoreStatus::kOk;
 }
 
+StoreStatus MemoryScoreRows::PutRecord(const RecordRow& row) {
+    PELLUMO_ROWS_GUARD;
+    records_[{row.board, row.player}] = row;
+    return StoreStatus::kOk;
+}
+
+StoreStatus MemoryScoreRows::GetRecord(int64_t board, int64_t player, RecordRow* row) {
+    PELLUMO_ROWS_GUARD;
+    const auto it = records_.find({board, player});
+    if (it == records_.end()) return StoreStatus::kNotFound;
+    *row = it->second;
+    return StoreStatus::kOk;
+}
+
 #undef PELLUMO_ROWS_GUARD
 
 }  // namespace pellumo::server

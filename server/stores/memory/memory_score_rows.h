@@ -35,6 +35,8 @@ class MemoryScoreRows final : public ScoreRows {
     StoreStatus DealFrom(int64_t board, int64_t from_id, DealRow* row) override;
     StoreStatus MaxDealId(int64_t* id) override;
     StoreStatus CountDeals(int64_t board, int64_t* count) override;
+    StoreStatus PutRecord(const RecordRow& row) override;
+    StoreStatus GetRecord(int64_t board, int64_t player, RecordRow* row) override;
     StoreStatus InsertGuest(const std::string& name, const std::string& platform,
                             const std::string& app, int64_t now_ms, bool* reserved) override;
 
@@ -63,6 +65,7 @@ class MemoryScoreRows final : public ScoreRows {
     std::vector<DealRow> deals_;                             // id - 1
     std::set<std::tuple<int64_t, int64_t, int64_t>> plays_;  // deal, player, score
     std::set<std::string> guests_;
+    std::map<std::pair<int64_t, int64_t>, RecordRow> records_;  // (board, player) -> record
 };
 
 }  // namespace pellumo::server

@@ -225,6 +225,16 @@ BEGIN
 END
 $fn$;
 )sql"},
+    {5, "the move record kept with a player's fastest replayed time on a board", R"sql(
+CREATE TABLE move_records (
+  board BIGINT NOT NULL,
+  player BIGINT NOT NULL,
+  score BIGINT NOT NULL,
+  at_ms BIGINT NOT NULL,
+  record BYTEA NOT NULL,
+  PRIMARY KEY (board, player)
+);
+)sql"},
 };
 
 constexpr int kLatest = kMigrations[std::size(kMigrations) - 1].version;

@@ -365,6 +365,25 @@ StoreStatus PgScoreRows::CountDeals(int64_t board, int64_t* count) {
     return StoreStatus::kOk;
 }
 
+StoreStatus PgScoreRows::PutRecord(const RecordRow& row) {
+    pg::Result r = pool_.Run(
+        "INSERT INTO move_records (board, player, score, at_ms, record) "
+        "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (board, player) DO UPDATE SET "
+        "score = excluded.score, at_ms = excluded.at_ms, record = excluded.record",
+        {row.board, row.player, row.score, row.at_ms, pg::Param::Bytes(row.record)});
+    return r.ok() ? StoreStatus::kOk : StoreStatus::kError;
+}
+
+StoreStatus PgScoreRows::GetRecord(int64_t board, int64_t player, RecordRow* row) {
+    pg::Result r =
+        pool_.Run("SELECT score, at_ms, record FROM move_records WHERE board = $1 AND player = $2",
+                  {board, player});
+    if (!r.ok()) return StoreStatus::kError;
+    if (r.rows() == 0) return StoreStatus::kNotFound;
+    *row = RecordRow{board, player, r.Int(0, 0), r.Int(0, 1), r.Bytes(0, 2)};
+    return StoreStatus::kOk;
+}
+
 StoreStatus PgScoreRows::InsertGuest(const std::string& name, const std::string& platform,
                                      const std::string& app, int64_t now_ms, bool* reserved) {
     pg::Result r = pool_.Run(

@@ -88,6 +88,14 @@ CREATE TABLE IF NOT EXISTS deal_plays (
   at_ms INTEGER NOT NULL,
   PRIMARY KEY (deal, player, score)
 ) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS move_records (
+  board INTEGER NOT NULL,
+  player INTEGER NOT NULL,
+  score INTEGER NOT NULL,
+  at_ms INTEGER NOT NULL,
+  record BLOB NOT NULL,
+  PRIMARY KEY (board, player)
+) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS guest_names (
   id INTEGER PRIMARY KEY,
   name TEXT NOT NULL UNIQUE,
@@ -125,6 +133,12 @@ constexpr const char* kLoadSeq =
 constexpr const char* kListEntries =
     "SELECT player, score, seq, achieved_ms FROM standings "
     "WHERE board = ?1 AND period = ?2 AND bucket = ?3";
+constexpr const char* kPutRecord =
+    "INSERT INTO move_records (board, player, score, at_ms, record) VALUES (?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT (board, player) DO UPDATE SET score = excluded.score, at_ms = excluded.at_ms, "
+    "record = excluded.record";
+constexpr const char* kGetRecord =
+    "SELECT score, at_ms, record FROM move_records WHERE board = ?1 AND player = ?2";
 constexpr const char* kCountResults = "SELECT COUNT(*) FROM results WHERE board = ?1";
 constexpr const char* kPruneBefore =
     "DELETE FROM standings WHERE board = ?1 AND period = ?2 AND bucket < ?3";
@@ -783,6 +797,26 @@ StoreStatus SqliteScoreRows::CountDeals(int64_t board, int64_t* count) {
 
 // ---------------------------------------------------------------------------
 // Guest names
+
+StoreStatus SqliteScoreRows::PutRecord(const RecordRow& row) {
+    return RunWrite([&](Database& db) {
+        Stmt put = db.Prepare(kPutRecord);
+        put.Bind(1, row.board).Bind(2, row.player).Bind(3, row.score).Bind(4, row.at_ms);
+        put.BindBlob(5, row.record.data(), row.record.size());
+        return put.Step() == SQLITE_DONE ? StoreStatus::kOk : StoreStatus::kError;
+    });
+}
+
+StoreStatus SqliteScoreRows::GetRecord(int64_t board, int64_t player, RecordRow* row) {
+    return Read([&](Database& db) {
+        Stmt select = db.Prepare(kGetRecord);
+        const int rc = select.Bind(1, board).Bind(2, player).Step();
+        if (rc == SQLITE_DONE) return StoreStatus::kNotFound;
+        if (rc != SQLITE_ROW) return StoreStatus::kError;
+        *row = RecordRow{board, player, select.Int(0), select.Int(1), std::string(select.Blob(2))};
+        return StoreStatus::kOk;
+    });
+}
 
 StoreStatus SqliteScoreRows::InsertGuest(const std::string& name, const std::string& platform,
                                          const std::string& app, int64_t now_ms, bool* reserved) {

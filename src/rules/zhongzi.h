@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-namespace pellumo::session {
+namespace pellumo::rules {
 
 // The character 中 on the 12 x 12 board: one row per stroke, each entry
 // packing one to three cells in base 1000 (`iMeibiCardCount`,
@@ -23,4 +23,4 @@ std::vector<int> UnpackEntry(int entry);
 // All 38 cells in table order: stroke 0 entry 0 to stroke 3 entry 7.
 std::vector<int> PatternCells(const ZhongziPattern& p);
 
-}  // namespace pellumo::session
+}  // namespace pellumo::rules

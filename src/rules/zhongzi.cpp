@@ -1,6 +1,6 @@
-#include "session/zhongzi.h"
+#include "rules/zhongzi.h"
 
-namespace pellumo::session {
+namespace pellumo::rules {
 
 ZhongziPattern SetZhongZiInfoFixed12x12() {
     ZhongziPattern p;
@@ -31,4 +31,4 @@ std::vector<int> PatternCells(const ZhongziPattern& p) {
     return cells;
 }
 
-}  // namespace pellumo::session
+}  // namespace pellumo::rules

@@ -1,0 +1,110 @@
+// The daily deal's calendar, its draw, its window and the streaks, on a
+// clock given to each case.
+#include "server/scores/daily_deal.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace pellumo::server {
+namespace {
+
+constexpr int64_t kHour = 3'600'000;
+// 2027-03-10 00:00 UTC: deal 69.
+constexpr int64_t kMarch10 = (kFirstDealDay + 68) * kDayMs;
+
+TEST(DailyDeal, TheDealFollowsTheLocalDate) {
+    struct Case {
+        const char* name;
+        int64_t now_ms;
+        int64_t offset_ms;
+        std::optional<int64_t> deal;
+    };
+    const Case cases[] = {
+        {"midnight UTC", kMarch10, 0, 69},
+        {"a minute before, in UTC", kMarch10 - 60'000, 0, 68},
+        {"UTC+14 is a day ahead by 10:00", kMarch10 + 10 * kHour, 14 * kHour, 70},
+        {"UTC-11 is still the day before", kMarch10 + 10 * kHour, -11 * kHour, 68},
+        {"UTC+5:30 at 18:29 UTC", kMarch10 + 18 * kHour + 29 * 60'000, 5 * kHour + 30 * 60'000, 69},
+        {"UTC+5:30 at 18:30 UTC", kMarch10 + 18 * kHour + 30 * 60'000, 5 * kHour + 30 * 60'000, 70},
+        {"no zone is 15 h ahead", kMarch10, 15 * kHour, std::nullopt},
+        {"no zone is 15 h behind", kMarch10, -15 * kHour, std::nullopt},
+        {"the first deal", kFirstDealDay * kDayMs, 0, 1},
+        {"before the first deal", kFirstDealDay * kDayMs - 1, 0, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DealFor(c.now_ms, c.offset_ms), c.deal) << c.name;
+}
+
+TEST(DailyDeal, TheSameDealForTheSameDateAndAnotherTheNextWhichNobodyCanWorkOut) {
+    const common::Deal today = DailyDeal("server secret", 69);
+    EXPECT_EQ(DailyDeal("server secret", 69), today) << "two players, one date";
+    EXPECT_NE(DailyDeal("server secret", 70), today) << "the next date";
+    EXPECT_NE(DailyDeal("another secret", 69), today) << "the secret makes the deal";
+    const std::set<int> tiles(today.begin(), today.end());
+    EXPECT_EQ(tiles.size(), 144u);
+    EXPECT_EQ(*tiles.begin(), 0);
+    EXPECT_EQ(*tiles.rbegin(), 143);
+}
+
+TEST(DailyDeal, UtcMinus11AndUtcPlus14BothPlayDealNWithinItsWindow) {
+    const int64_t deal = 69;
+    for (const int64_t offset : {-11 * kHour, 14 * kHour, -12 * kHour, 0 * kHour}) {
+        // Every moment of the local date at that offset, hour by hour.
+        const int64_t start = DayOfDeal(deal) * kDayMs - offset;
+        for (int64_t t = start; t < start + kDayMs; t += kHour) {
+            EXPECT_EQ(DealFor(t, offset), deal) << offset / kHour << " h, " << (t - start) / kHour;
+            EXPECT_TRUE(DealOpen(deal, t)) << offset / kHour << " h, " << (t - start) / kHour;
+        }
+    }
+    // About fifty hours in all: from 00:00 at UTC+14 to 24:00 at UTC-14.
+    EXPECT_FALSE(DealOpen(deal, DayOfDeal(deal) * kDayMs - 14 * kHour - 1));
+    EXPECT_TRUE(DealOpen(deal, DayOfDeal(deal) * kDayMs - 14 * kHour));
+    EXPECT_TRUE(DealOpen(deal, DayOfDeal(deal) * kDayMs + 38 * kHour - 1));
+    EXPECT_FALSE(DealOpen(deal, DayOfDeal(deal) * kDayMs + 38 * kHour));
+    // A result played offline is taken for the grace after the window.
+    EXPECT_TRUE(ResultTaken(deal, DayOfDeal(deal) * kDayMs + 38 * kHour + kOfflineGraceMs - 1));
+    EXPECT_FALSE(ResultTaken(deal, DayOfDeal(deal) * kDayMs + 38 * kHour + kOfflineGraceMs));
+    EXPECT_FALSE(ResultTaken(deal, DayOfDeal(deal) * kDayMs - 14 * kHour - 1));
+}
+
+TEST(DailyDeal, AStreakSurvivesAFlightFromUtcPlus9ToUtcMinus8) {
+    // Deal 69 played in Tokyo on its evening; the flight lands in Seattle
+    // the "same" morning, where deal 69 is today again; deal 70 the next day.
+    const int64_t tokyo = 9 * kHour, seattle = -8 * kHour;
+    Streak s;
+    const int64_t evening_in_tokyo = DayOfDeal(69) * kDayMs - tokyo + 20 * kHour;
+    s = AfterDeal(s, *DealFor(evening_in_tokyo, tokyo));
+    const int64_t landing = evening_in_tokyo + 10 * kHour;
+    EXPECT_EQ(DealFor(landing, seattle), 69);
+    s = AfterDeal(s, *DealFor(landing, seattle));  // played already: nothing changes
+    EXPECT_EQ(s.length, 1);
+    const int64_t next_day = landing + 20 * kHour;
+    EXPECT_EQ(DealFor(next_day, seattle), 70);
+    s = AfterDeal(s, *DealFor(next_day, seattle));
+    EXPECT_EQ(s.length, 2);
+    EXPECT_EQ(StreakShown(s, 71), 2);
+}
+
+TEST(DailyDeal, FreezesAreEarnedEverySevenDealsAtMostTwoAndUsedForMissedOnes) {
+    Streak s;
+    for (int64_t d = 1; d <= 6; ++d) s = AfterDeal(s, d);
+    EXPECT_EQ(s, (Streak{6, 6, 0}));
+    s = AfterDeal(s, 7);
+    EXPECT_EQ(s.freezes, 1) << "seven in a row";
+    for (int64_t d = 8; d <= 21; ++d) s = AfterDeal(s, d);
+    EXPECT_EQ(s.freezes, 2) << "at most two held";
+    EXPECT_EQ(s.length, 21);
+    // Deal 22 missed: a freeze covers it, shown and used.
+    EXPECT_EQ(StreakShown(s, 23), 21);
+    s = AfterDeal(s, 23);
+    EXPECT_EQ(s, (Streak{23, 22, 1}));
+    // Two missed with one freeze left: the streak starts again, freeze kept.
+    EXPECT_EQ(StreakShown(s, 26), 0);
+    s = AfterDeal(s, 26);
+    EXPECT_EQ(s, (Streak{26, 1, 1}));
+    // An old deal played late (the month's calendar) is no part of it.
+    EXPECT_EQ(AfterDeal(s, 24), s);
+}
+
+}  // namespace
+}  // namespace pellumo::server
