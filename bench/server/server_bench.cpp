@@ -9,10 +9,18 @@
 //     cluster behind its proxy in the same run;
 //  3. a well-behaved client's latency alone and beside 500 idle and
 //     trickling connections.
+// With the single process, each wrk row also shows the processor time the
+// server spent per request (this process's, wrk runs in a child of its own),
+// which holds still on a busy machine where the rates do not.
 //
 //   server_bench [--rank-sizes 1000,1000000] [--players 1000000] [--duration 5]
 //                [--connections 32] [--wrk-threads 4] [--server-threads 64]
 //                [--cluster http://HOST:PORT [--cluster-config FILE]]
+//                [--http-only [--rounds N]]
+// --http-only measures only the single process's HTTP rows, N times over
+// (/health, uAddScore and uGetTopScores in turn each time), and then prints
+// the uAddScore : /health ratio of each round. Run it under taskset to give
+// the server and wrk the same cores.
 // (FILE: the cluster's configuration, whose score_key signs the submissions;
 // scripts/run-cluster writes it into its folder.)
 
@@ -21,6 +29,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -67,6 +76,8 @@ struct Args {
     int server_threads = 64;
     std::string cluster;         // the front of a running cluster, http://HOST:PORT
     std::string cluster_config;  // its configuration file, for its score key
+    bool http_only = false;
+    int rounds = 1;
 };
 
 double Seconds(Steady::duration d) {
@@ -339,10 +350,23 @@ void SlowNeighbours(const Args& args, const fs::path& work) {
 struct WrkResult {
     double rps = 0;
     double p99_ms = -1;
+    long long requests = 0;
     long long non2xx = 0;
     long long errors = 0;
+    double own_cpu_us = 0;  // this process's processor time during the run
+    double wrk_cpu_us = 0;  // wrk's
     bool ok = false;
+    double OwnCpuPerRequest() const { return requests > 0 ? own_cpu_us / double(requests) : 0; }
+    double WrkCpuPerRequest() const { return requests > 0 ? wrk_cpu_us / double(requests) : 0; }
 };
+
+// RUSAGE_SELF: this process; RUSAGE_CHILDREN: the children waited for.
+double CpuUs(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto us = [](const timeval& t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
+    return us(usage.ru_utime) + us(usage.ru_stime);
+}
 
 double ToMs(double value, const std::string& unit) {
     if (unit == "us") return value / 1000;
@@ -357,14 +381,20 @@ WrkResult RunWrk(const Args& args, const std::string& url, const std::string& sc
                           "s";
     if (!script.empty()) command += " -s '" + script + "'";
     command += " '" + url + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
     WrkResult result;
+    const double cpu_before = CpuUs(RUSAGE_SELF);
+    const double wrk_cpu_before = CpuUs(RUSAGE_CHILDREN);
+    FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
     std::string out;
     char buffer[4096];
     while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
     const int status = pclose(pipe);
+    result.own_cpu_us = CpuUs(RUSAGE_SELF) - cpu_before;
+    result.wrk_cpu_us = CpuUs(RUSAGE_CHILDREN) - wrk_cpu_before;
     std::smatch m;
+    if (std::regex_search(out, m, std::regex(R"((\d+) requests in)")))
+        result.requests = std::stoll(m[1]);
     if (std::regex_search(out, m, std::regex(R"(Requests/sec:\s+([0-9.]+))"))) {
         result.rps = std::stod(m[1]);
         result.ok = status == 0;
@@ -385,7 +415,10 @@ WrkResult RunWrk(const Args& args, const std::string& url, const std::string& sc
 }
 
 // wrk takes its requests from a Lua table of ready, signed paths, because
-// its Lua has no MD5.
+// its Lua has no MD5. Each thread formats them all once before it starts:
+// formatting one per request cost wrk as much processor time again as a
+// request to /health costs it, and on shared cores that time is the server's
+// loss.
 std::string WriteScript(const fs::path& path, const std::vector<std::string>& targets) {
     std::ofstream out(path);
     out << "local paths = {\n";
@@ -393,11 +426,15 @@ std::string WriteScript(const fs::path& path, const std::vector<std::string>& ta
     out << "}\n"
            "local n = #paths\n"
            "local i = 0\n"
+           "local requests = {}\n"
            "function setup(thread) thread:set(\"offset\", math.random(n)) end\n"
-           "function init(args) i = offset or 0 end\n"
+           "function init(args)\n"
+           "  i = offset or 0\n"
+           "  for k = 1, n do requests[k] = wrk.format(\"GET\", paths[k]) end\n"
+           "end\n"
            "function request()\n"
            "  i = i % n + 1\n"
-           "  return wrk.format(\"GET\", paths[i])\n"
+           "  return requests[i]\n"
            "end\n";
     return path.string();
 }
@@ -444,12 +481,17 @@ HttpRun MeasureHttp(const Args& args, const std::string& base, const fs::path& d
     return run;
 }
 
-void PrintHttp(const HttpRun& run) {
-    std::printf("%-16s %12s %10s %10s %8s %8s\n", "request", "req/s", "p99", "of health", "non-2xx",
-                "errors");
+// own_cpu: the server runs in this process, so its processor time per
+// request means something.
+void PrintHttp(const HttpRun& run, bool own_cpu) {
+    std::printf("%-16s %12s %10s %10s %8s %8s %13s %14s\n", "request", "req/s", "p99", "of health",
+                "non-2xx", "errors", "wrk cpu/req", own_cpu ? "server cpu/req" : "");
     auto row = [&](const char* name, const WrkResult& r) {
-        std::printf("%-16s %12.0f %8.2fms %9.0f%% %8lld %8lld\n", name, r.rps, r.p99_ms,
-                    run.health.rps > 0 ? 100.0 * r.rps / run.health.rps : 0.0, r.non2xx, r.errors);
+        std::printf("%-16s %12.0f %8.2fms %9.1f%% %8lld %8lld %11.1fus", name, r.rps, r.p99_ms,
+                    run.health.rps > 0 ? 100.0 * r.rps / run.health.rps : 0.0, r.non2xx, r.errors,
+                    r.WrkCpuPerRequest());
+        if (own_cpu) std::printf(" %12.1fus", r.OwnCpuPerRequest());
+        std::printf("\n");
     };
     row("/health", run.health);
     row("uAddScore", run.adds);
@@ -533,11 +575,36 @@ void HttpFigures(const Args& args, const fs::path& work) {
                 (long long)args.players, fill);
     PrintRankRequests(single_few, few, RankRequests("127.0.0.1", app->port(), args.players),
                       args.players);
-    const HttpRun single =
-        MeasureHttp(args, "http://127.0.0.1:" + std::to_string(app->port()), dir, args.players);
-    PrintHttp(single);
+    const std::string base = "http://127.0.0.1:" + std::to_string(app->port());
+    const HttpRun single = MeasureHttp(args, base, dir, args.players);
+    PrintHttp(single, true);
+    std::vector<HttpRun> runs = {single};
+    for (int round = 2; round <= args.rounds; ++round) {
+        std::printf("round %d\n", round);
+        runs.push_back(MeasureHttp(args, base, dir, args.players));
+        PrintHttp(runs.back(), true);
+    }
     std::printf("aims: score requests >= 50%% of /health, p99 < 5 ms\n");
+    // On cores of their own the rates are in the inverse ratio of the
+    // processor time a request costs the server and wrk together; on cores
+    // others use too, that ratio holds still where the rates do not.
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const WrkResult& health = runs[i].health;
+        const WrkResult& adds = runs[i].adds;
+        const double health_cpu = health.OwnCpuPerRequest() + health.WrkCpuPerRequest();
+        const double adds_cpu = adds.OwnCpuPerRequest() + adds.WrkCpuPerRequest();
+        std::printf(
+            "round %zu: uAddScore / health %.1f%% of the rate; server cpu per request %.1f / %.1f "
+            "us, with wrk's %.1f / %.1f us: %.1f%%\n",
+            i + 1, health.rps > 0 ? 100.0 * adds.rps / health.rps : 0.0, adds.OwnCpuPerRequest(),
+            health.OwnCpuPerRequest(), adds_cpu, health_cpu,
+            adds_cpu > 0 ? 100.0 * health_cpu / adds_cpu : 0.0);
+    }
     app.reset();
+    if (args.http_only) {
+        fs::remove_all(dir);
+        return;
+    }
 
     if (args.cluster.empty()) {
         std::printf(
@@ -572,7 +639,7 @@ void HttpFigures(const Args& args, const fs::path& work) {
     PrintRankRequests(cluster_few, few, RankRequests(host, port, args.players), args.players);
     const HttpRun cluster = MeasureHttp(
         args, "http://" + std::string(m[1]) + ":" + std::string(m[2]), dir, args.players);
-    PrintHttp(cluster);
+    PrintHttp(cluster, false);
     std::printf(
         "cluster : single uAddScore rate %.2f (aim: at least 2); cluster p99 uAddScore %.2f ms, "
         "uGetTopScores %.2f ms (aim: under 10 ms)\n",
@@ -611,6 +678,10 @@ int main(int argc, char** argv) {
             args.cluster = next();
         } else if (arg == "--cluster-config") {
             args.cluster_config = next();
+        } else if (arg == "--http-only") {
+            args.http_only = true;
+        } else if (arg == "--rounds") {
+            args.rounds = std::max(1, std::stoi(next()));
         } else if (arg == "--server-threads") {
             args.server_threads = std::stoi(next());
         } else {
@@ -623,10 +694,14 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
     std::printf("pellumo-server benchmark, %u hardware threads\n",
                 std::thread::hardware_concurrency());
-    RawIndexCost(args);
-    RankCost(args, work);
-    HttpFigures(args, work);
-    SlowNeighbours(args, work);
+    if (args.http_only) {
+        HttpFigures(args, work);
+    } else {
+        RawIndexCost(args);
+        RankCost(args, work);
+        HttpFigures(args, work);
+        SlowNeighbours(args, work);
+    }
     fs::remove_all(work);
     return 0;
 }
