@@ -37,13 +37,13 @@ RangeChoice ChooseRange(std::string_view value, size_t size) {
     bool any = false;
     for (size_t start = equals + 1;;) {
         const size_t comma = value.find(',', start);
-        const std::string_view spec = common::Trim(value.substr(start, comma - start));
-        if (!spec.empty()) {
+        const std::string_view part = common::Trim(value.substr(start, comma - start));
+        if (!part.empty()) {
             any = true;
-            const size_t dash = spec.find('-');
+            const size_t dash = part.find('-');
             if (dash == std::string_view::npos) return whole;
-            const std::string_view from = spec.substr(0, dash);
-            const std::string_view to = spec.substr(dash + 1);
+            const std::string_view from = part.substr(0, dash);
+            const std::string_view to = part.substr(dash + 1);
             uint64_t first = 0;
             uint64_t last = UINT64_MAX;
             if (from.empty()) {  // the last `to` bytes

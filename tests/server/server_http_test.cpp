@@ -746,10 +746,10 @@ TEST_F(ServerTest, EachAnswerSaysOnceHowLongItMayBeKept) {
     }
 }
 
-// What a Range header of `count` copies of `spec` asks for.
-std::string ManyRanges(const std::string& spec, int count) {
-    std::string value = "bytes=" + spec;
-    for (int i = 1; i < count; ++i) value += "," + spec;
+// What a Range header of `count` copies of `part` asks for.
+std::string ManyRanges(const std::string& part, int count) {
+    std::string value = "bytes=" + part;
+    for (int i = 1; i < count; ++i) value += "," + part;
     return value;
 }
 
