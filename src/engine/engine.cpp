@@ -160,6 +160,8 @@ void Engine::Frame(double elapsed) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize =
         ImVec2(static_cast<float>(camera.screenWidth), static_cast<float>(camera.screenHeight));
+    // The interface's drawing finds the screen's density here (SceneScale).
+    io.UserData = &camera;
     io.DeltaTime = dt > 0 ? dt : 1e-4f;
     io.MousePos = ImVec2(input.pointer.x, input.pointer.y);
     io.MouseDown[0] = input.pointerDown || input.pressed;

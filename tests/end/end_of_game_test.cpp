@@ -14,6 +14,7 @@
 
 #include "board/app.h"
 #include "online/my_score_center.h"
+#include "rules/zhongzi.h"
 #include "services/online_seams.h"
 #include "session/time_score.h"
 #include "storage/high_scores.h"
@@ -222,8 +223,7 @@ TEST_F(EndOfGameTest, EachEntryPutsItsCellsDownTogether) {
     std::vector<std::vector<int>> expected;
     for (int stroke = 0; stroke < 4; ++stroke)
         for (int e = 0; e < pattern.iMeibiCardCount[stroke]; ++e)
-            expected.push_back(
-                pellumo::rules::UnpackEntry(pattern.iMeibiCardPosition[stroke][e]));
+            expected.push_back(pellumo::rules::UnpackEntry(pattern.iMeibiCardPosition[stroke][e]));
     ASSERT_EQ(steps.size(), 28u);
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(steps[3 + 9], (std::vector<int>{59, 58}));
@@ -239,8 +239,7 @@ TEST_F(EndOfGameTest, EachEntryPutsItsCellsDownTogether) {
 }
 
 TEST_F(EndOfGameTest, FillTilesAreMadeOnceAndFlyOffTheBoardInEveryGame) {
-    const auto pattern =
-        pellumo::rules::PatternCells(pellumo::rules::SetZhongZiInfoFixed12x12());
+    const auto pattern = pellumo::rules::PatternCells(pellumo::rules::SetZhongZiInfoFixed12x12());
     const std::set<int> patternCells(pattern.begin(), pattern.end());
     std::set<const CCQizi*> firstTiles;
     for (int game = 0; game < 2; ++game) {
@@ -347,6 +346,19 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
             const Vec3 cell = w->Board().GetPositionFromXY(l.x, l.y);
             EXPECT_FLOAT_EQ(l.line->WorldPosition().x, cell.x);
             EXPECT_FLOAT_EQ(l.line->WorldPosition().y, cell.y);
+            if (l.line == g().endDisplay().Lines().title) continue;
+            // Beside the character, as wide as the line may be drawn, it
+            // keeps clear of every character tile on its row.
+            const float cw = w->Board().qizi_cx * w->Board().fScaleQizi;
+            const float half = l.line->textMaxWidth * 0.5f;
+            EXPECT_GT(half, 2 * cw);
+            for (const int at :
+                 pellumo::rules::PatternCells(pellumo::rules::SetZhongZiInfoFixed12x12())) {
+                const Vec3 tile = w->Board().GetPositionFromiPos(at);
+                if (std::abs(tile.y - cell.y) > cw * 0.1f) continue;
+                EXPECT_GE(std::abs(tile.x - cell.x) - cw * 0.5f, half + cw * 0.25f)
+                    << "cell " << at;
+            }
         }
         EXPECT_EQ(g().endDisplay().Lines().app->text, "Pellumo");
         EXPECT_FLOAT_EQ(g().endDisplay().Lines().app->WorldPosition().x, 0.f);

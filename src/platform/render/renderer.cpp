@@ -352,8 +352,15 @@ void Renderer::DrawText(engine::Engine& engine, const engine::Node& node, engine
     const engine::Color& t = node.tint;
     SDL_SetTextureColorMod(it->second.texture, ToByte(t.r), ToByte(t.g), ToByte(t.b));
     SDL_SetTextureAlphaMod(it->second.texture, ToByte(t.a));
-    SDL_FRect dst{c.x - it->second.w * 0.5f, c.y - it->second.h * 0.5f,
-                  static_cast<float>(it->second.w), static_cast<float>(it->second.h)};
+    float w = static_cast<float>(it->second.w), h = static_cast<float>(it->second.h);
+    if (node.textMaxWidth > 0) {
+        const float room = node.textMaxWidth * scale / cam.UnitsPerPixel();
+        if (w > room && room > 0) {
+            h *= room / w;
+            w = room;
+        }
+    }
+    SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
     SDL_RenderCopyF(renderer_, it->second.texture, nullptr, &dst);
 }
 
