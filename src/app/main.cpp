@@ -127,20 +127,23 @@ int RunWindow(pellumo::GameOptions options, std::chrono::steady_clock::time_poin
         return 1;
     }
     // No smaller than a board of comfortable tiles, unless a smaller size
-    // was asked for.
-    if (const pellumo::Qipan* board = host->context.board) {
-        if (options.sizeGiven)
-            room = {std::min(room.width, options.width), std::min(room.height, options.height)};
-        const auto least =
-            pellumo::MinimumWindow(options.dpi, room, [board, &options](int w, int h) {
-                const float panel = pellumo::Toolbar::Landscape(w, h)
-                                        ? pellumo::Toolbar::kPanelHeight * 0.5f
-                                        : pellumo::Toolbar::kPanelHeight;
-                return board->TileWidthPixelsFor(w, h, options.dpi, panel);
-            });
-        platform->SetMinimumSize(least.width, least.height);
-    }
-    platform->Run(host->engine, launched);
+    // was asked for; the board is laid out by the first frame.
+    if (options.sizeGiven)
+        room = {std::min(room.width, options.width), std::min(room.height, options.height)};
+    auto* game = host.get();
+    auto* window = platform.get();
+    const float dpi = options.dpi;
+    platform->Run(host->engine, launched, [game, window, room, dpi] {
+        const pellumo::Qipan* board = game->context.board;
+        if (!board) return;
+        const auto least = pellumo::MinimumWindow(dpi, room, [board, dpi](int w, int h) {
+            const float panel = pellumo::Toolbar::Landscape(w, h)
+                                    ? pellumo::Toolbar::kPanelHeight * 0.5f
+                                    : pellumo::Toolbar::kPanelHeight;
+            return board->TileWidthPixelsFor(w, h, dpi, panel);
+        });
+        window->SetMinimumSize(least.width, least.height);
+    });
     const auto [width, height] = platform->RestoredSize();
     if (width > 0 && height > 0 &&
         !pellumo::WriteWindowSize(options.dataDir, {width, height, platform->IsMaximized()},

@@ -272,12 +272,14 @@ bool DesktopPlatform::Draw() {
     return true;
 }
 
-void DesktopPlatform::Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched) {
+void DesktopPlatform::Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched,
+                          std::function<void()> afterFirstPicture) {
     engine_ = &engine;
-    loop_.afterFirstPicture = [launched] {
+    loop_.afterFirstPicture = [launched, then = std::move(afterFirstPicture)] {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - launched);
         engine::Log(engine::Cat("first frame after ", ms.count(), " ms"));
+        if (then) then();
     };
     loop_.Run(engine, *this);
     engine_ = nullptr;

@@ -88,8 +88,10 @@ class DesktopPlatform : private LoopWindow {
     DesktopSystemServices& system() { return system_; }
 
     // The frame loop: sleeps in SDL_WaitEventTimeout while nothing moves.
-    // `launched`: when the program started, for the first-frame log line.
-    void Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched);
+    // `launched`: when the program started, for the first-frame log line;
+    // `afterFirstPicture` runs once the game's first frame is shown.
+    void Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched,
+             std::function<void()> afterFirstPicture = {});
 
     FrameLoop& loop() { return loop_; }
 
