@@ -73,9 +73,13 @@ Qipan::~Qipan() {
 }
 
 void Qipan::Update(float dt) {
-    bool animating = false;
-    for (auto& q : arrayQizi) animating |= q->Update(dt);
-    if (animating || LiveCircles() > 0) E().KeepAnimating();
+    bool moving = false, pulsing = false;
+    for (auto& q : arrayQizi)
+        if (q->Update(dt)) (q->OnlyPulsing() ? pulsing : moving) = true;
+    if (moving || LiveCircles() > 0)
+        E().KeepAnimating();
+    else if (pulsing)
+        E().KeepAnimatingSlowly();
 }
 
 void Qipan::ZhunbeiKongPai() {

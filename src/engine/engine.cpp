@@ -152,7 +152,7 @@ void Engine::Frame(double elapsed) {
     dt_ = dt;
     time_ += elapsed;
     ++frameCount_;
-    animating_ = false;
+    animating_ = animatingSlowly_ = false;
     MakeInterfaceCurrent();
     if (!pending_.empty()) ApplySceneChanges();
     if (!pendingGlyphs_.empty()) BuildPendingGlyphs();
@@ -233,7 +233,7 @@ bool Engine::SendBackKey() {
 }
 
 bool Engine::StepBetweenFrames(double elapsed) {
-    if (animating_ || !pending_.empty() || (http && http->Busy())) return true;
+    if (Animating() || !pending_.empty() || (http && http->Busy())) return true;
     for (const auto& b : objects_)
         if (!b->started) return true;
     const double at = time_ + std::max(0.0, elapsed);
@@ -243,7 +243,7 @@ bool Engine::StepBetweenFrames(double elapsed) {
 }
 
 std::optional<double> Engine::NextWakeIn() const {
-    if (animating_ || !pending_.empty()) return 0.0;
+    if (Animating() || !pending_.empty()) return 0.0;
     for (const auto& b : objects_)
         if (!b->started) return 0.0;
     std::optional<double> wake = scheduler.NextDueIn(time_);

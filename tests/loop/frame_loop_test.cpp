@@ -171,3 +171,29 @@ TEST_F(FrameLoopTest, AQuickClickOnAnIdleBoardStartsTheDeal) {
 }
 
 }  // namespace
+
+// While only the current tile pulses the loop draws at its slower pace; a
+// tile moving across the board brings back the smooth one.
+class FramePaceTest : public FrameLoopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FramePaceTest, APulseAloneIsDrawnAtTheSlowerPace) {
+    const bool moving = GetParam();
+    w.StartPlaying();
+    w.Advance(10);  // the deal, the reveal and the greetings are over
+    ASSERT_NE(g().GetNextQiziToTap(), nullptr);
+    pellumo::CCQizi* tile = w.Board().arrayQizi.back().get();
+    if (moving) tile->moveTo(tile->GetPosition(), 5.f);
+    FakeWindow window(w.engine.WallTime());
+    window.engine = &w.engine;
+    window.stopAt = 4;
+    FrameLoop loop;
+    loop.Run(w.engine, window);
+    // Each sleep runs a little over; the buttons' checks (twice a second)
+    // and the clock's (once) each bring a frame of their own.
+    const double each =
+        (moving ? FrameLoop::kAnimationPeriod : FrameLoop::kSlowAnimationPeriod) + window.oversleep;
+    const double expected = 4 / each + 3 * 4;
+    EXPECT_NEAR(window.frames, expected, expected * 0.1) << window.frames << " frames in 4 s";
+}
+
+INSTANTIATE_TEST_SUITE_P(PulsingOrMoving, FramePaceTest, ::testing::Bool());

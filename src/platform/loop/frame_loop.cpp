@@ -47,7 +47,7 @@ void FrameLoop::Run(engine::Engine& engine, LoopWindow& window) {
         // Pace animation, still waking at once for input, and in time for
         // a timed step that falls due before the next frame.
         if (redraw) {
-            double left = engine.input.pointerDown ? kPointerPeriod : kAnimationPeriod;
+            double left = PeriodFor(engine);
             if (auto step = engine.scheduler.NextDueIn(engine.Time())) left = std::min(left, *step);
             left -= window.Now() - now;
             if (left > 0.001) window.WaitForInput(left);

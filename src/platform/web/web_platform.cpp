@@ -191,8 +191,7 @@ void WebPlatform::Tick() {
     if (!input && !first_) {
         if (redraw_) {
             // Animation paced as on the desktop; a finger gets every frame.
-            const double period =
-                engine.input.pointerDown ? FrameLoop::kPointerPeriod : FrameLoop::kAnimationPeriod;
+            const double period = FrameLoop::PeriodFor(engine);
             auto step = engine.scheduler.NextDueIn(engine.Time());
             if (start - last_ < std::min(period, step.value_or(period)) - 0.004) return;
         } else {
