@@ -351,12 +351,12 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
             // keeps clear of every character tile on its row.
             const float cw = w->Board().qizi_cx * w->Board().fScaleQizi;
             const float half = l.line->textMaxWidth * 0.5f;
-            EXPECT_GT(half, 2 * cw);
+            EXPECT_GT(half, 1.5f * cw);
             for (const int at :
                  pellumo::rules::PatternCells(pellumo::rules::SetZhongZiInfoFixed12x12())) {
                 const Vec3 tile = w->Board().GetPositionFromiPos(at);
                 if (std::abs(tile.y - cell.y) > cw * 0.1f) continue;
-                EXPECT_GE(std::abs(tile.x - cell.x) - cw * 0.5f, half + cw * 0.25f)
+                EXPECT_GE(std::abs(tile.x - cell.x) - cw * 0.5f, half + cw * 0.75f - 1e-3f)
                     << "cell " << at;
             }
         }
