@@ -188,11 +188,11 @@ TEST_P(FramePaceTest, APulseAloneIsDrawnAtTheSlowerPace) {
     window.stopAt = 4;
     FrameLoop loop;
     loop.Run(w.engine, window);
-    // Each sleep runs a little over; the buttons' checks (twice a second)
-    // and the clock's (once) each bring a frame of their own.
+    // Each sleep runs a little over; the buttons' checks and the clock's,
+    // which only look, wait for the frames that come anyway.
     const double each =
         (moving ? FrameLoop::kAnimationPeriod : FrameLoop::kSlowAnimationPeriod) + window.oversleep;
-    const double expected = 4 / each + 3 * 4;
+    const double expected = 4 / each;
     EXPECT_NEAR(window.frames, expected, expected * 0.1) << window.frames << " frames in 4 s";
 }
 
