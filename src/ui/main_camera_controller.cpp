@@ -64,6 +64,7 @@ void MainCameraController::_ShowMessage(const std::string& strMsg) {
 
 void MainCameraController::ShowInstantMessage(const std::string& strMsg) {
     requested_.push_back(strMsg);
+    if (requested_.size() > kKeptRequests) requested_.pop_front();
     log().Info("instant message: " + strMsg);
     if (bDisplayingMessage) {
         arrayMessage.push_back(strMsg);
