@@ -13,6 +13,7 @@
 
 #include "server/base/periods.h"
 #include "server/server_app.h"
+#include "server/stores/history_store.h"
 #include "servers/test_backend.h"
 
 namespace pellumo::server {
@@ -147,6 +148,20 @@ class PostgresCopyTest : public ::testing::Test {
         ASSERT_TRUE(app->accounts()->PutSession({"session-hash", anna.id, kMonday}));
         ASSERT_TRUE(app->accounts()->PutCode({"code-hash", anna.id, CodePurpose::kReset, 5}));
         ASSERT_TRUE(app->accounts()->Ban("192.0.2.7", kMonday));
+        auto* history = dynamic_cast<HistoryStore*>(app->accounts());
+        ASSERT_TRUE(history);
+        std::vector<common::HistoryLine> games(3);
+        for (size_t g = 0; g < games.size(); ++g) {
+            games[g].id = "device-" + std::to_string(g) + "{}";
+            games[g].finishedAt = 1'700'000'000 + int64_t(g);
+            games[g].timeMs = 90'000 + int32_t(g);
+            games[g].completion = g == 1 ? 4321 : 10000;
+            games[g].won = g != 1;
+            games[g].hints = int32_t(g);
+            games[g].undos = int32_t(2 * g);
+            games[g].kind = int(g);
+        }
+        ASSERT_EQ(history->PutGames(anna.id, games, 10'000), StoreStatus::kOk);
         app.reset();
         AddBulkPlayers();
     }
@@ -218,6 +233,15 @@ TEST_F(PostgresCopyTest, AHundredThousandPlayersArriveRowForRowAndASecondCopyIsR
         EXPECT_FALSE(expected.empty()) << table.sqlite;
         EXPECT_TRUE(expected == PostgresRows(*conn, table.postgres)) << table.postgres;
     }
+
+    // The players' histories, from the account file beside it.
+    const char* kGames =
+        "SELECT account, game_id, finished_at, time_ms, completion, CAST(won AS INTEGER), hints, "
+        "undos, kind, verified FROM account_games ORDER BY account, game_id";
+    const auto games = SqliteRows(AccountDatabase(SqliteOptions()), kGames);
+    EXPECT_EQ(games.size(), 3u);
+    EXPECT_TRUE(games == PostgresRows(*conn, kGames));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "account_games: 3"), lines.end());
 
     // A second copy finds rows and changes nothing.
     const std::string refused = CopySqliteToPostgres(copy, &lines);
