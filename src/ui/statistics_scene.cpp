@@ -81,6 +81,15 @@ void StatisticsSceneController::Recompute() {
     const std::vector<GameHistoryEntry>* history = hooks_.history ? hooks_.history() : nullptr;
     const auto now = static_cast<std::int64_t>(std::floor(hooks_.now ? hooks_.now() : 0.0));
     stats_ = history ? ComputeStatistics(*history, period_, now) : HistoryStatistics{};
+    standing_ = hooks_.challengeStanding ? hooks_.challengeStanding() : std::nullopt;
+}
+
+std::string StatisticsSceneController::StandingText() const {
+    if (!standing_) return {};
+    return Format(
+        language_.LocalizedTemplate("Your last challenge deal: you were faster than %@ %% "
+                                    "of the players of this deal (%@ players)."),
+        standing_->fasterThan, standing_->players);
 }
 
 void StatisticsSceneController::PickPeriod(int period) {
@@ -113,7 +122,8 @@ std::vector<std::pair<std::string, std::string>> StatisticsSceneController::Figu
 std::string StatisticsSceneController::ShareText() const {
     std::string text = language_.Localize("My Pellumo statistics");
     for (const auto& [label, value] : FigureLines()) text += "\n" + label + ": " + value;
-    return text;
+    if (!standing_) return text;
+    return text + "\n" + StandingText();
 }
 
 std::string StatisticsSceneController::Export() {
@@ -188,6 +198,11 @@ void StatisticsSceneController::OnGui() {
                         ImVec2(p.x + 10 * s, p.y + 7 * s + small), ui::ToU32(ui::palette::kInk),
                         lines[i].second.c_str());
             ImGui::Dummy(ImVec2(col, boxH));
+        }
+        if (standing_) {
+            ImGui::PushTextWrapPos(0);
+            ImGui::TextUnformatted(StandingText().c_str());
+            ImGui::PopTextWrapPos();
         }
         DrawCharts(cw);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace pellumo {
 // opens and when the period changes; a frame only draws them.
 class StatisticsSceneController : public engine::Behaviour {
   public:
+    // Where a won challenge deal's time stood among the deal's players.
+    struct Standing {
+        int players = 0;
+        int fasterThan = 0;  // percent of the others
+    };
     struct Hooks {
         // The history, oldest first (the game's; it outlives the scene).
         std::function<const std::vector<GameHistoryEntry>*()> history;
@@ -26,6 +32,8 @@ class StatisticsSceneController : public engine::Behaviour {
         std::function<std::string()> exportHistory;
         // Hands a text to the system's share action.
         std::function<void(const std::string&)> share;
+        // The last won challenge deal's standing, as the server told it.
+        std::function<std::optional<Standing>()> challengeStanding;
     };
 
     StatisticsSceneController(const Localizer& language, Hooks hooks);
@@ -43,6 +51,8 @@ class StatisticsSceneController : public engine::Behaviour {
     // The figures as lines of "label: value", for the screen and for sharing.
     std::vector<std::pair<std::string, std::string>> FigureLines() const;
     std::string ShareText() const;
+    // "Your last challenge deal: you were faster than N % ...", or empty.
+    std::string StandingText() const;
     // The export button's work; the text it shows.
     std::string Export();
     void Share();
@@ -65,6 +75,7 @@ class StatisticsSceneController : public engine::Behaviour {
     Hooks hooks_;
     HistoryPeriod period_ = HistoryPeriod::All;
     HistoryStatistics stats_;
+    std::optional<Standing> standing_;
     std::string notice_;
     float scrollTo_ = -1;
     bool dragging_ = false;
