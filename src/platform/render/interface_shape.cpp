@@ -141,7 +141,6 @@ InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash, ImVec2 
     // The fan being followed: triangles (first, previous last, next), as a
     // convex fill is cut.
     Cover fan;
-    ImU32 fanColour = 0;
     auto endFan = [&s, &fan] {
         if (fan.corners.size() >= 3 && Convex(fan.corners)) {
             float x0 = fan.corners[0].x, y0 = fan.corners[0].y, x1 = x0, y1 = y0;
@@ -176,14 +175,15 @@ InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash, ImVec2 
             const int r = static_cast<int>(s.runs.size()) - 1;
             if (!Solid(t, white, atlas)) {
                 endFan();
-            } else if (!fan.corners.empty() && fan.run == r && t.v[0].col == fanColour &&
+            } else if (!fan.corners.empty() && fan.run == r && t.v[0].col == fan.colour &&
                        SamePos(t.v[0].pos, fan.corners.front()) &&
                        SamePos(t.v[1].pos, fan.corners.back())) {
                 fan.corners.push_back(t.v[2].pos);
             } else {
                 endFan();
-                fan = {r, {t.v[0].pos, t.v[1].pos, t.v[2].pos}, cmd.ClipRect, {0, 0, 0, 0}};
-                fanColour = t.v[0].col;
+                fan = {
+                    r,           i, t.v[0].col, {t.v[0].pos, t.v[1].pos, t.v[2].pos}, cmd.ClipRect,
+                    {0, 0, 0, 0}};
             }
             last = t;
         }

@@ -38,6 +38,10 @@ struct InterfaceShape {
     // such as a window's rounded background or a plain filled rectangle.
     struct Cover {
         int run = -1;
+        // Its triangles: corners.size() - 2 of them from the `firstTri`-th
+        // of the window, all of colour `colour`.
+        int firstTri = -1;
+        ImU32 colour = 0;
         std::vector<ImVec2> corners;  // around a convex shape
         ImVec4 clip{0, 0, 0, 0};
         SDL_FRect bounds{0, 0, 0, 0};  // of the corners

@@ -15,6 +15,13 @@
 namespace pellumo::platform {
 namespace {
 
+// The cover of run `run` whose first triangle is the `tri`-th of the window.
+const InterfaceShape::Cover* CoverFrom(const InterfaceShape& shape, int run, int tri) {
+    for (const InterfaceShape::Cover& cover : shape.covers)
+        if (cover.run == run && cover.firstTri == tri) return &cover;
+    return nullptr;
+}
+
 Uint8 ToByte(float v) {
     return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
 }
@@ -454,13 +461,63 @@ void Renderer::DrawInterface(const ImDrawData* data, const SDL_Rect& box, Cut fr
                                                           3u * (shape.runs[last].triCount - 1)),
                                 InterfaceShape::TriAt(*list, cmd, run.idxOffset)))
                     DrawTriangles(texture, vtx + cmd.VtxOffset);
-                for (unsigned i = 0; i < 3u * run.triCount; ++i)
-                    indices_.push_back(idx[run.idxOffset + i]);
+                for (int t = 0; t < run.triCount; ++t) {
+                    const InterfaceShape::Cover* cover = CoverFrom(shape, k, run.firstTri + t);
+                    if (!cover) {
+                        for (unsigned i = 0; i < 3; ++i)
+                            indices_.push_back(idx[run.idxOffset + 3u * t + i]);
+                        continue;
+                    }
+                    // In its place among the run's triangles.
+                    DrawTriangles(texture, vtx + cmd.VtxOffset);
+                    FillCover(*cover);
+                    t += static_cast<int>(cover->corners.size()) - 3;
+                }
                 last = k;
             }
             DrawTriangles(texture, vtx + cmd.VtxOffset);
         }
     }
+}
+
+void Renderer::FillCover(const InterfaceShape::Cover& cover) {
+    // At whole pixels, cut as SDL cuts a triangle's corners: the same pixels
+    // as SDL's triangles would paint, so the fringe around meets it as before.
+    std::vector<ImVec2>& c = corners_;
+    c.clear();
+    for (const ImVec2& p : cover.corners) c.emplace_back(std::trunc(p.x), std::trunc(p.y));
+    float top = c[0].y, bottom = c[0].y;
+    for (const ImVec2& p : c) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    // Each row's pixels whose centres lie inside, as a triangle is filled;
+    // rows with the same span become one rectangle.
+    rows_.clear();
+    const int y0 = static_cast<int>(std::floor(top)), y1 = static_cast<int>(std::ceil(bottom));
+    for (int y = y0; y < y1; ++y) {
+        const float yc = static_cast<float>(y) + 0.5f;
+        float left = 1e9f, right = -1e9f;
+        for (size_t i = 0; i < c.size(); ++i) {
+            const ImVec2& a = c[i];
+            const ImVec2& b = c[(i + 1) % c.size()];
+            if ((a.y <= yc) == (b.y <= yc)) continue;
+            const float x = a.x + (b.x - a.x) * (yc - a.y) / (b.y - a.y);
+            left = std::min(left, x), right = std::max(right, x);
+        }
+        const int x0 = static_cast<int>(std::ceil(left - 0.5f));
+        const int x1 = static_cast<int>(std::ceil(right - 0.5f));
+        if (x1 <= x0) continue;
+        if (!rows_.empty() && rows_.back().x == x0 && rows_.back().w == x1 - x0 &&
+            rows_.back().y + rows_.back().h == y)
+            ++rows_.back().h;
+        else
+            rows_.push_back({x0, y, x1 - x0, 1});
+    }
+    if (rows_.empty()) return;
+    const ImU32 col = cover.colour;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, col >> IM_COL32_R_SHIFT & 0xFF,
+                           col >> IM_COL32_G_SHIFT & 0xFF, col >> IM_COL32_B_SHIFT & 0xFF, 255);
+    SDL_RenderFillRects(renderer_, rows_.data(), static_cast<int>(rows_.size()));
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void Renderer::KeepBackdrop(const SDL_Rect& box, Cut cut, int frame) {
