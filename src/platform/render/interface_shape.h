@@ -81,6 +81,12 @@ constexpr uint64_t kHashStart = 1469598103934665603ull;
 // Whether two triangles have at least two corners in common.
 bool ShareAnEdge(const InterfaceShape::Tri& a, const InterfaceShape::Tri& b);
 
+// The pixels SDL's software renderer paints for the triangles of a convex
+// fan around `corners`, as rows: rows of the same span are one rectangle.
+// `scratch` is working room.
+void CoverRows(const std::vector<ImVec2>& corners, std::vector<ImVec2>& scratch,
+               std::vector<SDL_Rect>& rows);
+
 SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b);
 bool Overlap(const SDL_FRect& a, const SDL_FRect& b);
 

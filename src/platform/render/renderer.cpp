@@ -481,36 +481,7 @@ void Renderer::DrawInterface(const ImDrawData* data, const SDL_Rect& box, Cut fr
 }
 
 void Renderer::FillCover(const InterfaceShape::Cover& cover) {
-    // At whole pixels, cut as SDL cuts a triangle's corners: the same pixels
-    // as SDL's triangles would paint, so the fringe around meets it as before.
-    std::vector<ImVec2>& c = corners_;
-    c.clear();
-    for (const ImVec2& p : cover.corners) c.emplace_back(std::trunc(p.x), std::trunc(p.y));
-    float top = c[0].y, bottom = c[0].y;
-    for (const ImVec2& p : c) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
-    // Each row's pixels whose centres lie inside, as a triangle is filled;
-    // rows with the same span become one rectangle.
-    rows_.clear();
-    const int y0 = static_cast<int>(std::floor(top)), y1 = static_cast<int>(std::ceil(bottom));
-    for (int y = y0; y < y1; ++y) {
-        const float yc = static_cast<float>(y) + 0.5f;
-        float left = 1e9f, right = -1e9f;
-        for (size_t i = 0; i < c.size(); ++i) {
-            const ImVec2& a = c[i];
-            const ImVec2& b = c[(i + 1) % c.size()];
-            if ((a.y <= yc) == (b.y <= yc)) continue;
-            const float x = a.x + (b.x - a.x) * (yc - a.y) / (b.y - a.y);
-            left = std::min(left, x), right = std::max(right, x);
-        }
-        const int x0 = static_cast<int>(std::ceil(left - 0.5f));
-        const int x1 = static_cast<int>(std::ceil(right - 0.5f));
-        if (x1 <= x0) continue;
-        if (!rows_.empty() && rows_.back().x == x0 && rows_.back().w == x1 - x0 &&
-            rows_.back().y + rows_.back().h == y)
-            ++rows_.back().h;
-        else
-            rows_.push_back({x0, y, x1 - x0, 1});
-    }
+    CoverRows(cover.corners, corners_, rows_);
     if (rows_.empty()) return;
     const ImU32 col = cover.colour;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
