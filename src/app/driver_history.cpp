@@ -102,6 +102,7 @@ void RegisterHistoryCommands(Driver& driver) {
         out["longestStreak"] = f.longestStreak;
         out["recentTimes"] = s->Statistics().charts.recentTimes.size();
         out["standing"] = s->StandingText();
+        out["timesChartInView"] = s->TimesChartInView();
         return out;
     });
 }

@@ -26,11 +26,11 @@ float SceneMargin() {
     return 8 * SceneScale();
 }
 
-void BeginSceneFrame(const char* id, const std::string& title, float keepBelow) {
+void BeginSceneFrame(const char* id, const std::string& title, float keepBelow, float width) {
     const float s = SceneScale();
     const float w = ImGui::GetIO().DisplaySize.x, h = ImGui::GetIO().DisplaySize.y;
     // The game stays drawn below; a dark veil over it (EndSceneFrame) and the card on top.
-    const float cw = std::min(w - 32 * s, 580 * s);
+    const float cw = std::min(w - 32 * s, width > 0 ? width : 580 * s);
     // A little above the middle; a card too tall for that moves down, by
     // its height of the last frame (ImGui sizes the window from it anyway),
     // as far as the screen's foot allows, and never over the line.

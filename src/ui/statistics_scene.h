@@ -60,12 +60,15 @@ class StatisticsSceneController : public engine::Behaviour {
     const std::string& Notice() const { return notice_; }
     // Scrolls the page to `fraction` (0 top, 1 foot) in the next frame.
     void ScrollTo(float fraction);
+    // Whether the last frame showed the whole chart of times in view.
+    bool TimesChartInView() const { return timesChartInView_; }
 
   private:
     void Recompute();
     void FollowFinger();
     std::string Time(std::int32_t ms) const;
-    void DrawCharts(float width);
+    // `room`: how much of the screen is left for the first chart, or 0.
+    void DrawCharts(float width, float room);
     void NoWonGames(const char* id, float width, float height);
     void DrawTimesChart(float width, float height);
     void DrawHistogram(float width, float height);
@@ -79,6 +82,7 @@ class StatisticsSceneController : public engine::Behaviour {
     std::string notice_;
     float scrollTo_ = -1;
     bool dragging_ = false;
+    bool timesChartInView_ = false;
 };
 
 }  // namespace pellumo

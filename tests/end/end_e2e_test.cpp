@@ -256,4 +256,23 @@ TEST(EndOfGameScript, AGameTheHistoryTookBeforeAKillIsTakenOnceWhenItEndsAgain) 
     fs::remove_all(root);
 }
 
+// On a laptop's wide, low screen the chart of times is in view as the
+// statistics open, in every language and with few games or many.
+TEST(StatisticsScript, TheChartOfTimesShowsWithoutScrollingOnALaptop) {
+    for (const char* size : {"1366x768", "1280x720", "1920x1080"})
+        for (const char* language : {"en", "zh-CHS", "zh-CHT"})
+            for (const char* games : {"50", "10000"}) {
+                SCOPED_TRACE(std::string(size) + " " + language + " " + games);
+                const auto answers = pellumo::testing::RunGameScript(
+                    PELLUMO_BINARY, PELLUMO_ASSETS,
+                    std::string("wait 1\nhistory fill ") + games +
+                        " 7\nscene Statistics\nwait 0.5\nstatistics\nquit\n",
+                    std::string("--size ") + size + " --lang " + language);
+                ASSERT_GE(answers.size(), 5u);
+                const auto& figures = answers[answers.size() - 2];
+                EXPECT_EQ(figures.value("played", 0), std::stoi(games)) << figures.dump();
+                EXPECT_EQ(figures.value("timesChartInView", false), true);
+            }
+}
+
 }  // namespace
