@@ -272,6 +272,8 @@ void StatisticsSceneController::DrawCharts(float width, float room) {
     Legend({{ui::palette::kIvory, language_.Localize("Hints")},
             {ui::palette::kGold, language_.Localize("Undos")}});
     DrawAssistsChart(width, chartH * 0.8f);
+    // Room below the last chart, so that its foot shows whole at the end of a scroll.
+    ImGui::Dummy(ImVec2(1, ImGui::GetStyle().ItemSpacing.y));
 }
 
 // A low, empty ground where a chart of won games would stand.
