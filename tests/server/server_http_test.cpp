@@ -270,9 +270,9 @@ TEST_F(ServerTest, RepliesHaveTheExactFormsTheGameParses) {
 
     const common::Deal deal = ShuffledDeal(1);
     const std::string encoded = common::Base64Encode(common::FormatDealText(deal));
-    EXPECT_EQ(SubmitDeal("alice", 300000, deal), "_kolt_succeeded_");
+    EXPECT_EQ(SubmitDeal("alice", 300000, deal), "_kolt_succeeded_\nplayers\t1\nfaster_than\t0\n");
     now_ += 1000;
-    EXPECT_EQ(SubmitDeal("bob", 200000, deal), "_kolt_succeeded_");
+    EXPECT_EQ(SubmitDeal("bob", 200000, deal), "_kolt_succeeded_\nplayers\t2\nfaster_than\t100\n");
     EXPECT_EQ(GetGame(),
               "_kolt_succeeded_\n"
               "table\tPellumo_TB_3\n"
