@@ -324,4 +324,40 @@ TEST_F(PostgresCopyTest, AnUnmigratedTargetOrAMissingFileIsRefused) {
 }
 
 }  // namespace
+// An account file of a server from before the players' histories has no
+// table of games: it copies as none.
+TEST_F(PostgresCopyTest, AnAccountFileWithoutGamesCopiesNone) {
+    testing::ServerStartError error;
+    PostgresSettings target;
+    if (!testing::FreshPostgresSettings(&target, &error)) {
+        if (error.missing) GTEST_SKIP() << error.message;
+        FAIL() << error.message;
+    }
+    {
+        std::string why;
+        ServerHooks hooks;
+        hooks.port_override = 0;
+        auto app = ServerApp::Create(SqliteOptions(), hooks, &why);
+        ASSERT_TRUE(app) << why;
+        AccountRow anna;
+        anna.email = anna.email_key = "anna@example.com";
+        anna.username = anna.username_key = "anna";
+        anna.password_hash = "hash";
+        ASSERT_EQ(app->accounts()->Insert(anna), StoreStatus::kOk);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AccountDatabase(SqliteOptions()).c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE account_games", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    ServerOptions copy = SqliteOptions();
+    copy.backend = Backend::kPostgres;
+    copy.postgres = target;
+    copy.copy_from_sqlite = dir_ / "pellumo-server.db";
+    std::vector<std::string> lines;
+    ASSERT_EQ(CopySqliteToPostgres(copy, &lines), "");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "accounts: 1"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "account_games: 0"), lines.end());
+}
+
 }  // namespace pellumo::server
