@@ -197,6 +197,7 @@ void MyDeze::onClickMore() {
     Shell()->ShowDialog(
         "", "", "Cancel",
         {structDialogMessage(login, "", true, iVanta_Login),
+         structDialogMessage(NSLocalizedString("Daily deal"), "", true, iVanta_Daily),
          structDialogMessage("Option", "", true, iVanta_Option),
          structDialogMessage("Change Color", "", true, iVanta_ChangeBackground),
          structDialogMessage("Help", "", true, iVanta_Help),
