@@ -136,7 +136,9 @@ std::string DailySceneController::ShareLine() const {
     if (centre_->Page() && centre_->Page()->deal == today_ && centre_->Page()->rank > 0)
         streak = centre_->Page()->streak;
     return DailyShareLine(
-        run->deal, Time(run->ms), Format(language_.LocalizedTemplate("%d hints"), run->hints),
+        run->deal, Time(run->ms),
+        run->hints == 1 ? language_.Localize("1 hint")
+                        : Format(language_.LocalizedTemplate("%d hints"), run->hints),
         StreakHidden() ? "" : Format(language_.LocalizedTemplate("streak %d"), streak));
 }
 
