@@ -87,6 +87,7 @@ nlohmann::json DailyState(Driver& driver) {
                       {"calendar", days},
                       {"shareLine", scene->ShareLine()},
                       {"shareShown", scene->ShareShown()},
+                      {"calendarShown", scene->CalendarShown()},
                       {"streakHidden", scene->StreakHidden()}};
     }
     return j;
@@ -121,11 +122,15 @@ void RegisterDailyCommands(Driver& driver) {
             if (scene->ShareLine().empty())
                 return Error("there is no run of today's deal to share");
             scene->OnClickShare();
+        } else if (a[0] == "show" && a.size() == 2 && (a[1] == "board" || a[1] == "calendar")) {
+            if (!scene) return Error("the daily page is not open");
+            scene->ShowCalendar(a[1] == "calendar");
         } else if (a[0] == "streak" && a.size() == 2 && (a[1] == "shown" || a[1] == "hidden")) {
             if (!scene) return Error("the daily page is not open");
             scene->SetStreakHidden(a[1] == "hidden");
         } else {
-            return Error("daily takes: open, play [DEAL], share, streak shown|hidden");
+            return Error(
+                "daily takes: open, play [DEAL], share, show board|calendar, streak shown|hidden");
         }
         driver.platform.Frame(driver.engine());
         driver.platform.Frame(driver.engine());

@@ -54,6 +54,10 @@ void DailySceneController::SetStreakHidden(bool hidden) {
     if (hooks_.hideStreak) hooks_.hideStreak(hidden);
 }
 
+void DailySceneController::ShowCalendar(bool shown) {
+    calendarShown_ = shown;
+}
+
 std::string DailySceneController::Time(int32_t ms) const {
     return hooks_.timeScoreText ? hooks_.timeScoreText(ms) : std::to_string(ms);
 }
@@ -116,7 +120,7 @@ std::vector<std::string> DailySceneController::ResultLines() const {
     if (!StreakHidden()) {
         int32_t streak = page ? page->streak : 0;
         if (!page && run) streak = run->streak;
-        lines.push_back(Format(language_.LocalizedTemplate("Streak: %d days in a row"), streak));
+        lines.push_back(Format(language_.LocalizedTemplate("Days in a row: %d"), streak));
     }
     return lines;
 }
@@ -162,27 +166,52 @@ void DailySceneController::OnGui() {
         ImGui::TextUnformatted(title.c_str());
         ImGui::PopStyleColor();
     }
+    // The streak's switch at the right of the deal's line: no row of its own.
+    {
+        const std::string label = language_.Localize("Hide my streak");
+        const float boxW = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x +
+                           ImGui::CalcTextSize(label.c_str()).x;
+        if (today_ > 0) ImGui::SameLine(std::max(0.f, ImGui::GetCursorPosX() + w - boxW));
+        bool hidden = StreakHidden();
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4 * s, 2 * s));
+        if (ImGui::Checkbox(label.c_str(), &hidden)) SetStreakHidden(hidden);
+        ImGui::PopStyleVar();
+    }
     ImGui::PushTextWrapPos(0);
     for (const std::string& line : ResultLines()) ImGui::TextUnformatted(line.c_str());
     ImGui::PopTextWrapPos();
 
-    // The rest scrolls when the screen is too low for it (a laptop).
+    // The board and the calendar take turns below, so that either fits a
+    // low laptop screen whole; the chosen one's button is in felt.
+    const char* views[] = {"Top ten", "Calendar"};
+    const float half = (w - style.ItemSpacing.x) / 2;
+    for (int i = 0; i < 2; ++i) {
+        if (i) ImGui::SameLine();
+        const bool chosen = (i == 1) == calendarShown_;
+        ImGui::PushStyleColor(ImGuiCol_Button,
+                              chosen ? ui::palette::kFelt : ui::palette::kIvoryDeep);
+        ImGui::PushStyleColor(ImGuiCol_Text, chosen ? ui::palette::kIvory : ui::palette::kInk);
+        ImGui::PushID(i);
+        if (ImGui::Button(language_.Localize(views[i]).c_str(), ImVec2(half, 0)))
+            ShowCalendar(i == 1);
+        ImGui::PopID();
+        ImGui::PopStyleColor(2);
+    }
+
+    // The rest scrolls when the screen is too low for it.
     const float screenH = ImGui::GetIO().DisplaySize.y;
-    const float below = 3 * ImGui::GetFrameHeightWithSpacing() + 2 * style.ItemSpacing.y +
+    const float below = ImGui::GetFrameHeightWithSpacing() + 2 * style.ItemSpacing.y +
                         style.WindowPadding.y + (shareShown_ ? ImGui::GetFontSize() * 2.6f : 0);
     const float height = std::max(120 * s, screenH * 0.86f - ImGui::GetCursorPosY() - below);
     ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 10 * s);
     ImGui::BeginChild("##dailybody", ImVec2(0, height), false, ImGuiWindowFlags_NoNav);
     const float cw = ImGui::GetContentRegionAvail().x;
-    DrawBoard(cw);
-    ImGui::Spacing();
-    DrawCalendar(cw);
+    if (calendarShown_)
+        DrawCalendar(cw, height);
+    else
+        DrawBoard(cw);
     ImGui::EndChild();
     ImGui::PopStyleVar();
-
-    bool hidden = StreakHidden();
-    if (ImGui::Checkbox(language_.Localize("Hide my streak").c_str(), &hidden))
-        SetStreakHidden(hidden);
 
     if (shareShown_) {
         // The line as it was handed on, on ivory, to be read or copied.
@@ -198,19 +227,21 @@ void DailySceneController::OnGui() {
         ImGui::Dummy(ImVec2(w, h));
     }
 
-    const float third = (w - 2 * style.ItemSpacing.x) / 3;
+    // Play, Share and Back in one row, so the body keeps the height.
+    const float unit = (w - 2 * style.ItemSpacing.x) / 10;
     ImGui::PushStyleColor(ImGuiCol_Text, ui::palette::kIvory);
     const bool played = RunOfToday() != nullptr;
     const bool play =
         ImGui::Button(language_.Localize(played ? "Play again" : "Play today's deal").c_str(),
-                      ImVec2(third * 2 + style.ItemSpacing.x, 0));
+                      ImVec2(unit * 4.4f, 0));
     ImGui::SameLine();
     const bool canShare = !ShareLine().empty();
     if (!canShare) ImGui::BeginDisabled();
-    const bool share = ImGui::Button(language_.Localize("Share").c_str(), ImVec2(third, 0));
+    const bool share = ImGui::Button(language_.Localize("Share").c_str(), ImVec2(unit * 2.8f, 0));
     if (!canShare) ImGui::EndDisabled();
     ImGui::PopStyleColor();
-    const bool back = ui::SceneBackButton(language_.Localize("Back"));
+    ImGui::SameLine();
+    const bool back = ui::SceneBackButton(language_.Localize("Back"), false);
     ui::EndSceneFrame();
     if (back) return OnClickBack();
     if (share) OnClickShare();
@@ -259,7 +290,7 @@ void DailySceneController::DrawBoard(float width) {
     ImGui::Dummy(ImVec2(width, height));
 }
 
-void DailySceneController::DrawCalendar(float width) {
+void DailySceneController::DrawCalendar(float width, float height) {
     const float s = ui::SceneScale();
     const std::vector<CalendarCell> cells = Calendar();
     if (cells.empty()) return;
@@ -272,7 +303,13 @@ void DailySceneController::DrawCalendar(float width) {
     ImGui::PopStyleColor();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float gap = 4 * s;
-    const float cell = std::min((width - 6 * gap) / 7, ImGui::GetFontSize() * 2.4f);
+    // The month's weeks with its line and the weekdays above them: as
+    // large as the width and the height allow (the note below may scroll).
+    const float lines = ImGui::GetFontSize() * 3.2f;
+    const int weekRows = (LeadingBlanks() + static_cast<int>(cells.size()) + 6) / 7;
+    const float cell = std::max(ImGui::GetFontSize() * 1.3f,
+                                std::min({(width - 6 * gap) / 7, ImGui::GetFontSize() * 2.4f,
+                                          (height - lines) / static_cast<float>(weekRows) - gap}));
     const float left = ImGui::GetCursorScreenPos().x + (width - (7 * cell + 6 * gap)) * 0.5f;
     float y = ImGui::GetCursorScreenPos().y;
     // The weekdays' initials, Monday first, from one text of the language.

@@ -50,6 +50,9 @@ class DailySceneController : public engine::Behaviour {
     void OnClickPlay(std::optional<int64_t> missed = std::nullopt);
     void OnClickShare();
     void SetStreakHidden(bool hidden);
+    // The calendar in the place of the board, or the board again.
+    void ShowCalendar(bool shown);
+    bool CalendarShown() const { return calendarShown_; }
 
     // --- what is shown -------------------------------------------------------------------
     int64_t Deal() const { return today_; }
@@ -67,7 +70,7 @@ class DailySceneController : public engine::Behaviour {
     // The run of today's deal that counts (or waits to), else any run of it.
     const DailyRun* RunOfToday() const;
     void DrawBoard(float width);
-    void DrawCalendar(float width);
+    void DrawCalendar(float width, float height);
     std::string Time(int32_t ms) const;
 
     const Localizer& language_;
@@ -75,6 +78,7 @@ class DailySceneController : public engine::Behaviour {
     Hooks hooks_;
     int64_t today_ = 0;
     bool shareShown_ = false;
+    bool calendarShown_ = false;
 };
 
 }  // namespace pellumo::online

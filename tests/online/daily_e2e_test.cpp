@@ -105,7 +105,7 @@ TEST_F(DailyGame, TheFirstRunIsRankedAndALaterOneIsKeptUnranked) {
     daily = Last(game, "daily streak hidden\ndaily\n");
     EXPECT_EQ(daily["scene"]["shareLine"].get<std::string>().find("streak"), std::string::npos);
     for (const auto& l : daily["scene"]["lines"])
-        EXPECT_EQ(l.get<std::string>().find("Streak"), std::string::npos) << l;
+        EXPECT_EQ(l.get<std::string>().find("Days in a row"), std::string::npos) << l;
     game.Send("daily streak shown\nback\n");
 
     // The same deal again, slower: kept in the book, not on the board.
