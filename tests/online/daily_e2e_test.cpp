@@ -193,5 +193,23 @@ TEST_F(DailyGame, AMissedDayOfTheMonthIsPlayedUnranked) {
     EXPECT_NE(Board(8, name).find("total\t0\n"), std::string::npos) << "nothing ranked";
 }
 
+// The More menu's second entry opens the daily page; without a server there
+// is no guest name to give a run token to, and the player is told so.
+TEST_F(DailyGame, TheMoreMenuOpensThePageAndTheDealNeedsTheServer) {
+    server_.Stop();
+    GameProcess game;
+    Launch(game);
+    const auto scene = Last(game, "wait 1\nbutton More\nchoose 2\nwait 0.5\nscene\n");
+    EXPECT_EQ(scene["scene"], "DailyScene") << scene.dump();
+    const auto messages = Last(game, "daily play\nsettle\nsettle\nmessages\n");
+    const auto daily = Last(game, "daily\n");
+    EXPECT_EQ(daily["ticket"], 0);
+    EXPECT_TRUE(daily["runs"].empty());
+    bool told = false;
+    for (const auto& m : messages["messages"])
+        told = told || m == "Sign in to play the daily deal.";
+    EXPECT_TRUE(told) << messages.dump();
+}
+
 }  // namespace
 }  // namespace pellumo::testing
