@@ -197,13 +197,13 @@ void MyDeze::onClickMore() {
     Shell()->ShowDialog(
         "", "", "Cancel",
         {structDialogMessage(login, "", true, iVanta_Login),
-         structDialogMessage(NSLocalizedString("Daily deal"), "", true, iVanta_Daily),
          structDialogMessage("Option", "", true, iVanta_Option),
          structDialogMessage("Change Color", "", true, iVanta_ChangeBackground),
          structDialogMessage("Help", "", true, iVanta_Help),
          structDialogMessage(demo, "", true, iVanta_Demo),
          structDialogMessage("Review_this_product", "", true, iVanta_Review_This_Product),
-         structDialogMessage(NSLocalizedString("Home page"), "", true, iVanta_GoToHP)});
+         structDialogMessage(NSLocalizedString("Home page"), "", true, iVanta_GoToHP),
+         structDialogMessage(NSLocalizedString("Daily deal"), "", true, iVanta_Daily)});
 }
 
 void MyDeze::onClickGame() {

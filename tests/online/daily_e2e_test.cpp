@@ -193,13 +193,13 @@ TEST_F(DailyGame, AMissedDayOfTheMonthIsPlayedUnranked) {
     EXPECT_NE(Board(8, name).find("total\t0\n"), std::string::npos) << "nothing ranked";
 }
 
-// The More menu's second entry opens the daily page; without a server there
+// The More menu's last entry opens the daily page; without a server there
 // is no guest name to give a run token to, and the player is told so.
 TEST_F(DailyGame, TheMoreMenuOpensThePageAndTheDealNeedsTheServer) {
     server_.Stop();
     GameProcess game;
     Launch(game);
-    const auto scene = Last(game, "wait 1\nbutton More\nchoose 2\nwait 0.5\nscene\n");
+    const auto scene = Last(game, "wait 1\nbutton More\nchoose 8\nwait 0.5\nscene\n");
     EXPECT_EQ(scene["scene"], "DailyScene") << scene.dump();
     const auto messages = Last(game, "daily play\nsettle\nsettle\nmessages\n");
     const auto daily = Last(game, "daily\n");
