@@ -42,6 +42,8 @@ DailyCentre::DailyCentre(DailyCentreConfig config, std::function<std::string()> 
 void DailyCentre::Start() {
     book_ = DailyBook(E().dataDir, E().log);
     book_.Load();
+    if (const auto aside = book_.TakeKeptAside(); aside && onBookKeptAside)
+        onBookKeptAside(aside->filename().string());
     E().scheduler.EveryQuietly(this, kLookForWaitingSeconds, [this] {
         SendWaiting();
         return false;

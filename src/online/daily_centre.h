@@ -50,6 +50,8 @@ class DailyCentre : public engine::Behaviour {
     bool TakeWin(const rules::MoveRecord& record, int32_t ms);
     // After each run the score centre answered for, or that waits.
     std::function<void(const DailyRun& run)> onRunSettled;
+    // When the book's file was damaged at the start: where it was kept.
+    std::function<void(const std::string& keptAs)> onBookKeptAside;
 
     // Sends the runs that wait, one after the other (a wait after a failure).
     void SendWaiting();

@@ -63,6 +63,14 @@ void ConnectDailyDeal(GameContext& context) {
         return context.scoreCenter ? context.scoreCenter->GetUserName() : std::string();
     });
     centre->onRunSettled = [&context](const DailyRun& run) { TellSettled(context, run); };
+    centre->onBookKeptAside = [&context](const std::string& keptAs) {
+        if (context.dialogs)
+            context.dialogs->ShowInstantMessage(
+                Format(context.language.LocalizedTemplate(
+                           "The daily runs file was damaged. It is kept as %@ and a new one "
+                           "has begun."),
+                       keptAs));
+    };
     if (context.game)
         context.game->onRecordedWin = [&e](const rules::MoveRecord& record, int32_t score) {
             if (auto* daily = e.Find<online::DailyCentre>()) daily->TakeWin(record, score);

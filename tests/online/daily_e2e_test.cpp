@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -191,6 +192,26 @@ TEST_F(DailyGame, AMissedDayOfTheMonthIsPlayedUnranked) {
     EXPECT_EQ(daily["scene"]["calendar"][7]["state"], "playedLate");
     EXPECT_EQ(daily["scene"]["calendar"][kDeal - 1]["state"], "today");
     EXPECT_NE(Board(8, name).find("total\t0\n"), std::string::npos) << "nothing ranked";
+}
+
+// A damaged book of runs is kept aside, the player is told, and a new book
+// takes the next run.
+TEST_F(DailyGame, ADamagedBookIsKeptAsideAndANewOneBegins) {
+    std::ofstream(dir_ / "data" / "dailyRuns.gd1", std::ios::binary) << "PDL1 half a book";
+    GameProcess game;
+    Launch(game);
+    const auto messages = Last(game, "wait 1\nmessages\n");
+    bool told = false;
+    for (const auto& m : messages["messages"])
+        told =
+            told || m.get<std::string>().find("kept as dailyRuns.gd1.damaged") != std::string::npos;
+    EXPECT_TRUE(told) << messages.dump();
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "data" / "dailyRuns.gd1.damaged"));
+    game.Send(kTwoGoodChecks);
+    ASSERT_EQ(TakeTheDeal(game)["ticket"], kDeal);
+    now_ += 5 * kMinuteMs;
+    game.Send(PlayOneGame() + "settle\n");
+    EXPECT_EQ(Last(game, "daily\n")["runs"][0]["state"], "ranked");
 }
 
 // The More menu's last entry opens the daily page; without a server there
