@@ -183,7 +183,7 @@ void DailySceneController::OnGui() {
 
     // The board and the calendar take turns below, so that either fits a
     // low laptop screen whole; the chosen one's button is in felt.
-    const char* views[] = {"Top ten", "Calendar"};
+    const char* views[] = {"Board", "Calendar"};
     const float half = (w - style.ItemSpacing.x) / 2;
     for (int i = 0; i < 2; ++i) {
         if (i) ImGui::SameLine();
