@@ -183,6 +183,17 @@ void DailyCentre::SendRun(std::size_t index) {
     if (!sent) sending_ = false;
 }
 
+void DailyCentre::LookForWebGame() {
+    if (webGameAsked_) return;
+    webGameAsked_ = true;
+    Send("/play/", "",
+         [this](const engine::HttpResponse& r) { webGame_ = r.error.empty() && r.status == 200; });
+}
+
+std::string DailyCentre::DealAddress(int64_t deal) const {
+    return config_.serverUrl + "/play/?deal=" + std::to_string(deal);
+}
+
 void DailyCentre::LoadPage(int64_t deal, std::function<void()> done) {
     const std::string name = playerName_ ? playerName_() : std::string();
     pageFailed_ = false;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/backoff.h"
 #include "engine/behaviour.h"
@@ -63,6 +64,17 @@ class DailyCentre : public engine::Behaviour {
     const std::optional<DailyPage>& Page() const { return page_; }
     bool PageFailed() const { return pageFailed_; }
 
+    // The deal a shared result's address asked for, once.
+    void AskToShow(int64_t deal) { askedToShow_ = deal; }
+    std::optional<int64_t> TakeDealAskedFor() { return std::exchange(askedToShow_, std::nullopt); }
+
+    // Whether the server serves the game for the browser at /play/, so that
+    // a shared result can carry an address that opens its deal; asked once.
+    void LookForWebGame();
+    bool WebGameServed() const { return webGame_; }
+    // The address that opens deal `deal` in the browser's game.
+    std::string DealAddress(int64_t deal) const;
+
     DailyBook& Book() { return book_; }
     const DailyBook& Book() const { return book_; }
 
@@ -82,6 +94,8 @@ class DailyCentre : public engine::Behaviour {
     int inFlight_ = 0;
     bool sending_ = false;
     engine::RetryBackoff backoff_;
+    std::optional<int64_t> askedToShow_;
+    bool webGame_ = false, webGameAsked_ = false;
 };
 
 }  // namespace pellumo::online

@@ -67,7 +67,8 @@ std::optional<DailyPage> ParseDailyPage(std::string_view body, int64_t deal);
 // and the hints, and the streak unless the player hides it. Nothing of the
 // deal itself, so the line gives nothing away to someone yet to play it.
 // `hintsWord` and `streakWord` are the shown language's ("%d hints", "streak %d").
+// An `address` that opens the same deal follows on a line of its own.
 std::string DailyShareLine(int64_t deal, const std::string& time, const std::string& hintsText,
-                           const std::string& streakText);
+                           const std::string& streakText, const std::string& address = "");
 
 }  // namespace pellumo::online

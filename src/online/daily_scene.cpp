@@ -32,6 +32,12 @@ void DailySceneController::Start() {
     E().sounds().Play("click2.wav");
     today_ = centre_ ? centre_->TodaysDeal() : 0;
     if (centre_ && today_ > 0) centre_->LoadPage(today_);
+    if (centre_) {
+        centre_->LookForWebGame();
+        // Opened from a shared result of another day: that day is on the calendar.
+        if (const auto asked = centre_->TakeDealAskedFor(); asked && *asked != today_)
+            calendarShown_ = true;
+    }
 }
 
 void DailySceneController::OnClickBack() {
@@ -143,7 +149,8 @@ std::string DailySceneController::ShareLine() const {
         run->deal, Time(run->ms),
         run->hints == 1 ? language_.Localize("1 hint")
                         : Format(language_.LocalizedTemplate("%d hints"), run->hints),
-        StreakHidden() ? "" : Format(language_.LocalizedTemplate("streak %d"), streak));
+        StreakHidden() ? "" : Format(language_.LocalizedTemplate("streak %d"), streak),
+        centre_->WebGameServed() ? centre_->DealAddress(run->deal) : "");
 }
 
 // ---------------------------------------------------------------- drawing
@@ -201,7 +208,7 @@ void DailySceneController::OnGui() {
     // The rest scrolls when the screen is too low for it.
     const float screenH = ImGui::GetIO().DisplaySize.y;
     const float below = ImGui::GetFrameHeightWithSpacing() + 2 * style.ItemSpacing.y +
-                        style.WindowPadding.y + (shareShown_ ? ImGui::GetFontSize() * 2.6f : 0);
+                        style.WindowPadding.y + (shareShown_ ? ImGui::GetFontSize() * 3.8f : 0);
     const float height = std::max(120 * s, screenH * 0.86f - ImGui::GetCursorPosY() - below);
     ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 10 * s);
     ImGui::BeginChild("##dailybody", ImVec2(0, height), false, ImGuiWindowFlags_NoNav);
@@ -217,12 +224,13 @@ void DailySceneController::OnGui() {
         // The line as it was handed on, on ivory, to be read or copied.
         const std::string line = ShareLine();
         const ImVec2 p = ImGui::GetCursorScreenPos();
-        const float h = ImGui::GetFontSize() * 2.2f;
+        const bool twoLines = line.find('\n') != std::string::npos;
+        const float h = ImGui::GetFontSize() * (twoLines ? 3.4f : 2.2f);
         dl->AddRectFilled(p, ImVec2(p.x + w, p.y + h), ui::ToU32(ui::palette::kIvoryDeep), 10 * s);
         dl->AddRect(p, ImVec2(p.x + w, p.y + h), ui::ToU32(ui::palette::kGold), 10 * s, 0, 2 * s);
         const ImVec4 clip(p.x, p.y, p.x + w - 8 * s, p.y + h);
         dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(),
-                    ImVec2(p.x + 12 * s, p.y + (h - ImGui::GetFontSize()) * 0.5f),
+                    ImVec2(p.x + 12 * s, p.y + (h - ImGui::CalcTextSize(line.c_str()).y) * 0.5f),
                     ui::ToU32(ui::palette::kInk), line.c_str(), nullptr, 0.f, &clip);
         ImGui::Dummy(ImVec2(w, h));
     }

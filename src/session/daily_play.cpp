@@ -1,5 +1,7 @@
 #include "session/daily_play.h"
 
+#include <utility>
+
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "online/daily_centre.h"
@@ -76,6 +78,11 @@ void ConnectDailyDeal(GameContext& context) {
             if (auto* daily = e.Find<online::DailyCentre>()) daily->TakeWin(record, score);
         };
     context.commands.Register(iVanta_Daily, [&context] { OpenDailyPage(context); });
+    // Started from a shared result's address: its deal's page first.
+    if (const auto asked = std::exchange(context.config.openDailyDeal, std::nullopt)) {
+        centre->AskToShow(*asked);
+        e.scheduler.NextFrame(centre, [&context] { OpenDailyPage(context); });
+    }
     if (context.ads)
         if (auto* house = dynamic_cast<services::HouseAdService*>(context.ads->service.get()))
             house->openDailyDeal = [&context] { OpenDailyPage(context); };

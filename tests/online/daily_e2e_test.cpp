@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "common/daily_calendar.h"
 #include "online/score_server.h"
@@ -27,6 +28,11 @@ class DailyGame : public ::testing::Test {
         dir_ = TestFolder("pellumo-daily-e2e-");
         server_.dailySecret = "daily-secret-of-the-online-tests";
         server_.clock = [this] { return now_.load(); };
+        // A stand-in web build, so that /play/ is served and a shared
+        // result can carry the address of its deal.
+        server_.playDir = dir_ / "web";
+        std::filesystem::create_directories(server_.playDir);
+        std::ofstream(server_.playDir / "index.html") << "<!doctype html><title>Pellumo</title>";
         std::string error;
         ASSERT_TRUE(server_.Start(&error)) << error;
         server_.WriteGameConfig(dir_ / "data");
@@ -36,9 +42,10 @@ class DailyGame : public ::testing::Test {
         std::filesystem::remove_all(dir_);
     }
     // A game on the shared data folder, its clock at the server's.
-    void Launch(GameProcess& game) {
-        ASSERT_TRUE(game.Start(PELLUMO_BINARY, PELLUMO_ASSETS, dir_ / "data",
-                               {"--clock", std::to_string(now_.load() / 1000)}));
+    void Launch(GameProcess& game, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"--clock", std::to_string(now_.load() / 1000)};
+        args.insert(args.end(), more.begin(), more.end());
+        ASSERT_TRUE(game.Start(PELLUMO_BINARY, PELLUMO_ASSETS, dir_ / "data", args));
     }
     // The answer of the last command of `script`.
     static nlohmann::json Last(GameProcess& game, const std::string& script) {
@@ -102,6 +109,9 @@ TEST_F(DailyGame, TheFirstRunIsRankedAndALaterOneIsKeptUnranked) {
     EXPECT_EQ(line.find("Pellumo #10 \u00B7 "), 0u) << line;
     EXPECT_NE(line.find(" \u00B7 0 hints \u00B7 streak 1"), std::string::npos) << line;
     EXPECT_EQ(line.find("streak"), line.rfind("streak"));
+    // And on a line of its own the address that opens the same deal.
+    EXPECT_NE(line.find(" \u00B7 streak 1\n" + server_.url() + "/play/?deal=10"), std::string::npos)
+        << line;
     // Hidden, the streak leaves the page and the line.
     daily = Last(game, "daily streak hidden\ndaily\n");
     EXPECT_EQ(daily["scene"]["shareLine"].get<std::string>().find("streak"), std::string::npos);
@@ -212,6 +222,19 @@ TEST_F(DailyGame, ADamagedBookIsKeptAsideAndANewOneBegins) {
     now_ += 5 * kMinuteMs;
     game.Send(PlayOneGame() + "settle\n");
     EXPECT_EQ(Last(game, "daily\n")["runs"][0]["state"], "ranked");
+}
+
+// The address a shared result carries opens the game on that deal's page;
+// a deal of another day shows the calendar.
+TEST_F(DailyGame, ASharedResultsAddressOpensItsDealsPage) {
+    for (const int64_t deal : {kDeal, kDeal - 2}) {
+        GameProcess game;
+        Launch(game, {"--daily", std::to_string(deal)});
+        const auto daily = Last(game, "wait 0.5\nsettle\ndaily\n");
+        ASSERT_TRUE(daily.contains("scene")) << deal << ": " << daily.dump();
+        EXPECT_EQ(daily["scene"]["calendarShown"], deal != kDeal) << deal;
+        EXPECT_EQ(Last(game, "scene\n")["scene"], "DailyScene");
+    }
 }
 
 // The More menu's last entry opens the daily page; without a server there

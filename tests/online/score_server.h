@@ -36,6 +36,7 @@ class ScoreServer {
         options.guest_secret = kGuestSecret;
         options.threads = 4;
         options.daily_secret = dailySecret;
+        options.play_dir = playDir;
         ServerStartError backend_error;
         if (!backend_.Apply(options, &backend_error)) {
             *error = backend_error.message;
@@ -76,6 +77,8 @@ class ScoreServer {
     // server's clock (none: the system's).
     std::string dailySecret;
     server::Clock clock;
+    // A folder holding a web build to serve at /play/ (none: no /play/).
+    std::filesystem::path playDir;
 
   private:
     std::filesystem::path dir_;
