@@ -185,7 +185,19 @@ void DailySceneController::OnGui() {
         ImGui::PopStyleVar();
     }
     ImGui::PushTextWrapPos(0);
-    for (const std::string& line : ResultLines()) ImGui::TextUnformatted(line.c_str());
+    // After the time, two short lines share a row where it is wide enough:
+    // a low screen keeps the row for the calendar.
+    const std::vector<std::string> lines = ResultLines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string joined =
+            i + 1 < lines.size() && i > 0 ? lines[i] + " \u00B7 " + lines[i + 1] : "";
+        if (!joined.empty() && ImGui::CalcTextSize(joined.c_str()).x <= w) {
+            ImGui::TextUnformatted(joined.c_str());
+            ++i;
+        } else {
+            ImGui::TextUnformatted(lines[i].c_str());
+        }
+    }
     ImGui::PopTextWrapPos();
 
     // The board and the calendar take turns below, so that either fits a
@@ -315,7 +327,7 @@ void DailySceneController::DrawCalendar(float width, float height) {
     // large as the width and the height allow (the note below may scroll).
     const float lines = ImGui::GetFontSize() * 3.2f;
     const int weekRows = (LeadingBlanks() + static_cast<int>(cells.size()) + 6) / 7;
-    const float cell = std::max(ImGui::GetFontSize() * 1.3f,
+    const float cell = std::max(ImGui::GetFontSize() * 1.15f,
                                 std::min({(width - 6 * gap) / 7, ImGui::GetFontSize() * 2.4f,
                                           (height - lines) / static_cast<float>(weekRows) - gap}));
     const float left = ImGui::GetCursorScreenPos().x + (width - (7 * cell + 6 * gap)) * 0.5f;
