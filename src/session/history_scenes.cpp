@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/command_line.h"
+#include "online/daily_centre.h"
 #include "session/mydeze.h"
 #include "session/time_score.h"
 #include "storage/history_export.h"
@@ -30,6 +31,16 @@ void RegisterHistoryScenes(GameContext& context) {
             const auto faster = common::ParseNumber<int>(kept.substr(tab + 1), 0, 100);
             if (!players || !faster) return std::nullopt;
             return StatisticsSceneController::Standing{*players, *faster};
+        };
+        hooks.dailyStanding = [&e]() -> std::optional<StatisticsSceneController::Standing> {
+            const auto* centre = e.Find<online::DailyCentre>();
+            if (!centre) return std::nullopt;
+            const DailyRun* last = nullptr;
+            for (const DailyRun& run : centre->Book().Runs())
+                if (run.state == DailyRunState::Ranked && (!last || run.played >= last->played))
+                    last = &run;
+            if (!last) return std::nullopt;
+            return StatisticsSceneController::Standing{last->total, last->fasterThan};
         };
         hooks.timeScoreText = session::TimeScoreText;
         hooks.exportHistory = [&context, &e] {

@@ -27,8 +27,9 @@ void MyDeze::ReportToLeaderBoard() {
             score, common::Base64Encode(rules::EncodeMoveRecord(moveRecorder.Record())));
     centre->ReportScore(score);
     std::function<void(const online::DealStandingReply&)> standing;
-    // A fresh deal has no other players: only a challenge says something.
-    if (strGameChallenge && Prefs())
+    // A fresh deal has no other players: only a challenge says something (a
+    // daily deal's standing comes from its own board).
+    if (strGameChallenge && kindOfDeal != GameKind::Daily && Prefs())
         standing = [prefs = Prefs()](const online::DealStandingReply& s) {
             prefs->SetString(kChallengeStandingKey,
                              std::to_string(s.players) + "\t" + std::to_string(s.fasterThan));

@@ -81,15 +81,28 @@ void StatisticsSceneController::Recompute() {
     const std::vector<GameHistoryEntry>* history = hooks_.history ? hooks_.history() : nullptr;
     const auto now = static_cast<std::int64_t>(std::floor(hooks_.now ? hooks_.now() : 0.0));
     stats_ = history ? ComputeStatistics(*history, period_, now) : HistoryStatistics{};
-    standing_ = hooks_.challengeStanding ? hooks_.challengeStanding() : std::nullopt;
+    // Alone on a deal, there is nobody to compare with.
+    auto shared = [](const std::function<std::optional<Standing>()>& hook) {
+        auto standing = hook ? hook() : std::nullopt;
+        return standing && standing->players >= 2 ? standing : std::nullopt;
+    };
+    challenge_ = shared(hooks_.challengeStanding);
+    daily_ = shared(hooks_.dailyStanding);
 }
 
 std::string StatisticsSceneController::StandingText() const {
-    if (!standing_) return {};
-    return Format(
-        language_.LocalizedTemplate("Your last challenge deal: you were faster than %@ %% "
-                                    "of the players of this deal (%@ players)."),
-        standing_->fasterThan, standing_->players);
+    std::string text;
+    if (challenge_)
+        text =
+            Format(language_.LocalizedTemplate("Your last challenge deal: you were faster than "
+                                               "%@ %% of the players of this deal (%@ players)."),
+                   challenge_->fasterThan, challenge_->players);
+    if (daily_)
+        text += (text.empty() ? "" : "\n") +
+                Format(language_.LocalizedTemplate("Your last daily deal: you were faster than %@ "
+                                                   "%% of the players of this deal (%@ players)."),
+                       daily_->fasterThan, daily_->players);
+    return text;
 }
 
 void StatisticsSceneController::PickPeriod(int period) {
@@ -122,8 +135,8 @@ std::vector<std::pair<std::string, std::string>> StatisticsSceneController::Figu
 std::string StatisticsSceneController::ShareText() const {
     std::string text = language_.Localize("My Pellumo statistics");
     for (const auto& [label, value] : FigureLines()) text += "\n" + label + ": " + value;
-    if (!standing_) return text;
-    return text + "\n" + StandingText();
+    const std::string standing = StandingText();
+    return standing.empty() ? text : text + "\n" + standing;
 }
 
 std::string StatisticsSceneController::Export() {
@@ -208,9 +221,9 @@ void StatisticsSceneController::OnGui() {
                         lines[i].second.c_str());
             ImGui::Dummy(ImVec2(col, boxH));
         }
-        if (standing_) {
+        if (const std::string standing = StandingText(); !standing.empty()) {
             ImGui::PushTextWrapPos(0);
-            ImGui::TextUnformatted(StandingText().c_str());
+            ImGui::TextUnformatted(standing.c_str());
             ImGui::PopTextWrapPos();
         }
         // On a low screen the first chart takes what is left in view.

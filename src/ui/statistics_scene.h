@@ -34,6 +34,8 @@ class StatisticsSceneController : public engine::Behaviour {
         std::function<void(const std::string&)> share;
         // The last won challenge deal's standing, as the server told it.
         std::function<std::optional<Standing>()> challengeStanding;
+        // The last ranked daily deal's, as the server told it.
+        std::function<std::optional<Standing>()> dailyStanding;
     };
 
     StatisticsSceneController(const Localizer& language, Hooks hooks);
@@ -51,7 +53,8 @@ class StatisticsSceneController : public engine::Behaviour {
     // The figures as lines of "label: value", for the screen and for sharing.
     std::vector<std::pair<std::string, std::string>> FigureLines() const;
     std::string ShareText() const;
-    // "Your last challenge deal: you were faster than N % ...", or empty.
+    // "Your last challenge deal: you were faster than N % ..." and the same
+    // of the last daily deal, a line each, for deals others played too; or empty.
     std::string StandingText() const;
     // The export button's work; the text it shows.
     std::string Export();
@@ -78,7 +81,7 @@ class StatisticsSceneController : public engine::Behaviour {
     Hooks hooks_;
     HistoryPeriod period_ = HistoryPeriod::All;
     HistoryStatistics stats_;
-    std::optional<Standing> standing_;
+    std::optional<Standing> challenge_, daily_;
     std::string notice_;
     float scrollTo_ = -1;
     bool dragging_ = false;
