@@ -150,30 +150,28 @@ TEST_F(DailyGame, TheFirstRunIsRankedAndALaterOneIsKeptUnranked) {
 // Another player had the deal first: the statistics say how many of the
 // deal's players this run beat, as the board does.
 TEST_F(DailyGame, TheStatisticsSayHowManyOfTheDealsPlayersTheRunBeat) {
+    // Today's deal played through on `game`: its one run in the book.
+    auto playTheDeal = [this](GameProcess& game) {
+        game.Send(kTwoGoodChecks);
+        EXPECT_EQ(TakeTheDeal(game)["ticket"], kDeal);
+        now_ += 5 * kMinuteMs;
+        game.Send(PlayOneGame() + "settle\n");
+        const auto daily = Last(game, "daily\n");
+        EXPECT_EQ(daily["runs"].size(), 1u) << daily.dump();
+        return daily["runs"].empty() ? nlohmann::json() : daily["runs"][0];
+    };
     server_.WriteGameConfig(dir_ / "other");
     {
         GameProcess other;
         ASSERT_TRUE(other.Start(PELLUMO_BINARY, PELLUMO_ASSETS, dir_ / "other",
                                 {"--clock", std::to_string(now_.load() / 1000)}));
-        other.Send(kTwoGoodChecks);
-        ASSERT_EQ(TakeTheDeal(other)["ticket"], kDeal);
-        now_ += 5 * kMinuteMs;
-        other.Send(PlayOneGame() + "settle\n");
-        const auto daily = Last(other, "daily\n");
-        ASSERT_EQ(daily["runs"].size(), 1u) << daily.dump();
-        EXPECT_EQ(daily["runs"][0]["state"], "ranked");
+        EXPECT_EQ(playTheDeal(other)["state"], "ranked");
         other.Send("quit\n");
     }
     GameProcess game;
     Launch(game);
-    game.Send(kTwoGoodChecks);
-    ASSERT_EQ(TakeTheDeal(game)["ticket"], kDeal);
-    now_ += 5 * kMinuteMs;
-    game.Send(PlayOneGame() + "settle\n");
-    const auto daily = Last(game, "daily\n");
-    ASSERT_EQ(daily["runs"].size(), 1u) << daily.dump();
-    const auto run = daily["runs"][0];
-    ASSERT_EQ(run["state"], "ranked") << daily.dump();
+    const auto run = playTheDeal(game);
+    ASSERT_EQ(run["state"], "ranked") << run.dump();
     ASSERT_EQ(run["total"], 2);
     game.Send(kAfterWin);
     const auto figures = Last(game, "scene Statistics\nwait 0.5\nstatistics\n");
