@@ -269,11 +269,16 @@ void MyScoreCenter::SendAddScore(int kind, int64_t score) {
          });
 }
 
-void MyScoreCenter::ReportGame(const std::string& strGame, int32_t iScore) {
+void MyScoreCenter::ReportGame(const std::string& strGame, int32_t iScore,
+                               std::function<void(const DealStandingReply&)> standing) {
     Signer s = SignerFor(_MyScoreCenterGame);
     Send(_Vanta_AddGameURL, AddGameQuery(s, iScore, strGame),
-         [this](const engine::HttpResponse& r) {
-             if (!IsWWWResultGood(r)) Message("Submission has failed.");
+         [this, standing = std::move(standing)](const engine::HttpResponse& r) {
+             if (!IsWWWResultGood(r)) {
+                 Message("Submission has failed.");
+                 return;
+             }
+             if (const auto said = ParseDealStanding(r.text); said && standing) standing(*said);
          });
 }
 
@@ -356,7 +361,8 @@ void MyScoreCenter::LoadTopScoresWithMyOwnRankScore(int kind, int period, bool b
         GetTopScoresQuery(GetVantaTable(kind), TableOrder(kind), from, period, GetUserName());
     // Times the server replayed come marked; a server that does not replay
     // ignores the key and its rows come unmarked.
-    if (kind == _MyScoreCenterBestTime) query += "&verified=marked";
+    if (kind == _MyScoreCenterBestTime)
+        query += verifiedOnly_ ? "&verified=only" : "&verified=marked";
     const bool sent = Send(
         _Vanta_GetTopScoresURL, query,
         [this, kind, bGetUserRankOnly, generation](const engine::HttpResponse& r) {

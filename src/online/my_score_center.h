@@ -100,7 +100,10 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     void LoadOnlineBestScores();
     void LoadOnlineBestScoreForBrioCenter();
     void ReportScore(int64_t score);
-    void ReportGame(const std::string& strGame, int32_t iScore);
+    // `standing` hears where the time stands among the deal's players, when
+    // the server says.
+    void ReportGame(const std::string& strGame, int32_t iScore,
+                    std::function<void(const DealStandingReply&)> standing = {});
     void CheckUserLogin() override;
     void StartOnlineLogins() override;
     void RecordAndReportScoreLevelForOnlineForVanta(int64_t best, int64_t count);
@@ -147,6 +150,11 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     // that sends far more cannot make the game hold unbounded memory.
     static constexpr size_t kMaxRowsPerPage = 10000;
     static constexpr size_t kMaxRowsPerTable = 100000;
+
+    // Whether the best-time pages list only the times the server replayed
+    // (the score scene's switch); the next page asked for follows it.
+    void SetVerifiedOnly(bool only) { verifiedOnly_ = only; }
+    bool VerifiedOnly() const { return verifiedOnly_; }
 
     // The move record of `player`'s fastest replayed time, for watching;
     // `done` gets its bytes, or nothing when none came.
@@ -224,6 +232,7 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     PlayGamesIds playGamesIds_;
     StandingAnswers googleStanding_;
     std::array<unsigned, 3> generation_{};  // resets of each table so far
+    bool verifiedOnly_ = false;
     int64_t recordScore_ = 0;
     std::string recordText_;
     // The best time and win count asked for by the game itself: answers

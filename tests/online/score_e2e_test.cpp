@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ class ScoreCentreGame : public ::testing::Test {
     std::vector<nlohmann::json> Run(const std::string& script) {
         return RunGameScriptOn(PELLUMO_BINARY, PELLUMO_ASSETS, script + "quit\n", dir_ / "data");
     }
+    // A replayed time of the game's own and a faster one sent the old way
+    // (AddBestTime); then `script` on the score scene's best times.
+    std::vector<nlohmann::json> OnTheBestTimes(const std::string& script);
     // The player's line of a top list, as the server sends it.
     std::string TopList(int kind, const std::string& name) {
         return server_.Get("/vanta_score_php/uGetTopScores.php?tb=Pellumo_TB_" +
@@ -231,6 +235,13 @@ void AddBestTime(ScoreServer& server, const std::string& name, int score) {
     ASSERT_EQ(body, "_kolt_succeeded_") << name;
 }
 
+std::vector<nlohmann::json> ScoreCentreGame::OnTheBestTimes(const std::string& script) {
+    Run(std::string(kSignIn) + WinOneGame());
+    AddBestTime(server_, "oldclient", 1);
+    return Run(std::string(kSignIn) + "scene Score\nwait 0.5\npick kind 1\nsettle\nscores\n" +
+               script);
+}
+
 TEST_F(ScoreCentreGame, FiftySevenEntriesTenAtATimeWithThePlayerAt35) {
     auto answers = Run(std::string(kSignIn) + WinOneGame());
     const std::string name = Last(answers, "scoreCentre")["userName"];
@@ -306,10 +317,11 @@ TEST_F(ScoreCentreGame, AChallengeDealPlayedToTheEndIsReported) {
     // Another player, whose own shuffles would deal other boards. A game of
     // 106 taps a tenth of a second apart takes some 12 s.
     server_.WriteGameConfig(dir_ / "other");
-    const auto answers = RunGameScriptOn(
-        PELLUMO_BINARY, PELLUMO_ASSETS,
-        std::string(kSignIn) + "command 15\nsettle\ndialog\nchoose 0\n" + WinOneGame() + "quit\n",
-        dir_ / "other", "--seed 5");
+    const auto answers =
+        RunGameScriptOn(PELLUMO_BINARY, PELLUMO_ASSETS,
+                        std::string(kSignIn) + "command 15\nsettle\ndialog\nchoose 0\n" +
+                            WinOneGame() + "scene Statistics\nstatistics\nquit\n",
+                        dir_ / "other", "--seed 5");
     const auto dialogs = Last(answers, "dialogs");
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0]["title"], "Challenge Game");
@@ -320,6 +332,13 @@ TEST_F(ScoreCentreGame, AChallengeDealPlayedToTheEndIsReported) {
     // The one deal stored, finished by two players now.
     const std::string deal = server_.Get("/vanta_score_php/uGetGame.php?tb=Pellumo_TB_3");
     EXPECT_NE(deal.find("plays\t2\n"), std::string::npos) << deal;
+    // The statistics say where the time stood among the deal's two players.
+    const auto shown = Last(answers, "standing");
+    const std::string standing = shown.is_string() ? shown.get<std::string>() : "";
+    const std::regex expected(
+        "Your last challenge deal: you were faster than (0|100) % of the "
+        "players of this deal \\(2 players\\)\\.");
+    EXPECT_TRUE(std::regex_match(standing, expected)) << standing;
 }
 
 // The move record goes with the time: the real game's record of a game won
@@ -350,12 +369,11 @@ TEST_F(ScoreCentreGame, TheTimeIsListedOnlyWhenItsMoveRecordReplays) {
 
 // The score scene shows a replayed time marked, beside one sent the old way,
 // unmarked; tapping the marked one plays its game back on the board.
+// A replayed time of the game's own and a faster one sent the old way; then
+// `script` on the score scene's best times.
 TEST_F(ScoreCentreGame, TheScoreSceneMarksTheReplayedTimesAndPlaysThemBack) {
-    Run(std::string(kSignIn) + WinOneGame());
-    AddBestTime(server_, "oldclient", 1);
-    const auto answers = Run(std::string(kSignIn) +
-                             "scene Score\nwait 0.5\npick kind 1\nsettle\nscores\nrow 0\n"
-                             "settle\nstate\nrow 1\nsettle\nsettle\nwait 3\nstate\n");
+    const auto answers =
+        OnTheBestTimes("row 0\nsettle\nstate\nrow 1\nsettle\nsettle\nwait 3\nstate\n");
     std::vector<nlohmann::json> states;
     for (const auto& a : answers)
         if (a.is_object() && a.contains("watching")) states.push_back(a);
@@ -368,6 +386,39 @@ TEST_F(ScoreCentreGame, TheScoreSceneMarksTheReplayedTimesAndPlaysThemBack) {
     EXPECT_EQ(rows[0]["name"], "oldclient");
     EXPECT_FALSE(rows[0]["verified"].get<bool>());
     EXPECT_TRUE(rows[1]["verified"].get<bool>()) << rows[1].dump();
+}
+
+}  // namespace
+}  // namespace pellumo::testing
+
+namespace pellumo::testing {
+namespace {
+
+// The switch over the best times: with it on, only the times the server
+// replayed are listed (the old-protocol one goes), and off, all again.
+TEST_F(ScoreCentreGame, TheReplayedOnlySwitchListsOnlyTheTimesTheServerReplayed) {
+    const auto answers =
+        OnTheBestTimes("verified only\nsettle\nscores\nverified all\nsettle\nscores\n");
+    std::vector<nlohmann::json> pages;
+    for (const auto& a : answers)
+        if (a.is_object() && a.contains("rows")) pages.push_back(a);
+    ASSERT_EQ(pages.size(), 3u);
+    auto names = [](const nlohmann::json& page) {
+        std::vector<std::string> out;
+        for (const auto& r : page["rows"])
+            if (r.contains("name") && !r["name"].get<std::string>().empty())
+                out.push_back(r["name"]);
+        return out;
+    };
+    const std::vector<std::string> all = names(pages[0]), only = names(pages[1]);
+    ASSERT_EQ(all.size(), 2u) << pages[0].dump();
+    EXPECT_EQ(all[0], "oldclient");
+    EXPECT_FALSE(pages[0]["verifiedOnly"].get<bool>());
+    ASSERT_EQ(only.size(), 1u) << pages[1].dump();
+    EXPECT_EQ(only[0], all[1]);
+    EXPECT_TRUE(pages[1]["verifiedOnly"].get<bool>());
+    EXPECT_TRUE(pages[1]["rows"][0]["verified"].get<bool>());
+    EXPECT_EQ(names(pages[2]), all);
 }
 
 }  // namespace

@@ -270,9 +270,9 @@ TEST_F(ServerTest, RepliesHaveTheExactFormsTheGameParses) {
 
     const common::Deal deal = ShuffledDeal(1);
     const std::string encoded = common::Base64Encode(common::FormatDealText(deal));
-    EXPECT_EQ(SubmitDeal("alice", 300000, deal), "_kolt_succeeded_");
+    EXPECT_EQ(SubmitDeal("alice", 300000, deal), "_kolt_succeeded_\nplayers\t1\nfaster_than\t0\n");
     now_ += 1000;
-    EXPECT_EQ(SubmitDeal("bob", 200000, deal), "_kolt_succeeded_");
+    EXPECT_EQ(SubmitDeal("bob", 200000, deal), "_kolt_succeeded_\nplayers\t2\nfaster_than\t100\n");
     EXPECT_EQ(GetGame(),
               "_kolt_succeeded_\n"
               "table\tPellumo_TB_3\n"
@@ -579,10 +579,13 @@ TEST_F(ServerTest, DealsAreStoredOnlyWhenValidAndPickedWithTheirAverageTime) {
                   .find("Failed"),
               std::string::npos);
 
-    ASSERT_EQ(SubmitDeal("alice", 300000, deal), "_kolt_succeeded_");
-    ASSERT_EQ(SubmitDeal("bob", 200001, deal), "_kolt_succeeded_");
-    ASSERT_EQ(SubmitDeal("bob", 200001, deal), "_kolt_succeeded_");  // the same play again
-    ASSERT_EQ(Body(AddGameTarget("-", 150000, second_encoded)), "_kolt_succeeded_");
+    // After the marker: the deal's players, and the share of the others this time beat.
+    ASSERT_EQ(SubmitDeal("alice", 300000, deal), "_kolt_succeeded_\nplayers\t1\nfaster_than\t0\n");
+    ASSERT_EQ(SubmitDeal("bob", 200001, deal), "_kolt_succeeded_\nplayers\t2\nfaster_than\t100\n");
+    // The same play again.
+    ASSERT_EQ(SubmitDeal("bob", 200001, deal), "_kolt_succeeded_\nplayers\t2\nfaster_than\t100\n");
+    ASSERT_EQ(Body(AddGameTarget("-", 150000, second_encoded)),
+              "_kolt_succeeded_\nplayers\t1\nfaster_than\t0\n");
 
     auto read = [](const std::string& body) {
         const auto lines = Split(body, '\n');
@@ -599,6 +602,8 @@ TEST_F(ServerTest, DealsAreStoredOnlyWhenValidAndPickedWithTheirAverageTime) {
     EXPECT_EQ(average, 150000);
     EXPECT_EQ(game, second_encoded);
     EXPECT_EQ(common::ParseDealText(common::Base64Decode(game).value_or("")), second);
+    // Faster than Alice, slower than Bob.
+    EXPECT_EQ(SubmitDeal("cid", 250000, deal), "_kolt_succeeded_\nplayers\t3\nfaster_than\t50\n");
 }
 
 TEST_F(ServerTest, GuestNamesNeedTheSecretAndAreUnique) {
@@ -1125,6 +1130,46 @@ TEST_F(ServerTest, TheDailyDealRanksEachPlayersFirstReplayedRunOnce) {
     EXPECT_EQ(play("cy", cy, testing::WinDeal(cy.cells, 4, 400).record,
                    testing::WinDeal(cy.cells, 4, 400).score),
               "Failed: this deal is closed");
+}
+
+// A missed deal of the month is revealed for playing unranked once it is
+// closed everywhere; its token is no run token, so it is never ranked.
+TEST_F(ServerTest, AMissedDealOfTheMonthIsRevealedButNeverRanked) {
+    now_ = DayOfDeal(69) * kDay + 10 * kHour;  // 10:00 UTC on 2027-03-10
+    auto ask = [this](const std::string& deal) {
+        return Body("/vanta_score_php/uDailyDeal.php?name=ann&offset=60&app=Pellumo&hash=" +
+                    Sign("ann", "60") + "&deal=" + deal);
+    };
+    struct Refusal {
+        const char* deal;
+        const char* why;
+    };
+    const Refusal refusals[] = {
+        {"68", "Failed: that deal cannot be played now"},  // open in the west still
+        {"69", "Failed: that deal cannot be played now"},  // today's: played ranked
+        {"70", "Failed: that deal cannot be played now"},
+        {"59", "Failed: that deal cannot be played now"},  // February's
+        {"0", "Failed: that deal cannot be played now"},
+        {"x", "Failed: missing or malformed deal"},
+    };
+    for (const Refusal& r : refusals) EXPECT_EQ(ask(r.deal), r.why) << r.deal;
+    const auto lines = Split(ask("67"), '\n');
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "deal\t67");
+    const std::string token = Split(lines[2], '\t').at(1);
+    const auto text = common::Base64Decode(Split(lines[3], '\t').at(1));
+    ASSERT_TRUE(text);
+    const auto cells = common::ParseDealText(*text);
+    ASSERT_TRUE(cells);
+    const testing::WonGame win = testing::WinDeal(*cells, 1, 500);
+    now_ += 3 * 60'000;
+    const std::string score = std::to_string(win.score);
+    EXPECT_EQ(Body("/vanta_score_php/uAddDaily.php?name=ann&score=" + score + "&token=" + token +
+                   "&app=Pellumo&hash=" + Sign("ann", score) +
+                   "&record=" + common::Base64Encode(rules::EncodeMoveRecord(win.record))),
+              "Failed: not a run token of this player");
+    EXPECT_NE(Body("/vanta_score_php/uGetDaily.php?deal=67&name=ann").find("total\t0\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ class Renderer {
     // Drops texts, sizes and the backdrop unused for a while.
     void DropStaleTextures(int frame);
     void DrawTriangles(SDL_Texture* texture, const ImDrawVert* vtx);  // of indices_
+    // An opaque fan of one colour as rows of pixels: SDL's software renderer
+    // tests every pixel of each triangle's bounding box, and the long thin
+    // triangles of a large rounded fill each span nearly all of it.
+    void FillCover(const InterfaceShape::Cover& cover);
     void UploadFontAtlas();
     TTF_Font* FontOfSize(int pixels);
 
@@ -84,7 +88,9 @@ class Renderer {
     // between frames (the software one) may redraw just a part of it.
     bool keepsPicture_ = false;
     DamagePlanner planner_;
-    std::vector<int> indices_;  // of the interface triangles in one call
+    std::vector<int> indices_;     // of the interface triangles in one call
+    std::vector<ImVec2> corners_;  // of a cover being filled
+    std::vector<SDL_Rect> rows_;
     // This frame's drawables and their description, filled anew each frame
     // into the same lists: a frame of a pulse is cheap, and making them
     // fresh was a good part of it.
