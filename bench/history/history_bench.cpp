@@ -103,7 +103,7 @@ int main(int, char** argv) {
     std::vector<double> option;
     for (int i = 0; i < 20; ++i) {
         const auto t = Clock::now();
-        g->onClickOption();
+        g->menus().onClickOption();
         platform.Frame(engine);
         platform.Frame(engine);
         platform.renderer().DrawFrame(engine);
@@ -115,7 +115,7 @@ int main(int, char** argv) {
     std::vector<double> score;
     for (int i = 0; i < 20; ++i) {
         const auto t = Clock::now();
-        g->onClickScore(0);
+        g->menus().onClickScore(0);
         platform.Frame(engine);
         platform.Frame(engine);
         platform.renderer().DrawFrame(engine);

@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
                     if (host->context.toolbar) host->context.toolbar->Press("New");
                 });
                 engine.scheduler.After(&owner, 4.0, [&] {
-                    if (host->context.game) host->context.game->CheckToDemo();
+                    if (host->context.game) host->context.game->demo().CheckToDemo();
                     tiles = ActiveTiles(host->context);
                     enter(Phase::Demo);
                 });

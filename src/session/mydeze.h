@@ -17,8 +17,13 @@
 #include "rules/reachability.h"
 #include "rules/step_table.h"
 #include "rules/zhongzi.h"
+#include "session/coin_centre.h"
+#include "session/demo_player.h"
 #include "session/end_of_game.h"
 #include "session/game_context.h"
+#include "session/game_menus.h"
+#include "session/game_toolbar.h"
+#include "session/saved_game.h"
 #include "session/touch_drag.h"
 #include "storage/game_history.h"
 #include "storage/high_scores.h"
@@ -54,6 +59,12 @@ enum GameStage : int {
 //   session/end_of_game.cpp     the end-of-game display, certificate, game-over screen
 //   session/mydeze_saved_game.cpp  saved game, deal text, local high scores
 class MyDeze : public engine::Behaviour {
+    friend class session::SavedGame;
+    friend class session::DemoPlayer;
+    friend class session::GameToolbar;
+    friend class session::GameMenus;
+    friend class session::CoinCentre;
+
   public:
     // The game it runs; the board, the dialogs and the services are the
     // context's, and so is the registry of dialog commands it fills.
@@ -90,7 +101,6 @@ class MyDeze : public engine::Behaviour {
     bool bGameTotallyCompleted = false;
     bool bDemo = false, bDemoStarted = false;
     int iFanQiziIndex = 0;
-    bool bTobrinGameSaved = false;
     bool bDisplayingZhongzi = false;
     bool bEndNoticeAnnounced = false;
     rules::ZhongziPattern zhongzi;
@@ -159,30 +169,11 @@ class MyDeze : public engine::Behaviour {
     const session::TouchDrag& touch() const { return touch_; }
     CCQizi* GetTouchedVisibleQizi() const;
 
-    // ================================================================ assists
-    int iCoinsTotal = 0;
-    void onClickUseHint(int iType);
-    void onClickAllHints();
-    void onClickUndo();
-
-    // ================================================================ toolbar
-    bool CanEnableNewButton() const;
-
     // ================================================================ saved game, high scores
-    // Defined in session/mydeze_saved_game.cpp.
-    int iGroupIndex = 0;
-    std::string GetSavedFileName() const;
-    std::string GetGameString_Body_Normal() const;
-    std::optional<std::string> GetSavedGameString() const;
-    bool LoadGameFromFileName(const std::string& strFileName);
-    bool LoadGameFromString_Body_Normal(const std::string& strGame);
-    std::string GetGameStringToEncoded() const;
-    static std::string GetStringToEncoded(const std::string& str);
-    static std::string GetDecodedStringFromEncoded(const std::string& strEncoded);
-    void OnApplicationFocus(bool hasFocus) override;
-    void OnApplicationPause(bool paused) override;
-    // This game's local high scores, in its data folder and on its clock.
-    HighScores highScores;
+    session::SavedGame& savedGame() { return saved_; }
+    const session::SavedGame& savedGame() const { return saved_; }
+    void OnApplicationFocus(bool hasFocus) override { saved_.OnApplicationFocus(hasFocus); }
+    void OnApplicationPause(bool paused) override { saved_.OnApplicationPause(paused); }
 
     // Defined in session/mydeze_history.cpp: every real game won or ended
     // early, beside the high scores.
@@ -193,31 +184,10 @@ class MyDeze : public engine::Behaviour {
     // The statistics screen over the game (from Info and the score scene).
     void onClickStatistics();
 
-    // ================================================================ demo
-    // Defined in session/mydeze_demo.cpp.
-    static const int (&DemoDealTable())[144][2];
-    void CheckToDemo();
-    std::string GetDemoName(bool bDemoStarted0) const;
+    // ================================================================ demo, watching
+    session::DemoPlayer& demo() { return demo_; }
+    const session::DemoPlayer& demo() const { return demo_; }
 
-    // ================================================================ watching
-    // Defined in session/mydeze_watch.cpp. A stored move record played back
-    // on this board at its own pace, as the demo plays (no score, no coin).
-    bool StartWatching(rules::MoveRecord record);
-    bool IsWatching() const { return bWatching && bDemoStarted; }
-    // Called after each watched step that has a time, with its index.
-    std::function<void(size_t)> onWatchedStep;
-
-  private:
-    void WatchNext(int iRun);
-    void WatchStep(int iRun);
-    // Hands the draw that follows step `k` of the watched record, if any,
-    // to the rules, so the board draws what the game drew.
-    void GiveWatchedDraw(size_t k);
-    bool bWatching = false;
-    rules::MoveRecord watched;
-    size_t watchedStep = 0;
-
-  public:
     // ================================================================ end of a game
     // Defined in session/end_of_game.cpp: the display is its own, the
     // game-over screen and the dead-end notice the controller's.
@@ -226,36 +196,13 @@ class MyDeze : public engine::Behaviour {
     void ShowGameOver();
     void AnnounceEndNoticeResult(bool bHaveMore);
 
-    // ================================================================ menus, panels, coins
-    void onClickMore();
-    std::string GetInfoString() const;
-    // What this game knows of the player's record: the score centre's
-    // figures with the games won here that it has not counted yet (after a
-    // restart offline it knows none of them).
-    int32_t KnownBestScore() const;
-    int32_t KnownWinCount() const;
-    // The best time as shown, "–" while there is none.
-    std::string KnownBestScoreText() const;
-    void onClickOption();
-    void onClickStore();
-    void SetSoundButtonColor();
-    void onClickTime();
-    void onClickHelp();
-    void onClickGotoHP();
-    void onClickReviewThisProduct();
-    void onClickShare();
-    // The score and login scenes come with their own controllers; these
-    // handlers load them when they are there.
-    void onClickScore(int iForGooglePlay);
-    void onClickLogin();
-    // Opens the account screens whoever is signed in (the option scene's
-    // Account button).
-    void onClickGroup();
-    std::string GetUserName() const;
-    bool IsLoggedInAsRegisteredName() const;
-
-    void onClickCoinInfo();
-    void ShowRewardedMessage(const std::string& type, double amount);
+    // ================================================================ toolbar, menus, coins
+    session::GameToolbar& toolbar() { return toolbar_; }
+    const session::GameToolbar& toolbar() const { return toolbar_; }
+    session::GameMenus& menus() { return menus_; }
+    const session::GameMenus& menus() const { return menus_; }
+    session::CoinCentre& coins() { return coins_; }
+    const session::CoinCentre& coins() const { return coins_; }
 
     GameContext& context() const { return ctx_; }
 
@@ -289,7 +236,6 @@ class MyDeze : public engine::Behaviour {
     void BeginPlay();
     void StartMoveRecord();
     void RemoveSomeQiziForKenbo();
-    void HideOptionButton();
     void ShowInstantWelcome();
     // Tells the player, once a run, that pellumo.conf did not read whole.
     void TellConfigurationProblem();
@@ -333,90 +279,6 @@ class MyDeze : public engine::Behaviour {
     void FixMovingQizi();
     void ResetArrayOfMovingQizi();
 
-    // ================================================================ assists
-    bool CanShowRemainingRemovablePairs() const;
-    bool CanHintsAll() const;
-    void onClickUseHint_Do(int iType);
-    void OnClickAskRemainingRemovablePairs();
-    void onClickOneHint();
-    void ShowNeededCoin(int count);
-    void ShowMaximuUsageNumber(int count);
-
-    // ================================================================ toolbar
-    bool CanEnableStartButton() const;
-    bool CanEnableEndButton() const;
-    void SetButtonName();
-
-    // ================================================================ saved game, high scores
-    bool SaveGameToFile();
-    // After every removal and undo, so that a crash or a kill in the
-    // foreground resumes at the last step. Leaves the saved flag alone.
-    void SaveGameAfterStep();
-    // The game in play is over (won, ended, or replaced by New): its saved
-    // game must not come back.
-    void ForgetSavedGame();
-    // There is a file, readable or not (GetSavedGameString gives only a good one).
-    bool HasSavedGameFile() const;
-    void CheckToRemoveSavedGame();
-    // Scene start: the data folder and clock of the high scores, the save on quitting.
-    void UsePersistentFiles();
-    // A won real game enters the local high scores, at the finish and before
-    // its saved game goes, so that nothing from here on can lose it.
-    void AddLocalHighScore();
-    // A win the last run had not finished recording (it was killed between
-    // the files) is recorded now, once, and its saved game is not resumed.
-    void RecordWinLeftByLastRun();
-    // The start time the saved-game file holds, when it holds a record.
-    std::optional<double> SavedGameStart() const;
-
-    // The game in play into the saved-game file; the player is told once a run
-    // when that fails.
-    bool WriteSavedGame();
-    // `record` into the high scores, and what went wrong with them told.
-    void RecordInHighScores(const HighScoreRecord& record);
-    // A damaged file kept aside, an unreadable one, a win not written.
-    void TellHighScoreTrouble(bool written);
-
-    // ================================================================ demo
-    void StartDemoGame();
-    void StopDemo();
-    void StartAutoMovingQiziForKenbo();
-    void BackSpriteKenbo(int iRun);
-    CCQizi* GetOneSameQiziForKenbo() const;
-    bool DemoStillRunning(int iRun) const;
-
-    // ================================================================ menus, panels, coins
-    // Defined in session/mydeze_toolbar.cpp (the enabling loop, the More and
-    // game menus, the statistics notice, the time panel, sound, the option
-    // and store scenes) and session/mydeze_coins.cpp (the hint menu, the coin
-    // centre, rewards).
-    bool EnableButtons(float delay);  // true when a button changed
-    bool SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled);
-    bool CanEnableOptionButton() const;
-    bool CanEnableDemoButton() const;
-    void onClickGame();
-    void OnClickShowInfo();
-    void OnClickInfo();
-    void onSound();
-    bool ShowPanelString();  // true when a text of the open panel changed
-    void SetGroupIndexText();
-
-    void OnClickGameForHintUndo();
-    void onClickRewardVideo();
-    void onClickRewardVideo_ShowNow();
-    std::string GetTotalCoinNumberString() const;
-    int GetCoinNumberNeed(int iType) const;
-    bool IsUserPermittedToUseCoin() const { return true; }
-    bool HaveEnoughCoinToShowRemainingRemovablePairs() const;
-    bool HaveEnoughCoinToHintOne() const;
-    bool HaveEnoughCoinToHintsAll() const;
-    bool HaveEnoughCoinToUndo() const;
-    bool HaveEnoughCoinToNewGameChallenge() const;
-
-    // The registry of dialog commands: every code's one action.
-    void RegisterDialogCommands();
-
-    void BuildToolbar();
     Qipan* Board() const;
     MainCameraController* Shell() const;
     engine::Preferences* Prefs() const { return ctx_.preferences(); }
@@ -441,28 +303,16 @@ class MyDeze : public engine::Behaviour {
     CCQizi* qiziMoveTo = nullptr;
     int iNetRoleRedBlack = 1;
     OneMove moveOneTouched;
-    static constexpr int iNeededCoinNumberOfRemaing = 0;
-    static constexpr int iNeededCoinNumberOfHintOnce = 0;
-    static constexpr int iNeededCoinNumberOfHintAll = 0;
-    static constexpr int iNeededCoinNumberOfUndo = 0;
-    static constexpr int iNeededCoinNumberOfChalengeGame = 0;
-    static constexpr int TOTALHINTONE = 1;
-    static constexpr int TOTALREMAINING = 1;
-    Toolbar* panelToolbar = nullptr;
     std::string strClockText = "0:00";
-    // Told once a run that the game cannot be saved, however often it fails.
-    bool bToldCannotSave = false;
-    // Told once a run that wins are not kept on the disk.
-    bool bToldWinsNotKept = false;
-    // Counts demo starts, so that the timed steps of a stopped demo know
-    // they are not the running one's.
-    int iDemoRun = 0;
-    static constexpr double kEnableButtonsDelay = 0.5;
-    engine::Scheduler::StepId enableStep = 0;
-    std::string txtGroup;
+    int iGroupIndex = 0;  // the saved game keeps it
 
     GameContext& ctx_;
     session::TouchDrag touch_;
+    session::SavedGame saved_{*this};
+    session::DemoPlayer demo_{*this};
+    session::GameToolbar toolbar_{*this};
+    session::GameMenus menus_{*this};
+    session::CoinCentre coins_{*this};
     session::EndOfGameDisplay endDisplay_{*this};
 };
 

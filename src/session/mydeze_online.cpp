@@ -23,7 +23,7 @@ void MyDeze::ReportToLeaderBoard() {
         centre->KeepMoveRecord(
             score, common::Base64Encode(rules::EncodeMoveRecord(moveRecorder.Record())));
     centre->ReportScore(score);
-    centre->ReportGame(GetGameStringToEncoded(), score);
+    centre->ReportGame(saved_.GetGameStringToEncoded(), score);
 }
 
 void MyDeze::ShowLoginGameCenterMessage(bool bForce, bool bPlayGames) {
@@ -48,8 +48,8 @@ void MyDeze::onClickShowLeaderboard() {
 }
 
 int MyDeze::onClickNew_Challenge() {
-    if (!HaveEnoughCoinToNewGameChallenge()) {
-        ShowNeededCoin(0);
+    if (!coins_.HaveEnoughCoinToNewGameChallenge()) {
+        coins_.ShowNeededCoin(0);
         return 0;
     }
     if (ctx_.scoreCenter)

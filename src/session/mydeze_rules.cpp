@@ -145,7 +145,7 @@ void MyDeze::RemoveTwoQizi(CCQizi* qizi1, CCQizi* qizi2) {
     moveRecorder.Removed(gone->iPosition, PlayTime());
     ApplyPlay(rules::RemoveTile(std::move(Play()), gone->iArrayIndex, E().random),
               [this] { FixMovingQizi(); });
-    SaveGameAfterStep();
+    saved_.SaveGameAfterStep();
 }
 
 void MyDeze::Explosion(engine::Vec3 p) {
@@ -177,7 +177,7 @@ void MyDeze::Undo() {
     if (!IsPlayingRealGame() || !CanEnableUndo()) return;
     moveRecorder.Undid(PlayTime());
     ApplyPlay(rules::Undo(std::move(Play())));
-    SaveGameAfterStep();
+    saved_.SaveGameAfterStep();
 }
 
 void MyDeze::ShowUndoMessage() {

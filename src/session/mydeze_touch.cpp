@@ -41,7 +41,7 @@ CCQizi* MyDeze::GetTouchedVisibleQizi() const {
 
 void MyDeze::ccTouchBegan() {
     if (bDemoStarted || bDisplayingZhongzi) return;
-    if (bTobrinGameSaved) {
+    if (saved_.IsSaved()) {
         Sound("bloop5.wav");
         return;
     }

@@ -95,12 +95,12 @@ void RegisterGameScenes(GameContext& context) {
         scene->timeScoreText = session::TimeScoreText;
         scene->watchRecord = [&context](const std::string& bytes) {
             const auto record = rules::DecodeMoveRecord(bytes, nullptr);
-            if (record && context.game) context.game->StartWatching(*record);
+            if (record && context.game) context.game->demo().StartWatching(*record);
         };
         scene->loadRecords = [&context] {
             if (!context.game) return std::vector<HighScoreRecord>();
-            context.game->highScores.Load();
-            return context.game->highScores.savedGames;
+            context.game->savedGame().highScores().Load();
+            return context.game->savedGame().highScores().savedGames;
         };
         scene->showStatistics = [&context] {
             if (context.game) context.game->onClickStatistics();

@@ -37,7 +37,7 @@ class DemoTest : public ::testing::Test {
     }
     // Starts a demo as the menu does, and lets it begin.
     double StartDemoAndReveal() {
-        g().CheckToDemo();
+        g().demo().CheckToDemo();
         return RunReveal();
     }
     double Now() const { return w.engine.WallTime(); }
@@ -50,7 +50,7 @@ class DemoTest : public ::testing::Test {
 };
 
 TEST_F(DemoTest, DealIsTheFixedTableAndTheHoleIsMade) {
-    const auto& table = MyDeze::DemoDealTable();
+    const auto& table = pellumo::session::DemoPlayer::DemoDealTable();
     struct Row {
         int k, natural, cell;
     };
@@ -60,7 +60,7 @@ TEST_F(DemoTest, DealIsTheFixedTableAndTheHoleIsMade) {
     }
     for (int k = 0; k < 144; ++k) EXPECT_EQ(table[table[k][0]][1], k);
 
-    g().CheckToDemo();
+    g().demo().CheckToDemo();
     EXPECT_EQ(w.Board().QiziAt(110)->iPosition, 1);
     EXPECT_EQ(w.Board().QiziAt(0)->iPosition, 138);
     // Only the first row is revealed at once; the rest wait face down.
@@ -77,7 +77,7 @@ TEST_F(DemoTest, RefusedWhileARealGameIsInPlay) {
     w.StartPlaying();
     w.PlayOneStep();
     Messages();
-    g().CheckToDemo();
+    g().demo().CheckToDemo();
     EXPECT_TRUE(w.Played("bloop5.wav"));
     EXPECT_EQ(Messages(), std::vector<std::string>{"Please finish the current game first."});
     EXPECT_FALSE(g().bDemo || g().bDemoStarted);
@@ -120,7 +120,7 @@ TEST_F(DemoTest, StoppingCancelsTheRemovalAlreadyScheduled) {
     const double begin = StartDemoAndReveal();
     AdvanceTo(begin + 0.1);
     Messages();
-    g().CheckToDemo();
+    g().demo().CheckToDemo();
     // A fresh deal takes the demo's board, as New makes it.
     EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
     EXPECT_FALSE(g().bDemoStarted);
@@ -133,9 +133,9 @@ TEST_F(DemoTest, StoppingCancelsTheRemovalAlreadyScheduled) {
 }
 
 TEST_F(DemoTest, StoppedDuringTheRevealItNeverBeginsPlay) {
-    g().CheckToDemo();
+    g().demo().CheckToDemo();
     w.Advance(0.2);
-    g().CheckToDemo();
+    g().demo().CheckToDemo();
     w.Advance(5);
     EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
     EXPECT_EQ(w.LiveCount(), 144);
@@ -145,7 +145,7 @@ TEST_F(DemoTest, StoppedDuringTheRevealItNeverBeginsPlay) {
 TEST_F(DemoTest, StoppedDemosStepsStayDeadUnderTheNextDemo) {
     const double first = StartDemoAndReveal();
     AdvanceTo(first + 0.1);
-    g().CheckToDemo();  // stop: a removal is due in 0.5 s, the next step in 1.9 s
+    g().demo().CheckToDemo();  // stop: a removal is due in 0.5 s, the next step in 1.9 s
     const int steps = g().play.step;
     const double second = StartDemoAndReveal();
     EXPECT_EQ(g().play.step, steps);
@@ -172,10 +172,10 @@ TEST_F(DemoTest, EndConfirmedDuringADemoStopsIt) {
 
 TEST(DemoName, FollowsWhetherADemoRunsInTheGamesLanguage) {
     GameWorld w;
-    EXPECT_EQ(w.Game().GetDemoName(true), "Stop Demo\u25B6");
-    EXPECT_EQ(w.Game().GetDemoName(false), "Demo");
+    EXPECT_EQ(w.Game().demo().GetDemoName(true), "Stop Demo\u25B6");
+    EXPECT_EQ(w.Game().demo().GetDemoName(false), "Demo");
     w.context.language.Set(*pellumo::Localization::Parse("Demo\t演示\n", "test").table);
-    EXPECT_EQ(w.Game().GetDemoName(false), "演示");
+    EXPECT_EQ(w.Game().demo().GetDemoName(false), "演示");
 }
 
 // A demo run to its end, on real files: rewarded, never saved, never a score.
@@ -187,8 +187,8 @@ TEST(DemoToTheEnd, FinishesAfter210SecondsWithACoinAndNoRecord) {
     {
         GameWorld w(folder);
         MyDeze& g = w.Game();
-        const int coins = g.iCoinsTotal;
-        g.CheckToDemo();
+        const int coins = g.coins().Coins();
+        g.demo().CheckToDemo();
         for (int i = 0; i < 120 && g.revealStep != 0; ++i) w.Frame();
         const double begin = g._tPuzzleStartTime;
         auto advanceTo = [&](double t) {
@@ -197,7 +197,7 @@ TEST(DemoToTheEnd, FinishesAfter210SecondsWithACoinAndNoRecord) {
         advanceTo(begin + 100);
         w.engine.SendFocus(false);
         w.engine.SendPause(true);
-        EXPECT_FALSE(g.bTobrinGameSaved);
+        EXPECT_FALSE(g.savedGame().IsSaved());
         advanceTo(begin + 210.5);
         EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
         EXPECT_EQ(w.LiveCount(), 1);
@@ -205,7 +205,7 @@ TEST(DemoToTheEnd, FinishesAfter210SecondsWithACoinAndNoRecord) {
         EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
         EXPECT_EQ(w.LiveCount(), 0);
         EXPECT_EQ(g.play.step, 106);
-        EXPECT_EQ(g.iCoinsTotal, coins + 1);
+        EXPECT_EQ(g.coins().Coins(), coins + 1);
         EXPECT_FALSE(g.bDemoStarted);
         w.Advance(3);
         EXPECT_FALSE(fs::exists(folder / pellumo::kSavedGameFileName));

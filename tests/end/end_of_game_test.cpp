@@ -162,7 +162,7 @@ TEST_F(EndOfGameTest, DisplayFollowsItsTimelineFromTheFinish) {
         // New is held back for as long as the display runs.
         EXPECT_EQ(g().bDisplayingZhongzi, !m.certificate);
         if (!m.certificate) {
-            EXPECT_FALSE(g().CanEnableNewButton());
+            EXPECT_FALSE(g().toolbar().CanEnableNewButton());
             EXPECT_TRUE(DialogMessages().empty());
         }
     }
@@ -170,7 +170,7 @@ TEST_F(EndOfGameTest, DisplayFollowsItsTimelineFromTheFinish) {
               std::vector<std::string>{"Cleared in " + MyDeze::GetTimeScore(g().iPuzzleScore)});
     ASSERT_TRUE(w->Shell().PressDialogButton(w->Dialogs().front()->id, 0));
     w->Frame();
-    EXPECT_TRUE(g().CanEnableNewButton());
+    EXPECT_TRUE(g().toolbar().CanEnableNewButton());
     // The board's own list keeps its 144 tiles, none of them on the board.
     EXPECT_EQ(w->Board().arrayQizi.size(), 144u);
     EXPECT_EQ(w->LiveCount(), 0);
@@ -222,8 +222,7 @@ TEST_F(EndOfGameTest, EachEntryPutsItsCellsDownTogether) {
     std::vector<std::vector<int>> expected;
     for (int stroke = 0; stroke < 4; ++stroke)
         for (int e = 0; e < pattern.iMeibiCardCount[stroke]; ++e)
-            expected.push_back(
-                pellumo::rules::UnpackEntry(pattern.iMeibiCardPosition[stroke][e]));
+            expected.push_back(pellumo::rules::UnpackEntry(pattern.iMeibiCardPosition[stroke][e]));
     ASSERT_EQ(steps.size(), 28u);
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(steps[3 + 9], (std::vector<int>{59, 58}));
@@ -239,8 +238,7 @@ TEST_F(EndOfGameTest, EachEntryPutsItsCellsDownTogether) {
 }
 
 TEST_F(EndOfGameTest, FillTilesAreMadeOnceAndFlyOffTheBoardInEveryGame) {
-    const auto pattern =
-        pellumo::rules::PatternCells(pellumo::rules::SetZhongZiInfoFixed12x12());
+    const auto pattern = pellumo::rules::PatternCells(pellumo::rules::SetZhongZiInfoFixed12x12());
     const std::set<int> patternCells(pattern.begin(), pattern.end());
     std::set<const CCQizi*> firstTiles;
     for (int game = 0; game < 2; ++game) {
@@ -421,7 +419,7 @@ TEST_F(EndOfGameTest, DemoGetsItsCertificateButNoScoreMessageNorRecord) {
     w->StartPlaying();
     for (int i = 0; i < 105; ++i) w->PlayOneStep();
     g().bDemo = g().bDemoStarted = true;
-    const int coins = g().iCoinsTotal;
+    const int coins = g().coins().Coins();
     g().RemoveTwoQizi(nullptr, g().qiziKenbo);
     ASSERT_EQ(w->Game()._GameStage, pellumo::_FinishedGame);
     const double t0 = w->engine.Time();
@@ -432,7 +430,7 @@ TEST_F(EndOfGameTest, DemoGetsItsCertificateButNoScoreMessageNorRecord) {
     EXPECT_TRUE(w->Played("end.wav"));
     EXPECT_TRUE(DialogMessages().empty());
     EXPECT_EQ(StoredHighScores(), 0u);
-    EXPECT_EQ(g().iCoinsTotal, coins + 1);
+    EXPECT_EQ(g().coins().Coins(), coins + 1);
 }
 
 TEST_F(EndOfGameTest, EndingEarlyGivesTheCompletionAndTryAgainButNoDisplay) {

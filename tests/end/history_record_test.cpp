@@ -60,7 +60,7 @@ TEST_F(HistoryRecordTest, AGameEndedEarlyIsRecordedWithItsCompletionAndUndos) {
     GameWorld w(folder);
     w.StartPlaying();
     for (int i = 0; i < 5; ++i) w.PlayOneStep();
-    w.Game().onClickUndo();
+    w.Game().coins().onClickUndo();
     w.Advance(1);
     w.PlayOneStep();
     w.Game().onClickEndDo();

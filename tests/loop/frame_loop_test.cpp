@@ -99,7 +99,7 @@ TEST_F(FrameLoopTest, EndOfGameDisplayLastsWhatItLastsFrameByFrame) {
 }
 
 TEST_F(FrameLoopTest, DemoRemovesAPairEveryTwoSecondsWithoutDrift) {
-    g().CheckToDemo();
+    g().demo().CheckToDemo();
     std::vector<double> removals;
     int live = w.LiveCount();
     RunLoopUntil([&](double t) {

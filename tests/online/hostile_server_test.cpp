@@ -146,7 +146,7 @@ class HostileServerTest : public ::testing::Test {
     std::vector<std::string> Messages() { return w_->Shell().TakeRequestedMessages(); }
 
     accounts::UiAccountManager* OpenAccounts() {
-        w_->Game().onClickGroup();
+        w_->Game().menus().onClickGroup();
         w_->Frame();
         w_->Frame();
         return w_->engine.Find<accounts::UiAccountManager>();

@@ -93,7 +93,7 @@ TEST(PressesWeighTheGame, NewEndAndStartKeepToTheirStages) {
 TEST(PressesWeighTheGame, StartDuringADemoKeepsTheDemoDeal) {
     GameWorld w;
     w.Advance(0.5);
-    w.Game().CheckToDemo();
+    w.Game().demo().CheckToDemo();
     w.Advance(0.2);
     EXPECT_FALSE(w.Bar().Press("Start"));
     w.Game().onClickStart();
@@ -197,7 +197,7 @@ TEST(Demo, StartedOverAWonGameClearsTheBoardAsNewDoes) {
     w.Advance(0.2);
     ASSERT_TRUE(w.Game().endDisplay().CertificateShown());
     ASSERT_FALSE(w.Game().endDisplay().CharacterTiles().empty());
-    w.Game().CheckToDemo();
+    w.Game().demo().CheckToDemo();
     w.Advance(1.0);
     EXPECT_FALSE(w.Game().endDisplay().CertificateShown());
     EXPECT_TRUE(w.Game().endDisplay().CharacterTiles().empty());
@@ -212,7 +212,7 @@ TEST(Hints, TheTilesAHintPaintsAreTheHintedOnes) {
     const auto others = w.OthersOfCurrentKind();
     ASSERT_FALSE(others.empty());
     for (const auto& q : w.Board().arrayQizi) EXPECT_FALSE(q->ShowsHintMark());
-    w.Game().onClickUseHint(pellumo::iVanta_NotUseCoinByAskAllHint);
+    w.Game().coins().onClickUseHint(pellumo::iVanta_NotUseCoinByAskAllHint);
     for (const auto& q : w.Board().arrayQizi) {
         const bool other = std::find(others.begin(), others.end(), q.get()) != others.end();
         EXPECT_EQ(q->ShowsHintMark(), other) << q->iArrayIndex;

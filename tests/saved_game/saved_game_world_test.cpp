@@ -62,7 +62,7 @@ Snapshot Take(const GameWorld& w) {
     s.stage = w.Game()._GameStage;
     s.steps = w.Game().play.step;
     s.current = w.Game().qiziKenbo ? w.Game().qiziKenbo->iArrayIndex : -1;
-    s.coins = w.Game().iCoinsTotal;
+    s.coins = w.Game().coins().Coins();
     s.hints = w.Game().play.left.hints;
     s.startTime = w.Game()._tPuzzleStartTime;
     for (const auto& q : w.Board().arrayQizi) {
@@ -129,7 +129,8 @@ class SavedGameTest : public ::testing::Test {
 TEST_F(SavedGameTest, RecordRightAfterStartHoldsTheDealAndTheHole) {
     GameWorld& g = Launch();
     g.StartPlaying();
-    const std::vector<std::string> pieces = SplitAtTabs(g.Game().GetGameString_Body_Normal());
+    const std::vector<std::string> pieces =
+        SplitAtTabs(g.Game().savedGame().GetGameString_Body_Normal());
     ASSERT_EQ(pieces.size(), 313u + 1);
     EXPECT_EQ(pieces.back(), "");
     EXPECT_EQ(pieces[1], "3");
@@ -158,10 +159,10 @@ TEST_F(SavedGameTest, GameKilledInTheBackgroundResumesWhereItWas) {
     GameWorld& first = Launch();
     first.StartPlaying();
     for (int i = 0; i < 7; ++i) first.PlayOneStep();
-    first.Game().iCoinsTotal = 5;
+    first.Game().coins().SetBalance(5);
     first.Game().play.left.hints = 1;
     GoToBackground();
-    ASSERT_TRUE(first.Game().bTobrinGameSaved);
+    ASSERT_TRUE(first.Game().savedGame().IsSaved());
     ASSERT_TRUE(FileRecord());
     const Snapshot saved = Take(first);
 
@@ -170,8 +171,8 @@ TEST_F(SavedGameTest, GameKilledInTheBackgroundResumesWhereItWas) {
     EXPECT_EQ(Take(second), saved);
     EXPECT_EQ(second.LiveCount(), 106 - 7);
     // The file stays with the game now in play, so a crash right away loses nothing.
-    EXPECT_EQ(FileRecord(), second.Game().GetGameString_Body_Normal());
-    EXPECT_FALSE(second.Game().bTobrinGameSaved);
+    EXPECT_EQ(FileRecord(), second.Game().savedGame().GetGameString_Body_Normal());
+    EXPECT_FALSE(second.Game().savedGame().IsSaved());
     EXPECT_TRUE(second.Dialogs().empty());
     ASSERT_NE(second.Game().qiziKenbo, nullptr);
     EXPECT_TRUE(second.Game().qiziKenbo->bSelected);
@@ -196,14 +197,14 @@ TEST_F(SavedGameTest, SecondEventOfGoingAwayWritesNothingAndComingBackKeepsTheFi
     const auto written = FileRecord();
     ASSERT_TRUE(written);
     EXPECT_EQ(SplitAtTabs(*written)[10], "0");
-    ASSERT_TRUE(g.Game().bTobrinGameSaved);
-    g.Game().iCoinsTotal = 9;
+    ASSERT_TRUE(g.Game().savedGame().IsSaved());
+    g.Game().coins().SetBalance(9);
     g.engine.SendPause(true);
     EXPECT_EQ(FileRecord(), written);
 
     g.engine.SendFocus(true);
     EXPECT_EQ(FileRecord(), written);
-    EXPECT_FALSE(g.Game().bTobrinGameSaved);
+    EXPECT_FALSE(g.Game().savedGame().IsSaved());
     g.PlayOneStep();
     ASSERT_TRUE(FileRecord());
     EXPECT_EQ(SplitAtTabs(*FileRecord())[24], "2");
@@ -217,13 +218,13 @@ TEST_F(SavedGameTest, EveryStepAndUndoIsSavedAndAnEndedGameLeavesNoFile) {
     for (int step = 1; step <= 3; ++step) {
         g.PlayOneStep();
         ASSERT_TRUE(FileRecord());
-        EXPECT_EQ(*FileRecord(), g.Game().GetGameString_Body_Normal()) << step;
+        EXPECT_EQ(*FileRecord(), g.Game().savedGame().GetGameString_Body_Normal()) << step;
     }
-    g.Game().onClickUndo();
+    g.Game().coins().onClickUndo();
     g.Advance(0.1);
     ASSERT_EQ(g.Game().play.step, 2);
-    EXPECT_EQ(*FileRecord(), g.Game().GetGameString_Body_Normal());
-    EXPECT_FALSE(g.Game().bTobrinGameSaved);
+    EXPECT_EQ(*FileRecord(), g.Game().savedGame().GetGameString_Body_Normal());
+    EXPECT_FALSE(g.Game().savedGame().IsSaved());
     const Snapshot before = Take(g);
 
     // A crash in the foreground: nothing is saved on the way out.
@@ -273,7 +274,7 @@ TEST_F(SavedGameTest, OnlyARealGameInPlayIsEverSaved) {
         {"the dealt board before Start", [](SavedGameTest&) {}},
         {"a demo in play",
          [](SavedGameTest& t) {
-             t.w->Game().CheckToDemo();
+             t.w->Game().demo().CheckToDemo();
              t.w->Advance(3);
              ASSERT_GT(t.w->Game().play.step, 0);
          }},
@@ -294,7 +295,7 @@ TEST_F(SavedGameTest, OnlyARealGameInPlayIsEverSaved) {
         Launch();
         c.reach(*this);
         GoToBackground();
-        EXPECT_FALSE(w->Game().bTobrinGameSaved);
+        EXPECT_FALSE(w->Game().savedGame().IsSaved());
         EXPECT_FALSE(fs::exists(File().path()));
     }
 }
@@ -302,7 +303,7 @@ TEST_F(SavedGameTest, OnlyARealGameInPlayIsEverSaved) {
 TEST_F(SavedGameTest, RecordThatCannotBeAppliedFailsAndLeavesTheNewDeal) {
     // A record made by a game in play, then spoiled in one way or another.
     Launch().StartPlaying();
-    const std::string good = w->Game().GetGameString_Body_Normal();
+    const std::string good = w->Game().savedGame().GetGameString_Body_Normal();
     std::string notPermutation = good;
     {
         auto pieces = SplitAtTabs(good);
@@ -331,7 +332,8 @@ TEST_F(SavedGameTest, RecordThatCannotBeAppliedFailsAndLeavesTheNewDeal) {
 
         // The same through the operation itself, for its sound.
         ASSERT_TRUE(File().Save(c.record, nullptr));
-        EXPECT_FALSE(g.Game().LoadGameFromFileName(g.Game().GetSavedFileName()));
+        EXPECT_FALSE(
+            g.Game().savedGame().LoadGameFromFileName(g.Game().savedGame().GetSavedFileName()));
         EXPECT_TRUE(g.Played("bloop5.wav"));
         EXPECT_FALSE(fs::exists(File().path()));
         EXPECT_EQ(g.Game()._GameStage, pellumo::_ChangingLayout);
@@ -349,7 +351,7 @@ std::string JoinPieces(const std::vector<std::string>& pieces) {
 TEST_F(SavedGameTest, DamagedOrImpossibleSavedGameIsRefusedAndKeptAside) {
     Launch().StartPlaying();
     for (int i = 0; i < 3; ++i) w->PlayOneStep();
-    const std::string good = w->Game().GetGameString_Body_Normal();
+    const std::string good = w->Game().savedGame().GetGameString_Body_Normal();
     const int current = w->Game().qiziKenbo->iArrayIndex;
     const std::string goodFile = pellumo::EncodeSavedGameFile(good);
     // Pieces: 15 the current tile, 24 the steps, 25.. the three step rows, then
@@ -407,7 +409,8 @@ TEST_F(SavedGameTest, DamagedOrImpossibleSavedGameIsRefusedAndKeptAside) {
 
         // The same through the operation itself, for its sound.
         ASSERT_TRUE(pellumo::common::WriteFileAtomic(File().path(), c.bytes, nullptr));
-        EXPECT_FALSE(g.Game().LoadGameFromFileName(g.Game().GetSavedFileName()));
+        EXPECT_FALSE(
+            g.Game().savedGame().LoadGameFromFileName(g.Game().savedGame().GetSavedFileName()));
         EXPECT_TRUE(g.Played("bloop5.wav"));
         EXPECT_FALSE(fs::exists(File().path()));
         aside += "-1";
@@ -443,10 +446,11 @@ TEST_F(SavedGameTest, AFifoInPlaceOfAFileHangsNothing) {
 TEST_F(SavedGameTest, LoadingDuringARealGameIsRefused) {
     GameWorld& g = Launch();
     g.StartPlaying();
-    const std::string record = g.Game().GetGameString_Body_Normal();
+    const std::string record = g.Game().savedGame().GetGameString_Body_Normal();
     ASSERT_TRUE(File().Save(record, nullptr));
     g.PlayOneStep();
-    EXPECT_FALSE(g.Game().LoadGameFromFileName(g.Game().GetSavedFileName()));
+    EXPECT_FALSE(
+        g.Game().savedGame().LoadGameFromFileName(g.Game().savedGame().GetSavedFileName()));
     EXPECT_EQ(DialogMessages(), std::vector<std::string>{"Please finish the current game first."});
     EXPECT_EQ(g.Game().play.step, 1);
     EXPECT_TRUE(FileRecord());
@@ -457,16 +461,19 @@ TEST_F(SavedGameTest, DealTextIsTheDealtLayoutInBase64) {
     // New lays the sorted deal out.
     std::string sorted;
     for (int k = 0; k < 144; ++k) sorted += std::to_string(k) + "\t";
-    EXPECT_EQ(MyDeze::GetDecodedStringFromEncoded(g.Game().GetGameStringToEncoded()), sorted);
-    EXPECT_EQ(MyDeze::GetStringToEncoded(sorted), g.Game().GetGameStringToEncoded());
+    EXPECT_EQ(pellumo::session::SavedGame::GetDecodedStringFromEncoded(
+                  g.Game().savedGame().GetGameStringToEncoded()),
+              sorted);
+    EXPECT_EQ(pellumo::session::SavedGame::GetStringToEncoded(sorted),
+              g.Game().savedGame().GetGameStringToEncoded());
     g.StartPlaying();
     for (int i = 0; i < 3; ++i) g.PlayOneStep();
-    const auto pieces =
-        SplitAtTabs(MyDeze::GetDecodedStringFromEncoded(g.Game().GetGameStringToEncoded()));
+    const auto pieces = SplitAtTabs(pellumo::session::SavedGame::GetDecodedStringFromEncoded(
+        g.Game().savedGame().GetGameStringToEncoded()));
     ASSERT_EQ(pieces.size(), 145u);
     for (int cell = 0; cell < 144; ++cell)
         EXPECT_EQ(std::stoi(pieces[cell]), g.Board().GetNaturalIndexFromRandomPosition(cell));
-    EXPECT_EQ(MyDeze::GetDecodedStringFromEncoded("not base64!"), "");
+    EXPECT_EQ(pellumo::session::SavedGame::GetDecodedStringFromEncoded("not base64!"), "");
 }
 
 // ---------------------------------------------------------------- high scores
@@ -709,8 +716,8 @@ TEST_F(KeepingTest, WinsTheDiskRefusesAreToldOnceAndKeptForTheRun) {
                       game == 0 && !c.toldAtStart ? text : std::vector<std::string>{});
             CloseDialogs();
             // The list as the score scene shows it.
-            g.Game().highScores.Load();
-            const auto& list = g.Game().highScores.savedGames;
+            g.Game().savedGame().highScores().Load();
+            const auto& list = g.Game().savedGame().highScores().savedGames;
             EXPECT_EQ(list.size(), c.listed + game);
             for (const auto& won : wins) EXPECT_EQ(std::count(list.begin(), list.end(), won), 1);
             g.Advance(11);
@@ -753,7 +760,7 @@ TEST_F(KeepingTest, ASaveThatFailsIsToldOnceARunAndTriedAgain) {
         g.Advance(0.5);
         g.PlayOneStep();
         g.engine.SendFocus(false);
-        EXPECT_FALSE(g.Game().bTobrinGameSaved);
+        EXPECT_FALSE(g.Game().savedGame().IsSaved());
         g.engine.SendFocus(true);
         EXPECT_TRUE(DialogMessages().empty());
         EXPECT_FALSE(fs::exists(File().path()));

@@ -103,14 +103,14 @@ TEST_F(PlayTest, UndoChainsCostOneAllowanceEach) {
     ASSERT_EQ(g().play.step, 2);
     w.Shell().TakeRequestedMessages();
 
-    g().onClickUndo();
+    g().coins().onClickUndo();
     EXPECT_TRUE(others[1]->bActive);
     EXPECT_TRUE(others[1]->bMatched);  // the fast pulse of a returned tile
     EXPECT_EQ(others[1]->qiziBaseSprite->tint, pellumo::board::kSelectedTint);
     EXPECT_FALSE(others[0]->bActive);
     EXPECT_EQ(g().play.left.undo, 1);
     EXPECT_EQ(g().play.step, 1);
-    g().onClickUndo();  // the same chain: no further allowance
+    g().coins().onClickUndo();  // the same chain: no further allowance
     EXPECT_TRUE(others[0]->bActive);
     EXPECT_EQ(g().play.left.undo, 1);
     EXPECT_EQ(g().play.step, 0);
@@ -119,12 +119,12 @@ TEST_F(PlayTest, UndoChainsCostOneAllowanceEach) {
     EXPECT_FALSE(g().CanEnableUndo());  // back at the start
 
     w.Tap(others[0]);
-    g().onClickUndo();  // the second chain
+    g().coins().onClickUndo();  // the second chain
     EXPECT_EQ(g().play.left.undo, 0);
     EXPECT_EQ(w.Shell().TakeRequestedMessages(), std::vector<std::string>{"Undo: 2/2"});
     w.Tap(others[0]);
     EXPECT_FALSE(g().CanEnableUndo());
-    g().onClickUndo();  // refused with the usage limit
+    g().coins().onClickUndo();  // refused with the usage limit
     EXPECT_FALSE(others[0]->bActive);
     EXPECT_EQ(g().play.step, 1);
     EXPECT_EQ(w.Shell().TakeRequestedMessages(),
@@ -137,7 +137,7 @@ TEST_F(PlayTest, UndoingTheRemovalOfTheCurrentTileKeepsTheNewCurrentTile) {
     w.Tap(old);
     CCQizi* drawn = g().qiziKenbo;
     ASSERT_NE(drawn, nullptr);
-    g().onClickUndo();
+    g().coins().onClickUndo();
     EXPECT_TRUE(old->bActive);
     EXPECT_GT(old->iPosition, 0);
     EXPECT_EQ(g().qiziKenbo, drawn);
@@ -194,7 +194,7 @@ TEST_F(PlayTest, HintDisplayCirclesTheOthersOneAfterAnother) {
     ASSERT_FALSE(others.empty());
     w.Advance(1.1);  // the current tile's circle is gone
     ASSERT_EQ(w.Board().LiveCircles(), 0);
-    g().onClickUseHint(pellumo::iVanta_NotUseCoinByAskAllHint);
+    g().coins().onClickUseHint(pellumo::iVanta_NotUseCoinByAskAllHint);
     EXPECT_EQ(g().play.left.hints, 1);
     for (CCQizi* q : others) EXPECT_EQ(q->qiziBaseSprite->tint, pellumo::board::kSelectedTint);
     EXPECT_FALSE(others.front()->bSelected);
@@ -211,7 +211,7 @@ TEST_F(PlayTest, HintDisplayCirclesTheOthersOneAfterAnother) {
 TEST_F(PlayTest, RemovablePairsCountUsesTheReachabilityRule) {
     EXPECT_EQ(g().GetCountOfSeekMatchableQizi(),
               pellumo::rules::CountRemovablePairs(g().MakeBoardView()));
-    g().onClickUseHint(pellumo::iVanta_NotUseCoinByAskRemainingPairs);
+    g().coins().onClickUseHint(pellumo::iVanta_NotUseCoinByAskRemainingPairs);
     ASSERT_EQ(w.Dialogs().size(), 1u);
     EXPECT_EQ(w.Dialogs().front()->txtDialogTitle, "How many removable");
     EXPECT_EQ(w.Dialogs().front()->txtDialogMessage,
@@ -219,7 +219,7 @@ TEST_F(PlayTest, RemovablePairsCountUsesTheReachabilityRule) {
     EXPECT_EQ(g().play.left.remainingNotice, 0);
     w.Shell().PressDialogButton(w.Dialogs().front()->id, 0);
     w.Shell().TakeRequestedMessages();
-    g().onClickUseHint(pellumo::iVanta_NotUseCoinByAskRemainingPairs);
+    g().coins().onClickUseHint(pellumo::iVanta_NotUseCoinByAskRemainingPairs);
     EXPECT_EQ(w.Shell().TakeRequestedMessages(),
               std::vector<std::string>{"You can use this feature only 1 time in one game."});
 

@@ -116,7 +116,7 @@ TEST(FinishGame, WonAndEndedGamesDifferInSoundAndMessage) {
             EXPECT_TRUE(w.Game().bHintFoundPairs);
         }
         EXPECT_TRUE(w.Played(c.sound)) << c.sound;
-        EXPECT_EQ(w.Game().iCoinsTotal, c.coins);
+        EXPECT_EQ(w.Game().coins().Coins(), c.coins);
         EXPECT_GT(w.Game().iPuzzleScore, 1900);
     }
 }

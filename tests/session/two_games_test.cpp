@@ -164,7 +164,7 @@ TEST(TwoGames, EachShowsItsOwnLanguageAndWritesItsOwnLog) {
             ASSERT_EQ(c.w.Dialogs().size(), 1u);
             EXPECT_EQ(c.w.Dialogs().front()->txtDialogTitle, c.endQuestion);
             EXPECT_EQ(c.w.Bar().Find("Undo")->label, c.undo);
-            EXPECT_EQ(c.w.Game().GetDemoName(false), c.demo);
+            EXPECT_EQ(c.w.Game().demo().GetDemoName(false), c.demo);
             EXPECT_EQ(c.w.context.services->GetTwitterMessage(false, false)
                           .substr(0, std::string(c.share).size()),
                       c.share);

@@ -156,7 +156,7 @@ TEST(SoundSwitch, FlipsTheStoredSwitchAndIsHeardOnlyWhenOn) {
         if (c.stored >= 0)
             pellumo::engine::Settings(w.engine.preferences)
                 .SetSwitchValue(pellumo::_iSwitchSound, c.stored);
-        w.Game().onClickTime();
+        w.Game().toolbar().onClickTime();
         w.audio.TakePlayed();
         ASSERT_TRUE(w.Bar().Press("Sound"));
         EXPECT_EQ(pellumo::engine::Settings(w.engine.preferences)
@@ -323,7 +323,7 @@ TEST(Menus, MoreMenuEntriesInOrder) {
         GameWorld w;
         if (!c.username.empty()) w.preferences.SetString("username", c.username);
         w.Game().bDemoStarted = c.demoRunning;
-        w.Game().onClickMore();
+        w.Game().menus().onClickMore();
         ASSERT_EQ(w.Dialogs().size(), 1u);
         const auto* d = w.Dialogs().front();
         EXPECT_EQ(Codes(d), (std::vector<int>{10, 4, 31, 12, 3, 29, 30}));
@@ -355,7 +355,7 @@ TEST(Menus, TheHomePageEntryIsNamedAndALinkNoBrowserTookIsTold) {
         config.webUrl = "http://127.0.0.1:8746";
         GameWorld w({}, config);
         w.system.canOpenLinks = c.browser;
-        w.Game().onClickMore();
+        w.Game().menus().onClickMore();
         ASSERT_EQ(w.Dialogs().size(), 1u);
         EXPECT_EQ(w.Dialogs().front()->textsDialog[6], "Home page")
             << "named as what it is, not by its address";
@@ -369,9 +369,9 @@ TEST(Menus, PageEntriesHideTheTimePanel) {
     for (const int entry : {4 /* Help */, 6 /* rating */, 7 /* home page */}) {
         SCOPED_TRACE(entry);
         GameWorld w;
-        w.Game().onClickTime();
+        w.Game().toolbar().onClickTime();
         ASSERT_TRUE(w.Bar().panelTime.shown);
-        w.Game().onClickMore();
+        w.Game().menus().onClickMore();
         w.Shell().PressDialogButton(w.Dialogs().front()->id, entry);
         EXPECT_EQ(w.Bar().panelTime.shown, entry == 6)
             << "only the rating page leaves the panels as they are";
@@ -420,8 +420,8 @@ TEST(Menus, InfoShowsTheGamesWonHereAfterARestart) {
         w.Advance(15);
     }
     GameWorld w(folder);
-    EXPECT_EQ(w.Game().KnownBestScore(), won);
-    EXPECT_EQ(w.Game().KnownWinCount(), 1);
+    EXPECT_EQ(w.Game().menus().KnownBestScore(), won);
+    EXPECT_EQ(w.Game().menus().KnownWinCount(), 1);
     ASSERT_TRUE(w.Bar().Press("Time"));
     w.Advance(1.5);
     EXPECT_EQ(w.Bar().panelTime.txtScoreBestTime, "Best Score: " + MyDeze::GetTimeScore(won));
@@ -468,7 +468,7 @@ TEST(Menus, GameMenuAndStatisticsNotice) {
     w.Shell().PressDialogButton(w.Dialogs().front()->id, 1);
     const auto dialogs = w.Dialogs();
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs.front()->txtDialogTitle, w.Game().GetInfoString());
+    EXPECT_EQ(dialogs.front()->txtDialogTitle, w.Game().menus().GetInfoString());
     EXPECT_EQ(dialogs.front()->txtButtonCancel, "Ok");
     EXPECT_TRUE(dialogs.front()->arrayDialogMessages.empty());
 }
