@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
                 }
                 break;
             case Phase::Play: {
-                if (g && g->bDisplayingZhongzi) {
+                if (g && g->Session().bDisplayingZhongzi) {
                     enter(Phase::Display);
                     displayStart = now;
                     break;
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
                 break;
             }
             case Phase::Display:
-                if (g && g->bDisplayingZhongzi) {
+                if (g && g->Session().bDisplayingZhongzi) {
                     displayMs.push_back(r.workSeconds * 1000);
                     break;
                 }

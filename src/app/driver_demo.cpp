@@ -6,8 +6,8 @@ namespace pellumo {
 void RegisterDemoCommands(Driver& driver) {
     driver.AddStateWriter([&driver](nlohmann::json& j) {
         if (MyDeze* g = driver.game()) {
-            j["demo"] = g->bDemo;
-            j["demoStarted"] = g->bDemoStarted;
+            j["demo"] = g->Session().bDemo;
+            j["demoStarted"] = g->Session().bDemoStarted;
             j["watching"] = g->demo().IsWatching();
         }
     });

@@ -24,6 +24,7 @@
 #include "session/game_menus.h"
 #include "session/game_toolbar.h"
 #include "session/saved_game.h"
+#include "session/session_state.h"
 #include "session/touch_drag.h"
 #include "storage/game_history.h"
 #include "storage/high_scores.h"
@@ -34,17 +35,6 @@ class Toolbar;
 struct ToolbarButton;
 class Qipan;
 class MainCameraController;
-
-// Stored in the saved game as its number; any number a file holds is kept.
-enum GameStage : int {
-    _PreparingNewGame = 0,
-    _DetermingRedBlack = 1,
-    _ChangingLayout = 2,
-    _PlayingGame = 3,
-    _FinishedGame = 4,
-    _PlayingBack = 5,
-    _PlayingBackPaused = 6,
-};
 
 // The game controller: the session, the rules of play, the assists and the
 // toolbar's handlers. Declared once here and defined in this folder alone:
@@ -58,12 +48,13 @@ enum GameStage : int {
 //   session/mydeze_demo.cpp     demo play
 //   session/end_of_game.cpp     the end-of-game display, certificate, game-over screen
 //   session/mydeze_saved_game.cpp  saved game, deal text, local high scores
-class MyDeze : public engine::Behaviour {
+class MyDeze : public engine::Behaviour, private session::SessionState {
     friend class session::SavedGame;
     friend class session::DemoPlayer;
     friend class session::GameToolbar;
     friend class session::GameMenus;
     friend class session::CoinCentre;
+    friend class session::EndOfGameDisplay;
 
   public:
     // The game it runs; the board, the dialogs and the services are the
@@ -79,34 +70,21 @@ class MyDeze : public engine::Behaviour {
     std::string NSLocalizedString(const std::string& key) const;
 
     // ================================================================ play
-    // The state of play as a value; the moves are the pure transitions of
-    // rules/play_state.h, which this controller applies (`ApplyPlay`). Its
-    // fields carry the allowances, the step count and the step table.
-    // Its tiles, current and selected tile and stage follow the board and
-    // this controller, read again by `Play()` even in a const operation.
-    mutable rules::PlayState play;
-    // The moves of the game in play, sent with its time so the score centre
-    // can replay them; none for a demo or a game resumed from its save.
-    rules::MoveRecorder moveRecorder;
+    // The game in play as a value, to read; the controller alone changes it.
+    const session::SessionState& Session() const { return *this; }
     // `play` with the tiles, the current and selected tile and the stage as
     // the board and this controller have them now.
     rules::PlayState& Play() const;
+    // The game put in a situation directly, as the tests pose it.
+    void EnterStage(GameStage stage) { _GameStage = stage; }
+    void SetDemoFlags(bool demo, bool started) { bDemo = demo, bDemoStarted = started; }
+    void HoldExtraAd(bool held) { bIsAboutToPlayExtraAd = held; }
+    void SetDisplayingZhongzi(bool shown) { bDisplayingZhongzi = shown; }
+    void SetHintsLeft(int hints) { play.left.hints = hints; }
+    void SetStepCount(int steps) { play.step = steps; }
+    void SetTimeScore(int32_t ms) { iPuzzleScore = ms; }
 
     // ================================================================ session
-    GameStage _GameStage = _PreparingNewGame;
-    int XNUM = 12, YNUM = 12, TNUM = 144;
-    int TOTALHINT = 1, TOTALUNDO = 1;
-    int This_Product_Index = 0;
-    std::optional<std::string> strGameChallenge;
-    bool bGameTotallyCompleted = false;
-    bool bDemo = false, bDemoStarted = false;
-    int iFanQiziIndex = 0;
-    bool bDisplayingZhongzi = false;
-    bool bEndNoticeAnnounced = false;
-    rules::ZhongziPattern zhongzi;
-    // The running wave or reveal, so that the one never steps over the other.
-    engine::Scheduler::StepId waveStep = 0, revealStep = 0, noticeStep = 0;
-
     // What New, Start and End need of the game when they are pressed, as
     // the toolbar's rules need it for their refresh: a game in play ends
     // only by finishing, by End or by the early tap.
@@ -123,12 +101,10 @@ class MyDeze : public engine::Behaviour {
     void SetZhongZiInfoFixed12x12();
     void onClickEnd();
     void onClickEndDo();
+    // The advertisement of the End break, if one is loaded.
+    void PlayExtraAdAfterEnd();
 
     // ================================================================ timing
-    double _tPuzzleStartTime = 0;
-    int32_t iPuzzleScore = 0;
-    std::string strDateFinished;
-    bool bHintFoundPairs = false;
     static std::string GetTimeScore(int32_t iScore);
     std::string GetCurrentTimeString() const;
     void FinishGame(bool bPressEndButton);
@@ -137,16 +113,10 @@ class MyDeze : public engine::Behaviour {
     float GetCompletion() const;
 
     // ================================================================ rules
-    CCQizi* qiziKenbo = nullptr;
-    CCQizi* selectedQizi = nullptr;
-    bool bIsAboutToPlayExtraAd = false;
-
     bool CanRemoveTwoQizi(const CCQizi* qizi1, const CCQizi* qizi2) const;
     bool CanRemoveTwoQiziByXY(float x1, float y1, float x2, float y2) const;
     bool CanMatchTwoQizi(const CCQizi* qizi1, const CCQizi* qizi2) const;
     bool CanMatchFromQizi1ToQizi2(const CCQizi* qiziFrom, const CCQizi* qiziTo);
-    // How far a tile may slide each way (by direction), as last worked out.
-    float iMovableDistance[5] = {0, 0, 0, 0, 0};
     void SetMovableDistanceForDirection(const CCQizi* qizi, int iDirection);
     CCQizi* GetLastQiziAtDirection(CCQizi* qizi, int iDirection) const;
     CCQizi* GetNextQiziAtDirectionByiPosition(int iPos0, int iDirection) const;

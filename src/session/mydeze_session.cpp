@@ -308,6 +308,10 @@ void MyDeze::onClickEndDo() {
         onHint(iNetRoleRedBlack, true);
     }
     toolbar_.HideOptionButton();
+    PlayExtraAdAfterEnd();
+}
+
+void MyDeze::PlayExtraAdAfterEnd() {
     services::PlayExtraAdAfterEnd(ctx_.ads, this, &bIsAboutToPlayExtraAd);
 }
 

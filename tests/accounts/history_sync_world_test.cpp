@@ -133,7 +133,7 @@ class HistorySyncWorld : public ::testing::Test {
         // The last game's notices closed, and a new deal.
         for (const auto* d : w.Dialogs()) w.Shell().PressDialogButton(d->id, 0);
         w.Advance(1);
-        if (w.Game()._GameStage == _FinishedGame) w.Game().onClickNew();
+        if (w.Game().Session()._GameStage == _FinishedGame) w.Game().onClickNew();
         w.StartPlaying();
         for (int i = 0; i < steps; ++i) w.PlayOneStep();
         w.Game().onClickEndDo();

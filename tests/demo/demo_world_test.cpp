@@ -31,9 +31,9 @@ class DemoTest : public ::testing::Test {
 
     // Runs the row reveal to its end; returns the moment play began.
     double RunReveal() {
-        for (int i = 0; i < 120 && g().revealStep != 0; ++i) w.Frame();
-        EXPECT_TRUE(g().revealStep == 0);
-        return g()._tPuzzleStartTime;
+        for (int i = 0; i < 120 && g().Session().revealStep != 0; ++i) w.Frame();
+        EXPECT_TRUE(g().Session().revealStep == 0);
+        return g().Session()._tPuzzleStartTime;
     }
     // Starts a demo as the menu does, and lets it begin.
     double StartDemoAndReveal() {
@@ -65,12 +65,12 @@ TEST_F(DemoTest, DealIsTheFixedTableAndTheHoleIsMade) {
     EXPECT_EQ(w.Board().QiziAt(0)->iPosition, 138);
     // Only the first row is revealed at once; the rest wait face down.
     for (const auto& q : w.Board().arrayQizi) EXPECT_EQ(q->IsFaceUp(), q->iPosition <= 12);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
-    EXPECT_TRUE(g().bDemo && g().bDemoStarted);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
+    EXPECT_TRUE(g().Session().bDemo && g().Session().bDemoStarted);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Demo will start"});
     RunReveal();
     EXPECT_EQ(w.LiveCount(), 106);
-    EXPECT_NE(g().qiziKenbo, nullptr);
+    EXPECT_NE(g().Session().qiziKenbo, nullptr);
 }
 
 TEST_F(DemoTest, RefusedWhileARealGameIsInPlay) {
@@ -80,15 +80,15 @@ TEST_F(DemoTest, RefusedWhileARealGameIsInPlay) {
     g().demo().CheckToDemo();
     EXPECT_TRUE(w.Played("bloop5.wav"));
     EXPECT_EQ(Messages(), std::vector<std::string>{"Please finish the current game first."});
-    EXPECT_FALSE(g().bDemo || g().bDemoStarted);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
-    EXPECT_EQ(g().play.step, 1);
+    EXPECT_FALSE(g().Session().bDemo || g().Session().bDemoStarted);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(g().Session().play.step, 1);
     EXPECT_EQ(w.LiveCount(), 105);
 }
 
 TEST_F(DemoTest, OtherCopiesGoFirstInListOrderThenTheCurrentTileEveryTwoSeconds) {
     const double begin = StartDemoAndReveal();
-    CCQizi* current = g().qiziKenbo;
+    CCQizi* current = g().Session().qiziKenbo;
     ASSERT_NE(current, nullptr);
     std::vector<CCQizi*> expected;
     for (const auto& q : w.Board().arrayQizi)
@@ -99,10 +99,10 @@ TEST_F(DemoTest, OtherCopiesGoFirstInListOrderThenTheCurrentTileEveryTwoSeconds)
     std::vector<CCQizi*> removed;
     std::vector<double> when;
     while (removed.size() < expected.size() && Now() < begin + 20) {
-        const int before = g().play.step;
+        const int before = g().Session().play.step;
         w.Frame();
-        if (g().play.step == before) continue;
-        ASSERT_EQ(g().play.step, before + 1);
+        if (g().Session().play.step == before) continue;
+        ASSERT_EQ(g().Session().play.step, before + 1);
         for (CCQizi* q : expected)
             if (!q->bActive && std::find(removed.begin(), removed.end(), q) == removed.end())
                 removed.push_back(q);
@@ -112,8 +112,8 @@ TEST_F(DemoTest, OtherCopiesGoFirstInListOrderThenTheCurrentTileEveryTwoSeconds)
     ASSERT_EQ(when.size(), expected.size());
     for (size_t k = 0; k < when.size(); ++k) EXPECT_NEAR(when[k], 0.6 + 2.0 * k, kFrame) << k;
     // The kind done, the next current tile is drawn and the demo goes on.
-    EXPECT_NE(g().qiziKenbo, nullptr);
-    EXPECT_NE(g().qiziKenbo, current);
+    EXPECT_NE(g().Session().qiziKenbo, nullptr);
+    EXPECT_NE(g().Session().qiziKenbo, current);
 }
 
 TEST_F(DemoTest, StoppingCancelsTheRemovalAlreadyScheduled) {
@@ -122,12 +122,12 @@ TEST_F(DemoTest, StoppingCancelsTheRemovalAlreadyScheduled) {
     Messages();
     g().demo().CheckToDemo();
     // A fresh deal takes the demo's board, as New makes it.
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
-    EXPECT_FALSE(g().bDemoStarted);
-    EXPECT_FALSE(g().bDemo);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_ChangingLayout);
+    EXPECT_FALSE(g().Session().bDemoStarted);
+    EXPECT_FALSE(g().Session().bDemo);
     EXPECT_EQ(Messages(), std::vector<std::string>{"_AUTO_CANCEL"});
     w.Advance(5);
-    EXPECT_EQ(g().play.step, 0);
+    EXPECT_EQ(g().Session().play.step, 0);
     EXPECT_EQ(w.LiveCount(), 144);
     EXPECT_TRUE(ButtonEnabled("Start"));
 }
@@ -137,31 +137,31 @@ TEST_F(DemoTest, StoppedDuringTheRevealItNeverBeginsPlay) {
     w.Advance(0.2);
     g().demo().CheckToDemo();
     w.Advance(5);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_ChangingLayout);
     EXPECT_EQ(w.LiveCount(), 144);
-    EXPECT_EQ(g().play.step, 0);
+    EXPECT_EQ(g().Session().play.step, 0);
 }
 
 TEST_F(DemoTest, StoppedDemosStepsStayDeadUnderTheNextDemo) {
     const double first = StartDemoAndReveal();
     AdvanceTo(first + 0.1);
     g().demo().CheckToDemo();  // stop: a removal is due in 0.5 s, the next step in 1.9 s
-    const int steps = g().play.step;
+    const int steps = g().Session().play.step;
     const double second = StartDemoAndReveal();
-    EXPECT_EQ(g().play.step, steps);
+    EXPECT_EQ(g().Session().play.step, steps);
     // Only the new demo's own chain: removals at 0.6, 2.6 and 4.6 s.
     AdvanceTo(second + 4.7);
-    EXPECT_EQ(g().play.step, steps + 3);
+    EXPECT_EQ(g().Session().play.step, steps + 3);
 }
 
 TEST_F(DemoTest, EndConfirmedDuringADemoStopsIt) {
     const double begin = StartDemoAndReveal();
     AdvanceTo(begin + 3);
     g().onClickEndDo();
-    const int steps = g().play.step;
-    EXPECT_FALSE(g().bDemoStarted);
+    const int steps = g().Session().play.step;
+    EXPECT_FALSE(g().Session().bDemoStarted);
     w.Advance(5);
-    EXPECT_EQ(g().play.step, steps);
+    EXPECT_EQ(g().Session().play.step, steps);
     // No half-cleared board and no clock of an earlier game: a fresh deal,
     // and the Demo button may be pressed again.
     EXPECT_EQ(w.LiveCount(), 144);
@@ -189,8 +189,8 @@ TEST(DemoToTheEnd, FinishesAfter210SecondsWithACoinAndNoRecord) {
         MyDeze& g = w.Game();
         const int coins = g.coins().Coins();
         g.demo().CheckToDemo();
-        for (int i = 0; i < 120 && g.revealStep != 0; ++i) w.Frame();
-        const double begin = g._tPuzzleStartTime;
+        for (int i = 0; i < 120 && g.Session().revealStep != 0; ++i) w.Frame();
+        const double begin = g.Session()._tPuzzleStartTime;
         auto advanceTo = [&](double t) {
             while (w.engine.WallTime() + kFrame / 2 < t) w.Frame();
         };
@@ -199,14 +199,14 @@ TEST(DemoToTheEnd, FinishesAfter210SecondsWithACoinAndNoRecord) {
         w.engine.SendPause(true);
         EXPECT_FALSE(g.savedGame().IsSaved());
         advanceTo(begin + 210.5);
-        EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
+        EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
         EXPECT_EQ(w.LiveCount(), 1);
         advanceTo(begin + 210.7);
-        EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+        EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_FinishedGame);
         EXPECT_EQ(w.LiveCount(), 0);
-        EXPECT_EQ(g.play.step, 106);
+        EXPECT_EQ(g.Session().play.step, 106);
         EXPECT_EQ(g.coins().Coins(), coins + 1);
-        EXPECT_FALSE(g.bDemoStarted);
+        EXPECT_FALSE(g.Session().bDemoStarted);
         w.Advance(3);
         EXPECT_FALSE(fs::exists(folder / pellumo::kSavedGameFileName));
         EXPECT_FALSE(fs::exists(folder / pellumo::kHighScoreFileName));

@@ -63,7 +63,7 @@ TEST(Watching, TheBoardGoesThroughTheReplaysStatesStepForStep) {
     for (const auto& [step, seen] : replayed) EXPECT_TRUE(watched[step] == seen) << "step " << step;
     // The record's pace: each step its 300 ms after the one before, to the frame.
     for (size_t i = 1; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], 0.3, 1.5 / 60) << i;
-    EXPECT_TRUE(g.bGameTotallyCompleted);
+    EXPECT_TRUE(g.Session().bGameTotallyCompleted);
     EXPECT_EQ(g.coins().Coins(), coins) << "watching earns no coin";
 }
 

@@ -81,8 +81,9 @@ class BadGamesService : public ::testing::Test {
     }
     void PlayToTheEnd() {
         w_->StartPlaying();
-        for (int i = 0; i < 106 && w_->Game()._GameStage == _PlayingGame; ++i) w_->PlayOneStep();
-        ASSERT_EQ(w_->Game()._GameStage, _FinishedGame);
+        for (int i = 0; i < 106 && w_->Game().Session()._GameStage == _PlayingGame; ++i)
+            w_->PlayOneStep();
+        ASSERT_EQ(w_->Game().Session()._GameStage, _FinishedGame);
     }
 
     httplib::Server server_;
@@ -149,7 +150,7 @@ TEST_F(BadGamesService, BadAnswersToAWonGameKeepItUnreportedAndTheGameGoesOn) {
         Answer(bad.status, bad.body, false);
         PlayToTheEnd();
         UntilAnswered();
-        const int32_t score = w_->Game().iPuzzleScore;
+        const int32_t score = w_->Game().Session().iPuzzleScore;
         EXPECT_EQ(centre_->Known().unreportedBest, score) << bad.what;
         EXPECT_EQ(centre_->Known().unreportedCount, 1) << bad.what;
         // The best time's report failed; the won-games query failed, which
@@ -167,7 +168,7 @@ TEST_F(BadGamesService, BadAnswersToAWonGameKeepItUnreportedAndTheGameGoesOn) {
         w_->Frame();
         w_->Game().onClickNew();
         w_->StartPlaying();
-        EXPECT_EQ(w_->Game()._GameStage, _PlayingGame) << bad.what;
+        EXPECT_EQ(w_->Game().Session()._GameStage, _PlayingGame) << bad.what;
         const int live = w_->LiveCount();
         w_->PlayOneStep();
         EXPECT_EQ(w_->LiveCount(), live - 1) << bad.what;

@@ -63,7 +63,7 @@ class GamesService : public ::testing::Test {
         w_->Shell().TakeRequestedMessages();
     }
     void WinGame(int32_t score) {
-        w_->Game().iPuzzleScore = score;
+        w_->Game().SetTimeScore(score);
         w_->Game().ReportToLeaderBoard();
         UntilAnswered();
     }

@@ -103,8 +103,8 @@ class GameWorld : public TestWorld {
     std::vector<CCQizi*> OthersOfCurrentKind() const {
         std::vector<CCQizi*> out;
         for (const auto& q : Board().arrayQizi)
-            if (q.get() != Game().qiziKenbo && q->bActive && q->bOrderVisible &&
-                Game().CanRemoveTwoQizi(q.get(), Game().qiziKenbo))
+            if (q.get() != Game().Session().qiziKenbo && q->bActive && q->bOrderVisible &&
+                Game().CanRemoveTwoQizi(q.get(), Game().Session().qiziKenbo))
                 out.push_back(q.get());
         return out;
     }

@@ -32,15 +32,15 @@ struct LimitCase {
 TEST(Assists, EachIsLimitedPerGame) {
     const std::vector<LimitCase> cases = {
         {"all-pairs hint", pellumo::iVanta_NotUseCoinByAskAllHint, 2, kLimit2,
-         [](const MyDeze& g) { return g.play.left.hints; }},
+         [](const MyDeze& g) { return g.Session().play.left.hints; }},
         {"all-pairs hint, coin code", pellumo::iVanta_UseCoinByAskAllHint, 2, kLimit2,
-         [](const MyDeze& g) { return g.play.left.hints; }},
+         [](const MyDeze& g) { return g.Session().play.left.hints; }},
         {"one-pair hint", pellumo::iVanta_UseCoinByAskOnePairHint, 1, kLimit1,
-         [](const MyDeze& g) { return g.play.left.hintOne; }},
+         [](const MyDeze& g) { return g.Session().play.left.hintOne; }},
         {"remaining pairs", pellumo::iVanta_NotUseCoinByAskRemainingPairs, 1, kLimit1,
-         [](const MyDeze& g) { return g.play.left.remainingNotice; }},
+         [](const MyDeze& g) { return g.Session().play.left.remainingNotice; }},
         {"remaining pairs, coin code", pellumo::iVanta_UseCoinByAskRemainingPairs, 1, kLimit1,
-         [](const MyDeze& g) { return g.play.left.remainingNotice; }},
+         [](const MyDeze& g) { return g.Session().play.left.remainingNotice; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,7 +77,7 @@ TEST(Assists, OutsidePlayEveryAssistShowsTheLimit) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "stage " << stage << ", code " << c.code);
             GameWorld w;
-            w.Game()._GameStage = stage;
+            w.Game().EnterStage(stage);
             w.Game().coins().onClickUseHint(c.code);
             EXPECT_EQ(w.Shell().TakeRequestedMessages(), std::vector<std::string>{c.refusal});
             EXPECT_TRUE(w.Dialogs().empty());
@@ -94,8 +94,8 @@ TEST(Assists, ANegativeBalanceAsksForCoins) {
         w.StartPlaying();
         MyDeze& g = w.Game();
         g.coins().SetBalance(-3);
-        const int hints = g.play.left.hints, one = g.play.left.hintOne,
-                  count = g.play.left.remainingNotice;
+        const int hints = g.Session().play.left.hints, one = g.Session().play.left.hintOne,
+                  count = g.Session().play.left.remainingNotice;
         g.coins().onClickUseHint(code);
         const auto dialogs = w.Dialogs();
         ASSERT_EQ(dialogs.size(), 1u);
@@ -104,9 +104,9 @@ TEST(Assists, ANegativeBalanceAsksForCoins) {
         ASSERT_EQ(dialogs.front()->arrayDialogMessages.size(), 1u);
         EXPECT_EQ(dialogs.front()->arrayDialogMessages[0].iMessageIndex,
                   pellumo::iVanta_GetCoinByViewCoinAds);
-        EXPECT_EQ(g.play.left.hints, hints);
-        EXPECT_EQ(g.play.left.hintOne, one);
-        EXPECT_EQ(g.play.left.remainingNotice, count);
+        EXPECT_EQ(g.Session().play.left.hints, hints);
+        EXPECT_EQ(g.Session().play.left.hintOne, one);
+        EXPECT_EQ(g.Session().play.left.remainingNotice, count);
         EXPECT_EQ(g.coins().Coins(), -3);
     }
 }

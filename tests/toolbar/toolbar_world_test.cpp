@@ -90,11 +90,10 @@ TEST(ToolbarEnabling, EachRuleOfTheSixButtons) {
         SCOPED_TRACE(c.what);
         GameWorld w;
         MyDeze& g = w.Game();
-        w.Game()._GameStage = c.stage;
-        g.bIsAboutToPlayExtraAd = c.adPending;
-        g.bDemo = c.demo;
-        g.bDemoStarted = c.demoStarted;
-        g.bDisplayingZhongzi = c.endDisplay;
+        w.Game().EnterStage(c.stage);
+        g.HoldExtraAd(c.adPending);
+        g.SetDemoFlags(c.demo, c.demoStarted);
+        g.SetDisplayingZhongzi(c.endDisplay);
         if (c.dialog) w.Shell().ShowDialog("", "a question", "Cancel");
         w.Advance(0.51);
         EXPECT_EQ(Managed(w), c.expected);
@@ -120,11 +119,11 @@ TEST(ToolbarEnabling, DialogsHoldTheButtonsWithinOneRound) {
 TEST(ToolbarEnabling, APendingAdvertisementHoldsUndoToo) {
     GameWorld w;
     w.StartPlaying();
-    w.Game().bIsAboutToPlayExtraAd = true;
+    w.Game().HoldExtraAd(true);
     w.Advance(0.5);
     EXPECT_FALSE(Enabled(w, "Undo"));
     EXPECT_TRUE(Enabled(w, "Hint"));
-    w.Game().bIsAboutToPlayExtraAd = false;
+    w.Game().HoldExtraAd(false);
     w.Advance(0.5);
     EXPECT_TRUE(Enabled(w, "Undo"));
     EXPECT_TRUE(Enabled(w, "End"));
@@ -285,7 +284,7 @@ TEST(OptionScene, CoinConfirmationIsStored) {
 TEST(OptionScene, BackReturnsToTheGameWithItsToolbar) {
     GameWorld w;
     w.StartPlaying();
-    const int steps = w.Game().play.step;
+    const int steps = w.Game().Session().play.step;
     OptionSceneController& o = OpenOptions(w);
     EXPECT_FALSE(w.Bar().shown);
     o.OnClickBack();
@@ -293,8 +292,8 @@ TEST(OptionScene, BackReturnsToTheGameWithItsToolbar) {
     EXPECT_EQ(w.engine.ActiveScene(), "MahjongScene");
     EXPECT_EQ(w.engine.Find<pellumo::OptionSceneController>(), nullptr);
     EXPECT_TRUE(w.Bar().shown);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
-    EXPECT_EQ(w.Game().play.step, steps);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.Game().Session().play.step, steps);
 }
 
 // ---------------------------------------------------------------- menus and panels
@@ -322,7 +321,7 @@ TEST(Menus, MoreMenuEntriesInOrder) {
         SCOPED_TRACE(c.what);
         GameWorld w;
         if (!c.username.empty()) w.preferences.SetString("username", c.username);
-        w.Game().bDemoStarted = c.demoRunning;
+        w.Game().SetDemoFlags(false, c.demoRunning);
         w.Game().menus().onClickMore();
         ASSERT_EQ(w.Dialogs().size(), 1u);
         const auto* d = w.Dialogs().front();
@@ -413,10 +412,10 @@ TEST(Menus, InfoShowsTheGamesWonHereAfterARestart) {
     {
         GameWorld w(folder);
         w.StartPlaying();
-        for (int i = 0; i < 106 && w.Game()._GameStage == pellumo::_PlayingGame; ++i)
+        for (int i = 0; i < 106 && w.Game().Session()._GameStage == pellumo::_PlayingGame; ++i)
             w.PlayOneStep();
-        ASSERT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
-        won = w.Game().iPuzzleScore;
+        ASSERT_EQ(w.Game().Session()._GameStage, pellumo::_FinishedGame);
+        won = w.Game().Session().iPuzzleScore;
         w.Advance(15);
     }
     GameWorld w(folder);
@@ -450,8 +449,9 @@ TEST(Menus, UndoWaitsAfterAWin) {
     GameWorld w;
     w.StartPlaying();
     EXPECT_TRUE(Enabled(w, "Undo"));
-    for (int i = 0; i < 106 && w.Game()._GameStage == pellumo::_PlayingGame; ++i) w.PlayOneStep();
-    ASSERT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+    for (int i = 0; i < 106 && w.Game().Session()._GameStage == pellumo::_PlayingGame; ++i)
+        w.PlayOneStep();
+    ASSERT_EQ(w.Game().Session()._GameStage, pellumo::_FinishedGame);
     EXPECT_FALSE(Enabled(w, "Undo"));
     w.Shell().TakeRequestedMessages();
     EXPECT_FALSE(w.Bar().Press("Undo"));
