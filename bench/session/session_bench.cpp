@@ -71,7 +71,7 @@ int main() {
     constexpr int kCounts = 20000;
     int sink = 0;
     const auto t0 = Clock::now();
-    for (int i = 0; i < kCounts; ++i) sink += w.Game().GetCountOfSeekMatchableQizi();
+    for (int i = 0; i < kCounts; ++i) sink += w.Game().boardRules().GetCountOfSeekMatchableQizi();
     const double us = Ms(Clock::now() - t0) * 1000.0 / kCounts;
     std::printf("removable-pairs count on a fresh 106-tile board: %.2f us (%d pairs)\n", us,
                 sink / kCounts);

@@ -54,7 +54,7 @@ int ActiveTiles(const pellumo::GameContext& game) {
 
 // The tile a player clearing the current kind would tap next.
 int NextCell(const pellumo::GameContext& game) {
-    const pellumo::CCQizi* next = game.game ? game.game->GetNextQiziToTap() : nullptr;
+    const pellumo::CCQizi* next = game.game ? game.game->boardRules().GetNextQiziToTap() : nullptr;
     return next ? next->iPosition : 0;
 }
 

@@ -14,7 +14,7 @@ nlohmann::json Error(const std::string& why) {
 
 // The cell a player clearing the current kind taps next; 0 when there is none.
 int NextCellToTap(const MyDeze* g) {
-    const CCQizi* next = g ? g->GetNextQiziToTap() : nullptr;
+    const CCQizi* next = g ? g->boardRules().GetNextQiziToTap() : nullptr;
     return next ? next->iPosition : 0;
 }
 

@@ -2,9 +2,7 @@
 
 #include <string>
 
-namespace pellumo {
-class MyDeze;
-}
+#include "session/mydeze_fwd.h"
 
 namespace pellumo::session {
 

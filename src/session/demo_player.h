@@ -5,11 +5,7 @@
 #include <string>
 
 #include "rules/move_record.h"
-
-namespace pellumo {
-class MyDeze;
-class CCQizi;
-}  // namespace pellumo
+#include "session/mydeze_fwd.h"
 
 namespace pellumo::session {
 

@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pellumo {
-class MyDeze;
-}
+#include "session/mydeze_fwd.h"
 
 namespace pellumo::session {
 

@@ -1,12 +1,7 @@
 #pragma once
 
 #include "engine/scheduler.h"
-
-namespace pellumo {
-class MyDeze;
-class Toolbar;
-struct ToolbarButton;
-}  // namespace pellumo
+#include "session/mydeze_fwd.h"
 
 namespace pellumo::session {
 

@@ -2,21 +2,14 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "board/ccqizi.h"
 #include "engine/behaviour.h"
-#include "engine/math.h"
-#include "engine/scheduler.h"
-#include "rules/move_record.h"
 #include "rules/one_move.h"
-#include "rules/play_state.h"
-#include "rules/reachability.h"
-#include "rules/step_table.h"
-#include "rules/zhongzi.h"
+#include "session/board_rules.h"
+#include "session/board_touch.h"
 #include "session/coin_centre.h"
 #include "session/demo_player.h"
 #include "session/end_of_game.h"
@@ -25,30 +18,25 @@
 #include "session/game_toolbar.h"
 #include "session/saved_game.h"
 #include "session/session_state.h"
-#include "session/touch_drag.h"
 #include "storage/game_history.h"
-#include "storage/high_scores.h"
 
 namespace pellumo {
 
-class Toolbar;
-struct ToolbarButton;
 class Qipan;
 class MainCameraController;
 
-// The game controller: the session, the rules of play, the assists and the
-// toolbar's handlers. Declared once here and defined in this folder alone:
-//   session/mydeze_reach.cpp    kind test, reachability, free distances
-//   session/mydeze_touch.cpp    the pointer state machine and dragged runs
-//   session/mydeze_rules.cpp    tap rule, removal steps, current tile, undo
-//   session/mydeze_hints.cpp    hints, removable pairs, the end of the board
-//   session/mydeze_session.cpp  creation, scene start, New, Start, End, stages
-//   session/mydeze_timing.cpp   clock, time score, FinishGame, game-over texts
-//   session/mydeze_toolbar.cpp  toolbar handlers, assists, dialog commands
-//   session/mydeze_demo.cpp     demo play
-//   session/end_of_game.cpp     the end-of-game display, certificate, game-over screen
-//   session/mydeze_saved_game.cpp  saved game, deal text, local high scores
+// The game controller: the session of one game (New, Start, End, the
+// stages, the clock), over the game in play as a value (`SessionState`), with
+// its parts as classes of their own beside it: the board's rules
+// (`BoardRules`), the pointer (`BoardTouch`), the saved game (`SavedGame`),
+// the demo and watching (`DemoPlayer`), the toolbar (`GameToolbar`), the
+// menus (`GameMenus`), the coins and assists (`CoinCentre`) and the
+// end-of-game display (`EndOfGameDisplay`). Each part holds the controller
+// it serves and is its friend; everything else reaches them by name.
+// Defined in this folder alone (session/mydeze_*.cpp, end_of_game.cpp).
 class MyDeze : public engine::Behaviour, private session::SessionState {
+    friend class session::BoardRules;
+    friend class session::BoardTouch;
     friend class session::SavedGame;
     friend class session::DemoPlayer;
     friend class session::GameToolbar;
@@ -62,7 +50,7 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     explicit MyDeze(GameContext& context);
     ~MyDeze() override;
     void Start() override;
-    void Update(float dt) override;
+    void Update(float) override { touch_.Update(); }
     void OnActiveSceneChanged(const std::string& sceneName) override;
     // Defined in session/mydeze_layout.cpp.
     void OnScreenResized() override;
@@ -112,39 +100,24 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     void NoticeEnd();
     float GetCompletion() const;
 
-    // ================================================================ rules
-    bool CanRemoveTwoQizi(const CCQizi* qizi1, const CCQizi* qizi2) const;
-    bool CanRemoveTwoQiziByXY(float x1, float y1, float x2, float y2) const;
-    bool CanMatchTwoQizi(const CCQizi* qizi1, const CCQizi* qizi2) const;
-    bool CanMatchFromQizi1ToQizi2(const CCQizi* qiziFrom, const CCQizi* qiziTo);
-    void SetMovableDistanceForDirection(const CCQizi* qizi, int iDirection);
-    CCQizi* GetLastQiziAtDirection(CCQizi* qizi, int iDirection) const;
-    CCQizi* GetNextQiziAtDirectionByiPosition(int iPos0, int iDirection) const;
-    rules::BoardView MakeBoardView() const;
-
-    void DoMoveOnAMessage(const OneMove* move);
-    void RemoveTwoQizi(CCQizi* qizi1, CCQizi* qizi2);
-    // The tile a player clearing the current kind taps next: the first other
-    // live tile of that kind in list order, else the current tile itself;
-    // none without a current tile. The demo, the driver and the tests all
-    // play through this.
-    CCQizi* GetNextQiziToTap() const;
-    bool CanEnableUndo() const;
-    void Undo();
-
-    int GetCountOfSeekMatchableQizi();
-
-    // ================================================================ touch
-    // The pointer on the board (defined in session/mydeze_touch.cpp).
-    const session::TouchDrag& touch() const { return touch_; }
-    CCQizi* GetTouchedVisibleQizi() const;
-
-    // ================================================================ saved game, high scores
+    // ================================================================ its parts
+    session::BoardRules& boardRules() { return rules_; }
+    const session::BoardRules& boardRules() const { return rules_; }
+    const session::TouchDrag& touch() const { return touch_.Drag(); }
     session::SavedGame& savedGame() { return saved_; }
-    const session::SavedGame& savedGame() const { return saved_; }
+    session::DemoPlayer& demo() { return demo_; }
+    session::GameToolbar& toolbar() { return toolbar_; }
+    session::GameMenus& menus() { return menus_; }
+    session::CoinCentre& coins() { return coins_; }
+    // Defined in session/end_of_game.cpp: the display is its own, the
+    // game-over screen and the dead-end notice the controller's.
+    session::EndOfGameDisplay& endDisplay() { return endDisplay_; }
+    void ShowGameOver();
+    void AnnounceEndNoticeResult(bool bHaveMore);
     void OnApplicationFocus(bool hasFocus) override { saved_.OnApplicationFocus(hasFocus); }
     void OnApplicationPause(bool paused) override { saved_.OnApplicationPause(paused); }
 
+    // ================================================================ history
     // Defined in session/mydeze_history.cpp: every real game won or ended
     // early, beside the high scores.
     GameHistory gameHistory;
@@ -153,26 +126,6 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     std::function<void()> onGameAddedToHistory;
     // The statistics screen over the game (from Info and the score scene).
     void onClickStatistics();
-
-    // ================================================================ demo, watching
-    session::DemoPlayer& demo() { return demo_; }
-    const session::DemoPlayer& demo() const { return demo_; }
-
-    // ================================================================ end of a game
-    // Defined in session/end_of_game.cpp: the display is its own, the
-    // game-over screen and the dead-end notice the controller's.
-    session::EndOfGameDisplay& endDisplay() { return endDisplay_; }
-    const session::EndOfGameDisplay& endDisplay() const { return endDisplay_; }
-    void ShowGameOver();
-    void AnnounceEndNoticeResult(bool bHaveMore);
-
-    // ================================================================ toolbar, menus, coins
-    session::GameToolbar& toolbar() { return toolbar_; }
-    const session::GameToolbar& toolbar() const { return toolbar_; }
-    session::GameMenus& menus() { return menus_; }
-    const session::GameMenus& menus() const { return menus_; }
-    session::CoinCentre& coins() { return coins_; }
-    const session::CoinCentre& coins() const { return coins_; }
 
     GameContext& context() const { return ctx_; }
 
@@ -216,39 +169,6 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     bool ShowCurrentTime();  // true when the clock's text changed
     void FinishGame_Pattern2_majiang(bool bPressEndButton);
 
-    // ================================================================ rules
-    CCQizi* GetNextQiziAtDirection(const CCQizi* qizi, int iDirection) const;
-    float PitchFor(int iDirection) const;
-
-    bool GetOneTouchMoveForNormalGame();
-    bool GetOneTouchMoveForNormalGame_ByTouchedQizi(CCQizi* touchedQizi);
-    void SelectQiziByIndex(int iArrayIndex, bool bSelect, bool bForever);
-    void Explosion(engine::Vec3 p);
-    void SelectNextQiziForKenbo();
-    void ShowRuleForKenbo();
-    int GetRemainingSameQiziCountFor(const CCQizi* qizi0) const;
-    void ShowUndoMessage();
-
-    void SelectAllRemainingSameQizi();
-    void onHint(int iRedBlack, bool bFinishGame);
-    bool SeekMatchableQizi(bool bRotateQizi, bool bResetColor, bool bReturnOnceFoundMatched);
-    bool CanHintOne() const;
-    int GetRemaingQiziCount() const;
-    void CheckIfIsGameFinished();
-
-    // ================================================================ touch
-    void ccTouchBegan();
-    void ccTouchMoved();
-    void ProcessTouchEnd();
-    engine::Vec2 MyInputPosition() const;
-    engine::Vec3 toWorld(engine::Vec2 v) const;
-    void SetArrayOfMovingQizi(CCQizi* qizi, int iDirection);
-    bool FinishMovingQiziArray();
-    CCQizi* GetMatchedMovingQizi() const;
-    void MoveBackMovingQizi();
-    void FixMovingQizi();
-    void ResetArrayOfMovingQizi();
-
     Qipan* Board() const;
     MainCameraController* Shell() const;
     engine::Preferences* Prefs() const { return ctx_.preferences(); }
@@ -277,7 +197,8 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     int iGroupIndex = 0;  // the saved game keeps it
 
     GameContext& ctx_;
-    session::TouchDrag touch_;
+    session::BoardTouch touch_{*this};
+    session::BoardRules rules_{*this};
     session::SavedGame saved_{*this};
     session::DemoPlayer demo_{*this};
     session::GameToolbar toolbar_{*this};

@@ -34,7 +34,7 @@ bool session::CoinCentre::HaveEnoughCoinToShowRemainingRemovablePairs() const {
 }
 
 bool session::CoinCentre::HaveEnoughCoinToHintOne() const {
-    return game_.CanHintOne() && iCoinsTotal >= iNeededCoinNumberOfHintOnce;
+    return game_.boardRules().CanHintOne() && iCoinsTotal >= iNeededCoinNumberOfHintOnce;
 }
 
 bool session::CoinCentre::HaveEnoughCoinToHintsAll() const {
@@ -42,7 +42,7 @@ bool session::CoinCentre::HaveEnoughCoinToHintsAll() const {
 }
 
 bool session::CoinCentre::HaveEnoughCoinToUndo() const {
-    return game_.CanEnableUndo() && iCoinsTotal >= iNeededCoinNumberOfUndo;
+    return game_.boardRules().CanEnableUndo() && iCoinsTotal >= iNeededCoinNumberOfUndo;
 }
 
 bool session::CoinCentre::HaveEnoughCoinToNewGameChallenge() const {
@@ -86,7 +86,7 @@ void session::CoinCentre::onClickUseHint_Do(int iType) {
 
 void session::CoinCentre::OnClickAskRemainingRemovablePairs() {
     if (HaveEnoughCoinToShowRemainingRemovablePairs()) {
-        const int n = game_.GetCountOfSeekMatchableQizi();
+        const int n = game_.boardRules().GetCountOfSeekMatchableQizi();
         if (game_.Shell())
             game_.Shell()->ShowDialog("How many removable",
                                       Format(game_.NSLocalizedString("%d pairs removable"), n),
@@ -105,7 +105,7 @@ void session::CoinCentre::onClickOneHint() {
         game_.bHintFoundPairs = true;
         --game_.play.left.hintOne;
         game_.play.waitingAfterHint = true;
-    } else if (game_.CanHintOne()) {
+    } else if (game_.boardRules().CanHintOne()) {
         ShowNeededCoin(0);
     } else {
         ShowMaximuUsageNumber(TOTALHINTONE);
@@ -118,7 +118,7 @@ void session::CoinCentre::onClickAllHints() {
         --game_.play.left.hints;
         // Spending a hint shows it: every other tile of the current kind is
         // circled and tinted until the next removal.
-        game_.SelectAllRemainingSameQizi();
+        game_.boardRules().SelectAllRemainingSameQizi();
         game_.play.waitingAfterHint = true;
     } else if (CanHintsAll()) {
         ShowNeededCoin(0);
@@ -129,14 +129,14 @@ void session::CoinCentre::onClickAllHints() {
 
 void session::CoinCentre::onClickUndo() {
     if (HaveEnoughCoinToUndo()) {
-        game_.Undo();
+        game_.boardRules().Undo();
         game_.play.waitingAfterHint = true;
         return;
     }
     // A refused undo is still a press of the button: the click that Undo
     // itself would have made, and nothing else.
     game_.Sound("click2.wav");
-    if (game_.CanEnableUndo()) {
+    if (game_.boardRules().CanEnableUndo()) {
         ShowNeededCoin(0);
     } else {
         ShowMaximuUsageNumber(game_.TOTALUNDO);

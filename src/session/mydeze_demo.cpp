@@ -131,24 +131,25 @@ void session::DemoPlayer::StartAutoMovingQiziForKenbo() {
 }
 
 CCQizi* session::DemoPlayer::GetOneSameQiziForKenbo() const {
-    CCQizi* next = game_.GetNextQiziToTap();
+    CCQizi* next = game_.boardRules().GetNextQiziToTap();
     return next == game_.qiziKenbo ? nullptr : next;
 }
 
 void session::DemoPlayer::BackSpriteKenbo(int iRun) {
     if (!DemoStillRunning(iRun)) return;
-    const int n = game_.GetRemainingSameQiziCountFor(game_.qiziKenbo);
+    const int n = game_.boardRules().GetRemainingSameQiziCountFor(game_.qiziKenbo);
     if (n == 0) return;
     game_.Sound("click2.wav");
-    CCQizi* tile = game_.GetNextQiziToTap();
+    CCQizi* tile = game_.boardRules().GetNextQiziToTap();
     if (tile) {
-        game_.SelectQiziByIndex(tile->iArrayIndex, true, false);
+        game_.boardRules().SelectQiziByIndex(tile->iArrayIndex, true, false);
         tile->SetToSelectedColor(true);
         const int index = tile->iArrayIndex;
         game_.E().scheduler.After(&game_, kRemovalDelay, [this, iRun, index] {
             CCQizi* gone = game_.Board() ? game_.Board()->QiziAt(index) : nullptr;
             // The removal's own sound is the "winpoint.wav" of this step.
-            if (DemoStillRunning(iRun) && gone && gone->bActive) game_.RemoveTwoQizi(nullptr, gone);
+            if (DemoStillRunning(iRun) && gone && gone->bActive)
+                game_.boardRules().RemoveTwoQizi(nullptr, gone);
         });
     }
     game_.E().scheduler.After(&game_, kStepInterval, [this, iRun] { BackSpriteKenbo(iRun); });

@@ -284,7 +284,7 @@ bool session::SavedGame::LoadGameFromString_Body_Normal(const std::string& strGa
     PlayFromGameRecord(r, &s);
     if (r.currentTile >= 0) {
         game_.qiziKenbo = board->QiziAt(r.currentTile);
-        game_.SelectQiziByIndex(r.currentTile, true, false);
+        game_.boardRules().SelectQiziByIndex(r.currentTile, true, false);
         board->DrawCircleQiziIndexWithDelay(r.currentTile, 1);
     }
     for (int k = 0; k < kRecordTiles; ++k) board->SetNaturalIndexFromRandomPosition(k, r.dealt[k]);

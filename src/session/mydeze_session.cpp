@@ -164,7 +164,7 @@ void MyDeze::ClearLastGame() {
     if (Board()) Board()->ResetAllQiziActive();
     // Nothing of the last game may stay current, recorded or counted.
     qiziKenbo = selectedQizi = nullptr;
-    ResetArrayOfMovingQizi();
+    touch_.ResetArrayOfMovingQizi();
     play.step = 0;
 }
 
@@ -305,7 +305,7 @@ void MyDeze::onClickEndDo() {
     if (bDemoStarted) {
         demo_.StopDemo();
     } else {
-        onHint(iNetRoleRedBlack, true);
+        rules_.onHint(iNetRoleRedBlack, true);
     }
     toolbar_.HideOptionButton();
     PlayExtraAdAfterEnd();

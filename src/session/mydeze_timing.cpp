@@ -103,11 +103,11 @@ void MyDeze::NoticeEnd() {
     E().scheduler.CancelStep(noticeStep);
     auto check = [this] {
         noticeStep = 0;
-        if (touch_.IsMoving()) {
+        if (touch_.Drag().IsMoving()) {
             if (_GameStage == _PlayingGame && !bEndNoticeAnnounced) NoticeEnd();
             return;
         }
-        if (IsPlayingRealGame() && !SeekMatchableQizi(false, false, true))
+        if (IsPlayingRealGame() && !rules_.SeekMatchableQizi(false, false, true))
             AnnounceEndNoticeResult(false);
     };
     noticeStep = E().scheduler.After(this, 2.0, check);

@@ -77,7 +77,8 @@ void session::DemoPlayer::WatchStep(int iRun) {
         case rules::StepKind::Remove:
             if (game_.Board()) {
                 game_.Sound("click2.wav");
-                game_.RemoveTwoQizi(nullptr, game_.Board()->QiziAt(game_.Play().TileOn(step.cell)));
+                game_.boardRules().RemoveTwoQizi(
+                    nullptr, game_.Board()->QiziAt(game_.Play().TileOn(step.cell)));
             }
             break;
         case rules::StepKind::Undo:

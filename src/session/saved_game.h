@@ -3,11 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "session/mydeze_fwd.h"
 #include "storage/high_scores.h"
-
-namespace pellumo {
-class MyDeze;
-}
 
 namespace pellumo::session {
 

@@ -423,7 +423,7 @@ TEST_F(EndOfGameTest, DemoGetsItsCertificateButNoScoreMessageNorRecord) {
     for (int i = 0; i < 105; ++i) w->PlayOneStep();
     g().SetDemoFlags(true, true);
     const int coins = g().coins().Coins();
-    g().RemoveTwoQizi(nullptr, g().Session().qiziKenbo);
+    g().boardRules().RemoveTwoQizi(nullptr, g().Session().qiziKenbo);
     ASSERT_EQ(w->Game().Session()._GameStage, pellumo::_FinishedGame);
     const double t0 = w->engine.Time();
     w->audio.TakePlayed();

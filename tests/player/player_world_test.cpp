@@ -132,7 +132,7 @@ TEST(PressesOnTheBoard, APressThatReachesTheToolbarEndsThere) {
         const auto a = w.engine.camera.ScreenToWorld(from.x, from.y);
         const auto b = w.engine.camera.ScreenToWorld(button.x, button.y);
         const int d = pellumo::rules::DragDirection(b.x - a.x, b.y - a.y);
-        w.Game().SetMovableDistanceForDirection(q.get(), d);
+        w.Game().boardRules().SetMovableDistanceForDirection(q.get(), d);
         if (w.Game().Session().iMovableDistance[d] <= 0) continue;
         CCQizi* current = w.Game().Session().qiziKenbo;
         w.Press(from);

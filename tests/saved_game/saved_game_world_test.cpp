@@ -548,7 +548,7 @@ TEST_F(SavedGameTest, GamesNotWonByThePlayerEnterNoHighScore) {
              for (int i = 0; i < 105; ++i) t.w->PlayOneStep();
              MyDeze& g = t.w->Game();
              g.SetDemoFlags(true, true);
-             g.RemoveTwoQizi(nullptr, g.Session().qiziKenbo);
+             g.boardRules().RemoveTwoQizi(nullptr, g.Session().qiziKenbo);
          }},
     };
     for (const Case& c : cases) {

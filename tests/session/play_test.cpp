@@ -45,7 +45,8 @@ TEST_F(PlayTest, TapsRemoveTheCurrentKindOneByOne) {
 TEST_F(PlayTest, TapOnAnotherKindOnlyBloops) {
     CCQizi* other = nullptr;
     for (const auto& q : w.Board().arrayQizi)
-        if (q->bActive && !g().CanRemoveTwoQizi(q.get(), g().Session().qiziKenbo)) other = q.get();
+        if (q->bActive && !g().boardRules().CanRemoveTwoQizi(q.get(), g().Session().qiziKenbo))
+            other = q.get();
     ASSERT_NE(other, nullptr);
     w.Tap(other);
     EXPECT_EQ(g().Session().play.step, 0);
@@ -116,14 +117,14 @@ TEST_F(PlayTest, UndoChainsCostOneAllowanceEach) {
     EXPECT_EQ(g().Session().play.step, 0);
     EXPECT_EQ(w.Shell().TakeRequestedMessages(),
               (std::vector<std::string>{"Undo: 1/2", "Undo: 1/2"}));
-    EXPECT_FALSE(g().CanEnableUndo());  // back at the start
+    EXPECT_FALSE(g().boardRules().CanEnableUndo());  // back at the start
 
     w.Tap(others[0]);
     g().coins().onClickUndo();  // the second chain
     EXPECT_EQ(g().Session().play.left.undo, 0);
     EXPECT_EQ(w.Shell().TakeRequestedMessages(), std::vector<std::string>{"Undo: 2/2"});
     w.Tap(others[0]);
-    EXPECT_FALSE(g().CanEnableUndo());
+    EXPECT_FALSE(g().boardRules().CanEnableUndo());
     g().coins().onClickUndo();  // refused with the usage limit
     EXPECT_FALSE(others[0]->bActive);
     EXPECT_EQ(g().Session().play.step, 1);
@@ -151,8 +152,8 @@ TEST_F(PlayTest, UndoReachesBackPastTheSeventySecondStep) {
     std::vector<int> before(g().Session().play.steps.Row(80).begin(),
                             g().Session().play.steps.Row(80).end());
     for (int i = 0; i < 21; ++i) {
-        ASSERT_TRUE(g().CanEnableUndo()) << i;
-        g().Undo();
+        ASSERT_TRUE(g().boardRules().CanEnableUndo()) << i;
+        g().boardRules().Undo();
     }
     EXPECT_EQ(g().Session().play.step, 79);
     for (const auto& q : w.Board().arrayQizi) EXPECT_EQ(q->iPosition, before[q->iArrayIndex]);
@@ -210,13 +211,13 @@ TEST_F(PlayTest, HintDisplayCirclesTheOthersOneAfterAnother) {
 }
 
 TEST_F(PlayTest, RemovablePairsCountUsesTheReachabilityRule) {
-    EXPECT_EQ(g().GetCountOfSeekMatchableQizi(),
-              pellumo::rules::CountRemovablePairs(g().MakeBoardView()));
+    EXPECT_EQ(g().boardRules().GetCountOfSeekMatchableQizi(),
+              pellumo::rules::CountRemovablePairs(g().boardRules().MakeBoardView()));
     g().coins().onClickUseHint(pellumo::iVanta_NotUseCoinByAskRemainingPairs);
     ASSERT_EQ(w.Dialogs().size(), 1u);
     EXPECT_EQ(w.Dialogs().front()->txtDialogTitle, "How many removable");
     EXPECT_EQ(w.Dialogs().front()->txtDialogMessage,
-              std::to_string(g().GetCountOfSeekMatchableQizi()) + " pairs removable");
+              std::to_string(g().boardRules().GetCountOfSeekMatchableQizi()) + " pairs removable");
     EXPECT_EQ(g().Session().play.left.remainingNotice, 0);
     w.Shell().PressDialogButton(w.Dialogs().front()->id, 0);
     w.Shell().TakeRequestedMessages();
@@ -227,7 +228,7 @@ TEST_F(PlayTest, RemovablePairsCountUsesTheReachabilityRule) {
     // The sorted deal has every kind's four copies in one row (New itself
     // waits for the end of the game in play).
     g().onClickNew_Do(std::nullopt);
-    EXPECT_EQ(g().GetCountOfSeekMatchableQizi(), 216);
+    EXPECT_EQ(g().boardRules().GetCountOfSeekMatchableQizi(), 216);
 }
 
 TEST_F(PlayTest, WholeGameEndsWonWithAScore) {

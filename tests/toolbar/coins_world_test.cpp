@@ -114,7 +114,7 @@ TEST(Assists, ANegativeBalanceAsksForCoins) {
 TEST(Assists, TheCountOfRemovablePairsIsTold) {
     GameWorld w;
     w.StartPlaying();
-    const int n = w.Game().GetCountOfSeekMatchableQizi();
+    const int n = w.Game().boardRules().GetCountOfSeekMatchableQizi();
     w.audio.TakePlayed();
     w.Game().coins().onClickUseHint(pellumo::iVanta_NotUseCoinByAskRemainingPairs);
     const auto dialogs = w.Dialogs();
