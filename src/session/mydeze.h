@@ -52,7 +52,6 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     void Start() override;
     void Update(float) override { touch_.Update(); }
     void OnActiveSceneChanged(const std::string& sceneName) override;
-    // Defined in session/mydeze_layout.cpp.
     void OnScreenResized() override;
 
     std::string NSLocalizedString(const std::string& key) const;
@@ -73,10 +72,6 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     void SetTimeScore(int32_t ms) { iPuzzleScore = ms; }
 
     // ================================================================ session
-    // What New, Start and End need of the game when they are pressed, as
-    // the toolbar's rules need it for their refresh: a game in play ends
-    // only by finishing, by End or by the early tap.
-    bool MayDealNew() const { return _GameStage == _FinishedGame && !bDisplayingZhongzi; }
     void onClickNew();
     void onClickNew_Do(const std::optional<std::string>& strGame);
     // The half of a challenge game that follows the score centre's delivery:
@@ -117,10 +112,9 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     void OnApplicationFocus(bool hasFocus) override { saved_.OnApplicationFocus(hasFocus); }
     void OnApplicationPause(bool paused) override { saved_.OnApplicationPause(paused); }
 
-    // ================================================================ history
     // Defined in session/mydeze_history.cpp: every real game won or ended
     // early, beside the high scores.
-    GameHistory gameHistory;
+    GameHistory& history() { return gameHistory; }
     void AddGameToHistory(bool bWon);
     // After a game joined the history (the history service sends it on).
     std::function<void()> onGameAddedToHistory;
@@ -138,13 +132,6 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     void PlayEffect(const rules::Effect& effect);
 
     // ================================================================ session
-    bool IsPlayingRealGame() const { return _GameStage == _PlayingGame && !bDemo; }
-    bool IsPlayingOrDemo() const { return _GameStage == _PlayingGame; }
-    // What Start and End need of the game, as MayDealNew for New.
-    bool MayStart() const {
-        return _GameStage == _ChangingLayout && !bDemo && !bDemoStarted && revealStep == 0;
-    }
-    bool MayEnd() const { return _GameStage == _PlayingGame && !bDisplayingZhongzi; }
     // Asks the score centre for a challenge deal; always 0.
     int onClickNew_Challenge();
     // Play Games' leaderboards when signed in there, else its sign-in.
@@ -179,10 +166,10 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     void ShowMessage(const std::string& text) const;
     double Now() const { return ctx_.engine.WallTime(); }
 
-    // The controller's own bookkeeping: the moves in hand, the toolbar's
-    // refresh, the once-a-run notices, the demo's run count.
+    // The controller's own bookkeeping: the history, the moves in hand, the
+    // clock's text, whether its scene is the active one.
+    GameHistory gameHistory;
     bool bSceneActive = true;
-    std::vector<int> arrayMovingHistory;
     bool bLoginGameCenterMessageShown = false;
     static constexpr float _time_factor = 1000.f;
     // The engine's time (Time(), which only moves forward) at which the game
@@ -194,7 +181,6 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     int iNetRoleRedBlack = 1;
     OneMove moveOneTouched;
     std::string strClockText = "0:00";
-    int iGroupIndex = 0;  // the saved game keeps it
 
     GameContext& ctx_;
     session::BoardTouch touch_{*this};

@@ -140,10 +140,10 @@ std::string session::SavedGame::GetGameString_Body_Normal() const {
     if (!BoardIsWhole(board)) return {};
     TileRow dealt{};
     for (int k = 0; k < kRecordTiles; ++k) dealt[k] = board->GetNaturalIndexFromRandomPosition(k);
-    const auto r = MakeGameRecord(game_.Play(),
-                                  SessionFacts{game_._GameStage, game_._tPuzzleStartTime,
-                                               game_.coins().Coins(), game_.iGroupIndex},
-                                  dealt);
+    const auto r = MakeGameRecord(
+        game_.Play(),
+        SessionFacts{game_._GameStage, game_._tPuzzleStartTime, game_.coins().Coins(), iGroupIndex},
+        dealt);
     return r ? FormatGameRecord(*r) : std::string();
 }
 
@@ -279,7 +279,7 @@ bool session::SavedGame::LoadGameFromString_Body_Normal(const std::string& strGa
     // The moves before the save are not kept: a resumed game has no record.
     game_.moveRecorder.Forget();
     game_.coins().SetBalance(r.coinsTotal);
-    game_.iGroupIndex = r.groupIndex;
+    iGroupIndex = r.groupIndex;
     rules::PlayState& s = game_.Play();
     PlayFromGameRecord(r, &s);
     if (r.currentTile >= 0) {

@@ -69,6 +69,7 @@ class SavedGame {
     MyDeze& game_;
     HighScores highScores_;
     bool bTobrinGameSaved = false;
+    int iGroupIndex = 0;
     // Told once a run that the game cannot be saved, however often it fails.
     bool bToldCannotSave = false;
     // Told once a run that wins are not kept on the disk.

@@ -75,7 +75,7 @@ void RegisterGameScenes(GameContext& context) {
         context.game = e.Spawn<MyDeze>(context);
         // The same history on every device the player signs in on.
         e.Spawn<accounts::HistorySync>(context.config.serverUrl, [&context] {
-            return context.game ? &context.game->gameHistory : nullptr;
+            return context.game ? &context.game->history() : nullptr;
         });
         context.game->onGameAddedToHistory = [&e] {
             if (auto* sync = e.Find<accounts::HistorySync>()) sync->GameAdded();

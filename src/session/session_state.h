@@ -65,6 +65,17 @@ struct SessionState {
     bool bIsAboutToPlayExtraAd = false;
     // How far a tile may slide each way (by direction), as last worked out.
     float iMovableDistance[5] = {0, 0, 0, 0, 0};
+
+    bool IsPlayingRealGame() const { return _GameStage == _PlayingGame && !bDemo; }
+    bool IsPlayingOrDemo() const { return _GameStage == _PlayingGame; }
+    // What New, Start and End need of the game when they are pressed, as
+    // the toolbar's rules need it for their refresh: a game in play ends
+    // only by finishing, by End or by the early tap.
+    bool MayDealNew() const { return _GameStage == _FinishedGame && !bDisplayingZhongzi; }
+    bool MayStart() const {
+        return _GameStage == _ChangingLayout && !bDemo && !bDemoStarted && revealStep == 0;
+    }
+    bool MayEnd() const { return _GameStage == _PlayingGame && !bDisplayingZhongzi; }
 };
 
 }  // namespace session

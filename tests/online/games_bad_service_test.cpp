@@ -163,7 +163,7 @@ TEST_F(BadGamesService, BadAnswersToAWonGameKeepItUnreportedAndTheGameGoesOn) {
         EXPECT_EQ(asked, (std::vector<std::string>{"/games/entry", "/games/score"})) << bad.what;
 
         // The game plays on: the next one deals, starts and takes taps.
-        for (int t = 0; t < 40 && !w_->Game().MayDealNew(); ++t) w_->Advance(0.5);
+        for (int t = 0; t < 40 && !w_->Game().Session().MayDealNew(); ++t) w_->Advance(0.5);
         for (const auto* d : w_->Dialogs()) w_->Shell().PressDialogButton(d->id, 0);
         w_->Frame();
         w_->Game().onClickNew();
