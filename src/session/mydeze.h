@@ -25,15 +25,14 @@ namespace pellumo {
 class Qipan;
 class MainCameraController;
 
-// The game controller: the session of one game (New, Start, End, the
-// stages, the clock), over the game in play as a value (`SessionState`), with
-// its parts as classes of their own beside it: the board's rules
-// (`BoardRules`), the pointer (`BoardTouch`), the saved game (`SavedGame`),
-// the demo and watching (`DemoPlayer`), the toolbar (`GameToolbar`), the
-// menus (`GameMenus`), the coins and assists (`CoinCentre`) and the
-// end-of-game display (`EndOfGameDisplay`). Each part holds the controller
-// it serves and is its friend; everything else reaches them by name.
-// Defined in this folder alone (session/mydeze_*.cpp, end_of_game.cpp).
+// The game controller: the session of one game (New, Start, End, the stages,
+// the clock) over the game in play as a value (`SessionState`), and its parts,
+// each a class of its own beside it that holds the controller it serves and is
+// its friend: the board's rules (`BoardRules`), the pointer (`BoardTouch`), the
+// saved game (`SavedGame`), the demo and watching (`DemoPlayer`), the toolbar
+// (`GameToolbar`), the menus (`GameMenus`), the coins and assists
+// (`CoinCentre`) and the end-of-game display (`EndOfGameDisplay`). Defined in
+// this folder alone (session/mydeze_*.cpp, end_of_game.cpp).
 class MyDeze : public engine::Behaviour, private session::SessionState {
     friend class session::BoardRules;
     friend class session::BoardTouch;
@@ -59,6 +58,9 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     // ================================================================ play
     // The game in play as a value, to read; the controller alone changes it.
     const session::SessionState& Session() const { return *this; }
+    // After a real game won with its whole record (the daily deal's client
+    // takes the runs of its deal from here).
+    std::function<void(const rules::MoveRecord& record, int32_t score)> onRecordedWin;
     // `play` with the tiles, the current and selected tile and the stage as
     // the board and this controller have them now.
     rules::PlayState& Play() const;
@@ -70,6 +72,8 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     void SetHintsLeft(int hints) { play.left.hints = hints; }
     void SetStepCount(int steps) { play.step = steps; }
     void SetTimeScore(int32_t ms) { iPuzzleScore = ms; }
+    // The deal New was just given is a daily deal (or another kind) until the next New.
+    void SetKindOfDeal(GameKind kind) { kindOfDeal = kind; }
 
     // ================================================================ session
     void onClickNew();
@@ -104,8 +108,7 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     session::GameToolbar& toolbar() { return toolbar_; }
     session::GameMenus& menus() { return menus_; }
     session::CoinCentre& coins() { return coins_; }
-    // Defined in session/end_of_game.cpp: the display is its own, the
-    // game-over screen and the dead-end notice the controller's.
+    // The game-over screen and the dead-end notice (session/end_of_game.cpp).
     session::EndOfGameDisplay& endDisplay() { return endDisplay_; }
     void ShowGameOver();
     void AnnounceEndNoticeResult(bool bHaveMore);

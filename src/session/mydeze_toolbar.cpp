@@ -209,7 +209,8 @@ void session::GameMenus::onClickMore() {
          structDialogMessage("Help", "", true, iVanta_Help),
          structDialogMessage(demo, "", true, iVanta_Demo),
          structDialogMessage("Review_this_product", "", true, iVanta_Review_This_Product),
-         structDialogMessage(game_.NSLocalizedString("Home page"), "", true, iVanta_GoToHP)});
+         structDialogMessage(game_.NSLocalizedString("Home page"), "", true, iVanta_GoToHP),
+         structDialogMessage(game_.NSLocalizedString("Daily deal"), "", true, iVanta_Daily)});
 }
 
 void session::GameMenus::onClickGame() {

@@ -9,6 +9,7 @@
 #include "rules/move_record.h"
 #include "rules/play_state.h"
 #include "rules/zhongzi.h"
+#include "storage/game_history.h"
 
 namespace pellumo {
 
@@ -46,6 +47,9 @@ struct SessionState {
     int TOTALHINT = 1, TOTALUNDO = 1;
     int This_Product_Index = 0;
     std::optional<std::string> strGameChallenge;
+    // What the deal on the board is, when New was given one that is not a
+    // challenge (the daily deal); New forgets it.
+    std::optional<GameKind> kindOfDeal;
     bool bGameTotallyCompleted = false;
     bool bDemo = false, bDemoStarted = false;
     int iFanQiziIndex = 0;
