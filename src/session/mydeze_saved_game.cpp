@@ -18,6 +18,7 @@
 #include "session/mydeze.h"
 #include "session/saved_game.h"
 #include "storage/deal_code.h"
+#include "storage/game_history.h"
 #include "storage/game_record.h"
 #include "storage/high_scores.h"
 #include "storage/play_record.h"
@@ -183,7 +184,11 @@ void session::SavedGame::ForgetSavedGame() {
     auto file = FileIn(game_.context().engine.dataDir);
     if (!file) return;
     std::string error;
-    if (file->Remove(&error)) return;
+    if (file->Remove(&error)) {
+        // Its game cannot come back now, nor its history entry be made again.
+        if (game_.Prefs()) game_.Prefs()->DeleteKey(kGameBeingRecordedKey);
+        return;
+    }
     game_.log().Warning("saved game of a finished game not removed: " + error);
     // Whatever game the file holds is over now; remember it, or it would be
     // resumed at every start for as long as the file cannot be removed.
