@@ -75,6 +75,12 @@ std::string Result::State() const {
     return state ? state : "";
 }
 
+bool Result::EndsSession() const {
+    const char* severity =
+        result_ ? PQresultErrorField(result_, PG_DIAG_SEVERITY_NONLOCALIZED) : nullptr;
+    return severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0);
+}
+
 std::string Result::Constraint() const {
     const char* name = result_ ? PQresultErrorField(result_, PG_DIAG_CONSTRAINT_NAME) : nullptr;
     return name ? name : "";
@@ -127,7 +133,13 @@ Connection::~Connection() {
 }
 
 Result Connection::Note(Result result) {
-    if (!result.ok()) last_state_ = result.State();
+    if (!result.ok()) {
+        last_state_ = result.State();
+        // The server closes the connection after a FATAL error (terminated
+        // by an administrator, a restart), which libpq may not have seen
+        // yet: it must not be used again as it is.
+        if (result.EndsSession()) abandoned_ = true;
+    }
     return result;
 }
 

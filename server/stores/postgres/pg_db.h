@@ -82,6 +82,8 @@ class Result {
     std::string Command() const { return result_ ? PQcmdStatus(result_) : ""; }
     // The SQLSTATE of a failure, such as "23505" for a unique violation.
     std::string State() const;
+    // A FATAL (or PANIC) error: the server ended the session.
+    bool EndsSession() const;
     // Which constraint refused the row, for a unique violation.
     std::string Constraint() const;
     std::string Error() const;
