@@ -76,6 +76,12 @@ bool ResultTaken(int64_t deal, int64_t now_ms) {
     return deal >= 1 && now_ms >= WindowStart(deal) && now_ms < WindowEnd(deal) + kOfflineGraceMs;
 }
 
+bool MissedDealPlayable(int64_t missed, int64_t today, int64_t now_ms) {
+    return missed >= 1 && missed < today &&
+           common::FirstOfMonth(DayOfDeal(missed)) == common::FirstOfMonth(DayOfDeal(today)) &&
+           !DealOpen(missed, now_ms);
+}
+
 common::Deal DailyDeal(std::string_view secret, int64_t deal) {
     common::Deal cells{};
     std::iota(cells.begin(), cells.end(), 0);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/daily_calendar.h"
 #include "common/deal_text.h"
 
 namespace pellumo::server {
@@ -24,14 +25,10 @@ inline constexpr int64_t kOfflineGraceMs = kDayMs;
 // The local calendar day (days since 1970-01-01) of a moment at an offset.
 int64_t LocalDay(int64_t utc_ms, int64_t offset_ms);
 
-// Deal 1 is the deal of 2027-01-01.
-inline constexpr int64_t kFirstDealDay = 20819;
-inline int64_t DealOfDay(int64_t day) {
-    return day - kFirstDealDay + 1;
-}
-inline int64_t DayOfDeal(int64_t deal) {
-    return deal + kFirstDealDay - 1;
-}
+// Deal 1 is the deal of 2027-01-01 (the numbering the game shares).
+using common::DayOfDeal;
+using common::DealOfDay;
+using common::kFirstDealDay;
 
 // The deal a player whose clock is `offset_ms` from universal time plays now;
 // nothing for an offset no time zone has, or a day before deal 1.
@@ -41,6 +38,11 @@ std::optional<int64_t> DealFor(int64_t now_ms, int64_t offset_ms);
 // and whether a result of it is still taken (its window and the grace).
 bool DealOpen(int64_t deal, int64_t now_ms);
 bool ResultTaken(int64_t deal, int64_t now_ms);
+
+// Whether deal `missed` may be revealed for playing unranked to a player
+// whose own date's deal is `today`: an earlier deal of the same month,
+// closed everywhere (so it cannot be rehearsed for a ranked run).
+bool MissedDealPlayable(int64_t missed, int64_t today, int64_t now_ms);
 
 // The deal drawn for number `deal` from the server's secret: the same for
 // everyone, and nobody without the secret can work out tomorrow's.

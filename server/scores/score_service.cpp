@@ -427,6 +427,13 @@ std::string ScoreService::RunToken(const std::string& player, int64_t deal,
            HmacSha256Hex(daily_secret_, "run token\n" + player + "\n" + head).substr(0, 32);
 }
 
+std::string ScoreService::PracticeToken(const std::string& player, int64_t deal,
+                                        int64_t issued_ms) const {
+    const std::string head = std::to_string(deal) + "." + std::to_string(issued_ms);
+    return head + "." +
+           HmacSha256Hex(daily_secret_, "practice token\n" + player + "\n" + head).substr(0, 32);
+}
+
 std::optional<Streak> ScoreService::StreakOf(const std::string& player, int64_t current) {
     // The deals played among the last ones, oldest first; a streak longer
     // than this look back shows as this long.
@@ -452,13 +459,28 @@ Reply ScoreService::DailyDeal(const Query& q) {
     const auto hash = FormField(q, "hash", 64);
     if (!hash || !SignatureMatches(*name, *offset_text, *hash)) return Refused("wrong hash", 403);
     const int64_t now = clock_();
-    const auto deal = DealFor(now, *offset * 60'000);
-    if (!deal) return Refused("no daily deal for that date");
+    const auto today = DealFor(now, *offset * 60'000);
+    if (!today) return Refused("no daily deal for that date");
+    // An optional last key asks for a missed deal of this month, played
+    // unranked: its token is signed for practice, which uAddDaily never takes.
+    int64_t deal = *today;
+    bool practice = false;
+    if (q.Has("deal")) {
+        const auto missed_text = FormField(q, "deal", 12);
+        const auto missed = missed_text ? ParseSmallCount(*missed_text) : std::nullopt;
+        if (!missed) return Refused(MissingOrBad("deal"));
+        if (!MissedDealPlayable(*missed, *today, now))
+            return Refused("that deal cannot be played now");
+        deal = *missed;
+        practice = true;
+    }
+    const std::string token =
+        practice ? PracticeToken(*name, deal, now) : RunToken(*name, deal, now);
     // Three lines after success: the deal's number, the run token, the deal.
-    return Reply{200, std::string(kSucceeded) + "\ndeal\t" + std::to_string(*deal) + "\ntoken\t" +
-                          RunToken(*name, *deal, now) + "\ngame\t" +
+    return Reply{200, std::string(kSucceeded) + "\ndeal\t" + std::to_string(deal) + "\ntoken\t" +
+                          token + "\ngame\t" +
                           common::Base64Encode(
-                              common::FormatDealText(server::DailyDeal(daily_secret_, *deal))) +
+                              common::FormatDealText(server::DailyDeal(daily_secret_, deal))) +
                           "\n"};
 }
 

@@ -83,6 +83,9 @@ class ScoreService final : public ServiceModule {
     std::string daily_secret_;
 
     std::string RunToken(const std::string& player, int64_t deal, int64_t issued_ms) const;
+    // The token of a missed deal played unranked: signed apart, so that no
+    // uAddDaily takes it for a run token.
+    std::string PracticeToken(const std::string& player, int64_t deal, int64_t issued_ms) const;
     // The player's streak as their daily boards show it at deal `current`.
     std::optional<Streak> StreakOf(const std::string& player, int64_t current);
 };

@@ -188,6 +188,7 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
     RegisterOnlineCommands(*this);
     RegisterAccountCommands(*this);
     RegisterHistoryCommands(*this);
+    RegisterDailyCommands(*this);
 }
 
 bool Driver::Start(std::string* error) {

@@ -75,6 +75,7 @@ void RegisterEndCommands(Driver& driver);
 void RegisterOnlineCommands(Driver& driver);
 void RegisterAccountCommands(Driver& driver);
 void RegisterHistoryCommands(Driver& driver);
+void RegisterDailyCommands(Driver& driver);
 // `press NAME`: a button of the enabled account screen.
 nlohmann::json PressAccountButton(Driver& driver, const std::string& name);
 

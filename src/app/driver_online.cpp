@@ -155,6 +155,7 @@ void RegisterOnlineCommands(Driver& driver) {
                               {"periodItem", scene->dropTimeItems[scene->dropTime]},
                               {"periodInteractive", scene->dropTimeInteractive},
                               {"busy", scene->BusyShown()},
+                              {"verifiedOnly", scene->VerifiedOnly()},
                               {"scrollY", scene->ScrollY()},
                               {"rows", rows}};
     });
@@ -188,6 +189,17 @@ void RegisterOnlineCommands(Driver& driver) {
         if (!scene->PressRow(n)) return Error("row " + a[0] + " has no button");
         driver.platform.Frame(driver.engine());
         return nlohmann::json{{"ok", true}};
+    });
+    // `verified only` / `verified all`: the score scene's switch over the
+    // best-time table.
+    driver.Register("verified", [&driver](const Driver::Args& a) {
+        auto* scene = driver.engine().Find<online::ScoreSceneController>();
+        if (!scene) return Error("the score scene is not open");
+        if (a.size() != 1 || (a[0] != "only" && a[0] != "all"))
+            return Error("verified takes only or all");
+        scene->SetVerifiedOnly(a[0] == "only");
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}, {"verifiedOnly", scene->VerifiedOnly()}};
     });
     // `settle [SECONDS]`: frames, in real time, until no web request is on
     // its way (10 s at most): the server answers in real time, while the

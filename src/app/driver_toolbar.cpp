@@ -3,7 +3,9 @@
 #include "app/driver.h"
 #include "common/command_line.h"
 #include "engine/settings.h"
+#include "online/daily_scene.h"
 #include "online/score_scene.h"
+#include "session/daily_play.h"
 #include "session/mydeze.h"
 #include "ui/option_scene.h"
 #include "ui/statistics_scene.h"
@@ -83,6 +85,8 @@ void RegisterToolbarCommands(Driver& driver) {
             driver.engine().Find<online::ScoreSceneController>()->backToMain();
         else if (top == "StatisticsScene" && driver.engine().Find<StatisticsSceneController>())
             driver.engine().Find<StatisticsSceneController>()->OnClickBack();
+        else if (top == "DailyScene" && driver.engine().Find<online::DailySceneController>())
+            driver.engine().Find<online::DailySceneController>()->OnClickBack();
         else
             return Error("no scene with a Back button is open");
         driver.platform.Frame(driver.engine());
@@ -92,7 +96,7 @@ void RegisterToolbarCommands(Driver& driver) {
     // it as its menu entry would.
     driver.Register("scene", [&driver](const Driver::Args& a) {
         if (a.size() > 1)
-            return Error("scene takes at most a name (Option, Store, Score, Statistics)");
+            return Error("scene takes at most a name (Option, Store, Score, Statistics, Daily)");
         if (a.size() == 1) {
             MyDeze* g = driver.game();
             if (!g) return Error("there is no game");
@@ -104,8 +108,10 @@ void RegisterToolbarCommands(Driver& driver) {
                 g->onClickScore(0);
             else if (a[0] == "Statistics")
                 g->onClickStatistics();
+            else if (a[0] == "Daily")
+                OpenDailyPage(driver.context());
             else
-                return Error("scene opens Option, Store, Score or Statistics");
+                return Error("scene opens Option, Store, Score, Statistics or Daily");
             driver.platform.Frame(driver.engine());
             driver.platform.Frame(driver.engine());
         }

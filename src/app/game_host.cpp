@@ -60,6 +60,7 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform:
     overrides.installer = options.store;
     if (options.ads) overrides.ads = services::ParseAdsMode(*options.ads);
     host->context.config = services::LoadServicesConfig(options.dataDir, overrides, e.log);
+    host->context.config.openDailyDeal = options.dailyDeal;
 
     RegisterGameScenes(host->context);
     e.LoadScene("MahjongScene");

@@ -23,6 +23,7 @@ std::string UsageText() {
            "  --ads MODE          house, none or fail: what advertisement loads bring\n"
            "  --store PACKAGE     installer package to pretend (\"\" for none)\n"
            "  --server URL        the score server, its pages and health check\n"
+           "  --daily N           open the daily deal's page at the start, for deal N\n"
            "  --renderer MODE     the window's drawing: auto (a graphics card where there is\n"
            "                      one), software or accelerated\n"
            "  --verbose           every log line on the console too (they always go to\n"
@@ -115,6 +116,12 @@ std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, st
                    o.serverUrl = v;
                    const bool web = v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0;
                    return web ? "" : "--server needs an http:// or https:// address";
+               })
+        .Value("--daily", "--daily needs a deal number from 1",
+               [&](const std::string& v) {
+                   o.dailyDeal = ParseNumber<int64_t>(v);
+                   return o.dailyDeal && *o.dailyDeal >= 1 ? ""
+                                                           : "--daily needs a deal number from 1";
                })
         .Value("--renderer", "--renderer needs auto, software or accelerated",
                [&](const std::string& v) {

@@ -28,6 +28,9 @@ struct GameOptions {
     std::optional<std::string> store;
     std::optional<std::string> serverUrl;
     std::string renderer = "auto";  // the window's: auto, software or accelerated
+    // --daily N: the daily deal's page opens at the start, on deal N (the
+    // address a shared daily result carries).
+    std::optional<int64_t> dailyDeal;
 };
 
 // Nothing and a one-line reason for a flag it does not know or a bad value.

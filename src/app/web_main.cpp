@@ -47,7 +47,8 @@ EM_JS(void, MountDataFolder, (const char* dir), {
 // clang-format on
 
 // The page's address parameters as command-line flags (those a player may
-// choose: the language, repeatable shuffles, advertisements), and whether
+// choose: the language, repeatable shuffles, advertisements, the daily deal
+// a shared result names), and whether
 // the page was opened for tests.
 // clang-format off
 EM_JS(char*, PageFlags, (), {
@@ -55,6 +56,8 @@ EM_JS(char*, PageFlags, (), {
     const flags = [];
     for (const name of["lang", "seed", "ads", "store", "clock"])
         if (p.has(name)) flags.push("--" + name, p.get(name));
+    // A shared daily result's address opens that deal's page.
+    if (p.has("deal")) flags.push("--daily", p.get("deal"));
     return pellumoNewUTF8(flags.join("\n"));
 });
 // clang-format on

@@ -356,7 +356,8 @@ void MyScoreCenter::LoadTopScoresWithMyOwnRankScore(int kind, int period, bool b
         GetTopScoresQuery(GetVantaTable(kind), TableOrder(kind), from, period, GetUserName());
     // Times the server replayed come marked; a server that does not replay
     // ignores the key and its rows come unmarked.
-    if (kind == _MyScoreCenterBestTime) query += "&verified=marked";
+    if (kind == _MyScoreCenterBestTime)
+        query += verifiedOnly_ ? "&verified=only" : "&verified=marked";
     const bool sent = Send(
         _Vanta_GetTopScoresURL, query,
         [this, kind, bGetUserRankOnly, generation](const engine::HttpResponse& r) {

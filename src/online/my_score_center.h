@@ -148,6 +148,11 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     static constexpr size_t kMaxRowsPerPage = 10000;
     static constexpr size_t kMaxRowsPerTable = 100000;
 
+    // Whether the best-time pages list only the times the server replayed
+    // (the score scene's switch); the next page asked for follows it.
+    void SetVerifiedOnly(bool only) { verifiedOnly_ = only; }
+    bool VerifiedOnly() const { return verifiedOnly_; }
+
     // The move record of `player`'s fastest replayed time, for watching;
     // `done` gets its bytes, or nothing when none came.
     void FetchRecord(const std::string& player,
@@ -224,6 +229,7 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     PlayGamesIds playGamesIds_;
     StandingAnswers googleStanding_;
     std::array<unsigned, 3> generation_{};  // resets of each table so far
+    bool verifiedOnly_ = false;
     int64_t recordScore_ = 0;
     std::string recordText_;
     // The best time and win count asked for by the game itself: answers

@@ -90,6 +90,18 @@ void ScoreSceneController::PickTime(int index) {
     onChangeDropTime();
 }
 
+void ScoreSceneController::SetVerifiedOnly(bool only) {
+    if (!centre_ || centre_->VerifiedOnly() == only) return;
+    centre_->SetVerifiedOnly(only);
+    Click();
+    if (iTableViewType == _MyScoreCenterBestTime)
+        OnClickGetMoreLeaderboardData(iTableViewType, iScoreTimeType, true);
+}
+
+bool ScoreSceneController::VerifiedOnly() const {
+    return centre_ && centre_->VerifiedOnly();
+}
+
 void ScoreSceneController::ShowPanel(int kind) {
     shownPanel_ = kind;
 }
@@ -228,6 +240,12 @@ void ScoreSceneController::OnGui() {
         ImGui::SameLine();
         dropdown("##period", dropTimeItems, dropTime, dropTimeInteractive,
                  &ScoreSceneController::PickTime);
+        // Over the best times only: the times the server replayed, or all.
+        if (iTableViewType == _MyScoreCenterBestTime && centre_) {
+            bool only = VerifiedOnly();
+            if (ImGui::Checkbox(language_.Localize("Replayed times only").c_str(), &only))
+                SetVerifiedOnly(only);
+        }
     }
     // The panels sit `panelOffset` lower than the top of the card's content,
     // below the dropdowns, and are shorter by as much.

@@ -74,6 +74,9 @@ class ScoreSceneController : public engine::Behaviour {
     // A choice in a dropdown, as a tap on its item makes it.
     void PickKind(int index);
     void PickTime(int index);
+    // The switch over the best-time table: replayed times only, or all.
+    void SetVerifiedOnly(bool only);
+    bool VerifiedOnly() const;
 
     // --- what is shown ----------------------------------------------------------------
     int RowCount() const;

@@ -332,6 +332,8 @@ void HouseAdService::DrawInterstitial(HouseInterstitial& ad) {
         ImGui::PopStyleVar(2);
         if (engine_) engine_->KeepAnimating();
         if (clicked) {
+            // The daily deal's promotion takes the player where it promises.
+            if (ad.creative % kCreativeCount == 0 && openDailyDeal) openDailyDeal();
             ad.Click();
             // The click handler could have closed it already.
             if (showing_ == &ad) ad.Close();

@@ -46,6 +46,8 @@ class HouseAdService : public AdService {
     // The banner band: top and height in screen pixels, asked each frame
     // because the layout can change with the screen.
     std::function<void(float* top, float* height)> bannerBand;
+    // A tap on the full-screen promotion of the daily deal opens its page.
+    std::function<void()> openDailyDeal;
 
   private:
     friend class HouseBanner;

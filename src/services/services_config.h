@@ -20,7 +20,10 @@ const char* AdsModeName(AdsMode mode);
 // and the command line. Nothing configured means offline: no connectivity
 // check, no pages to open.
 struct ServicesConfig {
-    std::string serverUrl;                 // the score server's base address
+    std::string serverUrl;  // the score server's base address
+    // The daily deal whose page opens at the start (the command line's
+    // --daily, the web page's ?deal=); taken once.
+    std::optional<int64_t> openDailyDeal;
     std::string webUrl;                    // the makers' web base address
     std::string checkUrl;                  // what the connectivity watcher asks
     std::optional<std::string> installer;  // the store to pretend; nothing: the system's answer

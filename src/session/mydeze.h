@@ -77,6 +77,9 @@ class MyDeze : public engine::Behaviour {
     // The moves of the game in play, sent with its time so the score centre
     // can replay them; none for a demo or a game resumed from its save.
     rules::MoveRecorder moveRecorder;
+    // After a real game won with its whole record (the daily deal's client
+    // takes the runs of its deal from here).
+    std::function<void(const rules::MoveRecord& record, int32_t score)> onRecordedWin;
     // `play` with the tiles, the current and selected tile and the stage as
     // the board and this controller have them now.
     rules::PlayState& Play() const;
@@ -87,6 +90,9 @@ class MyDeze : public engine::Behaviour {
     int TOTALHINT = 1, TOTALUNDO = 1;
     int This_Product_Index = 0;
     std::optional<std::string> strGameChallenge;
+    // What the deal on the board is, when New was given one that is not a
+    // challenge (the daily deal); New forgets it.
+    std::optional<GameKind> kindOfDeal;
     bool bGameTotallyCompleted = false;
     bool bDemo = false, bDemoStarted = false;
     int iFanQiziIndex = 0;

@@ -18,7 +18,9 @@ void MyDeze::AddGameToHistory(bool bWon) {
     entry.hints =
         std::max(0, TOTALHINT - play.left.hints) + std::max(0, TOTALHINTONE - play.left.hintOne);
     entry.undos = std::max(0, TOTALUNDO - play.left.undo);
-    entry.kind = strGameChallenge ? GameKind::Challenge : GameKind::Normal;
+    entry.kind = kindOfDeal         ? *kindOfDeal
+                 : strGameChallenge ? GameKind::Challenge
+                                    : GameKind::Normal;
     gameHistory.Add(std::move(entry));
     if (const auto aside = gameHistory.TakeKeptAside())
         ShowMessage(Format(NSLocalizedString("The game history file was damaged. It is kept as %@ "

@@ -13,6 +13,8 @@ namespace pellumo {
 void MyDeze::ReportToLeaderBoard() {
     if (bDemo) return;
     const int32_t score = iPuzzleScore;
+    if (onRecordedWin && bGameTotallyCompleted && moveRecorder.Open())
+        onRecordedWin(moveRecorder.Record(), score);
     online::MyScoreCenter* centre = ctx_.scoreCenter;
     if (!centre) return;
     if (centre->IsScoreSentToGooglePlay()) {

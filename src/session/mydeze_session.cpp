@@ -131,6 +131,7 @@ void MyDeze::onClickNew_Do(const std::optional<std::string>& strGame) {
     if (!board) return;
     if (IsPlayingRealGame()) ForgetSavedGame();  // the player leaves the game in play
     strGameChallenge = strGame;
+    kindOfDeal.reset();
     Sound("click2.wav");
     bDemoStarted = bDemo = false;
     HideOptionButton();

@@ -202,7 +202,8 @@ void MyDeze::onClickMore() {
          structDialogMessage("Help", "", true, iVanta_Help),
          structDialogMessage(demo, "", true, iVanta_Demo),
          structDialogMessage("Review_this_product", "", true, iVanta_Review_This_Product),
-         structDialogMessage(NSLocalizedString("Home page"), "", true, iVanta_GoToHP)});
+         structDialogMessage(NSLocalizedString("Home page"), "", true, iVanta_GoToHP),
+         structDialogMessage(NSLocalizedString("Daily deal"), "", true, iVanta_Daily)});
 }
 
 void MyDeze::onClickGame() {

@@ -10,6 +10,7 @@
 #include "rules/move_record.h"
 #include "services/product.h"
 #include "services/services.h"
+#include "session/daily_play.h"
 #include "session/history_scenes.h"
 #include "session/menu_scenes.h"
 #include "session/mydeze.h"
@@ -88,6 +89,7 @@ void RegisterGameScenes(GameContext& context) {
         context.scoreListener = std::make_unique<GameScoreListener>(context);
         context.scoreCenter->SetListener(context.scoreListener.get());
         ConfigureShell(context);
+        ConnectDailyDeal(context);
     });
     // The score scene, over the game; its tables are the score centre's.
     context.engine.RegisterScene("ScoreScene", [&context](engine::Engine& e) {
@@ -115,6 +117,7 @@ void RegisterGameScenes(GameContext& context) {
     });
     RegisterMenuScenes(context);
     RegisterHistoryScenes(context);
+    RegisterDailyScene(context);
 }
 
 }  // namespace pellumo

@@ -44,6 +44,7 @@ constexpr std::array<DialogCommand, kLastDialogCommand + 1> kCommands{{
     {34, "iVanta_NotUseCoinByAskAllHint", O::Controller},
     {35, "iVanta_ViewRewardAds", O::Controller},
     {36, "iVanta_Statistics", O::Controller},
+    {37, "iVanta_Daily", O::Services},
 }};
 
 }  // namespace

@@ -23,7 +23,7 @@ struct DialogCommand {
 
 // Codes 0 to 35, in order; `DialogCommandFor` gives nothing for any other.
 const DialogCommand* DialogCommandFor(int code);
-inline constexpr int kLastDialogCommand = 36;
+inline constexpr int kLastDialogCommand = 37;
 
 // The action of every command code, one each. A code of no owner has none:
 // its press only closes the dialog.

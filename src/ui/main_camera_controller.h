@@ -59,6 +59,7 @@ enum VantaDialogMessageType {
     iVanta_NotUseCoinByAskAllHint = 34,
     iVanta_ViewRewardAds = 35,
     iVanta_Statistics = 36,
+    iVanta_Daily = 37,
 };
 
 // One command button of a dialog.

@@ -38,6 +38,7 @@ TEST(CommandLine, BadStartsSayWhatIsWrongInOneLineAndFail) {
         {"", "--renderer opengl", 2, "--renderer needs auto, software or accelerated"},
         {"", "--headless --clock nan", 2, "--clock needs seconds since 1970"},
         {"", "--seed", 2, "--seed needs a whole number"},
+        {"", "--headless --daily 0", 2, "--daily needs a deal number from 1"},
         {"", "--script x.txt", 2, "--script needs --headless"},
         {"", "--headless --assets /nonexistent-pellumo", 1, "cannot open"},
         // Without a display SDL would fall back to drawing nowhere.

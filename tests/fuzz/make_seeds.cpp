@@ -7,6 +7,7 @@
 #include "common/atomic_file.h"
 #include "common/deal_text.h"
 #include "record_fixtures.h"
+#include "storage/daily_book.h"
 #include "storage/deal_code.h"
 #include "storage/game_history.h"
 #include "storage/high_scores.h"
@@ -46,6 +47,11 @@ int main(int argc, char** argv) {
                             pellumo::GameKind::Challenge, pellumo::Verified::Yes, true},
                            {"b2", 1800000100, 5000, 4250, false, 0, 0, pellumo::GameKind::Normal,
                             pellumo::Verified::Unknown, false}})},
+        {"daily-book-2",
+         pellumo::EncodeDailyBook({{10, 61000, 1, pellumo::DailyRunState::Ranked, "guest1",
+                                    "10.17.ab", "AQID", 2, 5, 75, 3, 1799000000},
+                                   {10, 70000, 0, pellumo::DailyRunState::Waiting, "\xe4\xb8\xad",
+                                    "10.18.cd", "", 0, 0, 0, 0, 1799000100}})},
         {"deal-text-sorted", pellumo::common::FormatDealText(sorted)},
         {"deal-text-shuffled",
          pellumo::common::FormatDealText(pellumo::testing::MakeRecord(0).dealt)},

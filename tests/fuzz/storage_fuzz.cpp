@@ -1,5 +1,6 @@
 // Feeds one input to every reader of persisted data: the game record, the saved-game
-// file, the deal text (plain and Base64), the high-score file, the history file and
+// file, the deal text (plain and Base64), the high-score file, the history file, the
+// daily book and
 // the history's exports. Besides the
 // sanitizers, whatever a reader accepts must survive a round trip, since the game
 // writes back what it read.
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "common/deal_text.h"
+#include "storage/daily_book.h"
 #include "storage/deal_code.h"
 #include "storage/game_history.h"
 #include "storage/game_record.h"
@@ -67,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(pellumo::HistoryFromCsv(pellumo::HistoryToCsv(*games), nullptr) == *games);
         Require(pellumo::HistoryFromJson(pellumo::HistoryToJson(*games), nullptr) == *games);
     }
+    // The daily book reads back what it wrote (the text may differ in its
+    // spelling of numbers, never in what it says).
+    if (auto runs = pellumo::DecodeDailyBook(input, &why))
+        Require(pellumo::DecodeDailyBook(pellumo::EncodeDailyBook(*runs), nullptr) == runs);
+    else
+        Require(!why.empty());
     (void)pellumo::HistoryFromCsv(input, &why);
     (void)pellumo::HistoryFromJson(input, &why);
     return 0;

@@ -57,6 +57,9 @@ class ScoreCentreGame : public ::testing::Test {
     std::vector<nlohmann::json> Run(const std::string& script) {
         return RunGameScriptOn(PELLUMO_BINARY, PELLUMO_ASSETS, script + "quit\n", dir_ / "data");
     }
+    // A replayed time of the game's own and a faster one sent the old way
+    // (AddBestTime); then `script` on the score scene's best times.
+    std::vector<nlohmann::json> OnTheBestTimes(const std::string& script);
     // The player's line of a top list, as the server sends it.
     std::string TopList(int kind, const std::string& name) {
         return server_.Get("/vanta_score_php/uGetTopScores.php?tb=Pellumo_TB_" +
@@ -231,6 +234,13 @@ void AddBestTime(ScoreServer& server, const std::string& name, int score) {
     ASSERT_EQ(body, "_kolt_succeeded_") << name;
 }
 
+std::vector<nlohmann::json> ScoreCentreGame::OnTheBestTimes(const std::string& script) {
+    Run(std::string(kSignIn) + WinOneGame());
+    AddBestTime(server_, "oldclient", 1);
+    return Run(std::string(kSignIn) + "scene Score\nwait 0.5\npick kind 1\nsettle\nscores\n" +
+               script);
+}
+
 TEST_F(ScoreCentreGame, FiftySevenEntriesTenAtATimeWithThePlayerAt35) {
     auto answers = Run(std::string(kSignIn) + WinOneGame());
     const std::string name = Last(answers, "scoreCentre")["userName"];
@@ -350,12 +360,11 @@ TEST_F(ScoreCentreGame, TheTimeIsListedOnlyWhenItsMoveRecordReplays) {
 
 // The score scene shows a replayed time marked, beside one sent the old way,
 // unmarked; tapping the marked one plays its game back on the board.
+// A replayed time of the game's own and a faster one sent the old way; then
+// `script` on the score scene's best times.
 TEST_F(ScoreCentreGame, TheScoreSceneMarksTheReplayedTimesAndPlaysThemBack) {
-    Run(std::string(kSignIn) + WinOneGame());
-    AddBestTime(server_, "oldclient", 1);
-    const auto answers = Run(std::string(kSignIn) +
-                             "scene Score\nwait 0.5\npick kind 1\nsettle\nscores\nrow 0\n"
-                             "settle\nstate\nrow 1\nsettle\nsettle\nwait 3\nstate\n");
+    const auto answers =
+        OnTheBestTimes("row 0\nsettle\nstate\nrow 1\nsettle\nsettle\nwait 3\nstate\n");
     std::vector<nlohmann::json> states;
     for (const auto& a : answers)
         if (a.is_object() && a.contains("watching")) states.push_back(a);
@@ -368,6 +377,39 @@ TEST_F(ScoreCentreGame, TheScoreSceneMarksTheReplayedTimesAndPlaysThemBack) {
     EXPECT_EQ(rows[0]["name"], "oldclient");
     EXPECT_FALSE(rows[0]["verified"].get<bool>());
     EXPECT_TRUE(rows[1]["verified"].get<bool>()) << rows[1].dump();
+}
+
+}  // namespace
+}  // namespace pellumo::testing
+
+namespace pellumo::testing {
+namespace {
+
+// The switch over the best times: with it on, only the times the server
+// replayed are listed (the old-protocol one goes), and off, all again.
+TEST_F(ScoreCentreGame, TheReplayedOnlySwitchListsOnlyTheTimesTheServerReplayed) {
+    const auto answers =
+        OnTheBestTimes("verified only\nsettle\nscores\nverified all\nsettle\nscores\n");
+    std::vector<nlohmann::json> pages;
+    for (const auto& a : answers)
+        if (a.is_object() && a.contains("rows")) pages.push_back(a);
+    ASSERT_EQ(pages.size(), 3u);
+    auto names = [](const nlohmann::json& page) {
+        std::vector<std::string> out;
+        for (const auto& r : page["rows"])
+            if (r.contains("name") && !r["name"].get<std::string>().empty())
+                out.push_back(r["name"]);
+        return out;
+    };
+    const std::vector<std::string> all = names(pages[0]), only = names(pages[1]);
+    ASSERT_EQ(all.size(), 2u) << pages[0].dump();
+    EXPECT_EQ(all[0], "oldclient");
+    EXPECT_FALSE(pages[0]["verifiedOnly"].get<bool>());
+    ASSERT_EQ(only.size(), 1u) << pages[1].dump();
+    EXPECT_EQ(only[0], all[1]);
+    EXPECT_TRUE(pages[1]["verifiedOnly"].get<bool>());
+    EXPECT_TRUE(pages[1]["rows"][0]["verified"].get<bool>());
+    EXPECT_EQ(names(pages[2]), all);
 }
 
 }  // namespace

@@ -35,12 +35,15 @@ class ScoreServer {
         options.score_key = kScoreKey;
         options.guest_secret = kGuestSecret;
         options.threads = 4;
+        options.daily_secret = dailySecret;
+        options.play_dir = playDir;
         ServerStartError backend_error;
         if (!backend_.Apply(options, &backend_error)) {
             *error = backend_error.message;
             return false;
         }
         server::ServerHooks hooks;
+        if (clock) hooks.clock = clock;
         // Below the outgoing connections' range, so that a restart finds it free.
         if (port_ == 0) port_ = FreeLoopbackPort();
         hooks.port_override = port_;
@@ -69,6 +72,13 @@ class ScoreServer {
         auto r = client.Get(pathAndQuery.c_str());
         return r ? r->body : std::string();
     }
+
+    // Set before Start: the daily deal's secret (none: no daily deal) and the
+    // server's clock (none: the system's).
+    std::string dailySecret;
+    server::Clock clock;
+    // A folder holding a web build to serve at /play/ (none: no /play/).
+    std::filesystem::path playDir;
 
   private:
     std::filesystem::path dir_;

@@ -227,7 +227,7 @@ TEST(PlayerScripts, EveryScreenSizeHoldsTheWholeGame) {
         }
         const Json& dialogs = a.back()["dialogs"];
         ASSERT_EQ(dialogs.size(), 1u);
-        EXPECT_EQ(dialogs[0]["buttons"].size(), 7u);
+        EXPECT_EQ(dialogs[0]["buttons"].size(), 8u);  // the More menu, with the daily deal
         EXPECT_TRUE(Box::Of(dialogs[0]["panel"]).Inside(W, H)) << dialogs[0]["panel"].dump();
     }
 }

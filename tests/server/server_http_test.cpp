@@ -1127,5 +1127,45 @@ TEST_F(ServerTest, TheDailyDealRanksEachPlayersFirstReplayedRunOnce) {
               "Failed: this deal is closed");
 }
 
+// A missed deal of the month is revealed for playing unranked once it is
+// closed everywhere; its token is no run token, so it is never ranked.
+TEST_F(ServerTest, AMissedDealOfTheMonthIsRevealedButNeverRanked) {
+    now_ = DayOfDeal(69) * kDay + 10 * kHour;  // 10:00 UTC on 2027-03-10
+    auto ask = [this](const std::string& deal) {
+        return Body("/vanta_score_php/uDailyDeal.php?name=ann&offset=60&app=Pellumo&hash=" +
+                    Sign("ann", "60") + "&deal=" + deal);
+    };
+    struct Refusal {
+        const char* deal;
+        const char* why;
+    };
+    const Refusal refusals[] = {
+        {"68", "Failed: that deal cannot be played now"},  // open in the west still
+        {"69", "Failed: that deal cannot be played now"},  // today's: played ranked
+        {"70", "Failed: that deal cannot be played now"},
+        {"59", "Failed: that deal cannot be played now"},  // February's
+        {"0", "Failed: that deal cannot be played now"},
+        {"x", "Failed: missing or malformed deal"},
+    };
+    for (const Refusal& r : refusals) EXPECT_EQ(ask(r.deal), r.why) << r.deal;
+    const auto lines = Split(ask("67"), '\n');
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "deal\t67");
+    const std::string token = Split(lines[2], '\t').at(1);
+    const auto text = common::Base64Decode(Split(lines[3], '\t').at(1));
+    ASSERT_TRUE(text);
+    const auto cells = common::ParseDealText(*text);
+    ASSERT_TRUE(cells);
+    const testing::WonGame win = testing::WinDeal(*cells, 1, 500);
+    now_ += 3 * 60'000;
+    const std::string score = std::to_string(win.score);
+    EXPECT_EQ(Body("/vanta_score_php/uAddDaily.php?name=ann&score=" + score + "&token=" + token +
+                   "&app=Pellumo&hash=" + Sign("ann", score) +
+                   "&record=" + common::Base64Encode(rules::EncodeMoveRecord(win.record))),
+              "Failed: not a run token of this player");
+    EXPECT_NE(Body("/vanta_score_php/uGetDaily.php?deal=67&name=ann").find("total\t0\n"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace pellumo::server

@@ -224,6 +224,30 @@ TEST_F(AdWorld, ShownAdClosesByItselfOrOnAClick) {
     EXPECT_EQ(Count("Interstitial ad closed."), 2);
 }
 
+// The promotion of the daily deal takes a tap to the deal's page; the other
+// promotions only close. The banner carries the first promotion, so the
+// interstitials carry the second, third, fourth and then the first again.
+TEST_F(AdWorld, ATapOnTheDailyDealsPromotionOpensItsPage) {
+    Build(AdsMode::House);
+    std::vector<int> openedAt;
+    int shown = 0;
+    house->openDailyDeal = [&] { openedAt.push_back(shown); };
+    AdvanceToSinceStart(91);
+    for (shown = 1; shown <= 5; ++shown) {
+        w.Advance(0.6);
+        ads->ShowInterstitialAd();
+        w.Frame();
+        ASSERT_TRUE(house->IsShowingFullScreenAd()) << shown;
+        w.engine.input.Press(270, 480);
+        w.Frame();
+        w.engine.input.Release(270, 480);
+        w.Frame();
+        EXPECT_FALSE(house->IsShowingFullScreenAd()) << shown;
+    }
+    EXPECT_EQ(openedAt, (std::vector<int>{4}));
+    EXPECT_EQ(HouseCreativeAt(4, language).headline, "Try the daily challenge!");
+}
+
 TEST_F(AdWorld, FailedAndEmptyLoadsOnlyLog) {
     Build(AdsMode::Fail);
     w.Advance(0.6);

@@ -326,7 +326,7 @@ TEST(Menus, MoreMenuEntriesInOrder) {
         w.Game().onClickMore();
         ASSERT_EQ(w.Dialogs().size(), 1u);
         const auto* d = w.Dialogs().front();
-        EXPECT_EQ(Codes(d), (std::vector<int>{10, 4, 31, 12, 3, 29, 30}));
+        EXPECT_EQ(Codes(d), (std::vector<int>{10, 4, 31, 12, 3, 29, 30, 37}));
         EXPECT_EQ(d->textsDialog[0], c.first);
         EXPECT_EQ(d->textsDialog[4], c.fifth);
         EXPECT_TRUE(d->txtDialogTitle.empty());

@@ -1,0 +1,142 @@
+#include "session/daily_play.h"
+
+#include <utility>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "online/daily_centre.h"
+#include "online/daily_scene.h"
+#include "online/my_score_center.h"
+#include "services/ad_controller.h"
+#include "services/house_ads.h"
+#include "services/product.h"
+#include "session/mydeze.h"
+#include "session/time_score.h"
+#include "ui/main_camera_controller.h"
+
+namespace pellumo {
+namespace {
+
+void Tell(GameContext& context, const std::string& key) {
+    if (context.dialogs)
+        context.dialogs->ShowInstantMessage(context.language.LocalizedTemplate(key));
+}
+
+// What the player hears once the score centre answered for a run.
+void TellSettled(GameContext& context, const DailyRun& run) {
+    if (!context.dialogs) return;
+    const Localizer& l = context.language;
+    switch (run.state) {
+        case DailyRunState::Ranked:
+            context.dialogs->ShowInstantMessage(
+                Format(l.LocalizedTemplate("Daily deal #%d: rank %d of %d"), run.deal, run.rank,
+                       run.total));
+            break;
+        case DailyRunState::NotRanked:
+            Tell(context, "Kept, not ranked: only the first run of a daily deal counts.");
+            break;
+        case DailyRunState::Practice:
+            Tell(context, "A missed day played: kept, not ranked.");
+            break;
+        case DailyRunState::Refused:
+            Tell(context, "The score centre did not take this daily run.");
+            break;
+        case DailyRunState::Waiting:
+            break;
+    }
+}
+
+// A game in play (or a demo) is finished or ended first; a deal waiting
+// for Start, or a finished one, gives way at once.
+bool NothingInPlay(const MyDeze& game) {
+    return game._GameStage != _PlayingGame && !game.bDisplayingZhongzi;
+}
+
+}  // namespace
+
+void ConnectDailyDeal(GameContext& context) {
+    engine::Engine& e = context.engine;
+    if (e.Find<online::DailyCentre>()) return;
+    online::DailyCentreConfig config;
+    config.serverUrl = context.config.serverUrl;
+    config.privateKey = context.config.scoreKey;
+    config.appName = services::GetThisAppNameNoBlank();
+    auto* centre = e.Spawn<online::DailyCentre>(std::move(config), [&context] {
+        return context.scoreCenter ? context.scoreCenter->GetUserName() : std::string();
+    });
+    centre->onRunSettled = [&context](const DailyRun& run) { TellSettled(context, run); };
+    centre->onBookKeptAside = [&context](const std::string& keptAs) {
+        if (context.dialogs)
+            context.dialogs->ShowInstantMessage(
+                Format(context.language.LocalizedTemplate(
+                           "The daily runs file was damaged. It is kept as %@ and a new one "
+                           "has begun."),
+                       keptAs));
+    };
+    if (context.game)
+        context.game->onRecordedWin = [&e](const rules::MoveRecord& record, int32_t score) {
+            if (auto* daily = e.Find<online::DailyCentre>()) daily->TakeWin(record, score);
+        };
+    context.commands.Register(iVanta_Daily, [&context] { OpenDailyPage(context); });
+    // Started from a shared result's address: its deal's page first.
+    if (const auto asked = std::exchange(context.config.openDailyDeal, std::nullopt)) {
+        centre->AskToShow(*asked);
+        e.scheduler.NextFrame(centre, [&context] { OpenDailyPage(context); });
+    }
+    if (context.ads)
+        if (auto* house = dynamic_cast<services::HouseAdService*>(context.ads->service.get()))
+            house->openDailyDeal = [&context] { OpenDailyPage(context); };
+}
+
+void OpenDailyPage(GameContext& context) {
+    context.engine.LoadScene("DailyScene");
+}
+
+void PlayDailyDeal(GameContext& context, std::optional<int64_t> missed) {
+    auto* centre = context.engine.Find<online::DailyCentre>();
+    MyDeze* game = context.game;
+    if (!centre || !game) return;
+    if (!NothingInPlay(*game)) return Tell(context, "Finish or end the game in play first.");
+    centre->AskForDeal(missed, [&context](const online::DailyTicket* ticket,
+                                          const std::string& why) {
+        if (!ticket) return Tell(context, why);
+        MyDeze* g = context.game;
+        if (!g || !NothingInPlay(*g)) return;
+        context.engine.UnloadScene("DailyScene");
+        g->onClickNew_Do(ticket->dealText);
+        g->kindOfDeal = GameKind::Daily;
+        auto* c = context.engine.Find<online::DailyCentre>();
+        if (context.dialogs)
+            context.dialogs->ShowInstantMessage(Format(
+                context.language.LocalizedTemplate(c && c->TicketIsPractice()
+                                                       ? "Daily deal #%d (missed day, unranked): "
+                                                         "press Start."
+                                                       : "Daily deal #%d: press Start."),
+                ticket->deal));
+    });
+}
+
+void RegisterDailyScene(GameContext& context) {
+    context.engine.RegisterScene("DailyScene", [&context](engine::Engine& e) {
+        online::DailySceneController::Hooks hooks;
+        hooks.play = [&context](std::optional<int64_t> missed) { PlayDailyDeal(context, missed); };
+        hooks.share = [&context, &e](const std::string& text) {
+            if (!e.system || !e.system->ShareText("", text)) {
+                e.log.Error("Error encountered: sharing is not available");
+                return;
+            }
+            Tell(context, "The share text is on the clipboard. Paste it anywhere.");
+        };
+        hooks.streakHidden = [&e] {
+            return e.preferences && e.preferences->GetInt(kDailyStreakHiddenKey, 0) == 1;
+        };
+        hooks.hideStreak = [&e](bool hidden) {
+            if (e.preferences) e.preferences->SetInt(kDailyStreakHiddenKey, hidden ? 1 : 0);
+        };
+        hooks.timeScoreText = session::TimeScoreText;
+        e.Spawn<online::DailySceneController>(context.language, e.Find<online::DailyCentre>(),
+                                              std::move(hooks));
+    });
+}
+
+}  // namespace pellumo

@@ -1,0 +1,259 @@
+// The daily deal with the real game, headless, and the real pellumo-server
+// on loopback, the server's clock held by the test: a run played and ranked,
+// a later run of the same deal kept but not ranked, a run finished while the
+// server is away sent after a restart of the game, and a missed day of the
+// month played unranked.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "common/daily_calendar.h"
+#include "online/score_server.h"
+#include "support/script_run.h"
+
+namespace pellumo::testing {
+namespace {
+
+constexpr int64_t kDayMs = 86'400'000;
+constexpr int64_t kMinuteMs = 60'000;
+constexpr int64_t kDeal = 10;  // 2027-01-10
+
+class DailyGame : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = TestFolder("pellumo-daily-e2e-");
+        server_.dailySecret = "daily-secret-of-the-online-tests";
+        server_.clock = [this] { return now_.load(); };
+        // A stand-in web build, so that /play/ is served and a shared
+        // result can carry the address of its deal.
+        server_.playDir = dir_ / "web";
+        std::filesystem::create_directories(server_.playDir);
+        std::ofstream(server_.playDir / "index.html") << "<!doctype html><title>Pellumo</title>";
+        std::string error;
+        ASSERT_TRUE(server_.Start(&error)) << error;
+        server_.WriteGameConfig(dir_ / "data");
+    }
+    void TearDown() override {
+        server_.Stop();
+        std::filesystem::remove_all(dir_);
+    }
+    // A game on the shared data folder, its clock at the server's.
+    void Launch(GameProcess& game, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"--clock", std::to_string(now_.load() / 1000)};
+        args.insert(args.end(), more.begin(), more.end());
+        ASSERT_TRUE(game.Start(PELLUMO_BINARY, PELLUMO_ASSETS, dir_ / "data", args));
+    }
+    // The answer of the last command of `script`.
+    static nlohmann::json Last(GameProcess& game, const std::string& script) {
+        const auto answers = game.Send(script);
+        return answers.empty() ? nlohmann::json() : answers.back();
+    }
+    static std::string Name(GameProcess& game) {
+        const auto state = Last(game, "state\n");
+        return state.contains("scoreCentre") ? state["scoreCentre"]["userName"].get<std::string>()
+                                             : "";
+    }
+    // Asks for the deal from the page, and lets the answer in.
+    static nlohmann::json TakeTheDeal(GameProcess& game, const std::string& which = "") {
+        return Last(game, "daily open\nsettle\ndaily play" + which + "\nsettle\nsettle\ndaily\n");
+    }
+    // The deal's board as the server gives it to `name`.
+    std::string Board(int64_t deal, const std::string& name) {
+        return server_.Get("/vanta_score_php/uGetDaily.php?deal=" + std::to_string(deal) +
+                           "&name=" + name);
+    }
+
+    std::filesystem::path dir_;
+    // 12:00 UTC on the deal's date.
+    std::atomic<int64_t> now_{common::DayOfDeal(kDeal) * kDayMs + kDayMs / 2};
+    ScoreServer server_{TestFolder("pellumo-daily-e2e-server-")};
+};
+
+// After a win the end display runs; then the page is opened again.
+constexpr char kAfterWin[] = "wait 12\nchoose 0\nwait 1\n";
+
+TEST_F(DailyGame, TheFirstRunIsRankedAndALaterOneIsKeptUnranked) {
+    GameProcess game;
+    Launch(game);
+    game.Send(kTwoGoodChecks);
+    const std::string name = Name(game);
+    ASSERT_NE(name.find("guest"), std::string::npos);
+
+    auto daily = TakeTheDeal(game);
+    ASSERT_EQ(daily["ticket"], kDeal) << daily.dump();
+    EXPECT_FALSE(daily["practice"].get<bool>());
+    now_ += 5 * kMinuteMs;  // the run takes its time on the server's clock too
+    game.Send(PlayOneGame() + "settle\n");
+    daily = Last(game, "daily open\nsettle\ndaily\n");
+    ASSERT_EQ(daily["runs"].size(), 1u) << daily.dump();
+    const auto first = daily["runs"][0];
+    EXPECT_EQ(first["state"], "ranked") << daily.dump();
+    EXPECT_EQ(first["rank"], 1);
+    EXPECT_EQ(first["total"], 1);
+    EXPECT_EQ(first["streak"], 1);
+    const int firstMs = first["ms"];
+    ASSERT_TRUE(daily.contains("page")) << daily.dump();
+    EXPECT_EQ(daily["page"]["rank"], 1);
+    EXPECT_EQ(daily["page"]["ms"], firstMs);
+    ASSERT_EQ(daily["page"]["rows"].size(), 1u);
+    EXPECT_EQ(daily["page"]["rows"][0]["name"], name);
+    const auto& scene = daily["scene"];
+    EXPECT_EQ(scene["calendar"][kDeal - 1]["state"], "done");
+    EXPECT_EQ(scene["calendar"][kDeal - 2]["state"], "missed");
+    // The line to share: the deal's number, the time, the hints, the streak.
+    const std::string line = scene["shareLine"];
+    EXPECT_EQ(line.find("Pellumo #10 \u00B7 "), 0u) << line;
+    EXPECT_NE(line.find(" \u00B7 0 hints \u00B7 streak 1"), std::string::npos) << line;
+    EXPECT_EQ(line.find("streak"), line.rfind("streak"));
+    // And on a line of its own the address that opens the same deal.
+    EXPECT_NE(line.find(" \u00B7 streak 1\n" + server_.url() + "/play/?deal=10"), std::string::npos)
+        << line;
+    // Hidden, the streak leaves the page and the line.
+    daily = Last(game, "daily streak hidden\ndaily\n");
+    EXPECT_EQ(daily["scene"]["shareLine"].get<std::string>().find("streak"), std::string::npos);
+    for (const auto& l : daily["scene"]["lines"])
+        EXPECT_EQ(l.get<std::string>().find("Days in a row"), std::string::npos) << l;
+    game.Send("daily streak shown\nback\n");
+
+    // The same deal again, slower: kept in the book, not on the board.
+    game.Send(kAfterWin);
+    daily = TakeTheDeal(game);
+    ASSERT_EQ(daily["ticket"], kDeal) << daily.dump();
+    now_ += 5 * kMinuteMs;
+    std::string slower = PlayOneGame();
+    slower.insert(slower.find("next\n"), "wait 3\n");
+    game.Send(slower + "settle\n");
+    daily = Last(game, "daily\n");
+    ASSERT_EQ(daily["runs"].size(), 2u) << daily.dump();
+    EXPECT_EQ(daily["runs"][1]["state"], "notRanked");
+    EXPECT_GT(daily["runs"][1]["ms"].get<int>(), firstMs);
+    const std::string board = Board(kDeal, name);
+    EXPECT_NE(board.find("\t" + name + "\t" + std::to_string(firstMs) + "\t"), std::string::npos)
+        << board;
+    EXPECT_NE(board.find("total\t1\n"), std::string::npos) << board;
+    game.Send("quit\n");
+    game.Close();
+
+    // Both runs are in the book after a restart.
+    GameProcess again;
+    Launch(again);
+    daily = Last(again, "daily\n");
+    ASSERT_EQ(daily["runs"].size(), 2u) << daily.dump();
+    EXPECT_EQ(daily["runs"][0]["state"], "ranked");
+    EXPECT_EQ(daily["runs"][1]["state"], "notRanked");
+}
+
+TEST_F(DailyGame, ARunFinishedWhileTheServerIsAwayIsRankedAfterARestart) {
+    std::string name;
+    {
+        GameProcess game;
+        Launch(game);
+        game.Send(kTwoGoodChecks);
+        name = Name(game);
+        ASSERT_EQ(TakeTheDeal(game)["ticket"], kDeal);
+        // The token is in hand; then the network goes.
+        server_.Stop();
+        now_ += 5 * kMinuteMs;
+        game.Send(PlayOneGame() + "settle\n");
+        const auto daily = Last(game, "daily\n");
+        ASSERT_EQ(daily["runs"].size(), 1u) << daily.dump();
+        EXPECT_EQ(daily["runs"][0]["state"], "waiting");
+        EXPECT_EQ(daily["waiting"], 1);
+        game.Send("quit\n");
+    }
+    // The server is back hours later, within the deal's window and grace;
+    // the game, started again, sends what its book kept.
+    now_ += 10 * 60 * kMinuteMs;
+    std::string error;
+    ASSERT_TRUE(server_.Start(&error)) << error;
+    GameProcess game;
+    Launch(game);
+    EXPECT_EQ(Last(game, "daily\n")["waiting"], 1) << "read back from the book";
+    game.Send(std::string(kTwoGoodChecks) + "wait 6\nsettle\nsettle\n");
+    const auto daily = Last(game, "daily\n");
+    ASSERT_EQ(daily["runs"].size(), 1u) << daily.dump();
+    EXPECT_EQ(daily["runs"][0]["state"], "ranked") << daily.dump();
+    EXPECT_EQ(daily["waiting"], 0);
+    EXPECT_NE(Board(kDeal, name).find("\t" + name + "\t"), std::string::npos);
+}
+
+TEST_F(DailyGame, AMissedDayOfTheMonthIsPlayedUnranked) {
+    GameProcess game;
+    Launch(game);
+    game.Send(kTwoGoodChecks);
+    const std::string name = Name(game);
+    // Yesterday's deal is still open somewhere on Earth: not yet.
+    auto daily = TakeTheDeal(game, " 9");
+    EXPECT_EQ(daily["ticket"], 0) << daily.dump();
+    game.Send("back\n");
+    daily = TakeTheDeal(game, " 8");
+    ASSERT_EQ(daily["ticket"], 8) << daily.dump();
+    EXPECT_TRUE(daily["practice"].get<bool>());
+    now_ += 5 * kMinuteMs;
+    game.Send(PlayOneGame() + "settle\n");
+    daily = Last(game, "daily open\nsettle\ndaily\n");
+    ASSERT_EQ(daily["runs"].size(), 1u) << daily.dump();
+    EXPECT_EQ(daily["runs"][0]["state"], "practice");
+    EXPECT_EQ(daily["runs"][0]["deal"], 8);
+    EXPECT_EQ(daily["scene"]["calendar"][7]["state"], "playedLate");
+    EXPECT_EQ(daily["scene"]["calendar"][kDeal - 1]["state"], "today");
+    EXPECT_NE(Board(8, name).find("total\t0\n"), std::string::npos) << "nothing ranked";
+}
+
+// A damaged book of runs is kept aside, the player is told, and a new book
+// takes the next run.
+TEST_F(DailyGame, ADamagedBookIsKeptAsideAndANewOneBegins) {
+    std::ofstream(dir_ / "data" / "dailyRuns.gd1", std::ios::binary) << "PDL1 half a book";
+    GameProcess game;
+    Launch(game);
+    const auto messages = Last(game, "wait 1\nmessages\n");
+    bool told = false;
+    for (const auto& m : messages["messages"])
+        told =
+            told || m.get<std::string>().find("kept as dailyRuns.gd1.damaged") != std::string::npos;
+    EXPECT_TRUE(told) << messages.dump();
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "data" / "dailyRuns.gd1.damaged"));
+    game.Send(kTwoGoodChecks);
+    ASSERT_EQ(TakeTheDeal(game)["ticket"], kDeal);
+    now_ += 5 * kMinuteMs;
+    game.Send(PlayOneGame() + "settle\n");
+    EXPECT_EQ(Last(game, "daily\n")["runs"][0]["state"], "ranked");
+}
+
+// The address a shared result carries opens the game on that deal's page;
+// a deal of another day shows the calendar.
+TEST_F(DailyGame, ASharedResultsAddressOpensItsDealsPage) {
+    for (const int64_t deal : {kDeal, kDeal - 2}) {
+        GameProcess game;
+        Launch(game, {"--daily", std::to_string(deal)});
+        const auto daily = Last(game, "wait 0.5\nsettle\ndaily\n");
+        ASSERT_TRUE(daily.contains("scene")) << deal << ": " << daily.dump();
+        EXPECT_EQ(daily["scene"]["calendarShown"], deal != kDeal) << deal;
+        EXPECT_EQ(Last(game, "scene\n")["scene"], "DailyScene");
+    }
+}
+
+// The More menu's last entry opens the daily page; without a server there
+// is no guest name to give a run token to, and the player is told so.
+TEST_F(DailyGame, TheMoreMenuOpensThePageAndTheDealNeedsTheServer) {
+    server_.Stop();
+    GameProcess game;
+    Launch(game);
+    const auto scene = Last(game, "wait 1\nbutton More\nchoose 8\nwait 0.5\nscene\n");
+    EXPECT_EQ(scene["scene"], "DailyScene") << scene.dump();
+    const auto messages = Last(game, "daily play\nsettle\nsettle\nmessages\n");
+    const auto daily = Last(game, "daily\n");
+    EXPECT_EQ(daily["ticket"], 0);
+    EXPECT_TRUE(daily["runs"].empty());
+    bool told = false;
+    for (const auto& m : messages["messages"])
+        told = told || m == "Sign in to play the daily deal.";
+    EXPECT_TRUE(told) << messages.dump();
+}
+
+}  // namespace
+}  // namespace pellumo::testing
