@@ -49,7 +49,7 @@ void TellSettled(GameContext& context, const DailyRun& run) {
 // A game in play (or a demo) is finished or ended first; a deal waiting
 // for Start, or a finished one, gives way at once.
 bool NothingInPlay(const MyDeze& game) {
-    return game._GameStage != _PlayingGame && !game.bDisplayingZhongzi;
+    return game.Session()._GameStage != _PlayingGame && !game.Session().bDisplayingZhongzi;
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ void PlayDailyDeal(GameContext& context, std::optional<int64_t> missed) {
         if (!g || !NothingInPlay(*g)) return;
         context.engine.UnloadScene("DailyScene");
         g->onClickNew_Do(ticket->dealText);
-        g->kindOfDeal = GameKind::Daily;
+        g->SetKindOfDeal(GameKind::Daily);
         auto* c = context.engine.Find<online::DailyCentre>();
         if (context.dialogs)
             context.dialogs->ShowInstantMessage(Format(

@@ -34,7 +34,7 @@ void MyDeze::ReportToLeaderBoard() {
             prefs->SetString(kChallengeStandingKey,
                              std::to_string(s.players) + "\t" + std::to_string(s.fasterThan));
         };
-    centre->ReportGame(GetGameStringToEncoded(), score, std::move(standing));
+    centre->ReportGame(saved_.GetGameStringToEncoded(), score, std::move(standing));
 }
 
 void MyDeze::ShowLoginGameCenterMessage(bool bForce, bool bPlayGames) {
@@ -59,8 +59,8 @@ void MyDeze::onClickShowLeaderboard() {
 }
 
 int MyDeze::onClickNew_Challenge() {
-    if (!HaveEnoughCoinToNewGameChallenge()) {
-        ShowNeededCoin(0);
+    if (!coins_.HaveEnoughCoinToNewGameChallenge()) {
+        coins_.ShowNeededCoin(0);
         return 0;
     }
     if (ctx_.scoreCenter)

@@ -363,6 +363,23 @@ TEST_P(RankStoreContract, PutAllIsAPutForEachInTurn) {
     EXPECT_TRUE(store_->PutAll({}).empty());
 }
 
+TEST_P(RankStoreContract, FindAllIsAFindInEachSet) {
+    const RankSetId held{1, Period::kAllTime, 0, false};
+    const RankSetId without{1, Period::kWeekly, 3 * kDay, false};
+    const RankSetId missing{1, Period::kDaily, 5 * kDay, false};
+    ASSERT_EQ(store_->Rebuild(held, {{1, 50, 10, 700}, {2, 60, 11, 800}}), StoreStatus::kOk);
+    ASSERT_EQ(store_->Rebuild(without, {{2, 60, 11, 800}}), StoreStatus::kOk);
+    std::vector<RankMember> members;
+    const std::vector<StoreStatus> statuses =
+        store_->FindAll({held, without, missing, held}, 1, &members);
+    EXPECT_EQ(statuses, (std::vector<StoreStatus>{StoreStatus::kOk, StoreStatus::kNotFound,
+                                                  StoreStatus::kNotPresent, StoreStatus::kOk}));
+    ASSERT_EQ(members.size(), 4u);
+    EXPECT_EQ(members[0], (RankMember{1, 50, 10, 700}));
+    EXPECT_EQ(members[3], members[0]);
+    EXPECT_TRUE(store_->FindAll({}, 1, &members).empty());
+}
+
 std::filesystem::path SqliteContractFile() {
     return std::filesystem::temp_directory_path() /
            ("pellumo-rows-contract-" + std::to_string(::getpid()) + ".db");

@@ -52,7 +52,10 @@ class PgScoreRows final : public ScoreRows {
     size_t SubmissionsPending() { return commits_.Pending(); }
 
     // Batches of submissions committed at once, and the most one batch takes.
-    static constexpr int kCommitters = 4;
+    // One: a batch waits mostly for the disk, and the next one takes every
+    // submission that came meanwhile; more committers made smaller batches,
+    // each with its own commit, for no shorter wait.
+    static constexpr int kCommitters = 1;
     static constexpr size_t kMaxBatch = 32;
 
   private:
