@@ -181,7 +181,7 @@ TEST_P(FramePaceTest, APulseAloneIsDrawnAtTheSlowerPace) {
     const bool moving = GetParam();
     w.StartPlaying();
     w.Advance(10);  // the deal, the reveal and the greetings are over
-    ASSERT_NE(g().GetNextQiziToTap(), nullptr);
+    ASSERT_NE(g().boardRules().GetNextQiziToTap(), nullptr);
     pellumo::CCQizi* tile = w.Board().arrayQizi.back().get();
     if (moving) tile->moveTo(tile->GetPosition(), 5.f);
     FakeWindow window(w.engine.WallTime());
