@@ -10,6 +10,20 @@ namespace {}  // namespace
 uint64_t HashBytes(uint64_t h, const void* data, size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
     size_t i = 0;
+    // Four words at a time in four lanes, folded at the end: each frame
+    // hashes the interface's whole vertex lists, and one lane waits on its
+    // multiplication for every word.
+    if (size >= 32) {
+        uint64_t lane[4] = {h, h ^ 1, h ^ 2, h ^ 3};
+        for (; i + 32 <= size; i += 32)
+            for (int k = 0; k < 4; ++k) {
+                uint64_t word;
+                std::memcpy(&word, p + i + 8 * k, 8);
+                lane[k] = (lane[k] ^ word) * 1099511628211ull;
+            }
+        h = lane[0];
+        for (int k = 1; k < 4; ++k) h = (h ^ lane[k]) * 1099511628211ull;
+    }
     for (; i + 8 <= size; i += 8) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);

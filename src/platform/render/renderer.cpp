@@ -157,11 +157,21 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
 
     const int frame = engine.FrameCount();
     // Scaled copies are made before the clip is set: making one switches the
-    // render target.
-    for (const Drawn& d : planner_.drawn())
-        if (d.kind == engine::NodeKind::Sprite && d.bounds.w > 0)
-            ScaledSprite(d.sprite, static_cast<int>(std::lround(d.bounds.w)),
-                         static_cast<int>(std::lround(d.bounds.h)), frame);
+    // render target. Only the sprites this frame draws are looked up: a
+    // pulse's frame draws a tile or two of hundreds. Those still shown
+    // elsewhere are marked as used now and then, well before they would go
+    // stale, and the stale ones are dropped just after.
+    const bool sweep = frame - lastSweepFrame_ >= kSweepFrames || frame < lastSweepFrame_;
+    boxAreas_.clear();
+    for (const SDL_Rect& b : boxes) boxAreas_.push_back(WorldArea(b));
+    for (const Drawn& d : planner_.drawn()) {
+        if (d.kind != engine::NodeKind::Sprite || d.bounds.w <= 0) continue;
+        if (!sweep && std::none_of(boxAreas_.begin(), boxAreas_.end(),
+                                   [&d](const SDL_FRect& a) { return Overlap(d.bounds, a); }))
+            continue;
+        ScaledSprite(d.sprite, static_cast<int>(std::lround(d.bounds.w)),
+                     static_cast<int>(std::lround(d.bounds.h)), frame);
+    }
     const Cut end{lists, 0};
     // The kept box goes last: the boxes the old backdrop serves copy from it
     // first. Each box draws the whole picture in it, so the order changes no
@@ -198,7 +208,10 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
         DrawInterface(data, box, from, end);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
-    DropStaleTextures(frame);
+    if (sweep) {
+        DropStaleTextures(frame);
+        lastSweepFrame_ = frame;
+    }
     return true;
 }
 
@@ -220,7 +233,8 @@ SDL_Texture* Renderer::ScaledSprite(int sprite, int w, int h, int frame) {
     if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || !sheet_ || !sheetIndex_ || sprite < 0 ||
         sprite >= static_cast<int>(sheetIndex_->size()))
         return nullptr;
-    auto key = std::make_tuple(sprite, w, h);
+    const uint64_t key = static_cast<uint64_t>(sprite) << 32 | static_cast<uint64_t>(w) << 16 |
+                         static_cast<uint64_t>(h);
     if (auto it = scaled_.find(key); it != scaled_.end()) {
         it->second.lastUsedFrame = frame;
         return it->second.texture;

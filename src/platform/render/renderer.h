@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/engine.h"
@@ -82,7 +83,16 @@ class Renderer {
     // Each sprite drawn at each size, made once: copies at their own size
     // are far cheaper for the software renderer than scaled ones.
     SDL_Texture* ScaledSprite(int sprite, int w, int h, int frame);
-    std::map<std::tuple<int, int, int>, CachedText> scaled_;
+    // By sprite, width and height (each below 2^16) in one number: looked
+    // up for every sprite a frame draws.
+    std::unordered_map<uint64_t, CachedText> scaled_;
+    // The sprites shown but not redrawn are marked as used, and stale
+    // pictures dropped, once in this many frames: far fewer than make one
+    // stale (kStaleFrames).
+    static constexpr int kSweepFrames = 30;
+    static_assert(kSweepFrames * 2 < kStaleFrames);
+    int lastSweepFrame_ = 0;
+    std::vector<SDL_FRect> boxAreas_;
     const std::vector<engine::SpriteEntry>* sheetIndex_ = nullptr;
     // What the screen shows now; only a renderer that keeps its picture
     // between frames (the software one) may redraw just a part of it.

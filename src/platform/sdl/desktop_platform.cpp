@@ -233,11 +233,22 @@ bool DesktopPlatform::WaitForInput(double seconds) {
     SDL_Event e;
     // Rounded up, so that a timed step is due when the loop wakes for it.
     const int ms = static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000));
-    return SDL_WaitEventTimeout(&e, ms) && HandleEvent(*engine_, e);
+    const bool came = SDL_WaitEventTimeout(&e, ms);
+    justPumped_ = true;
+    return came && HandleEvent(*engine_, e);
 }
 
 void DesktopPlatform::TakeInput() {
     SDL_Event e;
+    // The wait that comes before a frame has just asked the display for its
+    // events: asking again costs a pulse's frame several calls to it for
+    // nothing. What came since is taken at the next wait, which asks first.
+    if (justPumped_) {
+        justPumped_ = false;
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            HandleEvent(*engine_, e);
+        return;
+    }
     while (SDL_PollEvent(&e)) HandleEvent(*engine_, e);
 }
 

@@ -112,6 +112,7 @@ class DesktopPlatform : private LoopWindow {
     engine::Engine* engine_ = nullptr;
     FrameLoop loop_;
     bool drawsIntoWindowSurface_ = false;
+    bool justPumped_ = false;  // the last wait took the display's events; no frame since
     std::pair<int, int> restoredSize_{};
 
     SDL_Window* window_ = nullptr;
