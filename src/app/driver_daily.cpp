@@ -26,6 +26,8 @@ const char* StateName(DailyRunState s) {
             return "practice";
         case DailyRunState::Refused:
             return "refused";
+        case DailyRunState::Playing:
+            return "playing";
     }
     return "?";
 }

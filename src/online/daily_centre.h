@@ -46,8 +46,11 @@ class DailyCentre : public engine::Behaviour {
     const std::optional<DailyTicket>& Ticket() const { return ticket_; }
     bool TicketIsPractice() const { return practice_; }
 
-    // A won game with its record: when it is the deal in hand, its run goes
-    // into the book and, ranked ones, to the score centre; true then.
+    // A won game with its record: when it is the deal in hand (or, after a
+    // restart, the deal of the book's run in play), its run goes into the
+    // book and, ranked ones, to the score centre; true then. A record with
+    // no steps is a game whose moves are not all known: its run goes
+    // without one.
     bool TakeWin(const rules::MoveRecord& record, int32_t ms);
     // After each run the score centre answered for, or that waits.
     std::function<void(const DailyRun& run)> onRunSettled;
@@ -79,6 +82,9 @@ class DailyCentre : public engine::Behaviour {
     const DailyBook& Book() const { return book_; }
 
   private:
+    void BeginRun(const DailyTicket& ticket);
+    // The book's run in play of the deal `deal`, if any.
+    std::optional<std::size_t> RunInPlay(const common::Deal& deal) const;
     bool Send(const std::string& address, const std::string& query,
               std::function<void(const engine::HttpResponse&)> done);
     void SendRun(std::size_t index);

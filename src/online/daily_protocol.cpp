@@ -44,9 +44,12 @@ std::string AddDailyQuery(const Signer& s, int64_t ms, std::string_view token,
                           std::string_view encodedRecord) {
     // The record is Base64, which the server reads unescaped; '+' and '/'
     // are escaped all the same, so no proxy between can change them.
-    return "name=" + FormEscape(s.name) + "&score=" + std::to_string(ms) +
-           "&token=" + FormEscape(token) + "&app=" + s.app +
-           "&hash=" + SubmissionHash(s.name, ms, s.key) + "&record=" + FormEscape(encodedRecord);
+    std::string q = "name=" + FormEscape(s.name) + "&score=" + std::to_string(ms) +
+                    "&token=" + FormEscape(token) + "&app=" + s.app +
+                    "&hash=" + SubmissionHash(s.name, ms, s.key);
+    // A run without its moves is sent as an older game sends it.
+    if (!encodedRecord.empty()) q += "&record=" + FormEscape(encodedRecord);
+    return q;
 }
 
 std::string GetDailyQuery(int64_t deal, std::string_view name) {

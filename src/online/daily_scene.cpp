@@ -88,7 +88,8 @@ std::vector<CalendarCell> DailySceneController::Calendar() const {
         bool done = false, late = false;
         if (centre_)
             for (const DailyRun& r : centre_->Book().Runs())
-                if (r.deal == c.deal) (Counts(r.state) ? done : late) = true;
+                if (r.deal == c.deal && r.state != DailyRunState::Playing)
+                    (Counts(r.state) ? done : late) = true;
         if (d == today && centre_ && centre_->Page() && centre_->Page()->deal == today_ &&
             centre_->Page()->rank > 0)
             done = true;
@@ -135,7 +136,7 @@ const DailyRun* DailySceneController::RunOfToday() const {
     if (!centre_) return nullptr;
     if (const DailyRun* counted = centre_->Book().FirstCounted(today_)) return counted;
     for (const DailyRun& r : centre_->Book().Runs())
-        if (r.deal == today_) return &r;
+        if (r.deal == today_ && r.state != DailyRunState::Playing) return &r;
     return nullptr;
 }
 

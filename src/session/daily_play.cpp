@@ -42,6 +42,7 @@ void TellSettled(GameContext& context, const DailyRun& run) {
             Tell(context, "The score centre did not take this daily run.");
             break;
         case DailyRunState::Waiting:
+        case DailyRunState::Playing:
             break;
     }
 }

@@ -77,7 +77,8 @@ class MyDeze : public engine::Behaviour {
     // The moves of the game in play, sent with its time so the score centre
     // can replay them; none for a demo or a game resumed from its save.
     rules::MoveRecorder moveRecorder;
-    // After a real game won with its whole record (the daily deal's client
+    // After a real game won, with its whole record, or with the deal alone
+    // and no steps when its moves are not all known (the daily deal's client
     // takes the runs of its deal from here).
     std::function<void(const rules::MoveRecord& record, int32_t score)> onRecordedWin;
     // `play` with the tiles, the current and selected tile and the stage as

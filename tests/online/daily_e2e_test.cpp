@@ -61,6 +61,37 @@ class DailyGame : public ::testing::Test {
     static nlohmann::json TakeTheDeal(GameProcess& game, const std::string& which = "") {
         return Last(game, "daily open\nsettle\ndaily play" + which + "\nsettle\nsettle\ndaily\n");
     }
+    // Takes the deal, plays 40 of its removals and kills the game; the run
+    // is in the book, in play, before. Gives the player's name.
+    std::string StartAndKill() {
+        GameProcess game;
+        Launch(game);
+        game.Send(kTwoGoodChecks);
+        const std::string name = Name(game);
+        auto daily = TakeTheDeal(game);
+        EXPECT_EQ(daily["ticket"], kDeal) << daily.dump();
+        EXPECT_EQ(daily["runs"].size(), 1u) << daily.dump();
+        if (!daily["runs"].empty()) {
+            EXPECT_EQ(daily["runs"][0]["state"], "playing");
+        }
+        now_ += 2 * kMinuteMs;
+        std::string part = "wait 0.5\nbutton Start\nwait 1\n";
+        for (int i = 0; i < 40; ++i) part += "wait 0.1\nnext\n";
+        game.Send(part + "settle\n");
+        game.Kill();
+        return name;
+    }
+    // The resumed game played to its end, the run's token found in the book.
+    nlohmann::json FinishResumed(GameProcess& game) {
+        const auto state = Last(game, "wait 1\nstate\n");
+        EXPECT_EQ(state["stage"], 3) << "the saved game resumed in play: " << state.dump();
+        EXPECT_EQ(Last(game, "daily\n")["ticket"], 0) << "the ticket itself is gone";
+        now_ += kMinuteMs;  // the run's last minute on the server's clock too
+        std::string rest;
+        for (int i = 40; i < 106; ++i) rest += "wait 0.1\nnext\n";
+        game.Send(rest + "settle\nsettle\nwait 1\nsettle\n");
+        return Last(game, "daily\n");
+    }
     // The deal's board as the server gives it to `name`.
     std::string Board(int64_t deal, const std::string& name) {
         return server_.Get("/vanta_score_php/uGetDaily.php?deal=" + std::to_string(deal) +
@@ -179,6 +210,43 @@ TEST_F(DailyGame, ARunFinishedWhileTheServerIsAwayIsRankedAfterARestart) {
     EXPECT_EQ(daily["runs"][0]["state"], "ranked") << daily.dump();
     EXPECT_EQ(daily["waiting"], 0);
     EXPECT_NE(Board(kDeal, name).find("\t" + name + "\t"), std::string::npos);
+}
+
+// Part of a daily deal, then the game is killed; the run must be in the book
+// with its token before the kill. Gives the player's name.
+// A daily deal left unfinished (the process killed mid-deal) resumes at the
+// next start with its moves so far and its token from the book, and its
+// win is ranked with the whole record.
+TEST_F(DailyGame, ARunKilledMidDealIsRankedWhenItsResumedGameIsWon) {
+    const std::string name = StartAndKill();
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "data" / "savedMoves.gd1"));
+    now_ += 5 * kMinuteMs;
+    GameProcess game;
+    Launch(game);
+    auto daily = FinishResumed(game);
+    ASSERT_EQ(daily["runs"].size(), 1u) << daily.dump();
+    EXPECT_EQ(daily["runs"][0]["state"], "ranked") << daily.dump();
+    EXPECT_EQ(daily["runs"][0]["rank"], 1);
+    const std::string board = Board(kDeal, name);
+    EXPECT_NE(board.find("\t" + name + "\t" + std::to_string(daily["runs"][0]["ms"].get<int>())),
+              std::string::npos)
+        << board;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "savedMoves.gd1")) << "gone with the game";
+}
+
+// Without moves that lead to the saved game (here: none kept, as after an
+// older version of the game) the run goes without a record, and the score
+// centre, which ranks only replayed daily runs, refuses it: nothing ranked.
+TEST_F(DailyGame, AResumedRunWithoutItsMovesIsSentWithoutARecordAndNotRanked) {
+    const std::string name = StartAndKill();
+    std::filesystem::remove(dir_ / "data" / "savedMoves.gd1");
+    now_ += 5 * kMinuteMs;
+    GameProcess game;
+    Launch(game);
+    auto daily = FinishResumed(game);
+    ASSERT_EQ(daily["runs"].size(), 1u) << daily.dump();
+    EXPECT_EQ(daily["runs"][0]["state"], "refused") << daily.dump();
+    EXPECT_NE(Board(kDeal, name).find("total\t0\n"), std::string::npos);
 }
 
 TEST_F(DailyGame, AMissedDayOfTheMonthIsPlayedUnranked) {

@@ -23,6 +23,10 @@ TEST(DailyProtocol, QueriesCarryTheirKeysInOrderAndTheOptionalOnesLast) {
     EXPECT_EQ(AddDailyQuery(s, 61000, "10.5.ab", "a+b/c="),
               "name=li+ming&score=61000&token=10.5.ab&app=Pellumo&hash=" +
                   SubmissionHash("li ming", 61000, "key") + "&record=a%2Bb%2Fc%3D");
+    // A run whose moves are not all known goes without the key, as an older game sends it.
+    EXPECT_EQ(AddDailyQuery(s, 61000, "10.5.ab", ""),
+              "name=li+ming&score=61000&token=10.5.ab&app=Pellumo&hash=" +
+                  SubmissionHash("li ming", 61000, "key"));
     EXPECT_EQ(GetDailyQuery(12, "li ming"), "deal=12&name=li+ming");
 }
 
