@@ -232,6 +232,16 @@ std::string DailyCentre::DealAddress(int64_t deal) const {
     return config_.serverUrl + "/play/?deal=" + std::to_string(deal);
 }
 
+std::string DailyCentre::ChallengeAddress(const std::string& code) const {
+    return config_.serverUrl + "/play/?challenge=" + code;
+}
+
+void DailyCentre::KeepChallengeWin(const rules::MoveRecord& record, int32_t ms) {
+    challengeWin_ = ChallengeWin{record.deal, ms, HintsOf(record)};
+    // Its Share carries the browser's address where there is one.
+    LookForWebGame();
+}
+
 void DailyCentre::LoadPage(int64_t deal, std::function<void()> done) {
     const std::string name = playerName_ ? playerName_() : std::string();
     pageFailed_ = false;

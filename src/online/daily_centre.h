@@ -77,6 +77,17 @@ class DailyCentre : public engine::Behaviour {
     bool WebGameServed() const { return webGame_; }
     // The address that opens deal `deal` in the browser's game.
     std::string DealAddress(int64_t deal) const;
+    // The address that opens the challenge of `code` in the browser's game.
+    std::string ChallengeAddress(const std::string& code) const;
+
+    // The last challenge deal won here, for its Share.
+    struct ChallengeWin {
+        common::Deal deal{};
+        int32_t ms = 0;
+        int hints = 0;
+    };
+    void KeepChallengeWin(const rules::MoveRecord& record, int32_t ms);
+    const std::optional<ChallengeWin>& LastChallengeWin() const { return challengeWin_; }
 
     DailyBook& Book() { return book_; }
     const DailyBook& Book() const { return book_; }
@@ -102,6 +113,7 @@ class DailyCentre : public engine::Behaviour {
     engine::RetryBackoff backoff_;
     std::optional<int64_t> askedToShow_;
     bool webGame_ = false, webGameAsked_ = false;
+    std::optional<ChallengeWin> challengeWin_;
 };
 
 }  // namespace pellumo::online

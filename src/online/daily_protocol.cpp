@@ -125,13 +125,17 @@ std::optional<DailyPage> ParseDailyPage(std::string_view body, int64_t deal) {
     return out;
 }
 
-std::string DailyShareLine(int64_t deal, const std::string& time, const std::string& hintsText,
-                           const std::string& streakText, const std::string& address) {
-    std::string line =
-        "Pellumo #" + std::to_string(deal) + " \u00B7 " + time + " \u00B7 " + hintsText;
+std::string ResultShareLine(const std::string& title, const std::string& time,
+                            const std::string& hintsText, const std::string& streakText,
+                            const std::string& address) {
+    std::string line = title + " \u00B7 " + time + " \u00B7 " + hintsText;
     if (!streakText.empty()) line += " \u00B7 " + streakText;
     if (!address.empty()) line += "\n" + address;
     return line;
+}
+
+std::string DailyShareTitle(int64_t deal) {
+    return "Pellumo #" + std::to_string(deal);
 }
 
 }  // namespace pellumo::online

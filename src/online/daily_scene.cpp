@@ -24,6 +24,16 @@ bool Counts(DailyRunState s) {
 
 }  // namespace
 
+std::string SharedResultLine(const Localizer& language, const std::string& title,
+                             const std::string& time, int hints, std::optional<int32_t> streak,
+                             const std::string& opener) {
+    return ResultShareLine(title, time,
+                           hints == 1 ? language.Localize("1 hint")
+                                      : Format(language.LocalizedTemplate("%d hints"), hints),
+                           streak ? Format(language.LocalizedTemplate("streak %d"), *streak) : "",
+                           opener);
+}
+
 DailySceneController::DailySceneController(const Localizer& language, DailyCentre* centre,
                                            Hooks hooks)
     : language_(language), centre_(centre), hooks_(std::move(hooks)) {}
@@ -146,12 +156,9 @@ std::string DailySceneController::ShareLine() const {
     int32_t streak = run->streak;
     if (centre_->Page() && centre_->Page()->deal == today_ && centre_->Page()->rank > 0)
         streak = centre_->Page()->streak;
-    return DailyShareLine(
-        run->deal, Time(run->ms),
-        run->hints == 1 ? language_.Localize("1 hint")
-                        : Format(language_.LocalizedTemplate("%d hints"), run->hints),
-        StreakHidden() ? "" : Format(language_.LocalizedTemplate("streak %d"), streak),
-        centre_->WebGameServed() ? centre_->DealAddress(run->deal) : "");
+    return SharedResultLine(language_, DailyShareTitle(run->deal), Time(run->ms), run->hints,
+                            StreakHidden() ? std::nullopt : std::optional<int32_t>(streak),
+                            centre_->WebGameServed() ? centre_->DealAddress(run->deal) : "");
 }
 
 // ---------------------------------------------------------------- drawing

@@ -27,6 +27,13 @@ struct CalendarCell {
     CalendarDay state = CalendarDay::Future;
 };
 
+// The line a player shares after a daily or a challenge deal, in the shown
+// language: `title`, the time, the hints, the streak when given, and on a
+// line of its own what opens the same deal.
+std::string SharedResultLine(const Localizer& language, const std::string& title,
+                             const std::string& time, int hints, std::optional<int32_t> streak,
+                             const std::string& opener);
+
 class DailySceneController : public engine::Behaviour {
   public:
     struct Hooks {

@@ -106,11 +106,15 @@ TEST(DailyProtocol, ThePageAroundThePlayer) {
 }
 
 TEST(DailyProtocol, TheShareLineGivesTheNumberTimeHintsAndStreakOnly) {
-    EXPECT_EQ(DailyShareLine(412, "2:07", "0 hints", "streak 9"),
+    EXPECT_EQ(ResultShareLine(DailyShareTitle(412), "2:07", "0 hints", "streak 9"),
               "Pellumo #412 \u00B7 2:07 \u00B7 0 hints \u00B7 streak 9");
-    EXPECT_EQ(DailyShareLine(412, "2:07", "1 hint", ""), "Pellumo #412 \u00B7 2:07 \u00B7 1 hint");
-    EXPECT_EQ(DailyShareLine(412, "2:07", "1 hint", "", "http://h/play/?deal=412"),
-              "Pellumo #412 \u00B7 2:07 \u00B7 1 hint\nhttp://h/play/?deal=412");
+    EXPECT_EQ(ResultShareLine(DailyShareTitle(412), "2:07", "1 hint", ""),
+              "Pellumo #412 \u00B7 2:07 \u00B7 1 hint");
+    EXPECT_EQ(
+        ResultShareLine(DailyShareTitle(412), "2:07", "1 hint", "", "http://h/play/?deal=412"),
+        "Pellumo #412 \u00B7 2:07 \u00B7 1 hint\nhttp://h/play/?deal=412");
+    EXPECT_EQ(ResultShareLine("Pellumo challenge", "0:58", "3 hints", "", "Challenge code: AbC"),
+              "Pellumo challenge \u00B7 0:58 \u00B7 3 hints\nChallenge code: AbC");
 }
 
 }  // namespace
