@@ -78,6 +78,8 @@ class DailySceneController : public engine::Behaviour {
     const DailyRun* RunOfToday() const;
     void DrawBoard(float width);
     void DrawCalendar(float width, float height);
+    // The shown share line's box: one line, or two with what opens the deal.
+    float ShareBoxHeight() const;
     std::string Time(int32_t ms) const;
 
     const Localizer& language_;
