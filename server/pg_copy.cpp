@@ -17,6 +17,8 @@ struct TableCopy {
     const char* copy;    // COPY ... FROM STDIN into PostgreSQL
     const char* target;  // checked to be empty beforehand
     int blob_column;     // -1: none
+    // Named here when files of older servers lack the table: none then means no rows.
+    const char* newer_table = nullptr;
 };
 
 constexpr TableCopy kScoreTables[] = {
@@ -54,6 +56,11 @@ constexpr TableCopy kAccountTables[] = {
      "COPY account_sessions (hash, account, expires_ms) FROM STDIN", "account_sessions", -1},
     {"SELECT address, since_ms FROM banned_addresses",
      "COPY banned_addresses (address, since_ms) FROM STDIN", "banned_addresses", -1},
+    {"SELECT account, game_id, finished_at, time_ms, completion, won, hints, undos, kind, "
+     "verified FROM account_games",
+     "COPY account_games (account, game_id, finished_at, time_ms, completion, won, hints, undos, "
+     "kind, verified) FROM STDIN",
+     "account_games", -1, "account_games"},
 };
 
 constexpr TableCopy kGamesTables[] = {
@@ -138,6 +145,7 @@ class Copier {
 
   private:
     std::string CopyTable(sqlite3* db, const TableCopy& table, int64_t* rows) {
+        if (table.newer_table && !HasTable(db, table.newer_table)) return {};
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, table.select, -1, &stmt, nullptr) != SQLITE_OK) {
             const std::string error = sqlite3_errmsg(db);
@@ -185,6 +193,16 @@ class Copier {
             return "PostgreSQL took no more: " + error;
         }
         return Drain();
+    }
+
+    static bool HasTable(sqlite3* db, const char* name) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1", -1,
+                           &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+        const bool found = sqlite3_step(stmt) == SQLITE_ROW;
+        sqlite3_finalize(stmt);
+        return found;
     }
 
     bool Send(std::string& buffer) {

@@ -228,12 +228,12 @@ std::unique_ptr<ServerApp> ServerApp::Create(const ServerOptions& options, Serve
     app->http_->Add(std::make_unique<AccountService>(*app->accounts_, *app->mailer_,
                                                      std::move(service), hooks.clock));
     // The games keep beside the accounts, so a deleted account takes its
-    // games with it; the PostgreSQL account store does not keep them yet.
+    // games with it.
     if (auto* history = dynamic_cast<HistoryStore*>(app->accounts_.get()))
         app->http_->Add(std::make_unique<HistoryService>(*app->accounts_, *history, history_secret,
                                                          hooks.clock));
     else
-        LogLine("pellumo-server: the history service is off on PostgreSQL");
+        LogLine("pellumo-server: the account store keeps no games: the history service is off");
     return app;
 }
 

@@ -101,4 +101,21 @@ int64_t DealBook::Count(const BoardSpec& board) {
     return rows_.CountDeals(id, &count) == StoreStatus::kOk ? count : 0;
 }
 
+std::optional<DealStanding> DealBook::Standing(const DealSubmission& s) {
+    int64_t board = 0;
+    const StoreStatus found = names_.FindBoard(s.board.name, &board);
+    if (found == StoreStatus::kNotFound) return DealStanding{};
+    if (found != StoreStatus::kOk) return std::nullopt;
+    DealRow deal;
+    const StoreStatus stored = rows_.FindDeal(board, s.deal, &deal);
+    if (stored == StoreStatus::kNotFound) return DealStanding{};
+    if (stored != StoreStatus::kOk) return std::nullopt;
+    const auto player = names_.PlayerOrZero(s.player);
+    if (!player) return std::nullopt;
+    DealStanding standing;
+    if (rows_.CompareDealPlay(deal.id, *player, s.score, &standing) != StoreStatus::kOk)
+        return std::nullopt;
+    return standing;
+}
+
 }  // namespace pellumo::server

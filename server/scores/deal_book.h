@@ -19,6 +19,7 @@ class DealBook final : public DealStore {
     StoreStatus Submit(const DealSubmission& submission) override;
     std::optional<StoredDeal> Pick(const BoardSpec& board, uint64_t random) override;
     int64_t Count(const BoardSpec& board) override;
+    std::optional<DealStanding> Standing(const DealSubmission& submission) override;
 
     // The deal's counters after one more distinct play (`before` nullopt: its
     // first). best_player 0 stands for the player of this play.

@@ -303,7 +303,17 @@ Reply ScoreService::AddGame(const Query& q) {
 
     DealSubmission submission{catalogue_.deals, *name, *score, *deal, clock_()};
     if (storage_.Deals().Submit(submission) != StoreStatus::kOk) return StorageFailed();
-    return Reply{200, std::string(kSucceeded)};
+    // After the success marker, which is all an older game reads: the deal's
+    // players and the share of the others this time beat.
+    const auto standing = storage_.Deals().Standing(submission);
+    if (!standing) {
+        LogLine("uAddGame: the play is stored, its standing could not be read");
+        return Reply{200, std::string(kSucceeded)};
+    }
+    const int64_t faster = standing->others > 0 ? standing->slower * 100 / standing->others : 0;
+    return Reply{200, std::string(kSucceeded) + "\nplayers\t" +
+                          std::to_string(standing->others + 1) + "\nfaster_than\t" +
+                          std::to_string(faster) + "\n"};
 }
 
 Reply ScoreService::GetScore(const Query& q) {

@@ -48,13 +48,15 @@ PruneCuts Standings::CutsAt(int64_t now_ms) {
 bool Standings::ReadOld(int64_t player, const std::array<RankSetId, 3>& sets, bool cached,
                         std::array<std::optional<StandingEntry>, 3>* old) {
     std::vector<size_t> missing;
+    std::vector<RankMember> members;
+    const std::vector<StoreStatus> found =
+        cached ? ranks_.FindAll({sets.begin(), sets.end()}, player, &members)
+               : std::vector<StoreStatus>(sets.size(), StoreStatus::kNotPresent);
     for (size_t i = 0; i < sets.size(); ++i) {
         (*old)[i].reset();
-        RankMember member;
-        const StoreStatus status =
-            cached ? ranks_.Find(sets[i], player, &member, nullptr) : StoreStatus::kNotPresent;
+        const StoreStatus status = i < found.size() ? found[i] : StoreStatus::kError;
         if (status == StoreStatus::kOk) {
-            (*old)[i] = StandingEntry{member.score, member.seq, member.achieved_ms};
+            (*old)[i] = StandingEntry{members[i].score, members[i].seq, members[i].achieved_ms};
         } else if (status != StoreStatus::kNotFound) {
             missing.push_back(i);
         }
@@ -98,8 +100,11 @@ StoreStatus Standings::Submit(const ScoreSubmission& s) {
             player = *found;
         }
         std::array<std::optional<StandingEntry>, 3> old;
-        // After a refused write only the rows can say what is there now.
-        const bool cached = attempt == 0 && !ranks_.Shared();
+        // The sets may lag the rows (another process's write not yet put,
+        // one that died before it put): a write from what they held then
+        // finds its entry changed and is refused, and after a refused write
+        // only the rows can say what is there now.
+        const bool cached = attempt == 0;
         if (player != 0 && !ReadOld(player, sets, cached, &old)) return StoreStatus::kError;
         PeriodScores old_scores{};
         for (size_t i = 0; i < old.size(); ++i) {

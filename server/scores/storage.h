@@ -7,6 +7,7 @@
 
 #include "common/deal_text.h"
 #include "server/base/periods.h"
+#include "server/stores/score_rows.h"
 #include "server/stores/store_status.h"
 
 namespace pellumo::server {
@@ -123,6 +124,9 @@ class DealStore {
     // A deal chosen uniformly from those stored (`random` picks it), or none.
     virtual std::optional<StoredDeal> Pick(const BoardSpec& board, uint64_t random) = 0;
     virtual int64_t Count(const BoardSpec& board) = 0;
+    // Where the submission's time stands among the deal's other players
+    // (nobody when the deal is not stored); nullopt when the store failed.
+    virtual std::optional<DealStanding> Standing(const DealSubmission& submission) = 0;
 };
 
 class GuestStore {

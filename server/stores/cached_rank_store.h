@@ -40,6 +40,10 @@ class CachedRankStore final : public RankStore {
                      int64_t* position) override {
         return inner_->Find(set, player, member, position);
     }
+    std::vector<StoreStatus> FindAll(const std::vector<RankSetId>& sets, int64_t player,
+                                     std::vector<RankMember>* members) override {
+        return inner_->FindAll(sets, player, members);
+    }
     StoreStatus Slice(const RankSetId& set, int64_t offset, int64_t count,
                       std::vector<RankMember>* members) override {
         return inner_->Slice(set, offset, count, members);

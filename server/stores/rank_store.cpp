@@ -28,4 +28,14 @@ std::vector<StoreStatus> RankStore::PutAll(const std::vector<RankPut>& puts) {
     return statuses;
 }
 
+std::vector<StoreStatus> RankStore::FindAll(const std::vector<RankSetId>& sets, int64_t player,
+                                            std::vector<RankMember>* members) {
+    std::vector<StoreStatus> statuses;
+    statuses.reserve(sets.size());
+    members->assign(sets.size(), RankMember{});
+    for (size_t i = 0; i < sets.size(); ++i)
+        statuses.push_back(Find(sets[i], player, &(*members)[i], nullptr));
+    return statuses;
+}
+
 }  // namespace pellumo::server

@@ -106,6 +106,11 @@ class RankStore {
     // Put for each, a status each in the same order; the default calls Put,
     // a remote store may do them all in one trip.
     virtual std::vector<StoreStatus> PutAll(const std::vector<RankPut>& puts);
+    // Find of one player in each of the sets, a status each in the same
+    // order, the members in `members` (those not kOk left empty); the
+    // default calls Find, a remote store may ask for them all in one trip.
+    virtual std::vector<StoreStatus> FindAll(const std::vector<RankSetId>& sets, int64_t player,
+                                             std::vector<RankMember>* members);
 };
 
 }  // namespace pellumo::server

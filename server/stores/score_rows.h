@@ -132,6 +132,14 @@ struct DealPlayWrite {
     DealRow after;
 };
 
+// Where one time stands among the other players of a deal: each of them
+// counted once, by their best time on it.
+struct DealStanding {
+    int64_t others = 0;  // players of the deal other than this one
+    int64_t slower = 0;  // of those, the ones whose best time is above this time
+    bool operator==(const DealStanding&) const = default;
+};
+
 // The move record kept with a player's fastest replayed time on a board.
 struct RecordRow {
     int64_t board = 0;
@@ -174,6 +182,9 @@ class ScoreRows {
     // The largest deal id of any board (0 when there are none).
     virtual StoreStatus MaxDealId(int64_t* id) = 0;
     virtual StoreStatus CountDeals(int64_t board, int64_t* count) = 0;
+    // `score` among the plays of deal `deal` by players other than `player`.
+    virtual StoreStatus CompareDealPlay(int64_t deal, int64_t player, int64_t score,
+                                        DealStanding* standing) = 0;
 
     // Move records: one per board and player, replaced whole.
     virtual StoreStatus PutRecord(const RecordRow& row) = 0;

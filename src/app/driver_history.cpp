@@ -101,6 +101,8 @@ void RegisterHistoryCommands(Driver& driver) {
         out["currentStreak"] = f.currentStreak;
         out["longestStreak"] = f.longestStreak;
         out["recentTimes"] = s->Statistics().charts.recentTimes.size();
+        out["standing"] = s->StandingText();
+        out["timesChartInView"] = s->TimesChartInView();
         return out;
     });
 }

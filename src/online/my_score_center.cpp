@@ -269,11 +269,16 @@ void MyScoreCenter::SendAddScore(int kind, int64_t score) {
          });
 }
 
-void MyScoreCenter::ReportGame(const std::string& strGame, int32_t iScore) {
+void MyScoreCenter::ReportGame(const std::string& strGame, int32_t iScore,
+                               std::function<void(const DealStandingReply&)> standing) {
     Signer s = SignerFor(_MyScoreCenterGame);
     Send(_Vanta_AddGameURL, AddGameQuery(s, iScore, strGame),
-         [this](const engine::HttpResponse& r) {
-             if (!IsWWWResultGood(r)) Message("Submission has failed.");
+         [this, standing = std::move(standing)](const engine::HttpResponse& r) {
+             if (!IsWWWResultGood(r)) {
+                 Message("Submission has failed.");
+                 return;
+             }
+             if (const auto said = ParseDealStanding(r.text); said && standing) standing(*said);
          });
 }
 

@@ -100,7 +100,10 @@ class MyScoreCenter : public engine::Behaviour, public services::OnlineSeams {
     void LoadOnlineBestScores();
     void LoadOnlineBestScoreForBrioCenter();
     void ReportScore(int64_t score);
-    void ReportGame(const std::string& strGame, int32_t iScore);
+    // `standing` hears where the time stands among the deal's players, when
+    // the server says.
+    void ReportGame(const std::string& strGame, int32_t iScore,
+                    std::function<void(const DealStandingReply&)> standing = {});
     void CheckUserLogin() override;
     void StartOnlineLogins() override;
     void RecordAndReportScoreLevelForOnlineForVanta(int64_t best, int64_t count);

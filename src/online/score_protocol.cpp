@@ -153,6 +153,17 @@ std::optional<ChallengeDeal> ParseChallengeDeal(std::string_view body) {
     return ChallengeDeal{std::string(deal), *score};
 }
 
+std::optional<DealStandingReply> ParseDealStanding(std::string_view body) {
+    const auto lines = SplitView(body, '\n');
+    if (lines.size() < 3 || lines[0] != kSucceeded || !lines[1].starts_with("players\t") ||
+        !lines[2].starts_with("faster_than\t"))
+        return std::nullopt;
+    const auto players = ParseInt32(FieldAfterLabel(lines[1]));
+    const auto faster = ParseInt32(FieldAfterLabel(lines[2]));
+    if (!players || !faster || *players < 1 || *faster < 0 || *faster > 100) return std::nullopt;
+    return DealStandingReply{*players, *faster};
+}
+
 std::string GetRecordQuery(std::string_view table, std::string_view name) {
     return "tb=" + std::string(table) + "&name=" + FormEscape(name);
 }

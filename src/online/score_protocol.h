@@ -110,6 +110,16 @@ struct ChallengeDeal {
 };
 std::optional<ChallengeDeal> ParseChallengeDeal(std::string_view body);
 
+// What a uAddGame reply may say after its success marker: the deal's players
+// and the share (0..100) of the others that the time beat.
+struct DealStandingReply {
+    int32_t players = 0;
+    int32_t fasterThan = 0;
+    bool operator==(const DealStandingReply&) const = default;
+};
+// Nothing for a reply without both lines (an older server) or with numbers out of range.
+std::optional<DealStandingReply> ParseDealStanding(std::string_view body);
+
 // The move record of `name`'s fastest replayed time on `table`.
 std::string GetRecordQuery(std::string_view table, std::string_view name);
 // The record's bytes from the reply; nothing for a reply that holds none.

@@ -1,5 +1,10 @@
 #include "session/history_scenes.h"
 
+#include <climits>
+#include <optional>
+
+#include "common/command_line.h"
+#include "online/daily_centre.h"
 #include "session/mydeze.h"
 #include "session/time_score.h"
 #include "storage/history_export.h"
@@ -17,6 +22,26 @@ void RegisterHistoryScenes(GameContext& context) {
             return &context.game->gameHistory.entries();
         };
         hooks.now = [&e] { return e.WallTime(); };
+        hooks.challengeStanding = [&e]() -> std::optional<StatisticsSceneController::Standing> {
+            if (!e.preferences) return std::nullopt;
+            const std::string kept = e.preferences->GetString(kChallengeStandingKey, "");
+            const size_t tab = kept.find('\t');
+            if (tab == std::string::npos) return std::nullopt;
+            const auto players = common::ParseNumber<int>(kept.substr(0, tab), 1, INT32_MAX);
+            const auto faster = common::ParseNumber<int>(kept.substr(tab + 1), 0, 100);
+            if (!players || !faster) return std::nullopt;
+            return StatisticsSceneController::Standing{*players, *faster};
+        };
+        hooks.dailyStanding = [&e]() -> std::optional<StatisticsSceneController::Standing> {
+            const auto* centre = e.Find<online::DailyCentre>();
+            if (!centre) return std::nullopt;
+            const DailyRun* last = nullptr;
+            for (const DailyRun& run : centre->Book().Runs())
+                if (run.state == DailyRunState::Ranked && (!last || run.played >= last->played))
+                    last = &run;
+            if (!last) return std::nullopt;
+            return StatisticsSceneController::Standing{last->total, last->fasterThan};
+        };
         hooks.timeScoreText = session::TimeScoreText;
         hooks.exportHistory = [&context, &e] {
             const std::string none;

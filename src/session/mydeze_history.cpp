@@ -1,14 +1,35 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/fault_point.h"
 #include "session/mydeze.h"
+#include "storage/game_record.h"
 #include "ui/main_camera_controller.h"
 
 namespace pellumo {
+namespace {
+
+// The game that started at `start` keeps the id its end took before, when a
+// run killed before its saved game was gone left one; otherwise it gets a
+// fresh one, written down before the history is.
+std::string IdOfGameStartedAt(engine::Preferences* prefs, double start) {
+    const std::string started = FormatRecordDecimal(start);
+    if (!prefs) return NewGameId();
+    const std::string kept = prefs->GetString(kGameBeingRecordedKey, "");
+    const size_t tab = kept.find('\t');
+    if (tab != std::string::npos && kept.compare(0, tab, started) == 0 &&
+        IsValidGameId(std::string_view(kept).substr(tab + 1)))
+        return kept.substr(tab + 1);
+    std::string id = NewGameId();
+    prefs->SetString(kGameBeingRecordedKey, started + "\t" + id);
+    return id;
+}
+
+}  // namespace
 
 void MyDeze::AddGameToHistory(bool bWon) {
     GameHistoryEntry entry;
-    entry.id = NewGameId();
+    entry.id = IdOfGameStartedAt(Prefs(), _tPuzzleStartTime);
     entry.finishedAt = static_cast<std::int64_t>(std::floor(Now()));
     entry.timeMs = std::max(0, iPuzzleScore);
     entry.completion =
@@ -22,6 +43,7 @@ void MyDeze::AddGameToHistory(bool bWon) {
                  : strGameChallenge ? GameKind::Challenge
                                     : GameKind::Normal;
     gameHistory.Add(std::move(entry));
+    engine::FaultPoint("history-written");
     if (const auto aside = gameHistory.TakeKeptAside())
         ShowMessage(Format(NSLocalizedString("The game history file was damaged. It is kept as %@ "
                                              "and a new history has begun."),

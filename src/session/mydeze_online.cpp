@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "online/my_score_center.h"
 #include "services/app_links.h"
+#include "session/history_scenes.h"
 #include "session/mydeze.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
@@ -36,7 +37,15 @@ void MyDeze::ReportToLeaderBoard() {
         centre->KeepMoveRecord(
             score, common::Base64Encode(rules::EncodeMoveRecord(moveRecorder.Record())));
     centre->ReportScore(score);
-    centre->ReportGame(GetGameStringToEncoded(), score);
+    std::function<void(const online::DealStandingReply&)> standing;
+    // A fresh deal has no other players: only a challenge says something (a
+    // daily deal's standing comes from its own board).
+    if (strGameChallenge && kindOfDeal != GameKind::Daily && Prefs())
+        standing = [prefs = Prefs()](const online::DealStandingReply& s) {
+            prefs->SetString(kChallengeStandingKey,
+                             std::to_string(s.players) + "\t" + std::to_string(s.fasterThan));
+        };
+    centre->ReportGame(GetGameStringToEncoded(), score, std::move(standing));
 }
 
 void MyDeze::ShowLoginGameCenterMessage(bool bForce, bool bPlayGames) {

@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "session/mydeze.h"
 #include "storage/deal_code.h"
+#include "storage/game_history.h"
 #include "storage/game_record.h"
 #include "storage/high_scores.h"
 #include "storage/play_record.h"
@@ -233,7 +234,11 @@ void MyDeze::ForgetSavedGame() {
     std::string error;
     if (!SavedMovesFile(ctx_.engine.dataDir).Remove(&error))
         log().Warning("saved moves of a finished game not removed: " + error);
-    if (file->Remove(&error)) return;
+    if (file->Remove(&error)) {
+        // Its game cannot come back now, nor its history entry be made again.
+        if (Prefs()) Prefs()->DeleteKey(kGameBeingRecordedKey);
+        return;
+    }
     log().Warning("saved game of a finished game not removed: " + error);
     // Whatever game the file holds is over now; remember it, or it would be
     // resumed at every start for as long as the file cannot be removed.

@@ -26,6 +26,11 @@
 namespace pellumo {
 
 inline constexpr char kGameHistoryFileName[] = "savedGames.history";
+// The preference that holds, from a game's entry until its saved game is
+// gone, the game's start time and the id its entry took (TAB between): a run
+// killed in that window resumes the game, and its end then takes the same id,
+// which the history holds once.
+inline constexpr char kGameBeingRecordedKey[] = "historyGameBeingRecorded";
 
 enum class GameKind : std::uint8_t { Normal = 0, Challenge = 1, Daily = 2, Relaxed = 3 };
 // Whether the server replayed and accepted the game; most games never learn it.

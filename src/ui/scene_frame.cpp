@@ -26,12 +26,11 @@ float SceneMargin() {
     return 8 * SceneScale();
 }
 
-void BeginSceneFrame(const char* id, const std::string& title, float keepBelow) {
+void BeginSceneFrame(const char* id, const std::string& title, float keepBelow, float width) {
     const float s = SceneScale();
     const float w = ImGui::GetIO().DisplaySize.x, h = ImGui::GetIO().DisplaySize.y;
-    // The game stays drawn below; a dark veil over it and the card on top.
-    ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(w, h), ToU32(palette::kDim));
-    const float cw = std::min(w - 32 * s, 580 * s);
+    // The game stays drawn below; a dark veil over it (EndSceneFrame) and the card on top.
+    const float cw = std::min(w - 32 * s, width > 0 ? width : 580 * s);
     // A little above the middle; a card too tall for that moves down, by
     // its height of the last frame (ImGui sizes the window from it anyway),
     // as far as the screen's foot allows, and never over the line.
@@ -111,6 +110,27 @@ void SceneRule() {
 }
 
 void EndSceneFrame() {
+    // The veil only where the card's opaque ground does not hide it: in
+    // software, blending the whole screen was a good part of a frame. A card
+    // not drawn this frame (its first, while ImGui sizes it) hides nothing.
+    const ImGuiWindow* card = ImGui::GetCurrentWindow();
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    ImDrawList* below = ImGui::GetBackgroundDrawList();
+    const ImU32 dim = ToU32(palette::kDim);
+    const float r = card->WindowRounding + card->WindowBorderSize;
+    // Whole pixels, so that the parts meet without a seam.
+    const ImVec2 a = ImFloor(ImVec2(card->Pos.x + r, card->Pos.y + r));
+    const ImVec2 b =
+        ImFloor(ImVec2(card->Pos.x + card->Size.x - r, card->Pos.y + card->Size.y - r));
+    if (card->Hidden || card->HiddenFramesCannotSkipItems > 0 ||
+        card->HiddenFramesCanSkipItems > 0 || b.x <= a.x || b.y <= a.y) {
+        below->AddRectFilled(ImVec2(0, 0), screen, dim);
+    } else {
+        below->AddRectFilled(ImVec2(0, 0), ImVec2(screen.x, a.y), dim);
+        below->AddRectFilled(ImVec2(0, b.y), screen, dim);
+        below->AddRectFilled(ImVec2(0, a.y), ImVec2(a.x, b.y), dim);
+        below->AddRectFilled(ImVec2(b.x, a.y), ImVec2(screen.x, b.y), dim);
+    }
     ImGui::End();
     ImGui::PopStyleColor(kColours);
     ImGui::PopStyleVar(kVars);

@@ -9,8 +9,10 @@ namespace pellumo::ui {
 
 // Opens the scene's window; every Begin has its End, whatever it returns.
 // A card taller than the usual place allows keeps below `keepBelow` (screen
-// pixels: the banner's foot, say) rather than rising over it.
-void BeginSceneFrame(const char* id, const std::string& title, float keepBelow = 0);
+// pixels: the banner's foot, say) rather than rising over it. `width`, when
+// given, is the card's width instead of the usual (never wider than the screen allows).
+void BeginSceneFrame(const char* id, const std::string& title, float keepBelow = 0,
+                     float width = 0);
 // The margin the card keeps from the screen's edges and from `keepBelow`.
 float SceneMargin();
 // The Back button across the card (or what is left of its row, after a

@@ -81,6 +81,28 @@ void StatisticsSceneController::Recompute() {
     const std::vector<GameHistoryEntry>* history = hooks_.history ? hooks_.history() : nullptr;
     const auto now = static_cast<std::int64_t>(std::floor(hooks_.now ? hooks_.now() : 0.0));
     stats_ = history ? ComputeStatistics(*history, period_, now) : HistoryStatistics{};
+    // Alone on a deal, there is nobody to compare with.
+    auto shared = [](const std::function<std::optional<Standing>()>& hook) {
+        auto standing = hook ? hook() : std::nullopt;
+        return standing && standing->players >= 2 ? standing : std::nullopt;
+    };
+    challenge_ = shared(hooks_.challengeStanding);
+    daily_ = shared(hooks_.dailyStanding);
+}
+
+std::string StatisticsSceneController::StandingText() const {
+    std::string text;
+    if (challenge_)
+        text =
+            Format(language_.LocalizedTemplate("Your last challenge deal: you were faster than "
+                                               "%@ %% of the players of this deal (%@ players)."),
+                   challenge_->fasterThan, challenge_->players);
+    if (daily_)
+        text += (text.empty() ? "" : "\n") +
+                Format(language_.LocalizedTemplate("Your last daily deal: you were faster than %@ "
+                                                   "%% of the players of this deal (%@ players)."),
+                       daily_->fasterThan, daily_->players);
+    return text;
 }
 
 void StatisticsSceneController::PickPeriod(int period) {
@@ -113,7 +135,8 @@ std::vector<std::pair<std::string, std::string>> StatisticsSceneController::Figu
 std::string StatisticsSceneController::ShareText() const {
     std::string text = language_.Localize("My Pellumo statistics");
     for (const auto& [label, value] : FigureLines()) text += "\n" + label + ": " + value;
-    return text;
+    const std::string standing = StandingText();
+    return standing.empty() ? text : text + "\n" + standing;
 }
 
 std::string StatisticsSceneController::Export() {
@@ -132,7 +155,12 @@ void StatisticsSceneController::OnClickBack() {
 void StatisticsSceneController::OnGui() {
     const float s = ui::SceneScale();
     const ImGuiStyle& style = ImGui::GetStyle();
-    ui::BeginSceneFrame("##statisticsscene", language_.Localize("Statistics"));
+    // A laptop's screen is wide and low: a wider card, so that the figures
+    // take fewer rows and the first chart shows without scrolling.
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    const bool wide = screen.x > screen.y;
+    ui::BeginSceneFrame("##statisticsscene", language_.Localize("Statistics"), 0,
+                        wide ? 1000 * s : 0);
     const float w = ImGui::GetContentRegionAvail().x;
 
     // The periods as three buttons side by side, the chosen one in felt.
@@ -164,13 +192,17 @@ void StatisticsSceneController::OnGui() {
         ImGui::TextUnformatted(language_.Localize("No finished games in this period yet.").c_str());
         ImGui::PopTextWrapPos();
     } else {
-        // Three figures a row where every label fits (so a low laptop screen
-        // sees a chart without scrolling), else two; each a label over its value.
+        // As many figures a row as every label fits, up to three on a phone
+        // and five on a wide screen, at least two; each a label over its value.
         const auto lines = FigureLines();
         const float small = ImGui::GetFontSize() * 0.8f;
         float widest = 0;
         for (const auto& line : lines) widest = std::max(widest, TextWidth(line.first, small));
-        const std::size_t columns = (cw - 2 * style.ItemSpacing.x) / 3 >= widest + 20 * s ? 3 : 2;
+        std::size_t columns = wide ? 5 : 3;
+        while (columns > 2 && (cw - static_cast<float>(columns - 1) * style.ItemSpacing.x) /
+                                      static_cast<float>(columns) <
+                                  widest + 20 * s)
+            --columns;
         const float col = (cw - static_cast<float>(columns - 1) * style.ItemSpacing.x) /
                           static_cast<float>(columns);
         ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -189,7 +221,13 @@ void StatisticsSceneController::OnGui() {
                         lines[i].second.c_str());
             ImGui::Dummy(ImVec2(col, boxH));
         }
-        DrawCharts(cw);
+        if (const std::string standing = StandingText(); !standing.empty()) {
+            ImGui::PushTextWrapPos(0);
+            ImGui::TextUnformatted(standing.c_str());
+            ImGui::PopTextWrapPos();
+        }
+        // On a low screen the first chart takes what is left in view.
+        DrawCharts(cw, wide ? ImGui::GetWindowHeight() - ImGui::GetCursorPosY() : 0);
     }
     ImGui::EndChild();
     ImGui::PopStyleVar();
@@ -230,20 +268,25 @@ void StatisticsSceneController::FollowFinger() {
     if (dragging_ && io.MouseDelta.y != 0) ImGui::SetScrollY(ImGui::GetScrollY() - io.MouseDelta.y);
 }
 
-void StatisticsSceneController::DrawCharts(float width) {
+void StatisticsSceneController::DrawCharts(float width, float room) {
     const float s = ui::SceneScale();
     const float chartH = std::clamp(width * 0.45f, 150 * s, 260 * s);
     ImGui::TextUnformatted(language_.Localize("Your times, last 50 games").c_str());
     Legend({{ui::palette::kIvory, language_.Localize("Time")},
             {ui::palette::kGold, language_.Localize("Moving median")},
             {kRed, language_.Localize("Best")}});
-    DrawTimesChart(width, chartH);
+    // What the title and the legend took of the room, and a little air.
+    const float left = room - ImGui::GetTextLineHeightWithSpacing() - ImGui::GetFontSize() * 0.8f -
+                       2 * ImGui::GetStyle().ItemSpacing.y - 4 * s;
+    DrawTimesChart(width, room > 0 ? std::clamp(left, 110 * s, chartH) : chartH);
     ImGui::TextUnformatted(language_.Localize("How your times spread").c_str());
     DrawHistogram(width, chartH);
     ImGui::TextUnformatted(language_.Localize("Hints and undos per game").c_str());
     Legend({{ui::palette::kIvory, language_.Localize("Hints")},
             {ui::palette::kGold, language_.Localize("Undos")}});
     DrawAssistsChart(width, chartH * 0.8f);
+    // Room below the last chart, so that its foot shows whole at the end of a scroll.
+    ImGui::Dummy(ImVec2(1, ImGui::GetStyle().ItemSpacing.y));
 }
 
 // A low, empty ground where a chart of won games would stand.
@@ -257,6 +300,7 @@ void StatisticsSceneController::DrawTimesChart(float width, float height) {
     const float s = ui::SceneScale();
     const HistoryCharts& c = stats_.charts;
     const float small = ImGui::GetFontSize() * 0.7f;
+    timesChartInView_ = false;
     if (c.recentTimes.empty()) return NoWonGames("times", width, height);
     std::int32_t lo = *std::min_element(c.recentTimes.begin(), c.recentTimes.end());
     std::int32_t hi = *std::max_element(c.recentTimes.begin(), c.recentTimes.end());
@@ -265,6 +309,8 @@ void StatisticsSceneController::DrawTimesChart(float width, float height) {
     const std::string top = Time(hi), bottom = Time(lo);
     const float room = std::max(TextWidth(top, small), TextWidth(bottom, small)) + 8 * s;
     const Plot plot = BeginPlot("times", width, height, room);
+    const float viewTop = ImGui::GetWindowPos().y, viewFoot = viewTop + ImGui::GetWindowHeight();
+    timesChartInView_ = plot.a.y >= viewTop && plot.b.y <= viewFoot;
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const std::size_t n = c.recentTimes.size();
     auto at = [&](std::size_t i, std::int32_t ms) {

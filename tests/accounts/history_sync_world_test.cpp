@@ -13,6 +13,7 @@
 #include "online/score_server.h"
 #include "platform/desktop/curl_http.h"
 #include "server/server_app.h"
+#include "servers/test_backend.h"
 #include "support/game_world.h"
 #include "support/wait_for.h"
 
@@ -27,6 +28,7 @@ constexpr char kLoginSecret[] = "login-secret-of-the-history-tests";
 class HistorySyncWorld : public ::testing::Test {
   protected:
     void SetUp() override {
+        PELLUMO_SKIP_WITHOUT_TEST_BACKEND();
         dir_ = TestFolder("pellumo-history-sync-");
         StartServer();
     }
@@ -44,6 +46,8 @@ class HistorySyncWorld : public ::testing::Test {
         options.account_secret = kSecret;
         options.account_login_secret = kLoginSecret;
         options.threads = 4;
+        ServerStartError backend_error;
+        ASSERT_TRUE(backend_.Apply(options, &backend_error)) << backend_error.message;
         server::ServerHooks hooks;
         hooks.port_override = 0;  // every device is made again after a restart of the server
         hooks.password_cost = server::PasswordCost::Minimum();
@@ -151,6 +155,7 @@ class HistorySyncWorld : public ::testing::Test {
     }
 
     fs::path dir_;
+    TestBackend backend_;
     int port_ = 0;
     std::unique_ptr<server::ServerApp> app_;
     std::map<int, std::unique_ptr<GameWorld>> devices_;

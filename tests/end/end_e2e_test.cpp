@@ -195,4 +195,84 @@ TEST(EndOfGameScript, AWinSurvivesTheProgramEndingAtAnyFrameOfTheDisplay) {
     fs::remove_all(root);
 }
 
+// The program dies right after the history took a game's end, before that
+// game's saved game is gone, as a kill at that moment would leave it. The
+// next start resumes the game; its end, at another time, is the same entry,
+// so the history holds the game once, and the game after it is a new entry.
+TEST(EndOfGameScript, AGameTheHistoryTookBeforeAKillIsTakenOnceWhenItEndsAgain) {
+    const fs::path root =
+        fs::temp_directory_path() / ("pellumo-history-kill-" + std::to_string(::getpid()));
+    struct Case {
+        const char* name;
+        int steps;           // played before the end
+        const char* theEnd;  // what ends it
+        bool won;
+    } cases[] = {
+        {"won", 105, "next\n", true},
+        {"ended early", 3, "button End\nchoose 1\n", false},
+    };
+    auto lastAnswer = [](const std::vector<nlohmann::json>& answers) {
+        return answers.empty() ? nlohmann::json() : answers.back();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        const fs::path data = root / "data";
+        long long clock = 1767225600;
+        auto run = [&](const std::string& script) {
+            clock += 3600;
+            return pellumo::testing::RunGameScriptOn(PELLUMO_BINARY, PELLUMO_ASSETS, script, data,
+                                                     "--clock " + std::to_string(clock));
+        };
+        std::string play = "wait 0.5\nbutton Start\nwait 1\n";
+        for (int i = 0; i < c.steps; ++i) play += "next\n";
+        ::setenv("PELLUMO_FAULT_POINT", "history-written", 1);
+        const auto killed = run(play + "wait 2\n" + c.theEnd + "history\nquit\n");
+        ::unsetenv("PELLUMO_FAULT_POINT");
+        // It died at the end: no answer to "history".
+        ASSERT_FALSE(killed.empty());
+        EXPECT_FALSE(lastAnswer(killed).contains("games")) << lastAnswer(killed).dump();
+        ASSERT_TRUE(fs::exists(data / "savedGames.game"));
+
+        const auto resumed =
+            run("history\nstate\nwait 2\n" + std::string(c.theEnd) + "history\nstate\nquit\n");
+        ASSERT_GE(resumed.size(), 4u);
+        EXPECT_EQ(resumed[0]["games"], 1) << "the entry the killed run wrote";
+        EXPECT_EQ(resumed[1]["stage"], 3) << "the game is resumed";
+        EXPECT_EQ(resumed[1]["steps"], c.steps);
+        const auto& after = resumed[resumed.size() - 3];
+        EXPECT_EQ(after["games"], 1) << "the resumed game's end is the same entry";
+        EXPECT_EQ(after["notUploaded"], 1);
+        if (c.won) {
+            EXPECT_EQ(resumed[resumed.size() - 2]["highScores"].size(), 1u);
+        }
+        EXPECT_FALSE(fs::exists(data / "savedGames.game"));
+
+        // The next game is an entry of its own.
+        const auto next = run(play + c.theEnd + "history\nquit\n");
+        ASSERT_GE(next.size(), 2u);
+        EXPECT_EQ(next[next.size() - 2]["games"], 2);
+    }
+    fs::remove_all(root);
+}
+
+// On a laptop's wide, low screen the chart of times is in view as the
+// statistics open, in every language and with few games or many.
+TEST(StatisticsScript, TheChartOfTimesShowsWithoutScrollingOnALaptop) {
+    for (const char* size : {"1366x768", "1280x720", "1920x1080"})
+        for (const char* language : {"en", "zh-CHS", "zh-CHT"})
+            for (const char* games : {"50", "10000"}) {
+                SCOPED_TRACE(std::string(size) + " " + language + " " + games);
+                const auto answers = pellumo::testing::RunGameScript(
+                    PELLUMO_BINARY, PELLUMO_ASSETS,
+                    std::string("wait 1\nhistory fill ") + games +
+                        " 7\nscene Statistics\nwait 0.5\nstatistics\nquit\n",
+                    std::string("--size ") + size + " --lang " + language);
+                ASSERT_GE(answers.size(), 5u);
+                const auto& figures = answers[answers.size() - 2];
+                EXPECT_EQ(figures.value("played", 0), std::stoi(games)) << figures.dump();
+                EXPECT_EQ(figures.value("timesChartInView", false), true);
+            }
+}
+
 }  // namespace

@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(page.rows.size() <= 7);
     if (page.parsed) Require(page.rank >= 0 && page.score >= 0 && page.total >= 0);
     if (auto deal = online::ParseChallengeDeal(input)) Require(deal->score > 0);
+    if (auto standing = online::ParseDealStanding(input))
+        Require(standing->players >= 1 && standing->fasterThan >= 0 && standing->fasterThan <= 100);
     if (auto record = online::ParseRecordReply(input)) Require(record->size() <= input.size());
     Require(online::GetScoreValue(true, input) >= -1);
 

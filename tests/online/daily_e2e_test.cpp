@@ -178,6 +178,41 @@ TEST_F(DailyGame, TheFirstRunIsRankedAndALaterOneIsKeptUnranked) {
     EXPECT_EQ(daily["runs"][1]["state"], "notRanked");
 }
 
+// Another player had the deal first: the statistics say how many of the
+// deal's players this run beat, as the board does.
+TEST_F(DailyGame, TheStatisticsSayHowManyOfTheDealsPlayersTheRunBeat) {
+    // Today's deal played through on `game`: its one run in the book.
+    auto playTheDeal = [this](GameProcess& game) {
+        game.Send(kTwoGoodChecks);
+        EXPECT_EQ(TakeTheDeal(game)["ticket"], kDeal);
+        now_ += 5 * kMinuteMs;
+        game.Send(PlayOneGame() + "settle\n");
+        const auto daily = Last(game, "daily\n");
+        EXPECT_EQ(daily["runs"].size(), 1u) << daily.dump();
+        return daily["runs"].empty() ? nlohmann::json() : daily["runs"][0];
+    };
+    server_.WriteGameConfig(dir_ / "other");
+    {
+        GameProcess other;
+        ASSERT_TRUE(other.Start(PELLUMO_BINARY, PELLUMO_ASSETS, dir_ / "other",
+                                {"--clock", std::to_string(now_.load() / 1000)}));
+        EXPECT_EQ(playTheDeal(other)["state"], "ranked");
+        other.Send("quit\n");
+    }
+    GameProcess game;
+    Launch(game);
+    const auto run = playTheDeal(game);
+    ASSERT_EQ(run["state"], "ranked") << run.dump();
+    ASSERT_EQ(run["total"], 2);
+    game.Send(kAfterWin);
+    const auto figures = Last(game, "scene Statistics\nwait 0.5\nstatistics\n");
+    const std::string standing = figures.value("standing", std::string());
+    EXPECT_EQ(standing, "Your last daily deal: you were faster than " +
+                            std::to_string(run["fasterThan"].get<int>()) +
+                            " % of the players of this deal (2 players).")
+        << figures.dump();
+}
+
 TEST_F(DailyGame, ARunFinishedWhileTheServerIsAwayIsRankedAfterARestart) {
     std::string name;
     {

@@ -157,6 +157,27 @@ TEST(ScoreProtocol, ChallengeDeal) {
     EXPECT_FALSE(ParseChallengeDeal(body + "score\t-187000\ngame\tMAkxCTI=\n"));
 }
 
+TEST(ScoreProtocol, DealStanding) {
+    struct Case {
+        const char* body;
+        std::optional<DealStandingReply> read;
+    } cases[] = {
+        {"_kolt_succeeded_\nplayers\t12\nfaster_than\t73\n", DealStandingReply{12, 73}},
+        {"_kolt_succeeded_\nplayers\t1\nfaster_than\t0", DealStandingReply{1, 0}},
+        {"_kolt_succeeded_\nplayers\t2\nfaster_than\t100\nmore\t1\n", DealStandingReply{2, 100}},
+        // An older server says only that it worked.
+        {"_kolt_succeeded_", std::nullopt},
+        {"Failed\nplayers\t12\nfaster_than\t73\n", std::nullopt},
+        {"_kolt_succeeded_\nfaster_than\t73\nplayers\t12\n", std::nullopt},
+        {"_kolt_succeeded_\nplayers\t0\nfaster_than\t0\n", std::nullopt},
+        {"_kolt_succeeded_\nplayers\t12\nfaster_than\t101\n", std::nullopt},
+        {"_kolt_succeeded_\nplayers\t12\nfaster_than\t-1\n", std::nullopt},
+        {"_kolt_succeeded_\nplayers\tmany\nfaster_than\t7\n", std::nullopt},
+        {"_kolt_succeeded_\nplayers\t99999999999\nfaster_than\t7\n", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseDealStanding(c.body), c.read) << c.body;
+}
+
 TEST(ScoreProtocol, MedalLimits) {
     struct Case {
         int32_t score, medal;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -316,10 +317,11 @@ TEST_F(ScoreCentreGame, AChallengeDealPlayedToTheEndIsReported) {
     // Another player, whose own shuffles would deal other boards. A game of
     // 106 taps a tenth of a second apart takes some 12 s.
     server_.WriteGameConfig(dir_ / "other");
-    const auto answers = RunGameScriptOn(
-        PELLUMO_BINARY, PELLUMO_ASSETS,
-        std::string(kSignIn) + "command 15\nsettle\ndialog\nchoose 0\n" + WinOneGame() + "quit\n",
-        dir_ / "other", "--seed 5");
+    const auto answers =
+        RunGameScriptOn(PELLUMO_BINARY, PELLUMO_ASSETS,
+                        std::string(kSignIn) + "command 15\nsettle\ndialog\nchoose 0\n" +
+                            WinOneGame() + "scene Statistics\nstatistics\nquit\n",
+                        dir_ / "other", "--seed 5");
     const auto dialogs = Last(answers, "dialogs");
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0]["title"], "Challenge Game");
@@ -330,6 +332,13 @@ TEST_F(ScoreCentreGame, AChallengeDealPlayedToTheEndIsReported) {
     // The one deal stored, finished by two players now.
     const std::string deal = server_.Get("/vanta_score_php/uGetGame.php?tb=Pellumo_TB_3");
     EXPECT_NE(deal.find("plays\t2\n"), std::string::npos) << deal;
+    // The statistics say where the time stood among the deal's two players.
+    const auto shown = Last(answers, "standing");
+    const std::string standing = shown.is_string() ? shown.get<std::string>() : "";
+    const std::regex expected(
+        "Your last challenge deal: you were faster than (0|100) % of the "
+        "players of this deal \\(2 players\\)\\.");
+    EXPECT_TRUE(std::regex_match(standing, expected)) << standing;
 }
 
 // A won challenge's notice has a Share: the line tells the time and the

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/md5.h"
+#include "common/score_protocol.h"
 #include "server/pg_commands.h"
 #include "server/scores/score_centre.h"
 #include "server/server_app.h"
@@ -139,6 +140,52 @@ TEST_F(GroupCommitTest, APlayThatConflictsInsideABatchIsStillCountedOnce) {
     EXPECT_NE(page.find("anna\t199989"), std::string::npos) << page;
     EXPECT_NE(page.find("ben\t199990"), std::string::npos) << page;
     EXPECT_NE(page.find("total\t3\n"), std::string::npos) << page;
+}
+
+// The database connection of a batch on its way is cut. Its statements and
+// its COMMIT went together, so whether it committed is unknown: every caller
+// in it hears of a failure, never of a success, and the next submission is
+// stored on a fresh connection.
+TEST_F(GroupCommitTest, ABatchWhoseConnectionIsCutFailsEveryCallerAndTheNextIsStored) {
+    ASSERT_EQ(Submit("first", 500000), "_kolt_succeeded_");
+    auto lease = admin_->Acquire();
+    ASSERT_TRUE(lease->Exec("BEGIN").ok());
+    ASSERT_TRUE(lease->Exec("LOCK TABLE standings IN SHARE MODE").ok());
+    auto number = [&](const char* sql) {
+        // Activity is read afresh, not as first read in this transaction.
+        lease->Exec("SELECT pg_stat_clear_snapshot()");
+        pg::Result r = lease->Exec(sql);
+        return r.ok() && r.rows() == 1 ? r.Int(0, 0) : -1;
+    };
+    const char* kWaiting = "SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'";
+    const char* kCut =
+        "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+        "WHERE wait_event_type = 'Lock'";
+    // One goes alone and waits for the lock; eight wait behind it.
+    std::string lone;
+    std::thread alone([&] { lone = Submit("alone", 100000); });
+    ASSERT_TRUE(testing::WaitFor([&] { return number(kWaiting) == 1; }, std::chrono::seconds(60)));
+    std::vector<std::string> answers(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < answers.size(); ++i)
+        threads.emplace_back(
+            [&, i] { answers[i] = Submit("p" + std::to_string(i), 100001 + int(i)); });
+    ASSERT_TRUE(testing::WaitFor([&] { return rows_->SubmissionsPending() == 9; },
+                                 std::chrono::seconds(60)));
+    EXPECT_EQ(number(kCut), 1);
+    alone.join();
+    EXPECT_EQ(lone.rfind(std::string(common::kReplyFailed), 0), 0u) << lone;
+    // The eight go as one batch, which waits for the lock in its turn.
+    ASSERT_TRUE(
+        testing::WaitFor([&] { return rows_->SubmissionsPending() == 8 && number(kWaiting) == 1; },
+                         std::chrono::seconds(60)));
+    EXPECT_EQ(number(kCut), 1);
+    for (auto& t : threads) t.join();
+    for (const std::string& answer : answers)
+        EXPECT_EQ(answer.rfind(std::string(common::kReplyFailed), 0), 0u) << answer;
+    EXPECT_TRUE(lease->Exec("COMMIT").ok());
+    EXPECT_EQ(Submit("after", 100100), "_kolt_succeeded_");
+    EXPECT_EQ(number("SELECT COUNT(*) FROM results"), 2);
 }
 
 }  // namespace

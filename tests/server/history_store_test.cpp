@@ -5,7 +5,10 @@
 #include <filesystem>
 
 #include "server/stores/memory/memory_account_store.h"
+#include "server/stores/postgres/pg_account_store.h"
 #include "server/stores/sqlite/sqlite_account_store.h"
+#include "servers/postgres_suites.h"
+#include "servers/test_backend.h"
 
 namespace pellumo::server {
 namespace {
@@ -40,6 +43,15 @@ class HistoryStoreTest : public ::testing::TestWithParam<std::string> {
             accounts_ = std::move(store);
             return;
         }
+        if (GetParam() == "postgres") {
+            testing::ServerStartError error;
+            pool_ = testing::FreshPostgresPool(&error);
+            PELLUMO_REQUIRE_SERVER(pool_, error);
+            auto store = std::make_unique<PgAccountStore>(*pool_);
+            history_ = store.get();
+            accounts_ = std::move(store);
+            return;
+        }
         path_ = fs::temp_directory_path() /
                 ("pellumo-history-store-" + std::to_string(::getpid()) + ".db");
         fs::remove(path_);
@@ -51,6 +63,7 @@ class HistoryStoreTest : public ::testing::TestWithParam<std::string> {
     }
     void TearDown() override {
         accounts_.reset();
+        pool_.reset();
         if (!path_.empty())
             for (const char* end : {"", "-wal", "-shm"}) fs::remove(path_.string() + end);
     }
@@ -64,6 +77,7 @@ class HistoryStoreTest : public ::testing::TestWithParam<std::string> {
     }
 
     fs::path path_;
+    std::unique_ptr<pg::Pool> pool_;
     std::unique_ptr<AccountStore> accounts_;
     HistoryStore* history_ = nullptr;
 };
@@ -87,6 +101,27 @@ TEST_P(HistoryStoreTest, KeepsEachGameOnceInOrderPagesAndTrims) {
     EXPECT_EQ(Ids(history_->Games(anna, 0, 10)), (std::vector<std::string>{"c", "d"}));
 }
 
+TEST_P(HistoryStoreTest, TiesGoByIdInByteOrderAndEveryFieldComesBack) {
+    const int64_t anna = NewAccount("anna");
+    // Byte order puts capitals first, whatever the database's collation says.
+    common::HistoryLine ended = Game("b{x}", 50);
+    ended.won = false;
+    ended.completion = 4321;
+    ended.hints = 2;
+    ended.undos = 7;
+    ended.kind = 3;
+    ended.verified = 0;
+    ended.timeMs = 2'000'000'000;
+    ended.finishedAt = 253'402'300'799;  // 9999-12-31 23:59:59
+    const std::vector<common::HistoryLine> games{Game("a", 50), Game("B", 50), ended,
+                                                 Game("a", 50)};
+    ASSERT_EQ(history_->PutGames(anna, games, 100), StoreStatus::kOk);
+    EXPECT_EQ(Ids(history_->Games(anna, 0, 10)), (std::vector<std::string>{"B", "a", "b{x}"}));
+    EXPECT_EQ(history_->Games(anna, 2, 1)->front(), ended);
+    EXPECT_EQ(history_->PutGames(anna, {}, 100), StoreStatus::kOk);
+    EXPECT_EQ(history_->CountGames(anna), 3);
+}
+
 TEST_P(HistoryStoreTest, DeletingAnAccountDeletesItsGamesAlone) {
     const int64_t anna = NewAccount("anna"), ben = NewAccount("ben");
     ASSERT_EQ(history_->PutGames(anna, {Game("a", 1), Game("b", 2)}, 100), StoreStatus::kOk);
@@ -97,7 +132,11 @@ TEST_P(HistoryStoreTest, DeletingAnAccountDeletesItsGamesAlone) {
     EXPECT_EQ(history_->CountGames(ben), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, HistoryStoreTest, ::testing::Values("memory", "sqlite"));
+INSTANTIATE_TEST_SUITE_P(Stores, HistoryStoreTest,
+                         ::testing::ValuesIn(testing::BackendsHere({"memory", "sqlite",
+                                                                    "postgres"})),
+                         [](const auto& info) { return info.param; });
+const bool kHistorySaysSkipped = testing::SaySkippedWithoutPostgres("HistoryStoreTest");
 
 }  // namespace
 }  // namespace pellumo::server

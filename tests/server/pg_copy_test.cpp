@@ -13,6 +13,7 @@
 
 #include "server/base/periods.h"
 #include "server/server_app.h"
+#include "server/stores/history_store.h"
 #include "servers/test_backend.h"
 
 namespace pellumo::server {
@@ -147,6 +148,20 @@ class PostgresCopyTest : public ::testing::Test {
         ASSERT_TRUE(app->accounts()->PutSession({"session-hash", anna.id, kMonday}));
         ASSERT_TRUE(app->accounts()->PutCode({"code-hash", anna.id, CodePurpose::kReset, 5}));
         ASSERT_TRUE(app->accounts()->Ban("192.0.2.7", kMonday));
+        auto* history = dynamic_cast<HistoryStore*>(app->accounts());
+        ASSERT_TRUE(history);
+        std::vector<common::HistoryLine> games(3);
+        for (size_t g = 0; g < games.size(); ++g) {
+            games[g].id = "device-" + std::to_string(g) + "{}";
+            games[g].finishedAt = 1'700'000'000 + int64_t(g);
+            games[g].timeMs = 90'000 + int32_t(g);
+            games[g].completion = g == 1 ? 4321 : 10000;
+            games[g].won = g != 1;
+            games[g].hints = int32_t(g);
+            games[g].undos = int32_t(2 * g);
+            games[g].kind = int(g);
+        }
+        ASSERT_EQ(history->PutGames(anna.id, games, 10'000), StoreStatus::kOk);
         app.reset();
         AddBulkPlayers();
     }
@@ -218,6 +233,15 @@ TEST_F(PostgresCopyTest, AHundredThousandPlayersArriveRowForRowAndASecondCopyIsR
         EXPECT_FALSE(expected.empty()) << table.sqlite;
         EXPECT_TRUE(expected == PostgresRows(*conn, table.postgres)) << table.postgres;
     }
+
+    // The players' histories, from the account file beside it.
+    const char* kGames =
+        "SELECT account, game_id, finished_at, time_ms, completion, CAST(won AS INTEGER), hints, "
+        "undos, kind, verified FROM account_games ORDER BY account, game_id";
+    const auto games = SqliteRows(AccountDatabase(SqliteOptions()), kGames);
+    EXPECT_EQ(games.size(), 3u);
+    EXPECT_TRUE(games == PostgresRows(*conn, kGames));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "account_games: 3"), lines.end());
 
     // A second copy finds rows and changes nothing.
     const std::string refused = CopySqliteToPostgres(copy, &lines);
@@ -300,4 +324,40 @@ TEST_F(PostgresCopyTest, AnUnmigratedTargetOrAMissingFileIsRefused) {
 }
 
 }  // namespace
+// An account file of a server from before the players' histories has no
+// table of games: it copies as none.
+TEST_F(PostgresCopyTest, AnAccountFileWithoutGamesCopiesNone) {
+    testing::ServerStartError error;
+    PostgresSettings target;
+    if (!testing::FreshPostgresSettings(&target, &error)) {
+        if (error.missing) GTEST_SKIP() << error.message;
+        FAIL() << error.message;
+    }
+    {
+        std::string why;
+        ServerHooks hooks;
+        hooks.port_override = 0;
+        auto app = ServerApp::Create(SqliteOptions(), hooks, &why);
+        ASSERT_TRUE(app) << why;
+        AccountRow anna;
+        anna.email = anna.email_key = "anna@example.com";
+        anna.username = anna.username_key = "anna";
+        anna.password_hash = "hash";
+        ASSERT_EQ(app->accounts()->Insert(anna), StoreStatus::kOk);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(AccountDatabase(SqliteOptions()).c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE account_games", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    ServerOptions copy = SqliteOptions();
+    copy.backend = Backend::kPostgres;
+    copy.postgres = target;
+    copy.copy_from_sqlite = dir_ / "pellumo-server.db";
+    std::vector<std::string> lines;
+    ASSERT_EQ(CopySqliteToPostgres(copy, &lines), "");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "accounts: 1"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "account_games: 0"), lines.end());
+}
+
 }  // namespace pellumo::server

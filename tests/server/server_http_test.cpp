@@ -270,9 +270,9 @@ TEST_F(ServerTest, RepliesHaveTheExactFormsTheGameParses) {
 
     const common::Deal deal = ShuffledDeal(1);
     const std::string encoded = common::Base64Encode(common::FormatDealText(deal));
-    EXPECT_EQ(SubmitDeal("alice", 300000, deal), "_kolt_succeeded_");
+    EXPECT_EQ(SubmitDeal("alice", 300000, deal), "_kolt_succeeded_\nplayers\t1\nfaster_than\t0\n");
     now_ += 1000;
-    EXPECT_EQ(SubmitDeal("bob", 200000, deal), "_kolt_succeeded_");
+    EXPECT_EQ(SubmitDeal("bob", 200000, deal), "_kolt_succeeded_\nplayers\t2\nfaster_than\t100\n");
     EXPECT_EQ(GetGame(),
               "_kolt_succeeded_\n"
               "table\tPellumo_TB_3\n"
@@ -579,10 +579,13 @@ TEST_F(ServerTest, DealsAreStoredOnlyWhenValidAndPickedWithTheirAverageTime) {
                   .find("Failed"),
               std::string::npos);
 
-    ASSERT_EQ(SubmitDeal("alice", 300000, deal), "_kolt_succeeded_");
-    ASSERT_EQ(SubmitDeal("bob", 200001, deal), "_kolt_succeeded_");
-    ASSERT_EQ(SubmitDeal("bob", 200001, deal), "_kolt_succeeded_");  // the same play again
-    ASSERT_EQ(Body(AddGameTarget("-", 150000, second_encoded)), "_kolt_succeeded_");
+    // After the marker: the deal's players, and the share of the others this time beat.
+    ASSERT_EQ(SubmitDeal("alice", 300000, deal), "_kolt_succeeded_\nplayers\t1\nfaster_than\t0\n");
+    ASSERT_EQ(SubmitDeal("bob", 200001, deal), "_kolt_succeeded_\nplayers\t2\nfaster_than\t100\n");
+    // The same play again.
+    ASSERT_EQ(SubmitDeal("bob", 200001, deal), "_kolt_succeeded_\nplayers\t2\nfaster_than\t100\n");
+    ASSERT_EQ(Body(AddGameTarget("-", 150000, second_encoded)),
+              "_kolt_succeeded_\nplayers\t1\nfaster_than\t0\n");
 
     auto read = [](const std::string& body) {
         const auto lines = Split(body, '\n');
@@ -599,6 +602,8 @@ TEST_F(ServerTest, DealsAreStoredOnlyWhenValidAndPickedWithTheirAverageTime) {
     EXPECT_EQ(average, 150000);
     EXPECT_EQ(game, second_encoded);
     EXPECT_EQ(common::ParseDealText(common::Base64Decode(game).value_or("")), second);
+    // Faster than Alice, slower than Bob.
+    EXPECT_EQ(SubmitDeal("cid", 250000, deal), "_kolt_succeeded_\nplayers\t3\nfaster_than\t50\n");
 }
 
 TEST_F(ServerTest, GuestNamesNeedTheSecretAndAreUnique) {

@@ -352,6 +352,49 @@ TEST_F(StandingsTest, AWriteAfterSomeoneElsesMergesAgain) {
     }
 }
 
+// A submission reads the player's entries from shared sets, which can lag the
+// rows: another process's put failed (or it died before it put). The write
+// from what the sets held is refused and merged again from the rows.
+TEST_F(StandingsTest, SharedSetsBehindTheRowsStillMergeByTheRows) {
+    SwitchableRankStore shared(true);
+    Process first(rows_, shared);
+    Process second(rows_, shared);
+    struct Case {
+        const BoardSpec& board;
+        int64_t before, unput, mine;
+        int64_t all_time;
+    };
+    const Case cases[] = {
+        // Mine beats what the sets hold, not the unput one.
+        {kBest, 50, 30, 40, 30},
+        // Mine beats both.
+        {kBest, 50, 30, 20, 20},
+        // My total is past the sets' but short of the rows'.
+        {kWins, 10, 15, 13, 15},
+        {kWins, 10, 15, 17, 17},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string player = "b" + std::to_string(n++);
+        SCOPED_TRACE(player);
+        ASSERT_EQ(Submit(c.board, player, c.before, kMonday, &first.standings), StoreStatus::kOk);
+        shared.down = true;
+        ASSERT_EQ(Submit(c.board, player, c.unput, kMonday, &second.standings), StoreStatus::kOk);
+        shared.down = false;
+        auto lagging = first.standings.Standing({c.board, Period::kAllTime, kMonday, player, 0, 0});
+        ASSERT_TRUE(lagging);
+        ASSERT_EQ(lagging->player_score, c.before) << "the sets hold the older entry";
+        ASSERT_EQ(Submit(c.board, player, c.mine, kMonday, &first.standings), StoreStatus::kOk);
+        const auto id = first.names.PlayerOrZero(player);
+        ASSERT_TRUE(id);
+        for (const auto& [key, entry] : rows_.AllEntries()) {
+            if (key.first.period == Period::kAllTime && key.second == *id) {
+                EXPECT_EQ(entry.score, c.all_time);
+            }
+        }
+    }
+}
+
 // Two processes over the same rows and the same (shared) rank sets, each
 // with threads submitting for the same players at once: every write that
 // found the entry changed merges again, so running totals add up exactly and

@@ -198,6 +198,56 @@ TEST_P(ScoreRowsContract, DealsCountEachPlayOnceAndOnlyIfStillAsRead) {
     EXPECT_EQ(count, 1);
 }
 
+TEST_P(ScoreRowsContract, APlayStandsAmongTheDealsOtherPlayersByTheirBestTimes) {
+    int64_t board = 0;
+    ASSERT_EQ(rows_->EnsureBoard("deals", true, &board), StoreStatus::kOk);
+    common::Deal a{}, b{};
+    a[0] = 1;
+    b[0] = 2;
+    int64_t plays = 0;
+    auto play = [&](const common::Deal& deal, const std::string& name, int64_t ms) {
+        DealRow row;
+        const bool stored = rows_->FindDeal(board, deal, &row) == StoreStatus::kOk;
+        DealRow after = row;
+        after.plays = row.plays + 1;
+        after.best_ms = ms;
+        ++plays;
+        const DealPlayWrite write{
+            board, deal,  {0, name, plays},
+            ms,    plays, stored ? std::optional<int64_t>(row.plays) : std::nullopt,
+            after};
+        ASSERT_EQ(rows_->CommitDealPlay(write), StoreStatus::kOk) << name << " " << ms;
+    };
+    play(a, "ann", 4000);
+    play(a, "bob", 5000);
+    play(a, "bob", 3000);
+    play(a, "cid", 7000);
+    play(a, "ann", 9000);
+    play(b, "dan", 100);
+    int64_t ann = 0, dan = 0;
+    ASSERT_EQ(rows_->FindPlayer("ann", &ann), StoreStatus::kOk);
+    ASSERT_EQ(rows_->FindPlayer("dan", &dan), StoreStatus::kOk);
+    DealRow deal_a;
+    ASSERT_EQ(rows_->FindDeal(board, a, &deal_a), StoreStatus::kOk);
+    struct Case {
+        int64_t deal, player, score;
+        DealStanding expected;
+    } cases[] = {
+        // Ann herself is left out; Bob counts by his best, 3000.
+        {deal_a.id, ann, 4000, {2, 1}},
+        {deal_a.id, ann, 2000, {2, 2}},
+        // A time equal to another's best is not faster than it.
+        {deal_a.id, dan, 3000, {3, 2}},
+        {deal_a.id, 0, 10000, {3, 0}},
+        {deal_a.id + 1000, ann, 1, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        DealStanding standing{-1, -1};
+        ASSERT_EQ(rows_->CompareDealPlay(c.deal, c.player, c.score, &standing), StoreStatus::kOk);
+        EXPECT_EQ(standing, c.expected) << c.player << " " << c.score;
+    }
+}
+
 TEST_P(ScoreRowsContract, AGuestNameIsReservedOnce) {
     bool reserved = false;
     ASSERT_EQ(rows_->InsertGuest("Guest1", "android", "pellumo", 1, &reserved), StoreStatus::kOk);
@@ -311,6 +361,23 @@ TEST_P(RankStoreContract, PutAllIsAPutForEachInTurn) {
     EXPECT_EQ(slice, (std::vector<RankMember>{{1, 40, 12}, {2, 45, 13}}));
     EXPECT_EQ(store_->Present(missing), StoreStatus::kNotPresent);
     EXPECT_TRUE(store_->PutAll({}).empty());
+}
+
+TEST_P(RankStoreContract, FindAllIsAFindInEachSet) {
+    const RankSetId held{1, Period::kAllTime, 0, false};
+    const RankSetId without{1, Period::kWeekly, 3 * kDay, false};
+    const RankSetId missing{1, Period::kDaily, 5 * kDay, false};
+    ASSERT_EQ(store_->Rebuild(held, {{1, 50, 10, 700}, {2, 60, 11, 800}}), StoreStatus::kOk);
+    ASSERT_EQ(store_->Rebuild(without, {{2, 60, 11, 800}}), StoreStatus::kOk);
+    std::vector<RankMember> members;
+    const std::vector<StoreStatus> statuses =
+        store_->FindAll({held, without, missing, held}, 1, &members);
+    EXPECT_EQ(statuses, (std::vector<StoreStatus>{StoreStatus::kOk, StoreStatus::kNotFound,
+                                                  StoreStatus::kNotPresent, StoreStatus::kOk}));
+    ASSERT_EQ(members.size(), 4u);
+    EXPECT_EQ(members[0], (RankMember{1, 50, 10, 700}));
+    EXPECT_EQ(members[3], members[0]);
+    EXPECT_TRUE(store_->FindAll({}, 1, &members).empty());
 }
 
 std::filesystem::path SqliteContractFile() {

@@ -210,6 +210,23 @@ StoreStatus MemoryScoreRows::CountDeals(int64_t board, int64_t* count) {
     return StoreStatus::kOk;
 }
 
+StoreStatus MemoryScoreRows::CompareDealPlay(int64_t deal, int64_t player, int64_t score,
+                                             DealStanding* standing) {
+    PELLUMO_ROWS_GUARD;
+    *standing = {};
+    // The plays are in (deal, player, score) order: each player's first is their best.
+    int64_t last = 0;
+    for (auto it = plays_.lower_bound({deal, INT64_MIN, INT64_MIN});
+         it != plays_.end() && std::get<0>(*it) == deal; ++it) {
+        const auto& [d, who, time] = *it;
+        if (who == player || who == last) continue;
+        last = who;
+        ++standing->others;
+        standing->slower += time > score;
+    }
+    return StoreStatus::kOk;
+}
+
 StoreStatus MemoryScoreRows::InsertGuest(const std::string& name, const std::string&,
                                          const std::string&, int64_t, bool* reserved) {
     PELLUMO_ROWS_GUARD;

@@ -48,6 +48,32 @@ std::optional<AccountRow> RowOf(const pg::Result& r) {
     return row;
 }
 
+// A PostgreSQL array literal of `values`, each element quoted. Game ids hold
+// no quotes or backslashes (IsValidHistoryId), so quoting is all they need.
+template <class Field>
+std::string ArrayOf(const std::vector<common::HistoryLine>& games, Field field) {
+    std::string out = "{";
+    for (const common::HistoryLine& g : games) {
+        if (out.size() > 1) out += ',';
+        out += '"';
+        out += field(g);
+        out += '"';
+    }
+    out += '}';
+    return out;
+}
+
+// Every game of one request in one statement: the ids the account has keep
+// their rows as they are.
+constexpr const char* kPutGames =
+    "INSERT INTO account_games (account, game_id, finished_at, time_ms, completion, won, hints, "
+    "undos, kind, verified) SELECT $1, * FROM unnest($2::text[], $3::bigint[], $4::bigint[], "
+    "$5::bigint[], $6::boolean[], $7::bigint[], $8::bigint[], $9::integer[], $10::integer[]) "
+    "ON CONFLICT (account, game_id) DO NOTHING";
+constexpr const char* kTrimGames =
+    "DELETE FROM account_games WHERE account = $1 AND game_id NOT IN (SELECT game_id "
+    "FROM account_games WHERE account = $1 ORDER BY finished_at DESC, game_id DESC LIMIT $2)";
+
 }  // namespace
 
 StoreStatus PgAccountStore::Insert(AccountRow& row) {
@@ -182,6 +208,72 @@ bool PgAccountStore::ClearAttempts(const std::string& key) {
 
 void PgAccountStore::ForgetAttempts(int64_t before_ms) {
     pool_.Run("DELETE FROM account_attempts WHERE at_ms <= $1", {before_ms});
+}
+
+StoreStatus PgAccountStore::PutGames(int64_t account, const std::vector<common::HistoryLine>& games,
+                                     int64_t keep) {
+    const auto number = [](auto field) {
+        return [field](const common::HistoryLine& g) { return std::to_string(field(g)); };
+    };
+    const std::vector<pg::Param> rows{
+        account,
+        ArrayOf(games, [](const common::HistoryLine& g) { return g.id; }),
+        ArrayOf(games, number([](const common::HistoryLine& g) { return g.finishedAt; })),
+        ArrayOf(games, number([](const common::HistoryLine& g) { return g.timeMs; })),
+        ArrayOf(games, number([](const common::HistoryLine& g) { return g.completion; })),
+        ArrayOf(games, [](const common::HistoryLine& g) { return g.won ? "t" : "f"; }),
+        ArrayOf(games, number([](const common::HistoryLine& g) { return g.hints; })),
+        ArrayOf(games, number([](const common::HistoryLine& g) { return g.undos; })),
+        ArrayOf(games, number([](const common::HistoryLine& g) { return g.kind; })),
+        ArrayOf(games, number([](const common::HistoryLine& g) { return g.verified; })),
+    };
+    StoreStatus status = StoreStatus::kError;
+    const pg::TxOutcome outcome = pool_.Transaction([&](pg::Connection& conn) {
+        // FOR SHARE: an account being deleted meanwhile waits for these rows
+        // and then takes them with it.
+        pg::Result found = conn.Run("SELECT 1 FROM accounts WHERE id = $1 FOR SHARE", {account});
+        if (!found.ok()) return pg::TxOutcome::kFailed;
+        if (found.rows() == 0) {
+            status = StoreStatus::kNotFound;
+            return pg::TxOutcome::kRollback;
+        }
+        if (!conn.Run(kPutGames, rows).ok() || !conn.Run(kTrimGames, {account, keep}).ok())
+            return pg::TxOutcome::kFailed;
+        status = StoreStatus::kOk;
+        return pg::TxOutcome::kCommit;
+    });
+    return outcome == pg::TxOutcome::kFailed ? StoreStatus::kError : status;
+}
+
+std::optional<std::vector<common::HistoryLine>> PgAccountStore::Games(int64_t account, int64_t from,
+                                                                      int64_t count) {
+    pg::Result r = pool_.Run(
+        "SELECT game_id, finished_at, time_ms, completion, won, hints, undos, kind, verified "
+        "FROM account_games WHERE account = $1 ORDER BY finished_at, game_id LIMIT $2 OFFSET $3",
+        {account, count, from});
+    if (!r.ok()) return std::nullopt;
+    std::vector<common::HistoryLine> out;
+    out.reserve(size_t(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) {
+        common::HistoryLine g;
+        g.id = r.Text(i, 0);
+        g.finishedAt = r.Int(i, 1);
+        g.timeMs = int32_t(r.Int(i, 2));
+        g.completion = int32_t(r.Int(i, 3));
+        g.won = r.Bool(i, 4);
+        g.hints = int32_t(r.Int(i, 5));
+        g.undos = int32_t(r.Int(i, 6));
+        g.kind = int(r.Int(i, 7));
+        g.verified = int(r.Int(i, 8));
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+std::optional<int64_t> PgAccountStore::CountGames(int64_t account) {
+    pg::Result r = pool_.Run("SELECT COUNT(*) FROM account_games WHERE account = $1", {account});
+    if (!r.ok() || r.rows() == 0) return std::nullopt;
+    return r.Int(0, 0);
 }
 
 }  // namespace pellumo::server

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "server/stores/account_store.h"
+#include "server/stores/history_store.h"
 #include "server/stores/postgres/pg_db.h"
 
 namespace pellumo::server {
 
 // The accounts in PostgreSQL, shared by every server process: the unique
 // constraints keep names and addresses unique whichever process registers.
-class PgAccountStore final : public AccountStore {
+// Their finished games are rows beside them that go when the account goes.
+class PgAccountStore final : public AccountStore, public HistoryStore {
   public:
     explicit PgAccountStore(pg::Pool& pool) : pool_(pool) {}
 
@@ -31,6 +33,12 @@ class PgAccountStore final : public AccountStore {
     bool RemoveAttempt(const std::string& key, int64_t at_ms) override;
     bool ClearAttempts(const std::string& key) override;
     void ForgetAttempts(int64_t before_ms) override;
+
+    StoreStatus PutGames(int64_t account, const std::vector<common::HistoryLine>& games,
+                         int64_t keep) override;
+    std::optional<std::vector<common::HistoryLine>> Games(int64_t account, int64_t from,
+                                                          int64_t count) override;
+    std::optional<int64_t> CountGames(int64_t account) override;
 
   private:
     pg::Pool& pool_;

@@ -75,6 +75,12 @@ std::string Result::State() const {
     return state ? state : "";
 }
 
+bool Result::EndsSession() const {
+    const char* severity =
+        result_ ? PQresultErrorField(result_, PG_DIAG_SEVERITY_NONLOCALIZED) : nullptr;
+    return severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0);
+}
+
 std::string Result::Constraint() const {
     const char* name = result_ ? PQresultErrorField(result_, PG_DIAG_CONSTRAINT_NAME) : nullptr;
     return name ? name : "";
@@ -127,7 +133,13 @@ Connection::~Connection() {
 }
 
 Result Connection::Note(Result result) {
-    if (!result.ok()) last_state_ = result.State();
+    if (!result.ok()) {
+        last_state_ = result.State();
+        // The server closes the connection after a FATAL error (terminated
+        // by an administrator, a restart), which libpq may not have seen
+        // yet: it must not be used again as it is.
+        if (result.EndsSession()) abandoned_ = true;
+    }
     return result;
 }
 
@@ -139,23 +151,97 @@ Result Connection::Run(const char* sql, std::initializer_list<Param> params) {
     return Run(sql, std::vector<Param>(params));
 }
 
-Result Connection::Run(const char* sql, const std::vector<Param>& params) {
-    auto it = prepared_.find(sql);
-    if (it == prepared_.end()) {
-        const std::string name = "s" + std::to_string(prepared_.size() + 1);
-        Result prepared(PQprepare(conn_, name.c_str(), sql, int(params.size()), nullptr));
-        if (!prepared.ok()) return Note(std::move(prepared));
-        it = prepared_.emplace(sql, name).first;
+// Values, lengths and formats of the parameters as libpq takes them.
+struct Connection::Bound {
+    explicit Bound(const std::vector<Param>& params) {
+        for (const Param& p : params) {
+            values.push_back(p.null() ? nullptr : p.text().data());
+            lengths.push_back(int(p.text().size()));
+            formats.push_back(p.binary() ? 1 : 0);
+        }
     }
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
-    for (const Param& p : params) {
-        values.push_back(p.null() ? nullptr : p.text().data());
-        lengths.push_back(int(p.text().size()));
-        formats.push_back(p.binary() ? 1 : 0);
+};
+
+const std::string* Connection::Prepared(const char* sql, int params, Result* failure) {
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) {
+        const std::string name = "s" + std::to_string(prepared_.size() + 1);
+        Result prepared(PQprepare(conn_, name.c_str(), sql, params, nullptr));
+        if (!prepared.ok()) {
+            *failure = Note(std::move(prepared));
+            return nullptr;
+        }
+        it = prepared_.emplace(sql, name).first;
     }
-    return Note(Result(PQexecPrepared(conn_, it->second.c_str(), int(params.size()), values.data(),
-                                      lengths.data(), formats.data(), 0)));
+    return &it->second;
+}
+
+Result Connection::Run(const char* sql, const std::vector<Param>& params) {
+    Result failure;
+    const std::string* name = Prepared(sql, int(params.size()), &failure);
+    if (!name) return failure;
+    const Bound bound(params);
+    return Note(Result(PQexecPrepared(conn_, name->c_str(), int(params.size()), bound.values.data(),
+                                      bound.lengths.data(), bound.formats.data(), 0)));
+}
+
+Connection::Together Connection::CommitTogether(const std::vector<Statement>& statements,
+                                                std::vector<Result>* results) {
+    results->clear();
+    std::vector<const std::string*> names;
+    for (const Statement& statement : statements) {
+        Result failure;
+        names.push_back(Prepared(statement.sql, int(statement.params->size()), &failure));
+        if (!names.back()) return Together::kNotCommitted;
+    }
+    if (!PQenterPipelineMode(conn_)) return Together::kNotCommitted;
+    // Everything is sent before anything is read; the answers of a batch
+    // are a few kilobytes, far less than the socket holds, so neither side
+    // waits for the other to read.
+    bool sent = PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    for (size_t i = 0; sent && i < statements.size(); ++i) {
+        const Bound bound(*statements[i].params);
+        sent =
+            PQsendQueryPrepared(conn_, names[i]->c_str(), int(bound.values.size()),
+                                bound.values.data(), bound.lengths.data(), bound.formats.data(), 0);
+    }
+    sent = sent && PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+           PQpipelineSync(conn_);
+    // One answer for each query sent (each ends with a null), then the sync's.
+    std::vector<Result> answers;
+    const size_t expected = statements.size() + 2;
+    bool synced = false;
+    int nulls = 0;
+    while (sent && !synced && nulls < 2 && !Broken()) {
+        PGresult* raw = PQgetResult(conn_);
+        nulls = raw ? 0 : nulls + 1;
+        if (!raw) continue;  // the end of one query's answer
+        const ExecStatusType status = PQresultStatus(raw);
+        Result answer(raw);
+        if (status == PGRES_PIPELINE_SYNC) {
+            synced = true;
+        } else if (answers.size() < expected) {
+            // The statements skipped after a failure keep its SQLSTATE.
+            answers.push_back(status == PGRES_PIPELINE_ABORTED ? std::move(answer)
+                                                               : Note(std::move(answer)));
+        }
+    }
+    if (!synced || !PQexitPipelineMode(conn_)) {
+        // Whatever the server got or did is unknown, and the connection is
+        // in no state for another statement: it is opened afresh.
+        abandoned_ = true;
+        return Together::kUnknown;
+    }
+    // Every answer came: a failure among them undid the transaction.
+    if (answers.size() != expected) return Together::kNotCommitted;
+    for (const Result& answer : answers) {
+        if (!answer.ok()) return Together::kNotCommitted;
+    }
+    if (answers.back().Command() != "COMMIT") return Together::kNotCommitted;
+    for (size_t i = 0; i < statements.size(); ++i) results->push_back(std::move(answers[i + 1]));
+    return Together::kCommitted;
 }
 
 bool Connection::DroppedWhileIdle() {
@@ -170,6 +256,7 @@ bool Connection::DroppedWhileIdle() {
 bool Connection::Reset() {
     PQreset(conn_);
     prepared_.clear();
+    abandoned_ = false;
     return PQstatus(conn_) == CONNECTION_OK &&
            Exec("SET TIME ZONE 'UTC'; SET client_min_messages = warning").ok();
 }

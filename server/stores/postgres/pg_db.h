@@ -82,6 +82,8 @@ class Result {
     std::string Command() const { return result_ ? PQcmdStatus(result_) : ""; }
     // The SQLSTATE of a failure, such as "23505" for a unique violation.
     std::string State() const;
+    // A FATAL (or PANIC) error: the server ended the session.
+    bool EndsSession() const;
     // Which constraint refused the row, for a unique violation.
     std::string Constraint() const;
     std::string Error() const;
@@ -106,7 +108,19 @@ class Connection {
     // `sql` must be a string literal: it names the prepared statement.
     Result Run(const char* sql, std::initializer_list<Param> params = {});
     Result Run(const char* sql, const std::vector<Param>& params);
-    bool Broken() const { return PQstatus(conn_) != CONNECTION_OK; }
+    struct Statement {
+        const char* sql;  // a string literal, as for Run
+        const std::vector<Param>* params;
+    };
+    enum class Together {
+        kCommitted,
+        kNotCommitted,  // nothing is; a transaction left open is still to be rolled back
+        kUnknown,       // the connection was lost on the way: it may have committed
+    };
+    // The statements in one transaction, sent with its BEGIN and COMMIT in
+    // one round trip; when committed, each statement's result in `results`.
+    Together CommitTogether(const std::vector<Statement>& statements, std::vector<Result>* results);
+    bool Broken() const { return abandoned_ || PQstatus(conn_) != CONNECTION_OK; }
     // Broken, or being closed by the server while it sat idle (a restart,
     // an administrator): found without a round trip, before a statement
     // whose outcome would then be unknown is sent on it.
@@ -122,7 +136,12 @@ class Connection {
   private:
     explicit Connection(PGconn* conn) : conn_(conn) {}
     Result Note(Result result);
+    struct Bound;
+    // The name `sql` is prepared under on this connection; null with the
+    // failure when it cannot be prepared.
+    const std::string* Prepared(const char* sql, int params, Result* failure);
     PGconn* conn_;
+    bool abandoned_ = false;  // left mid-exchange: must connect afresh before any use
     std::string last_state_;
     std::map<const char*, std::string> prepared_;
 };

@@ -62,24 +62,21 @@ void GroupCommit::RunBatch(std::vector<Job*> batch) {
         Connection* conn = lease.get();
         if (conn) {
             conn->ClearState();
-            bool ok = conn->Exec("BEGIN").ok();
+            std::vector<Connection::Statement> statements;
+            for (const Job* job : batch) statements.push_back({job->sql, &job->params});
             std::vector<Result> results;
-            for (size_t i = 0; ok && i < batch.size(); ++i) {
-                results.push_back(conn->Run(batch[i]->sql, batch[i]->params));
-                ok = results.back().ok();
-            }
-            if (ok) {
-                Result commit = conn->Exec("COMMIT");
-                if (commit.ok() && commit.Command() == "COMMIT") {
+            switch (conn->CommitTogether(statements, &results)) {
+                case Connection::Together::kCommitted:
                     for (size_t i = 0; i < batch.size(); ++i)
                         batch[i]->result = std::move(results[i]);
                     return;
-                }
-                // Lost while committing: it may have committed. Every
-                // caller hears of a failure.
-                if (conn->Broken()) return;
-            } else if (!conn->Broken()) {
-                conn->Exec("ROLLBACK");
+                case Connection::Together::kUnknown:
+                    // Lost while committing: it may have committed. Every
+                    // caller hears of a failure.
+                    return;
+                case Connection::Together::kNotCommitted:
+                    if (!conn->Broken()) conn->Exec("ROLLBACK");
+                    break;
             }
         }
     }

@@ -235,6 +235,24 @@ CREATE TABLE move_records (
   PRIMARY KEY (board, player)
 );
 )sql"},
+    {6, "the finished games of each account, gone with the account", R"sql(
+-- Ids in byte order, as the devices and the SQLite store sort them, whatever
+-- the database's collation.
+CREATE TABLE account_games (
+  account BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+  game_id TEXT COLLATE "C" NOT NULL,
+  finished_at BIGINT NOT NULL,
+  time_ms BIGINT NOT NULL,
+  completion BIGINT NOT NULL,
+  won BOOLEAN NOT NULL,
+  hints BIGINT NOT NULL,
+  undos BIGINT NOT NULL,
+  kind INTEGER NOT NULL,
+  verified INTEGER NOT NULL,
+  PRIMARY KEY (account, game_id)
+);
+CREATE INDEX account_games_in_order ON account_games (account, finished_at, game_id);
+)sql"},
 };
 
 constexpr int kLatest = kMigrations[std::size(kMigrations) - 1].version;

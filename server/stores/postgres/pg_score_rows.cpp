@@ -365,6 +365,17 @@ StoreStatus PgScoreRows::CountDeals(int64_t board, int64_t* count) {
     return StoreStatus::kOk;
 }
 
+StoreStatus PgScoreRows::CompareDealPlay(int64_t deal, int64_t player, int64_t score,
+                                         DealStanding* standing) {
+    pg::Result r = pool_.Run(
+        "SELECT COUNT(*), COUNT(*) FILTER (WHERE best > $3) FROM (SELECT MIN(score) AS best "
+        "FROM deal_plays WHERE deal = $1 AND player <> $2 GROUP BY player) AS others",
+        {deal, player, score});
+    if (!r.ok() || r.rows() == 0) return StoreStatus::kError;
+    *standing = {r.Int(0, 0), r.Int(0, 1)};
+    return StoreStatus::kOk;
+}
+
 StoreStatus PgScoreRows::PutRecord(const RecordRow& row) {
     pg::Result r = pool_.Run(
         "INSERT INTO move_records (board, player, score, at_ms, record) "

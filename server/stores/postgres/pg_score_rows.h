@@ -41,6 +41,8 @@ class PgScoreRows final : public ScoreRows {
     StoreStatus DealFrom(int64_t board, int64_t from_id, DealRow* row) override;
     StoreStatus MaxDealId(int64_t* id) override;
     StoreStatus CountDeals(int64_t board, int64_t* count) override;
+    StoreStatus CompareDealPlay(int64_t deal, int64_t player, int64_t score,
+                                DealStanding* standing) override;
     StoreStatus PutRecord(const RecordRow& row) override;
     StoreStatus GetRecord(int64_t board, int64_t player, RecordRow* row) override;
     StoreStatus InsertGuest(const std::string& name, const std::string& platform,
@@ -50,7 +52,10 @@ class PgScoreRows final : public ScoreRows {
     size_t SubmissionsPending() { return commits_.Pending(); }
 
     // Batches of submissions committed at once, and the most one batch takes.
-    static constexpr int kCommitters = 4;
+    // One: a batch waits mostly for the disk, and the next one takes every
+    // submission that came meanwhile; more committers made smaller batches,
+    // each with its own commit, for no shorter wait.
+    static constexpr int kCommitters = 1;
     static constexpr size_t kMaxBatch = 32;
 
   private:

@@ -91,6 +91,26 @@ if ARGV[4] == '1' then rows = redis.call('ZRANGE', KEYS[1], ARGV[2], ARGV[3], 'W
 return {1, total, position, member, score, rows}
 )lua";
 
+// KEYS: generation, then set, members and marker of each set. ARGV: player.
+// One answer for each set: {-1}: not present; {0}: no member; {1, member, score}.
+constexpr const char* kFindBody = R"lua(
+local generation = redis.call('GET', KEYS[1]) or '0'
+local found = {}
+for i = 2, #KEYS, 3 do
+  if redis.call('GET', KEYS[i + 2]) ~= generation then
+    found[#found + 1] = {-1}
+  else
+    local m = redis.call('HGET', KEYS[i + 1], ARGV[1])
+    if m then
+      found[#found + 1] = {1, m, redis.call('ZSCORE', KEYS[i], m)}
+    else
+      found[#found + 1] = {0}
+    end
+  end
+end
+return found
+)lua";
+
 // KEYS: set, members, marker, generation, built set, built members.
 // ARGV: members expected, life (s, 0: for ever). -2: the built set is not whole.
 constexpr const char* kSwapBody = R"lua(
@@ -162,6 +182,10 @@ const ScriptText& RemoveScript() {
 }
 const ScriptText& ReadScript() {
     static const ScriptText s = MakeScript(std::string(kPresentLua) + kReadBody);
+    return s;
+}
+const ScriptText& FindScript() {
+    static const ScriptText s = MakeScript(kFindBody);
     return s;
 }
 const ScriptText& SwapScript() {
@@ -495,6 +519,56 @@ StoreStatus RedisRankStore::Find(const RankSetId& set, int64_t player, RankMembe
     if (member) *member = page.player_member;
     if (position) *position = page.player_position;
     return StoreStatus::kOk;
+}
+
+std::vector<StoreStatus> RedisRankStore::FindAll(const std::vector<RankSetId>& sets, int64_t player,
+                                                 std::vector<RankMember>* members) {
+    std::vector<StoreStatus> statuses(sets.size(), StoreStatus::kError);
+    members->assign(sets.size(), RankMember{});
+    std::vector<std::string> keys;
+    std::vector<size_t> sent;  // which set each answer is for
+    for (size_t i = 0; i < sets.size(); ++i) {
+        if (!SettleOwed(&sets[i])) continue;
+        Keys k = KeysOf(sets[i]);
+        if (keys.empty()) keys.push_back(k.generation);
+        keys.push_back(std::move(k.set));
+        keys.push_back(std::move(k.members));
+        keys.push_back(std::move(k.marker));
+        sent.push_back(i);
+    }
+    if (sent.empty()) return statuses;
+    // Every set in one script: a submission asks for its three at once.
+    RedisValue reply;
+    std::string error;
+    if (!Script(FindScript().body, FindScript().sha, keys, {std::to_string(player)}, &reply,
+                &error)) {
+        LogProblem(error);
+        return statuses;
+    }
+    if (reply.type != RedisValue::Type::kArray || reply.items.size() != sent.size()) {
+        LogProblem("Redis answered a find with something unexpected");
+        return statuses;
+    }
+    for (size_t k = 0; k < sent.size(); ++k) {
+        const RedisValue& found = reply.items[k];
+        const size_t at = sent[k];
+        if (found.type != RedisValue::Type::kArray || found.items.empty()) {
+            LogProblem("Redis answered a find with something unexpected");
+        } else if (IsInteger(found.items[0], -1)) {
+            statuses[at] = StoreStatus::kNotPresent;
+        } else if (IsInteger(found.items[0], 0)) {
+            statuses[at] = StoreStatus::kNotFound;
+        } else if (found.items.size() == 3 && IsInteger(found.items[0], 1) &&
+                   DecodeMember(sets[at], found.items[1].text, found.items[2].text,
+                                &(*members)[at]) &&
+                   (*members)[at].player == player) {
+            statuses[at] = StoreStatus::kOk;
+        } else {
+            (*members)[at] = RankMember{};
+            LogProblem("Redis answered a find with something unexpected");
+        }
+    }
+    return statuses;
 }
 
 StoreStatus RedisRankStore::Slice(const RankSetId& set, int64_t offset, int64_t count,

@@ -66,6 +66,8 @@ class RedisRankStore final : public RankStore {
     StoreStatus Remove(const RankSetId& set, int64_t player) override;
     StoreStatus Find(const RankSetId& set, int64_t player, RankMember* member,
                      int64_t* position) override;
+    std::vector<StoreStatus> FindAll(const std::vector<RankSetId>& sets, int64_t player,
+                                     std::vector<RankMember>* members) override;
     StoreStatus Slice(const RankSetId& set, int64_t offset, int64_t count,
                       std::vector<RankMember>* members) override;
     StoreStatus Count(const RankSetId& set, int64_t* count) override;

@@ -160,6 +160,9 @@ constexpr const char* kUpdateDeal =
     "WHERE id = ?1 AND plays = ?7";
 constexpr const char* kMaxDealId = "SELECT MAX(id) FROM deals";
 constexpr const char* kCountDeals = "SELECT COUNT(*) FROM deals WHERE board = ?1";
+constexpr const char* kCompareDealPlay =
+    "SELECT COUNT(*), COALESCE(SUM(best > ?3), 0) FROM (SELECT MIN(score) AS best FROM deal_plays "
+    "WHERE deal = ?1 AND player <> ?2 GROUP BY player)";
 constexpr const char* kInsertGuest =
     "INSERT INTO guest_names (name, platform, app, created_ms) VALUES (?1, ?2, ?3, ?4) "
     "ON CONFLICT (name) DO NOTHING";
@@ -792,6 +795,17 @@ StoreStatus SqliteScoreRows::CountDeals(int64_t board, int64_t* count) {
         Stmt select = db.Prepare(kCountDeals);
         select.Bind(1, board);
         return ReadCount(select, count);
+    });
+}
+
+StoreStatus SqliteScoreRows::CompareDealPlay(int64_t deal, int64_t player, int64_t score,
+                                             DealStanding* standing) {
+    return Read([&](Database& db) {
+        Stmt select = db.Prepare(kCompareDealPlay);
+        select.Bind(1, deal).Bind(2, player).Bind(3, score);
+        if (select.Step() != SQLITE_ROW) return StoreStatus::kError;
+        *standing = {select.Int(0), select.Int(1)};
+        return StoreStatus::kOk;
     });
 }
 

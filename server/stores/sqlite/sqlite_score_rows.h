@@ -57,6 +57,8 @@ class SqliteScoreRows final : public ScoreRows {
     StoreStatus DealFrom(int64_t board, int64_t from_id, DealRow* row) override;
     StoreStatus MaxDealId(int64_t* id) override;
     StoreStatus CountDeals(int64_t board, int64_t* count) override;
+    StoreStatus CompareDealPlay(int64_t deal, int64_t player, int64_t score,
+                                DealStanding* standing) override;
     StoreStatus PutRecord(const RecordRow& row) override;
     StoreStatus GetRecord(int64_t board, int64_t player, RecordRow* row) override;
     StoreStatus InsertGuest(const std::string& name, const std::string& platform,

@@ -1,6 +1,7 @@
 #include "platform/render/interface_shape.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace pellumo::platform {
@@ -85,6 +86,39 @@ bool InterfaceShape::Cover::Holds(const SDL_FRect& r, float margin) const {
     return true;
 }
 
+void CoverRows(const std::vector<ImVec2>& corners, std::vector<ImVec2>& scratch,
+               std::vector<SDL_Rect>& rows) {
+    rows.clear();
+    if (corners.size() < 3) return;
+    // SDL cuts a triangle's corners to whole pixels, then paints the pixels
+    // whose centres lie inside.
+    std::vector<ImVec2>& c = scratch;
+    c.clear();
+    for (const ImVec2& p : corners) c.emplace_back(std::trunc(p.x), std::trunc(p.y));
+    float top = c[0].y, bottom = c[0].y;
+    for (const ImVec2& p : c) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    const int y0 = static_cast<int>(top), y1 = static_cast<int>(bottom);
+    for (int y = y0; y < y1; ++y) {
+        const float yc = static_cast<float>(y) + 0.5f;
+        float left = 1e9f, right = -1e9f;
+        for (size_t i = 0; i < c.size(); ++i) {
+            const ImVec2& a = c[i];
+            const ImVec2& b = c[(i + 1) % c.size()];
+            if ((a.y <= yc) == (b.y <= yc)) continue;
+            const float x = a.x + (b.x - a.x) * (yc - a.y) / (b.y - a.y);
+            left = std::min(left, x), right = std::max(right, x);
+        }
+        const int x0 = static_cast<int>(std::ceil(left - 0.5f));
+        const int x1 = static_cast<int>(std::ceil(right - 0.5f));
+        if (x1 <= x0) continue;
+        if (!rows.empty() && rows.back().x == x0 && rows.back().w == x1 - x0 &&
+            rows.back().y + rows.back().h == y)
+            ++rows.back().h;
+        else
+            rows.push_back({x0, y, x1 - x0, 1});
+    }
+}
+
 SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b) {
     if (a.w <= 0 || a.h <= 0) return b;
     if (b.w <= 0 || b.h <= 0) return a;
@@ -141,7 +175,6 @@ InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash, ImVec2 
     // The fan being followed: triangles (first, previous last, next), as a
     // convex fill is cut.
     Cover fan;
-    ImU32 fanColour = 0;
     auto endFan = [&s, &fan] {
         if (fan.corners.size() >= 3 && Convex(fan.corners)) {
             float x0 = fan.corners[0].x, y0 = fan.corners[0].y, x1 = x0, y1 = y0;
@@ -176,14 +209,15 @@ InterfaceShape InterfaceShape::Of(const ImDrawList& list, uint64_t hash, ImVec2 
             const int r = static_cast<int>(s.runs.size()) - 1;
             if (!Solid(t, white, atlas)) {
                 endFan();
-            } else if (!fan.corners.empty() && fan.run == r && t.v[0].col == fanColour &&
+            } else if (!fan.corners.empty() && fan.run == r && t.v[0].col == fan.colour &&
                        SamePos(t.v[0].pos, fan.corners.front()) &&
                        SamePos(t.v[1].pos, fan.corners.back())) {
                 fan.corners.push_back(t.v[2].pos);
             } else {
                 endFan();
-                fan = {r, {t.v[0].pos, t.v[1].pos, t.v[2].pos}, cmd.ClipRect, {0, 0, 0, 0}};
-                fanColour = t.v[0].col;
+                fan = {
+                    r,           i, t.v[0].col, {t.v[0].pos, t.v[1].pos, t.v[2].pos}, cmd.ClipRect,
+                    {0, 0, 0, 0}};
             }
             last = t;
         }

@@ -38,6 +38,10 @@ struct InterfaceShape {
     // such as a window's rounded background or a plain filled rectangle.
     struct Cover {
         int run = -1;
+        // Its triangles: corners.size() - 2 of them from the `firstTri`-th
+        // of the window, all of colour `colour`.
+        int firstTri = -1;
+        ImU32 colour = 0;
         std::vector<ImVec2> corners;  // around a convex shape
         ImVec4 clip{0, 0, 0, 0};
         SDL_FRect bounds{0, 0, 0, 0};  // of the corners
@@ -76,6 +80,12 @@ constexpr uint64_t kHashStart = 1469598103934665603ull;
 
 // Whether two triangles have at least two corners in common.
 bool ShareAnEdge(const InterfaceShape::Tri& a, const InterfaceShape::Tri& b);
+
+// The pixels SDL's software renderer paints for the triangles of a convex
+// fan around `corners`, as rows: rows of the same span are one rectangle.
+// `scratch` is working room.
+void CoverRows(const std::vector<ImVec2>& corners, std::vector<ImVec2>& scratch,
+               std::vector<SDL_Rect>& rows);
 
 SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b);
 bool Overlap(const SDL_FRect& a, const SDL_FRect& b);

@@ -15,6 +15,13 @@
 namespace pellumo::platform {
 namespace {
 
+// The cover of run `run` whose first triangle is the `tri`-th of the window.
+const InterfaceShape::Cover* CoverFrom(const InterfaceShape& shape, int run, int tri) {
+    for (const InterfaceShape::Cover& cover : shape.covers)
+        if (cover.run == run && cover.firstTri == tri) return &cover;
+    return nullptr;
+}
+
 Uint8 ToByte(float v) {
     return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
 }
@@ -454,13 +461,34 @@ void Renderer::DrawInterface(const ImDrawData* data, const SDL_Rect& box, Cut fr
                                                           3u * (shape.runs[last].triCount - 1)),
                                 InterfaceShape::TriAt(*list, cmd, run.idxOffset)))
                     DrawTriangles(texture, vtx + cmd.VtxOffset);
-                for (unsigned i = 0; i < 3u * run.triCount; ++i)
-                    indices_.push_back(idx[run.idxOffset + i]);
+                for (int t = 0; t < run.triCount; ++t) {
+                    const InterfaceShape::Cover* cover = CoverFrom(shape, k, run.firstTri + t);
+                    if (!cover) {
+                        for (unsigned i = 0; i < 3; ++i)
+                            indices_.push_back(idx[run.idxOffset + 3u * t + i]);
+                        continue;
+                    }
+                    // In its place among the run's triangles.
+                    DrawTriangles(texture, vtx + cmd.VtxOffset);
+                    FillCover(*cover);
+                    t += static_cast<int>(cover->corners.size()) - 3;
+                }
                 last = k;
             }
             DrawTriangles(texture, vtx + cmd.VtxOffset);
         }
     }
+}
+
+void Renderer::FillCover(const InterfaceShape::Cover& cover) {
+    CoverRows(cover.corners, corners_, rows_);
+    if (rows_.empty()) return;
+    const ImU32 col = cover.colour;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, col >> IM_COL32_R_SHIFT & 0xFF,
+                           col >> IM_COL32_G_SHIFT & 0xFF, col >> IM_COL32_B_SHIFT & 0xFF, 255);
+    SDL_RenderFillRects(renderer_, rows_.data(), static_cast<int>(rows_.size()));
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void Renderer::KeepBackdrop(const SDL_Rect& box, Cut cut, int frame) {

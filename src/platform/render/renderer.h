@@ -59,6 +59,10 @@ class Renderer {
     // Drops texts, sizes and the backdrop unused for a while.
     void DropStaleTextures(int frame);
     void DrawTriangles(SDL_Texture* texture, const ImDrawVert* vtx);  // of indices_
+    // An opaque fan of one colour as rows of pixels: SDL's software renderer
+    // tests every pixel of each triangle's bounding box, and the long thin
+    // triangles of a large rounded fill each span nearly all of it.
+    void FillCover(const InterfaceShape::Cover& cover);
     void UploadFontAtlas();
     TTF_Font* FontOfSize(int pixels);
 
@@ -82,7 +86,9 @@ class Renderer {
     // between frames (the software one) may redraw just a part of it.
     bool keepsPicture_ = false;
     DamagePlanner planner_;
-    std::vector<int> indices_;  // of the interface triangles in one call
+    std::vector<int> indices_;     // of the interface triangles in one call
+    std::vector<ImVec2> corners_;  // of a cover being filled
+    std::vector<SDL_Rect> rows_;
     // The picture of one box below a cut in the interface, kept while what is
     // drawn there below the cut stays the same (the planner knows which). A
     // scrolling list redraws its box every frame, and the layers under it
