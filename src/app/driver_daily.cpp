@@ -79,6 +79,8 @@ nlohmann::json DailyState(Driver& driver) {
                      {"fasterThan", page->fasterThan},
                      {"streak", page->streak},
                      {"rows", rows}};
+        // -1: the server did not tell.
+        j["page"]["freezes"] = page->freezes.value_or(-1);
     }
     if (const auto* scene = driver.engine().Find<online::DailySceneController>()) {
         auto days = nlohmann::json::array();

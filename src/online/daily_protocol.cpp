@@ -114,6 +114,10 @@ std::optional<DailyPage> ParseDailyPage(std::string_view body, int64_t deal) {
     out.total = page.total;
     out.fasterThan = *faster;
     out.streak = *streak;
+    // At most two are ever held; anything else says nothing.
+    if (const auto freezes = LabelledNumber(lines, "freezes");
+        freezes && *freezes >= 0 && *freezes <= 2)
+        out.freezes = *freezes;
     for (const std::string& row : page.rows) {
         const auto f = SplitView(row, '\t');
         if (f.size() < 3) continue;

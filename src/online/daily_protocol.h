@@ -60,6 +60,9 @@ struct DailyPage {
     int64_t deal = 0;
     std::vector<DailyRow> rows;
     int32_t rank = 0, ms = 0, total = 0, fasterThan = 0, streak = 0;
+    // The streak's freezes held, where the server tells them (after its last
+    // key; an older server does not).
+    std::optional<int32_t> freezes;
 };
 std::optional<DailyPage> ParseDailyPage(std::string_view body, int64_t deal);
 

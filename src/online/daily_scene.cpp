@@ -137,7 +137,13 @@ std::vector<std::string> DailySceneController::ResultLines() const {
     if (!StreakHidden()) {
         int32_t streak = page ? page->streak : 0;
         if (!page && run) streak = run->streak;
-        lines.push_back(Format(language_.LocalizedTemplate("Days in a row: %d"), streak));
+        // The freezes that would keep it over a missed day, where the server told them.
+        if (page && page->freezes && *page->freezes > 0)
+            lines.push_back(
+                Format(language_.LocalizedTemplate("Days in a row: %d (freezes held: %d)"), streak,
+                       *page->freezes));
+        else
+            lines.push_back(Format(language_.LocalizedTemplate("Days in a row: %d"), streak));
     }
     return lines;
 }

@@ -284,6 +284,46 @@ TEST_F(DailyGame, AResumedRunWithoutItsMovesIsSentWithoutARecordAndNotRanked) {
     EXPECT_NE(Board(kDeal, name).find("total\t0\n"), std::string::npos);
 }
 
+// Where the server serves the game for the browser, a won challenge's Share
+// carries the address that lays out its deal there.
+TEST_F(DailyGame, AWonChallengesShareCarriesTheBrowsersAddressWhereThereIsOne) {
+    GameProcess game;
+    Launch(game);
+    game.Send(std::string(kTwoGoodChecks) + PlayOneGame() + kAfterWin);  // a deal to challenge
+    game.Send("command 15\nsettle\nchoose 0\n" + PlayOneGame() + "wait 12\nchoose 1\nwait 0.5\n");
+    const auto shared = Last(game, "state\n")["shared"];
+    ASSERT_EQ(shared.size(), 1u) << shared.dump();
+    const std::string line = shared[0];
+    const std::string address = server_.url() + "/play/?challenge=";
+    const size_t at = line.find("\n" + address);
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(line.size() - at - 1 - address.size(), 192u) << "the code follows: " << line;
+    EXPECT_NE(line.find("Pellumo challenge \u00B7 "), std::string::npos) << line;
+}
+
+// Seven deals in a row earn a freeze; the page tells it beside the streak.
+TEST_F(DailyGame, AWeekInARowShowsTheFreezeItEarned) {
+    for (int64_t deal = kDeal - 6; deal <= kDeal; ++deal) {
+        now_ = common::DayOfDeal(deal) * kDayMs + kDayMs / 2;
+        GameProcess game;
+        Launch(game);
+        game.Send(kTwoGoodChecks);
+        ASSERT_EQ(TakeTheDeal(game)["ticket"], deal);
+        now_ += 5 * kMinuteMs;
+        game.Send(PlayOneGame() + "settle\n");
+        auto daily = Last(game, "daily open\nsettle\nsettle\ndaily\n");
+        ASSERT_EQ(daily["runs"].back()["state"], "ranked") << deal << ": " << daily.dump();
+        if (deal < kDeal) continue;
+        EXPECT_EQ(daily["page"]["streak"], 7) << daily.dump();
+        EXPECT_EQ(daily["page"]["freezes"], 1) << daily.dump();
+        bool shown = false;
+        for (const auto& l : daily["scene"]["lines"])
+            shown = shown || l.get<std::string>().find("Days in a row: 7 (freezes held: 1)") !=
+                                 std::string::npos;
+        EXPECT_TRUE(shown) << daily["scene"]["lines"].dump();
+    }
+}
+
 TEST_F(DailyGame, AMissedDayOfTheMonthIsPlayedUnranked) {
     GameProcess game;
     Launch(game);

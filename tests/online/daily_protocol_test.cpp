@@ -103,6 +103,22 @@ TEST(DailyProtocol, ThePageAroundThePlayer) {
         << "no share or streak";
     EXPECT_FALSE(ParseDailyPage(
         "rows\t0\n\nrank\t0\nscore\t0\ntotal\t0\nfaster_than\t101\nstreak\t0\n", 10));
+    EXPECT_FALSE(page->freezes) << "an older server tells none";
+    // Told after the last key: read where sensible, else nothing.
+    const struct {
+        const char* tail;
+        std::optional<int32_t> freezes;
+    } freezes[] = {{"freezes\t2\n", 2},
+                   {"freezes\t0\n", 0},
+                   {"freezes\t3\n", std::nullopt},
+                   {"freezes\t-1\n", std::nullopt},
+                   {"freezes\tmany\n", std::nullopt}};
+    for (const auto& f : freezes) {
+        const auto told = ParseDailyPage(body + f.tail, 10);
+        ASSERT_TRUE(told) << f.tail;
+        EXPECT_EQ(told->freezes, f.freezes) << f.tail;
+        EXPECT_EQ(told->streak, 5) << f.tail;
+    }
 }
 
 TEST(DailyProtocol, TheShareLineGivesTheNumberTimeHintsAndStreakOnly) {
