@@ -108,7 +108,8 @@ void ConnectDailyDeal(GameContext& context) {
             auto* daily = e.Find<online::DailyCentre>();
             if (!daily || daily->TakeWin(record, score)) return;
             const MyDeze* g = context.game;
-            if (g && g->strGameChallenge && !record.steps.empty())
+            if (g && g->strGameChallenge && g->kindOfDeal != GameKind::Daily &&
+                !record.steps.empty())
                 daily->KeepChallengeWin(record, score);
         };
     context.commands.Register(iVanta_Daily, [&context] { OpenDailyPage(context); });

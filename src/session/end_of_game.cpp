@@ -309,7 +309,9 @@ void MyDeze::ShowGameOver() {
     services::PlayExtraAd(ctx_.ads);
     if (!Shell()) return;
     // A challenge won is worth handing on: its Share beside the OK.
-    if (strGameChallenge && ctx_.commands.Has(iVanta_ShareChallenge))
+    // (a daily deal is laid out from its text too, but shares from its page).
+    if (strGameChallenge && kindOfDeal != GameKind::Daily &&
+        ctx_.commands.Has(iVanta_ShareChallenge))
         Shell()->ShowDialog(
             "", text, "OK",
             {structDialogMessage(NSLocalizedString("Share"), "", true, iVanta_ShareChallenge)});

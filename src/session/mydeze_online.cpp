@@ -45,7 +45,9 @@ void MyDeze::ReportToLeaderBoard() {
             prefs->SetString(kChallengeStandingKey,
                              std::to_string(s.players) + "\t" + std::to_string(s.fasterThan));
         };
-    centre->ReportGame(GetGameStringToEncoded(), score, std::move(standing));
+    // The day's deal is no challenge for others to rehearse before their run.
+    if (kindOfDeal != GameKind::Daily)
+        centre->ReportGame(GetGameStringToEncoded(), score, std::move(standing));
 }
 
 void MyDeze::ShowLoginGameCenterMessage(bool bForce, bool bPlayGames) {

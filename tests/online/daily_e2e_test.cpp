@@ -149,9 +149,16 @@ TEST_F(DailyGame, TheFirstRunIsRankedAndALaterOneIsKeptUnranked) {
     for (const auto& l : daily["scene"]["lines"])
         EXPECT_EQ(l.get<std::string>().find("Days in a row"), std::string::npos) << l;
     game.Send("daily streak shown\nback\n");
+    // Its notice is a plain one (the page has its Share), and the deal was not
+    // handed to the score centre's challenges, where others could rehearse it.
+    const auto dialogs = Last(game, "wait 12\ndialog\n")["dialogs"];
+    ASSERT_EQ(dialogs.size(), 1u) << dialogs.dump();
+    EXPECT_TRUE(dialogs[0]["buttons"].empty()) << dialogs.dump();
+    EXPECT_NE(server_.Get("/vanta_score_php/uGetGame.php?tb=Pellumo_TB_3").find("no deal stored"),
+              std::string::npos);
 
     // The same deal again, slower: kept in the book, not on the board.
-    game.Send(kAfterWin);
+    game.Send("choose 0\nwait 1\n");
     daily = TakeTheDeal(game);
     ASSERT_EQ(daily["ticket"], kDeal) << daily.dump();
     now_ += 5 * kMinuteMs;
