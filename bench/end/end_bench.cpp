@@ -68,17 +68,18 @@ int RunAt(const char* program, int width, int height, float dpi, int games) {
         driver.Execute("wait 1");
         // For comparison: the board in play, 106 tiles and the current one circled.
         for (int f = 0; f < 60; ++f) frame(&play, false);
-        for (int i = 0; i < 200 && driver.game()->_GameStage == pellumo::_PlayingGame; ++i)
+        for (int i = 0; i < 200 && driver.game()->Session()._GameStage == pellumo::_PlayingGame;
+             ++i)
             driver.Execute("next");
         pellumo::MyDeze* g = driver.game();
-        if (g->_GameStage != pellumo::_FinishedGame || !g->bDisplayingZhongzi) {
+        if (g->Session()._GameStage != pellumo::_FinishedGame || !g->Session().bDisplayingZhongzi) {
             std::fprintf(stderr, "end_bench: game %d did not finish\n", game + 1);
             return 1;
         }
         // From the last tile to the certificate: the character, the fill,
         // the red tint and the flight.
         std::vector<double> ms;
-        while (g->bDisplayingZhongzi) frame(&ms, true);
+        while (g->Session().bDisplayingZhongzi) frame(&ms, true);
         const std::string what = "game " + std::to_string(game + 1) + " display" +
                                  (game == 0 ? " (fill tiles made)" : " (fill tiles reused)");
         Print(what.c_str(), ms);

@@ -60,9 +60,9 @@ int main(int, char** argv) {
     driver.Execute("wait 6");
     driver.Execute("history fill " + std::to_string(kGames) + " 7");
     pellumo::MyDeze* g = driver.game();
-    if (!g || g->gameHistory.entries().size() != kGames) {
+    if (!g || g->history().entries().size() != kGames) {
         std::fprintf(stderr, "history_bench: the history holds %zu games, not %d\n",
-                     g ? g->gameHistory.entries().size() : 0, kGames);
+                     g ? g->history().entries().size() : 0, kGames);
         return 1;
     }
     // The ids the game makes are 32 characters long; the filled ones are
@@ -103,7 +103,7 @@ int main(int, char** argv) {
     std::vector<double> option;
     for (int i = 0; i < 20; ++i) {
         const auto t = Clock::now();
-        g->onClickOption();
+        g->menus().onClickOption();
         platform.Frame(engine);
         platform.Frame(engine);
         platform.renderer().DrawFrame(engine);
@@ -115,7 +115,7 @@ int main(int, char** argv) {
     std::vector<double> score;
     for (int i = 0; i < 20; ++i) {
         const auto t = Clock::now();
-        g->onClickScore(0);
+        g->menus().onClickScore(0);
         platform.Frame(engine);
         platform.Frame(engine);
         platform.renderer().DrawFrame(engine);
@@ -130,7 +130,7 @@ int main(int, char** argv) {
         for (int p = 0; p < 3; ++p) {
             const auto t = Clock::now();
             const auto stats = pellumo::ComputeStatistics(
-                g->gameHistory.entries(), static_cast<pellumo::HistoryPeriod>(p),
+                g->history().entries(), static_cast<pellumo::HistoryPeriod>(p),
                 static_cast<std::int64_t>(engine.WallTime()));
             figures[p].push_back(Ms(Clock::now() - t));
             if (stats.figures.played < 0) return 1;
@@ -163,7 +163,7 @@ int main(int, char** argv) {
     Print("a frame while dragged", drag);
 
     // Memory: 10,000 games with ids as the game makes them, read from a file.
-    std::vector<pellumo::GameHistoryEntry> real = g->gameHistory.entries();
+    std::vector<pellumo::GameHistoryEntry> real = g->history().entries();
     for (auto& e : real) e.id = pellumo::NewGameId();
     const std::string bytes = pellumo::EncodeGameHistoryFile(real);
     real.clear();

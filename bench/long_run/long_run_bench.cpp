@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     for (int game = 1; game <= games; ++game) {
         if (!Ok(driver, "wait 0.5") || !Ok(driver, "button Start") || !Ok(driver, "wait 1"))
             return 1;
-        for (int i = 0; i < 200 && driver.game()->_GameStage == pellumo::_PlayingGame; ++i)
+        for (int i = 0; i < 200 && driver.game()->Session()._GameStage == pellumo::_PlayingGame;
+             ++i)
             if (!Ok(driver, "next")) return 1;
         // The character display, then the game-over screen with its score message.
         if (!Ok(driver, "wait 11") || !Ok(driver, "choose 0") || !Ok(driver, "wait 0.5") ||

@@ -39,12 +39,12 @@ int main() {
         w.Game().onClickStart();
         w.Advance(0.6);
         int removals = 0;
-        while (w.Game()._GameStage == pellumo::_PlayingGame && removals < 200) {
+        while (w.Game().Session()._GameStage == pellumo::_PlayingGame && removals < 200) {
             w.PlayOneStep();
             ++removals;
         }
         const double ms = Ms(Clock::now() - t0);
-        if (removals != 106 || w.Game().play.step != 106) {
+        if (removals != 106 || w.Game().Session().play.step != 106) {
             std::fprintf(stderr, "game %d ended after %d removals\n", game, removals);
             return 1;
         }
@@ -71,7 +71,7 @@ int main() {
     constexpr int kCounts = 20000;
     int sink = 0;
     const auto t0 = Clock::now();
-    for (int i = 0; i < kCounts; ++i) sink += w.Game().GetCountOfSeekMatchableQizi();
+    for (int i = 0; i < kCounts; ++i) sink += w.Game().boardRules().GetCountOfSeekMatchableQizi();
     const double us = Ms(Clock::now() - t0) * 1000.0 / kCounts;
     std::printf("removable-pairs count on a fresh 106-tile board: %.2f us (%d pairs)\n", us,
                 sink / kCounts);

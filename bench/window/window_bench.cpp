@@ -54,7 +54,7 @@ int ActiveTiles(const pellumo::GameContext& game) {
 
 // The tile a player clearing the current kind would tap next.
 int NextCell(const pellumo::GameContext& game) {
-    const pellumo::CCQizi* next = game.game ? game.game->GetNextQiziToTap() : nullptr;
+    const pellumo::CCQizi* next = game.game ? game.game->boardRules().GetNextQiziToTap() : nullptr;
     return next ? next->iPosition : 0;
 }
 
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
                 }
                 break;
             case Phase::Play: {
-                if (g && g->bDisplayingZhongzi) {
+                if (g && g->Session().bDisplayingZhongzi) {
                     enter(Phase::Display);
                     displayStart = now;
                     break;
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
                 break;
             }
             case Phase::Display:
-                if (g && g->bDisplayingZhongzi) {
+                if (g && g->Session().bDisplayingZhongzi) {
                     displayMs.push_back(r.workSeconds * 1000);
                     break;
                 }
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
                     if (host->context.toolbar) host->context.toolbar->Press("New");
                 });
                 engine.scheduler.After(&owner, 4.0, [&] {
-                    if (host->context.game) host->context.game->CheckToDemo();
+                    if (host->context.game) host->context.game->demo().CheckToDemo();
                     tiles = ActiveTiles(host->context);
                     enter(Phase::Demo);
                 });

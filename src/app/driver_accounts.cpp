@@ -191,7 +191,7 @@ void RegisterAccountCommands(Driver& driver) {
     // `group`: the account screens whoever is signed in.
     driver.Register("login", [&driver](const Driver::Args& a) {
         if (!a.empty() || !driver.game()) return Error("login takes no arguments and needs a game");
-        driver.game()->onClickLogin();
+        driver.game()->menus().onClickLogin();
         driver.platform.Frame(driver.engine());
         driver.platform.Frame(driver.engine());
         SettleCard(driver);
@@ -199,7 +199,7 @@ void RegisterAccountCommands(Driver& driver) {
     });
     driver.Register("group", [&driver](const Driver::Args& a) {
         if (!a.empty() || !driver.game()) return Error("group takes no arguments and needs a game");
-        driver.game()->onClickGroup();
+        driver.game()->menus().onClickGroup();
         driver.platform.Frame(driver.engine());
         driver.platform.Frame(driver.engine());
         SettleCard(driver);

@@ -18,8 +18,9 @@ void RegisterEndCommands(Driver& driver) {
                                  [&](const auto& q) { return pred(*q); });
         };
         nlohmann::json d = {
-            {"phase", session::DisplayPhase(g->bDisplayingZhongzi, certificate, display.Stroke())},
-            {"displaying", g->bDisplayingZhongzi},
+            {"phase",
+             session::DisplayPhase(g->Session().bDisplayingZhongzi, certificate, display.Stroke())},
+            {"displaying", g->Session().bDisplayingZhongzi},
             {"stroke", display.Stroke()},
             {"entry", display.Entry()},
             {"characterTiles", display.CharacterTiles().size()},

@@ -58,12 +58,12 @@ void RegisterHistoryCommands(Driver& driver) {
                                             : std::optional<std::uint64_t>(1);
             if (!count || !seed) return Error("history fill needs N from 1 to 10000 and a SEED");
             const auto now = static_cast<std::int64_t>(driver.engine().WallTime());
-            if (!g->gameHistory.Merge(MadeUpGames(*count, *seed, now)))
+            if (!g->history().Merge(MadeUpGames(*count, *seed, now)))
                 return Error("the history could not be written");
         }
-        g->gameHistory.Load();
-        return nlohmann::json{{"games", g->gameHistory.entries().size()},
-                              {"notUploaded", g->gameHistory.NotUploaded().size()}};
+        g->history().Load();
+        return nlohmann::json{{"games", g->history().entries().size()},
+                              {"notUploaded", g->history().NotUploaded().size()}};
     });
     // `statistics`: the open statistics screen's figures;
     // `statistics period N` (0 all, 1 this month, 2 this week), `statistics export`,

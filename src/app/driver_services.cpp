@@ -38,8 +38,10 @@ void RegisterServicesCommands(Driver& driver) {
             auto* g = driver.game();
             if (!services::CanShowExtraAdNow(driver.context().ads))
                 return {{"ok", true}, {"shown", false}};
-            services::PlayExtraAdAfterEnd(driver.context().ads, g,
-                                          g ? &g->bIsAboutToPlayExtraAd : nullptr);
+            if (g)
+                g->PlayExtraAdAfterEnd();
+            else
+                services::PlayExtraAdAfterEnd(driver.context().ads, nullptr, nullptr);
         }
         driver.platform.Frame(driver.engine());
         return {{"ok", true}};

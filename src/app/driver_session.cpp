@@ -14,7 +14,7 @@ nlohmann::json Error(const std::string& why) {
 
 // The cell a player clearing the current kind taps next; 0 when there is none.
 int NextCellToTap(const MyDeze* g) {
-    const CCQizi* next = g ? g->GetNextQiziToTap() : nullptr;
+    const CCQizi* next = g ? g->boardRules().GetNextQiziToTap() : nullptr;
     return next ? next->iPosition : 0;
 }
 
@@ -23,19 +23,19 @@ int NextCellToTap(const MyDeze* g) {
 void RegisterSessionCommands(Driver& driver) {
     driver.AddStateWriter([&driver](nlohmann::json& j) {
         MyDeze* g = driver.game();
-        j["stage"] = g ? g->_GameStage : int{_PreparingNewGame};
+        j["stage"] = g ? g->Session()._GameStage : int{_PreparingNewGame};
         if (!g) return;
-        j["current"] = g->qiziKenbo ? g->qiziKenbo->iArrayIndex : -1;
+        j["current"] = g->Session().qiziKenbo ? g->Session().qiziKenbo->iArrayIndex : -1;
         // Where a player clearing the current kind taps next (0: nowhere),
         // for drivers that tap through the platform's own input.
         j["nextCell"] = NextCellToTap(g);
-        j["steps"] = g->play.step;
-        j["undoLeft"] = g->play.left.undo;
-        j["hintsLeft"] = g->play.left.hints;
-        j["hintOneLeft"] = g->play.left.hintOne;
-        j["remainingLeft"] = g->play.left.remainingNotice;
+        j["steps"] = g->Session().play.step;
+        j["undoLeft"] = g->Session().play.left.undo;
+        j["hintsLeft"] = g->Session().play.left.hints;
+        j["hintOneLeft"] = g->Session().play.left.hintOne;
+        j["remainingLeft"] = g->Session().play.left.remainingNotice;
         j["clock"] = g->GetCurrentTimeString();
-        j["score"] = g->iPuzzleScore;
+        j["score"] = g->Session().iPuzzleScore;
         j["completion"] = g->GetCompletion();
     });
     driver.Register("button", [&driver](const Driver::Args& a) {

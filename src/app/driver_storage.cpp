@@ -7,7 +7,7 @@ namespace pellumo {
 
 void RegisterStorageCommands(Driver& driver) {
     driver.AddStateWriter([&driver](nlohmann::json& j) {
-        if (MyDeze* g = driver.game()) j["saved"] = g->bTobrinGameSaved;
+        if (MyDeze* g = driver.game()) j["saved"] = g->savedGame().IsSaved();
         // Read straight from the file, quietly: the list in memory is only
         // as fresh as the last Load(), and a state line should not log.
         auto list = nlohmann::json::array();

@@ -31,7 +31,7 @@ void RegisterToolbarCommands(Driver& driver) {
             j["timePanel"] = bar->panelTime.shown;
             j["soundMark"] = bar->toggleSound;
         }
-        if (MyDeze* g = driver.game()) j["coins"] = g->iCoinsTotal;
+        if (MyDeze* g = driver.game()) j["coins"] = g->coins().Coins();
         j["sound"] = engine::Settings(driver.engine().preferences).GetSwitchValue(_iSwitchSound, 1);
         j["volume"] =
             engine::Settings(driver.engine().preferences).GetSwitchValue(_iSwitchSoundVolumn, 50);
@@ -101,11 +101,11 @@ void RegisterToolbarCommands(Driver& driver) {
             MyDeze* g = driver.game();
             if (!g) return Error("there is no game");
             if (a[0] == "Option")
-                g->onClickOption();
+                g->menus().onClickOption();
             else if (a[0] == "Store")
-                g->onClickStore();
+                g->menus().onClickStore();
             else if (a[0] == "Score")
-                g->onClickScore(0);
+                g->menus().onClickScore(0);
             else if (a[0] == "Statistics")
                 g->onClickStatistics();
             else if (a[0] == "Daily")

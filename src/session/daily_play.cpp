@@ -78,7 +78,7 @@ void ShareChallenge(GameContext& context) {
 // A game in play (or a demo) is finished or ended first; a deal waiting
 // for Start, or a finished one, gives way at once.
 bool NothingInPlay(const MyDeze& game) {
-    return game._GameStage != _PlayingGame && !game.bDisplayingZhongzi;
+    return game.Session()._GameStage != _PlayingGame && !game.Session().bDisplayingZhongzi;
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ void ConnectDailyDeal(GameContext& context) {
             auto* daily = e.Find<online::DailyCentre>();
             if (!daily || daily->TakeWin(record, score)) return;
             const MyDeze* g = context.game;
-            if (g && g->strGameChallenge && g->kindOfDeal != GameKind::Daily &&
+            if (g && g->Session().strGameChallenge && g->Session().kindOfDeal != GameKind::Daily &&
                 !record.steps.empty())
                 daily->KeepChallengeWin(record, score);
         };
@@ -153,7 +153,7 @@ void PlayDailyDeal(GameContext& context, std::optional<int64_t> missed) {
         if (!g || !NothingInPlay(*g)) return;
         context.engine.UnloadScene("DailyScene");
         g->onClickNew_Do(ticket->dealText);
-        g->kindOfDeal = GameKind::Daily;
+        g->SetKindOfDeal(GameKind::Daily);
         auto* c = context.engine.Find<online::DailyCentre>();
         if (context.dialogs)
             context.dialogs->ShowInstantMessage(Format(

@@ -308,8 +308,8 @@ void MyDeze::ShowGameOver() {
     // The high-score record was made at the winning tap (FinishGame).
     services::PlayExtraAd(ctx_.ads);
     if (!Shell()) return;
-    // A challenge won is worth handing on: its Share beside the OK.
-    // (a daily deal is laid out from its text too, but shares from its page).
+    // A challenge won is worth handing on: its Share beside the OK (a daily
+    // deal, laid out from its text too, shares from its own page).
     if (strGameChallenge && kindOfDeal != GameKind::Daily &&
         ctx_.commands.Has(iVanta_ShareChallenge))
         Shell()->ShowDialog(

@@ -18,8 +18,8 @@ void RegisterHistoryScenes(GameContext& context) {
         StatisticsSceneController::Hooks hooks;
         hooks.history = [&context]() -> const std::vector<GameHistoryEntry>* {
             if (!context.game) return nullptr;
-            context.game->gameHistory.Load();
-            return &context.game->gameHistory.entries();
+            context.game->history().Load();
+            return &context.game->history().entries();
         };
         hooks.now = [&e] { return e.WallTime(); };
         hooks.challengeStanding = [&e]() -> std::optional<StatisticsSceneController::Standing> {
@@ -48,7 +48,7 @@ void RegisterHistoryScenes(GameContext& context) {
             if (!context.game) return none;
             std::string error;
             const auto written =
-                ExportHistoryFiles(e.dataDir, context.game->gameHistory.entries(), &error);
+                ExportHistoryFiles(e.dataDir, context.game->history().entries(), &error);
             if (!written) {
                 e.log.Warning("history export: " + error);
                 return context.language.LocalizedTemplate("The history could not be exported.") +

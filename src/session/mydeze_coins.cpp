@@ -9,6 +9,7 @@
 #include "board/qipan.h"
 #include "engine/log.h"
 #include "services/ad_controller.h"
+#include "session/coin_centre.h"
 #include "session/mydeze.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
@@ -16,52 +17,52 @@
 namespace pellumo {
 // ---------------------------------------------------------------- prices and limits
 
-int MyDeze::GetCoinNumberNeed(int /*iType*/) const {
+int session::CoinCentre::GetCoinNumberNeed(int /*iType*/) const {
     return 0;
 }
 
-bool MyDeze::CanShowRemainingRemovablePairs() const {
-    return play.left.remainingNotice > 0 && _GameStage == _PlayingGame;
+bool session::CoinCentre::CanShowRemainingRemovablePairs() const {
+    return game_.play.left.remainingNotice > 0 && game_._GameStage == _PlayingGame;
 }
 
-bool MyDeze::CanHintsAll() const {
-    return play.left.hints > 0 && _GameStage == _PlayingGame;
+bool session::CoinCentre::CanHintsAll() const {
+    return game_.play.left.hints > 0 && game_._GameStage == _PlayingGame;
 }
 
-bool MyDeze::HaveEnoughCoinToShowRemainingRemovablePairs() const {
+bool session::CoinCentre::HaveEnoughCoinToShowRemainingRemovablePairs() const {
     return CanShowRemainingRemovablePairs() && iCoinsTotal >= iNeededCoinNumberOfRemaing;
 }
 
-bool MyDeze::HaveEnoughCoinToHintOne() const {
-    return CanHintOne() && iCoinsTotal >= iNeededCoinNumberOfHintOnce;
+bool session::CoinCentre::HaveEnoughCoinToHintOne() const {
+    return game_.boardRules().CanHintOne() && iCoinsTotal >= iNeededCoinNumberOfHintOnce;
 }
 
-bool MyDeze::HaveEnoughCoinToHintsAll() const {
+bool session::CoinCentre::HaveEnoughCoinToHintsAll() const {
     return CanHintsAll() && iCoinsTotal >= iNeededCoinNumberOfHintAll;
 }
 
-bool MyDeze::HaveEnoughCoinToUndo() const {
-    return CanEnableUndo() && iCoinsTotal >= iNeededCoinNumberOfUndo;
+bool session::CoinCentre::HaveEnoughCoinToUndo() const {
+    return game_.boardRules().CanEnableUndo() && iCoinsTotal >= iNeededCoinNumberOfUndo;
 }
 
-bool MyDeze::HaveEnoughCoinToNewGameChallenge() const {
+bool session::CoinCentre::HaveEnoughCoinToNewGameChallenge() const {
     return iCoinsTotal >= iNeededCoinNumberOfChalengeGame;
 }
 
-std::string MyDeze::GetTotalCoinNumberString() const {
-    return Format("{0}: {1}", NSLocalizedString("Your total number of coins"), iCoinsTotal);
+std::string session::CoinCentre::GetTotalCoinNumberString() const {
+    return Format("{0}: {1}", game_.NSLocalizedString("Your total number of coins"), iCoinsTotal);
 }
 
 // ---------------------------------------------------------------- assists
 
-void MyDeze::onClickUseHint(int iType) {
+void session::CoinCentre::onClickUseHint(int iType) {
     onClickUseHint_Do(iType);
 }
 
-void MyDeze::onClickUseHint_Do(int iType) {
+void session::CoinCentre::onClickUseHint_Do(int iType) {
     switch (iType) {
         case iVanta_NewChallenge:
-            onClickNew_Challenge();
+            game_.onClickNew_Challenge();
             break;
         case iVanta_UseCoinByAskRemainingPairs:
         case iVanta_NotUseCoinByAskRemainingPairs:
@@ -83,125 +84,128 @@ void MyDeze::onClickUseHint_Do(int iType) {
     }
 }
 
-void MyDeze::OnClickAskRemainingRemovablePairs() {
+void session::CoinCentre::OnClickAskRemainingRemovablePairs() {
     if (HaveEnoughCoinToShowRemainingRemovablePairs()) {
-        const int n = GetCountOfSeekMatchableQizi();
-        if (Shell())
-            Shell()->ShowDialog("How many removable",
-                                Format(NSLocalizedString("%d pairs removable"), n), "OK");
-        --play.left.remainingNotice;
+        const int n = game_.boardRules().GetCountOfSeekMatchableQizi();
+        if (game_.Shell())
+            game_.Shell()->ShowDialog("How many removable",
+                                      Format(game_.NSLocalizedString("%d pairs removable"), n),
+                                      "OK");
+        --game_.play.left.remainingNotice;
     } else if (CanShowRemainingRemovablePairs()) {
         ShowNeededCoin(0);
     } else {
         ShowMaximuUsageNumber(TOTALREMAINING);
     }
-    Sound("bloop5.wav");
+    game_.Sound("bloop5.wav");
 }
 
-void MyDeze::onClickOneHint() {
+void session::CoinCentre::onClickOneHint() {
     if (HaveEnoughCoinToHintOne()) {
-        bHintFoundPairs = true;
-        --play.left.hintOne;
-        play.waitingAfterHint = true;
-    } else if (CanHintOne()) {
+        game_.bHintFoundPairs = true;
+        --game_.play.left.hintOne;
+        game_.play.waitingAfterHint = true;
+    } else if (game_.boardRules().CanHintOne()) {
         ShowNeededCoin(0);
     } else {
         ShowMaximuUsageNumber(TOTALHINTONE);
     }
 }
 
-void MyDeze::onClickAllHints() {
+void session::CoinCentre::onClickAllHints() {
     if (HaveEnoughCoinToHintsAll()) {
-        bHintFoundPairs = true;
-        --play.left.hints;
+        game_.bHintFoundPairs = true;
+        --game_.play.left.hints;
         // Spending a hint shows it: every other tile of the current kind is
         // circled and tinted until the next removal.
-        SelectAllRemainingSameQizi();
-        play.waitingAfterHint = true;
+        game_.boardRules().SelectAllRemainingSameQizi();
+        game_.play.waitingAfterHint = true;
     } else if (CanHintsAll()) {
         ShowNeededCoin(0);
     } else {
-        ShowMaximuUsageNumber(TOTALHINT);
+        ShowMaximuUsageNumber(game_.TOTALHINT);
     }
 }
 
-void MyDeze::onClickUndo() {
+void session::CoinCentre::onClickUndo() {
     if (HaveEnoughCoinToUndo()) {
-        Undo();
-        play.waitingAfterHint = true;
+        game_.boardRules().Undo();
+        game_.play.waitingAfterHint = true;
         return;
     }
     // A refused undo is still a press of the button: the click that Undo
     // itself would have made, and nothing else.
-    Sound("click2.wav");
-    if (CanEnableUndo()) {
+    game_.Sound("click2.wav");
+    if (game_.boardRules().CanEnableUndo()) {
         ShowNeededCoin(0);
     } else {
-        ShowMaximuUsageNumber(TOTALUNDO);
+        ShowMaximuUsageNumber(game_.TOTALUNDO);
     }
 }
 
-void MyDeze::ShowNeededCoin(int count) {
-    if (!Shell()) return;
-    Shell()->ShowDialog(Format("{0}: {1}", NSLocalizedString("Required number of coins"), count),
-                        GetTotalCoinNumberString(), "Cancel",
-                        {structDialogMessage("Earn coins", "", true, iVanta_GetCoinByViewCoinAds)});
+void session::CoinCentre::ShowNeededCoin(int count) {
+    if (!game_.Shell()) return;
+    game_.Shell()->ShowDialog(
+        Format("{0}: {1}", game_.NSLocalizedString("Required number of coins"), count),
+        GetTotalCoinNumberString(), "Cancel",
+        {structDialogMessage("Earn coins", "", true, iVanta_GetCoinByViewCoinAds)});
 }
 
-void MyDeze::ShowMaximuUsageNumber(int count) {
-    if (Shell())
-        Shell()->ShowInstantMessage(Format(
-            NSLocalizedString("You can use this feature only {0} time in one game."), count));
+void session::CoinCentre::ShowMaximuUsageNumber(int count) {
+    if (game_.Shell())
+        game_.Shell()->ShowInstantMessage(Format(
+            game_.NSLocalizedString("You can use this feature only {0} time in one game."), count));
 }
 
 // ---------------------------------------------------------------- menus
 
-void MyDeze::OnClickGameForHintUndo() {
-    if (!Shell()) return;
-    Shell()->ShowDialog(
+void session::CoinCentre::OnClickGameForHintUndo() {
+    if (!game_.Shell()) return;
+    game_.Shell()->ShowDialog(
         "", "", "Cancel",
-        {structDialogMessage(Format("{0} ({1})", NSLocalizedString("Hint"), play.left.hints), "",
-                             CanHintsAll(), iVanta_NotUseCoinByAskAllHint),
+        {structDialogMessage(
+             Format("{0} ({1})", game_.NSLocalizedString("Hint"), game_.play.left.hints), "",
+             CanHintsAll(), iVanta_NotUseCoinByAskAllHint),
          structDialogMessage("Info", "", true, iVanta_Info),
-         structDialogMessage(NSLocalizedString("Brio Score Center"), "", true,
+         structDialogMessage(game_.NSLocalizedString("Brio Score Center"), "", true,
                              iVanta_Score_Brio_Center)});
 }
 
-void MyDeze::onClickCoinInfo() {
-    if (!Shell()) return;
-    Shell()->ShowDialog(
-        "Coin Center", Format(NSLocalizedString("You have total {0} coins."), iCoinsTotal),
+void session::CoinCentre::onClickCoinInfo() {
+    if (!game_.Shell()) return;
+    game_.Shell()->ShowDialog(
+        "Coin Center", Format(game_.NSLocalizedString("You have total {0} coins."), iCoinsTotal),
         "Cancel",
         {structDialogMessage("Buy coins", "", true, iVanta_GetCoinByBuy),
          structDialogMessage("View coin ads", "", true, iVanta_GetCoinByViewCoinAds),
          structDialogMessage("Win games", "", true, iVanta_GetCoinByWinGame)});
 }
 
-void MyDeze::onClickRewardVideo() {
-    Sound("click2.wav");
-    if (!Shell()) return;
-    Shell()->ShowDialog("Do you want to view Reward Ads to get 1 coin?", "", "Cancel",
-                        {structDialogMessage("Yes", "", true, iVanta_ViewRewardAds)});
+void session::CoinCentre::onClickRewardVideo() {
+    game_.Sound("click2.wav");
+    if (!game_.Shell()) return;
+    game_.Shell()->ShowDialog("Do you want to view Reward Ads to get 1 coin?", "", "Cancel",
+                              {structDialogMessage("Yes", "", true, iVanta_ViewRewardAds)});
 }
 
-void MyDeze::onClickRewardVideo_ShowNow() {
-    log().Info("Starting rewarded ad");
-    if (auto* ads = ctx_.ads) ads->ShowRewardedAd();
-    log().Info("Ending rewarded ad");
+void session::CoinCentre::onClickRewardVideo_ShowNow() {
+    game_.log().Info("Starting rewarded ad");
+    if (auto* ads = game_.context().ads) ads->ShowRewardedAd();
+    game_.log().Info("Ending rewarded ad");
 }
 
 // ---------------------------------------------------------------- crediting
 
-void MyDeze::ShowRewardedMessage(const std::string& /*type*/, double amount) {
+void session::CoinCentre::ShowRewardedMessage(const std::string& /*type*/, double amount) {
     if (!(amount >= 1)) return;
     // However large the grant, the balance stays a number it can hold.
     const double room = static_cast<double>(INT32_MAX) - iCoinsTotal;
     if (room < 1) return;
     const int added = static_cast<int>(std::floor(std::min(amount, room)));
     iCoinsTotal += added;
-    if (Shell())
-        Shell()->ShowInstantMessage(
-            Format("{0}: {1}", NSLocalizedString("Rewarded number of coins"), added));
+    if (game_.Shell())
+        game_.Shell()->ShowInstantMessage(
+            Format("{0}: {1}", game_.NSLocalizedString("Rewarded number of coins"), added));
 }
 
 }  // namespace pellumo

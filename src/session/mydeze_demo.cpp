@@ -5,6 +5,7 @@
 
 #include "board/qipan.h"
 #include "engine/engine.h"
+#include "session/demo_player.h"
 #include "session/mydeze.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
@@ -58,98 +59,100 @@ static_assert(kDemoTable.rows[143][0] == 4 && kDemoTable.rows[143][1] == 52);
 
 }  // namespace
 
-const int (&MyDeze::DemoDealTable())[144][2] {
+const int (&session::DemoPlayer::DemoDealTable())[144][2] {
     return kDemoTable.rows;
 }
 
-bool MyDeze::DemoStillRunning(int iRun) const {
-    return bDemo && bDemoStarted && iRun == iDemoRun;
+bool session::DemoPlayer::DemoStillRunning(int iRun) const {
+    return game_.bDemo && game_.bDemoStarted && iRun == iDemoRun;
 }
 
-void MyDeze::CheckToDemo() {
-    if (bDemoStarted)
+void session::DemoPlayer::CheckToDemo() {
+    if (game_.bDemoStarted)
         StopDemo();
     else
         StartDemoGame();
 }
 
-void MyDeze::StartDemoGame() {
-    Sound("click2.wav");
-    HideOptionButton();
-    if (IsPlayingRealGame()) {
-        Sound("bloop5.wav");
-        InstantMessage(Shell(), NSLocalizedString("Please finish the current game first."));
+void session::DemoPlayer::StartDemoGame() {
+    game_.Sound("click2.wav");
+    game_.toolbar().HideOptionButton();
+    if (game_.IsPlayingRealGame()) {
+        game_.Sound("bloop5.wav");
+        InstantMessage(game_.Shell(),
+                       game_.NSLocalizedString("Please finish the current game first."));
         return;
     }
-    Qipan* board = Board();
+    Qipan* board = game_.Board();
     if (!board) return;
     // The end-of-game display runs its own timed steps over the board.
-    if (bDisplayingZhongzi) {
-        Sound("bloop5.wav");
+    if (game_.bDisplayingZhongzi) {
+        game_.Sound("bloop5.wav");
         return;
     }
     // A new run: whatever the last demo still has pending is not this one's.
     ++iDemoRun;
-    bDemoStarted = bDemo = true;
-    _GameStage = _PlayingGame;
-    InstantMessage(Shell(), NSLocalizedString("Demo will start"));
+    game_.bDemoStarted = game_.bDemo = true;
+    game_._GameStage = _PlayingGame;
+    InstantMessage(game_.Shell(), game_.NSLocalizedString("Demo will start"));
     // The board is cleared as New clears it: a won game's character and
     // certificate go, and the demo counts its own steps.
-    ClearLastGame();
-    if (XNUM == 12 && YNUM == 12) board->SetDemoLayoutForLurio(DemoDealTable());
-    ResetQiziFace();
+    game_.ClearLastGame();
+    if (game_.XNUM == 12 && game_.YNUM == 12) board->SetDemoLayoutForLurio(DemoDealTable());
+    game_.ResetQiziFace();
     board->SetAllQiziToBackDirectly();
-    iFanQiziIndex = 0;
-    FanchengMingpaiCallback(static_cast<float>(kRevealStep));
+    game_.iFanQiziIndex = 0;
+    game_.FanchengMingpaiCallback(static_cast<float>(kRevealStep));
 }
 
-void MyDeze::StopDemo() {
-    bDemoStarted = false;
+void session::DemoPlayer::StopDemo() {
+    game_.bDemoStarted = false;
     bWatching = false;
-    _GameStage = _FinishedGame;
+    game_._GameStage = _FinishedGame;
     // A reveal still running would begin play on a stopped demo.
-    E().scheduler.CancelStep(revealStep);
-    revealStep = 0;
-    InstantMessage(Shell(), NSLocalizedString("_AUTO_CANCEL"));
+    game_.E().scheduler.CancelStep(game_.revealStep);
+    game_.revealStep = 0;
+    InstantMessage(game_.Shell(), game_.NSLocalizedString("_AUTO_CANCEL"));
     // What the demo leaves is no game: a fresh deal takes the board and the
     // clock, as New makes it, and the Demo button may be pressed again.
-    onClickNew_Do(std::nullopt);
+    game_.onClickNew_Do(std::nullopt);
 }
 
-std::string MyDeze::GetDemoName(bool bDemoStarted0) const {
-    if (bDemoStarted0) return Format("{0}\u25B6", NSLocalizedString("Stop Demo"));
-    return NSLocalizedString("Demo");
+std::string session::DemoPlayer::GetDemoName(bool bDemoStarted0) const {
+    if (bDemoStarted0) return Format("{0}\u25B6", game_.NSLocalizedString("Stop Demo"));
+    return game_.NSLocalizedString("Demo");
 }
 
-void MyDeze::StartAutoMovingQiziForKenbo() {
-    if (bWatching && bDemoStarted)
+void session::DemoPlayer::StartAutoMovingQiziForKenbo() {
+    if (bWatching && game_.bDemoStarted)
         WatchNext(iDemoRun);
-    else if (bDemo && bDemoStarted)
+    else if (game_.bDemo && game_.bDemoStarted)
         BackSpriteKenbo(iDemoRun);
 }
 
-CCQizi* MyDeze::GetOneSameQiziForKenbo() const {
-    CCQizi* next = GetNextQiziToTap();
-    return next == qiziKenbo ? nullptr : next;
+CCQizi* session::DemoPlayer::GetOneSameQiziForKenbo() const {
+    CCQizi* next = game_.boardRules().GetNextQiziToTap();
+    return next == game_.qiziKenbo ? nullptr : next;
 }
 
-void MyDeze::BackSpriteKenbo(int iRun) {
+void session::DemoPlayer::BackSpriteKenbo(int iRun) {
     if (!DemoStillRunning(iRun)) return;
-    const int n = GetRemainingSameQiziCountFor(qiziKenbo);
+    const int n = game_.boardRules().GetRemainingSameQiziCountFor(game_.qiziKenbo);
     if (n == 0) return;
-    Sound("click2.wav");
-    CCQizi* tile = GetNextQiziToTap();
+    game_.Sound("click2.wav");
+    CCQizi* tile = game_.boardRules().GetNextQiziToTap();
     if (tile) {
-        SelectQiziByIndex(tile->iArrayIndex, true, false);
+        game_.boardRules().SelectQiziByIndex(tile->iArrayIndex, true, false);
         tile->SetToSelectedColor(true);
         const int index = tile->iArrayIndex;
-        E().scheduler.After(this, kRemovalDelay, [this, iRun, index] {
-            CCQizi* gone = Board() ? Board()->QiziAt(index) : nullptr;
+        game_.E().scheduler.After(&game_, kRemovalDelay, [this, iRun, index] {
+            CCQizi* gone = game_.Board() ? game_.Board()->QiziAt(index) : nullptr;
             // The removal's own sound is the "winpoint.wav" of this step.
-            if (DemoStillRunning(iRun) && gone && gone->bActive) RemoveTwoQizi(nullptr, gone);
+            if (DemoStillRunning(iRun) && gone && gone->bActive)
+                game_.boardRules().RemoveTwoQizi(nullptr, gone);
         });
     }
-    E().scheduler.After(this, kStepInterval, [this, iRun] { BackSpriteKenbo(iRun); });
+    game_.E().scheduler.After(&game_, kStepInterval, [this, iRun] { BackSpriteKenbo(iRun); });
 }
 
 }  // namespace pellumo

@@ -36,8 +36,8 @@ void MyDeze::AddGameToHistory(bool bWon) {
         bWon ? 10000 : std::clamp(static_cast<int>(std::lround(GetCompletion() * 100)), 0, 10000);
     entry.won = bWon;
     // The allowances only ever go down, so what is gone was used.
-    entry.hints =
-        std::max(0, TOTALHINT - play.left.hints) + std::max(0, TOTALHINTONE - play.left.hintOne);
+    entry.hints = std::max(0, TOTALHINT - play.left.hints) +
+                  std::max(0, session::CoinCentre::TOTALHINTONE - play.left.hintOne);
     entry.undos = std::max(0, TOTALUNDO - play.left.undo);
     entry.kind = kindOfDeal         ? *kindOfDeal
                  : strGameChallenge ? GameKind::Challenge
@@ -56,7 +56,7 @@ void MyDeze::onClickStatistics() {
     // From the score scene, the statistics take its place over the game.
     E().UnloadScene("ScoreScene");
     E().LoadScene("StatisticsScene");
-    HideOptionButton();
+    toolbar_.HideOptionButton();
 }
 
 }  // namespace pellumo

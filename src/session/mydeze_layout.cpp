@@ -22,7 +22,7 @@ void PlaceOnCell(const Qipan& board, CCQizi& q, float depthOffset) {
 void MyDeze::OnScreenResized() {
     Qipan* board = Board();
     if (!board) return;
-    if (panelToolbar) panelToolbar->FitScreen();
+    if (toolbar_.Bar()) toolbar_.Bar()->FitScreen();
     board->SetQiziScale();
     for (auto& q : board->arrayQizi)
         if (q->iPosition >= 1 && q->iPosition <= TNUM) PlaceOnCell(*board, *q, 0);

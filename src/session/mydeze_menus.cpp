@@ -30,10 +30,10 @@ void RegisterMenuScenes(GameContext& context) {
             if (context.scoreCenter) context.scoreCenter->LoadOnlineBestScores();
         };
         hooks.soundSwitchChanged = [&context] {
-            if (context.game) context.game->SetSoundButtonColor();
+            if (context.game) context.game->toolbar().SetSoundButtonColor();
         };
         hooks.openAccount = [&context] {
-            if (context.game) context.game->onClickGroup();
+            if (context.game) context.game->menus().onClickGroup();
         };
         e.Spawn<OptionSceneController>(context.language, std::move(hooks));
     });
@@ -55,8 +55,9 @@ void RegisterMenuScenes(GameContext& context) {
                                             std::move(hooks));
     });
     context.engine.RegisterScene("StoreScene", [&context](engine::Engine& e) {
-        e.Spawn<StoreSceneController>(
-            context.language, [&context] { return context.game ? context.game->iCoinsTotal : 0; });
+        e.Spawn<StoreSceneController>(context.language, [&context] {
+            return context.game ? context.game->coins().Coins() : 0;
+        });
     });
 }
 

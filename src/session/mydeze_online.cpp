@@ -47,7 +47,7 @@ void MyDeze::ReportToLeaderBoard() {
         };
     // The day's deal is no challenge for others to rehearse before their run.
     if (kindOfDeal != GameKind::Daily)
-        centre->ReportGame(GetGameStringToEncoded(), score, std::move(standing));
+        centre->ReportGame(saved_.GetGameStringToEncoded(), score, std::move(standing));
 }
 
 void MyDeze::ShowLoginGameCenterMessage(bool bForce, bool bPlayGames) {
@@ -72,8 +72,8 @@ void MyDeze::onClickShowLeaderboard() {
 }
 
 int MyDeze::onClickNew_Challenge() {
-    if (!HaveEnoughCoinToNewGameChallenge()) {
-        ShowNeededCoin(0);
+    if (!coins_.HaveEnoughCoinToNewGameChallenge()) {
+        coins_.ShowNeededCoin(0);
         return 0;
     }
     if (ctx_.scoreCenter)

@@ -44,7 +44,7 @@ void MyDeze::PlayEffect(const rules::Effect& e) {
             Sound(e.sound.data());
             break;
         case K::Explode:
-            if (q) Explosion(q->GetPosition());
+            if (q) rules_.Explosion(q->GetPosition());
             break;
         case K::Remove:
             if (!q) break;
@@ -55,10 +55,10 @@ void MyDeze::PlayEffect(const rules::Effect& e) {
         case K::Select:
             // Only a draw selects: the record keeps which tile it drew.
             if (play.Valid(e.tile)) moveRecorder.Drew(play.tiles[e.tile].cell);
-            SelectQiziByIndex(e.tile, true, false);
+            rules_.SelectQiziByIndex(e.tile, true, false);
             break;
         case K::Unselect:
-            SelectQiziByIndex(e.tile, false, false);
+            rules_.SelectQiziByIndex(e.tile, false, false);
             break;
         case K::Circle:
             if (!q) break;
@@ -80,7 +80,7 @@ void MyDeze::PlayEffect(const rules::Effect& e) {
                 tile->bMatched = false;
                 tile->SetToSelectedColor(false);
                 tile->SetScale(board->fScaleQizi);
-                SelectQiziByIndex(tile->iArrayIndex, false, false);
+                rules_.SelectQiziByIndex(tile->iArrayIndex, false, false);
             }
             break;
         case K::Restore:
@@ -105,7 +105,7 @@ void MyDeze::PlayEffect(const rules::Effect& e) {
             ShowMessage(NSLocalizedString("Remove the same first and then remove this one"));
             break;
         case K::UndoMessage:
-            ShowUndoMessage();
+            rules_.ShowUndoMessage();
             break;
         case K::HintMessage:
             ShowOhMyGod(0);

@@ -7,6 +7,7 @@
 #include "board/qipan.h"
 #include "engine/engine.h"
 #include "rules/tap_rule.h"
+#include "session/board_rules.h"
 #include "session/mydeze.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
@@ -61,129 +62,132 @@ class MyFireBomb : public engine::Behaviour {
 
 }  // namespace
 
-int MyDeze::GetRemainingSameQiziCountFor(const CCQizi* qizi0) const {
-    if (!qizi0 || !Board()) return 0;
+int session::BoardRules::GetRemainingSameQiziCountFor(const CCQizi* qizi0) const {
+    if (!qizi0 || !game_.Board()) return 0;
     int n = 0;
-    for (const auto& q : Board()->arrayQizi)
+    for (const auto& q : game_.Board()->arrayQizi)
         if (q->bActive && q->bOrderVisible && CanRemoveTwoQizi(q.get(), qizi0)) ++n;
     return n;
 }
 
-CCQizi* MyDeze::GetNextQiziToTap() const {
-    if (!qiziKenbo || !Board()) return nullptr;
+CCQizi* session::BoardRules::GetNextQiziToTap() const {
+    if (!game_.qiziKenbo || !game_.Board()) return nullptr;
     // Removed tiles are hidden, so a shown tile is a live one.
-    for (const auto& q : Board()->arrayQizi)
-        if (q.get() != qiziKenbo && q->IsShown() && q->bOrderVisible && q->iPosition > 0 &&
-            q->SameKind(*qiziKenbo))
+    for (const auto& q : game_.Board()->arrayQizi)
+        if (q.get() != game_.qiziKenbo && q->IsShown() && q->bOrderVisible && q->iPosition > 0 &&
+            q->SameKind(*game_.qiziKenbo))
             return q.get();
-    return qiziKenbo;
+    return game_.qiziKenbo;
 }
 
-bool MyDeze::GetOneTouchMoveForNormalGame() {
-    if (_GameStage != _PlayingGame) return false;
-    return GetOneTouchMoveForNormalGame_ByTouchedQizi(GetTouchedVisibleQizi());
+bool session::BoardRules::GetOneTouchMoveForNormalGame() {
+    if (game_._GameStage != _PlayingGame) return false;
+    return GetOneTouchMoveForNormalGame_ByTouchedQizi(game_.touch_.GetTouchedVisibleQizi());
 }
 
-bool MyDeze::GetOneTouchMoveForNormalGame_ByTouchedQizi(CCQizi* t) {
+bool session::BoardRules::GetOneTouchMoveForNormalGame_ByTouchedQizi(CCQizi* t) {
     rules::TapFacts f;
-    switch (
-        rules::JudgeTap(rules::TapFactsFor(Play(), t ? t->iArrayIndex : -1, t && t->bSelected))) {
+    switch (rules::JudgeTap(
+        rules::TapFactsFor(game_.Play(), t ? t->iArrayIndex : -1, t && t->bSelected))) {
         case rules::TapOutcome::RemoveCurrent:
-            return moveOneTouched.SetWith(_RemoveQiziType, iNetRoleRedBlack, t->iArrayIndex, -1, -1,
-                                          false);
+            return game_.moveOneTouched.SetWith(_RemoveQiziType, game_.iNetRoleRedBlack,
+                                                t->iArrayIndex, -1, -1, false);
         case rules::TapOutcome::EndGameEarly:
-            bHintFoundPairs = true;
-            onHint(iNetRoleRedBlack, true);
+            game_.bHintFoundPairs = true;
+            onHint(game_.iNetRoleRedBlack, true);
             // The extra advertisement that follows comes with the advertising controller.
             return false;
         case rules::TapOutcome::ShowRule:
             ShowRuleForKenbo();
             return false;
         case rules::TapOutcome::Unselect:
-            return moveOneTouched.SetWith(_UnSelectQiziType, iNetRoleRedBlack, t->iArrayIndex, -1,
-                                          t->iArrayIndex, false);
+            return game_.moveOneTouched.SetWith(_UnSelectQiziType, game_.iNetRoleRedBlack,
+                                                t->iArrayIndex, -1, t->iArrayIndex, false);
         case rules::TapOutcome::RemoveSameKind:
-            return moveOneTouched.SetWith(_RemoveQiziType, iNetRoleRedBlack, qiziKenbo->iArrayIndex,
-                                          t->iArrayIndex, -1, false);
+            return game_.moveOneTouched.SetWith(_RemoveQiziType, game_.iNetRoleRedBlack,
+                                                game_.qiziKenbo->iArrayIndex, t->iArrayIndex, -1,
+                                                false);
         case rules::TapOutcome::NoMove:
             break;
     }
     return false;
 }
 
-void MyDeze::DoMoveOnAMessage(const OneMove* move) {
-    if (!move || !Board()) return;
+void session::BoardRules::DoMoveOnAMessage(const OneMove* move) {
+    if (!move || !game_.Board()) return;
     if (move->MessageType == _UnSelectQiziType) {
-        ApplyPlay(rules::Unselect(std::move(Play()), move->iFromArrayIndex));
+        game_.ApplyPlay(rules::Unselect(std::move(game_.Play()), move->iFromArrayIndex));
     } else if (move->MessageType == _RemoveQiziType) {
-        qiziMoveFrom = Board()->QiziAt(move->iFromArrayIndex);
-        qiziMoveTo = Board()->QiziAt(move->iToArrayIndex);
-        RemoveTwoQizi(qiziMoveFrom, qiziMoveTo);
+        game_.qiziMoveFrom = game_.Board()->QiziAt(move->iFromArrayIndex);
+        game_.qiziMoveTo = game_.Board()->QiziAt(move->iToArrayIndex);
+        RemoveTwoQizi(game_.qiziMoveFrom, game_.qiziMoveTo);
     }
 }
 
-void MyDeze::SelectQiziByIndex(int iArrayIndex, bool bSelect, bool) {
-    if (_GameStage != _PlayingGame || !Board()) return;
-    CCQizi* q = Board()->QiziAt(iArrayIndex);
+void session::BoardRules::SelectQiziByIndex(int iArrayIndex, bool bSelect, bool) {
+    if (game_._GameStage != _PlayingGame || !game_.Board()) return;
+    CCQizi* q = game_.Board()->QiziAt(iArrayIndex);
     if (!q) return;
     if (bSelect) {
-        if (selectedQizi && selectedQizi != q)
-            SelectQiziByIndex(selectedQizi->iArrayIndex, false, false);
-        selectedQizi = q;
+        if (game_.selectedQizi && game_.selectedQizi != q)
+            SelectQiziByIndex(game_.selectedQizi->iArrayIndex, false, false);
+        game_.selectedQizi = q;
         q->bSelected = true;
     } else {
-        selectedQizi = nullptr;
+        game_.selectedQizi = nullptr;
         q->bSelected = false;
         q->SetToSelectedColor(false);
     }
 }
 
-void MyDeze::RemoveTwoQizi(CCQizi* qizi1, CCQizi* qizi2) {
-    if (_GameStage != _PlayingGame || !Board()) return;
+void session::BoardRules::RemoveTwoQizi(CCQizi* qizi1, CCQizi* qizi2) {
+    if (game_._GameStage != _PlayingGame || !game_.Board()) return;
     CCQizi* gone = qizi2 ? qizi2 : qizi1;
     if (!gone) return;
-    moveRecorder.Removed(gone->iPosition, PlayTime());
-    ApplyPlay(rules::RemoveTile(std::move(Play()), gone->iArrayIndex, E().random),
-              [this] { FixMovingQizi(); });
-    SaveGameAfterStep();
+    game_.moveRecorder.Removed(gone->iPosition, game_.PlayTime());
+    game_.ApplyPlay(rules::RemoveTile(std::move(game_.Play()), gone->iArrayIndex, game_.E().random),
+                    [this] { game_.touch_.FixMovingQizi(); });
+    game_.saved_.SaveGameAfterStep();
 }
 
-void MyDeze::Explosion(engine::Vec3 p) {
-    const Qipan* q = Board();
+void session::BoardRules::Explosion(engine::Vec3 p) {
+    const Qipan* q = game_.Board();
     const float size = q ? q->qizi_cy * q->fScaleQizi * 1.2f : 1.f;
-    auto* bomb = E().Spawn<MyFireBomb>(engine::Vec3{p.x, p.y, p.z - 5}, size);
-    E().DestroyAfter(bomb, 5.0);
+    auto* bomb = game_.E().Spawn<MyFireBomb>(engine::Vec3{p.x, p.y, p.z - 5}, size);
+    game_.E().DestroyAfter(bomb, 5.0);
 }
 
-void MyDeze::SelectNextQiziForKenbo() {
-    if (!Board()) {
-        qiziKenbo = nullptr;
+void session::BoardRules::SelectNextQiziForKenbo() {
+    if (!game_.Board()) {
+        game_.qiziKenbo = nullptr;
         return;
     }
-    ApplyPlay(rules::DrawCurrent(std::move(Play()), E().random));
+    game_.ApplyPlay(rules::DrawCurrent(std::move(game_.Play()), game_.E().random));
 }
 
-void MyDeze::ShowRuleForKenbo() {
-    ApplyPlay(rules::ShowRule(std::move(Play())));
+void session::BoardRules::ShowRuleForKenbo() {
+    game_.ApplyPlay(rules::ShowRule(std::move(game_.Play())));
 }
 
-bool MyDeze::CanEnableUndo() const {
-    if (bIsAboutToPlayExtraAd || bDemoStarted || !IsPlayingRealGame()) return false;
-    return rules::CanUndo(play);
+bool session::BoardRules::CanEnableUndo() const {
+    if (game_.bIsAboutToPlayExtraAd || game_.bDemoStarted || !game_.IsPlayingRealGame())
+        return false;
+    return rules::CanUndo(game_.play);
 }
 
-void MyDeze::Undo() {
-    Sound("click2.wav");
-    if (!IsPlayingRealGame() || !CanEnableUndo()) return;
-    moveRecorder.Undid(PlayTime());
-    ApplyPlay(rules::Undo(std::move(Play())));
-    SaveGameAfterStep();
+void session::BoardRules::Undo() {
+    game_.Sound("click2.wav");
+    if (!game_.IsPlayingRealGame() || !CanEnableUndo()) return;
+    game_.moveRecorder.Undid(game_.PlayTime());
+    game_.ApplyPlay(rules::Undo(std::move(game_.Play())));
+    game_.saved_.SaveGameAfterStep();
 }
 
-void MyDeze::ShowUndoMessage() {
-    if (!Shell()) return;
-    Shell()->ShowInstantMessage(
-        Format("{0}: {1}/{2}", NSLocalizedString("Undo"), TOTALUNDO - play.left.undo, TOTALUNDO));
+void session::BoardRules::ShowUndoMessage() {
+    if (!game_.Shell()) return;
+    game_.Shell()->ShowInstantMessage(Format("{0}: {1}/{2}", game_.NSLocalizedString("Undo"),
+                                             game_.TOTALUNDO - game_.play.left.undo,
+                                             game_.TOTALUNDO));
 }
 
 }  // namespace pellumo

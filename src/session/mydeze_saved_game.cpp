@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "session/mydeze.h"
+#include "session/saved_game.h"
 #include "storage/deal_code.h"
 #include "storage/game_history.h"
 #include "storage/game_record.h"
@@ -180,122 +181,126 @@ std::optional<rules::MoveRecord> SavedMovesOf(const std::filesystem::path& dataD
 
 }  // namespace
 
-std::string MyDeze::GetSavedFileName() const {
-    auto file = FileIn(ctx_.engine.dataDir);
+std::string session::SavedGame::GetSavedFileName() const {
+    auto file = FileIn(game_.context().engine.dataDir);
     return file ? file->path().string() : std::string();
 }
 
-std::string MyDeze::GetGameString_Body_Normal() const {
-    const Qipan* board = Board();
+std::string session::SavedGame::GetGameString_Body_Normal() const {
+    const Qipan* board = game_.Board();
     if (!BoardIsWhole(board)) return {};
     TileRow dealt{};
     for (int k = 0; k < kRecordTiles; ++k) dealt[k] = board->GetNaturalIndexFromRandomPosition(k);
     const auto r = MakeGameRecord(
-        Play(), SessionFacts{_GameStage, _tPuzzleStartTime, iCoinsTotal, iGroupIndex}, dealt);
+        game_.Play(),
+        SessionFacts{game_._GameStage, game_._tPuzzleStartTime, game_.coins().Coins(), iGroupIndex},
+        dealt);
     return r ? FormatGameRecord(*r) : std::string();
 }
 
-bool MyDeze::WriteSavedGame() {
-    auto file = FileIn(ctx_.engine.dataDir);
+bool session::SavedGame::WriteSavedGame() {
+    auto file = FileIn(game_.context().engine.dataDir);
     // Without a data folder there is nothing to write: the record is not even made.
     if (!file) return false;
     const std::string record = GetGameString_Body_Normal();
     if (record.empty()) return false;
-    WriteSavedMoves(ctx_.engine.dataDir, moveRecorder, _tPuzzleStartTime, log());
+    WriteSavedMoves(game_.context().engine.dataDir, game_.moveRecorder, game_._tPuzzleStartTime,
+                    game_.log());
     std::string error;
     int code = 0;
     if (file->Save(record, &error, &code)) return true;
-    log().Warning("saved game not written: " + error);
+    game_.log().Warning("saved game not written: " + error);
     // Once a run: the player should know the game is not kept, not be told at every tap.
     if (!bToldCannotSave) {
         bToldCannotSave = true;
-        ShowMessage(CannotSaveText(*this, code));
+        game_.ShowMessage(CannotSaveText(game_, code));
     }
     return false;
 }
 
-bool MyDeze::SaveGameToFile() {
+bool session::SavedGame::SaveGameToFile() {
     // The flag also makes the second of the two events of going to the
     // background (focus lost, then pause) write nothing.
-    if (bTobrinGameSaved || bDemo || _GameStage != _PlayingGame) return false;
+    if (bTobrinGameSaved || game_.bDemo || game_._GameStage != _PlayingGame) return false;
     if (!WriteSavedGame()) return false;
     bTobrinGameSaved = true;
     return true;
 }
 
-void MyDeze::SaveGameAfterStep() {
+void session::SavedGame::SaveGameAfterStep() {
     // Leaves the saved flag alone: it belongs to going to the background.
-    if (IsPlayingRealGame()) WriteSavedGame();
+    if (game_.IsPlayingRealGame()) WriteSavedGame();
 }
 
-void MyDeze::ForgetSavedGame() {
-    auto file = FileIn(ctx_.engine.dataDir);
+void session::SavedGame::ForgetSavedGame() {
+    auto file = FileIn(game_.context().engine.dataDir);
     if (!file) return;
     std::string error;
-    if (!SavedMovesFile(ctx_.engine.dataDir).Remove(&error))
-        log().Warning("saved moves of a finished game not removed: " + error);
+    if (!SavedMovesFile(game_.context().engine.dataDir).Remove(&error))
+        game_.log().Warning("saved moves of a finished game not removed: " + error);
     if (file->Remove(&error)) {
         // Its game cannot come back now, nor its history entry be made again.
-        if (Prefs()) Prefs()->DeleteKey(kGameBeingRecordedKey);
+        if (game_.Prefs()) game_.Prefs()->DeleteKey(kGameBeingRecordedKey);
         return;
     }
-    log().Warning("saved game of a finished game not removed: " + error);
+    game_.log().Warning("saved game of a finished game not removed: " + error);
     // Whatever game the file holds is over now; remember it, or it would be
     // resumed at every start for as long as the file cannot be removed.
     const auto start = SavedGameStart();
-    if (start && Prefs()) Prefs()->SetString(kFinishedGameKey, FormatRecordDecimal(*start));
+    if (start && game_.Prefs())
+        game_.Prefs()->SetString(kFinishedGameKey, FormatRecordDecimal(*start));
 }
 
-std::optional<double> MyDeze::SavedGameStart() const {
-    auto file = FileIn(ctx_.engine.dataDir);
+std::optional<double> session::SavedGame::SavedGameStart() const {
+    auto file = FileIn(game_.context().engine.dataDir);
     std::string record;
     if (!file || file->Read(&record) != SavedGameStatus::Ok) return std::nullopt;
-    const auto parsed = ParseGameRecord(record, play.steps.Rows(), nullptr);
+    const auto parsed = ParseGameRecord(record, game_.play.steps.Rows(), nullptr);
     if (!parsed) return std::nullopt;
     return parsed->puzzleStartTime;
 }
 
-std::optional<std::string> MyDeze::GetSavedGameString() const {
-    auto file = FileIn(ctx_.engine.dataDir);
+std::optional<std::string> session::SavedGame::GetSavedGameString() const {
+    auto file = FileIn(game_.context().engine.dataDir);
     if (!file) return std::nullopt;
     std::string record, why;
     const SavedGameStatus status = file->Read(&record, &why);
     if (status == SavedGameStatus::Ok) return record;
-    if (status != SavedGameStatus::Missing) log().Warning("saved game not read: " + why);
+    if (status != SavedGameStatus::Missing) game_.log().Warning("saved game not read: " + why);
     return std::nullopt;
 }
 
-bool MyDeze::HasSavedGameFile() const {
-    auto file = FileIn(ctx_.engine.dataDir);
+bool session::SavedGame::HasSavedGameFile() const {
+    auto file = FileIn(game_.context().engine.dataDir);
     return file && file->Read(nullptr) != SavedGameStatus::Missing;
 }
 
-void MyDeze::CheckToRemoveSavedGame() {
+void session::SavedGame::CheckToRemoveSavedGame() {
     // The file is kept: it is written after every step of the game in play
     // and removed when that game is over, so a crash in the foreground loses
     // at most the step under way. Coming back only ends the background save.
-    if (_GameStage != _PlayingGame) return;
+    if (game_._GameStage != _PlayingGame) return;
     bTobrinGameSaved = false;
 }
 
-bool MyDeze::LoadGameFromFileName(const std::string&) {
-    if (IsPlayingRealGame()) {
-        ShowMessage(NSLocalizedString("Please finish the current game first."));
+bool session::SavedGame::LoadGameFromFileName(const std::string&) {
+    if (game_.IsPlayingRealGame()) {
+        game_.ShowMessage(game_.NSLocalizedString("Please finish the current game first."));
         return false;
     }
-    auto file = FileIn(ctx_.engine.dataDir);
+    auto file = FileIn(game_.context().engine.dataDir);
     if (!file) return false;
     bTobrinGameSaved = false;
     std::string record, why;
     const SavedGameStatus status = file->Read(&record, &why);
     if (status == SavedGameStatus::Missing) return false;
     if (status == SavedGameStatus::Ok) {
-        const auto parsed = ParseGameRecord(record, play.steps.Rows(), &why);
-        const auto* prefs = Prefs();
+        const auto parsed = ParseGameRecord(record, game_.play.steps.Rows(), &why);
+        const auto* prefs = game_.Prefs();
         if (parsed && prefs &&
             prefs->GetString(kFinishedGameKey, "") ==
                 FormatRecordDecimal(parsed->puzzleStartTime)) {
-            log().Info("saved game not resumed: that game was finished");
+            game_.log().Info("saved game not resumed: that game was finished");
             file->Remove();
             return false;
         }
@@ -307,40 +312,41 @@ bool MyDeze::LoadGameFromFileName(const std::string&) {
     // way of the next start, which would only fail on it again.
     std::string error;
     const auto aside = file->KeepAside(&error);
-    log().Info("saved game not resumed (" + why + "); " +
-               (aside ? "kept as " + aside->filename().string() : error));
-    Sound("bloop5.wav");
-    ShowMessage(NSLocalizedString("Import has failed!"));
+    game_.log().Info("saved game not resumed (" + why + "); " +
+                     (aside ? "kept as " + aside->filename().string() : error));
+    game_.Sound("bloop5.wav");
+    game_.ShowMessage(game_.NSLocalizedString("Import has failed!"));
     return false;
 }
 
-bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
-    Qipan* board = Board();
+bool session::SavedGame::LoadGameFromString_Body_Normal(const std::string& strGame) {
+    Qipan* board = game_.Board();
     if (strGame.empty() || !BoardIsWhole(board)) return false;
     std::string why;
-    const std::optional<GameRecord> parsed = ParseGameRecord(strGame, play.steps.Rows(), &why);
+    const std::optional<GameRecord> parsed =
+        ParseGameRecord(strGame, game_.play.steps.Rows(), &why);
     if (!parsed) {
-        log().Warning("saved game not applied: " + why);
+        game_.log().Warning("saved game not applied: " + why);
         return false;
     }
     const GameRecord& r = *parsed;
-    _GameStage = static_cast<GameStage>(r.gameStage);
-    _tPuzzleStartTime = r.puzzleStartTime;
+    game_._GameStage = static_cast<GameStage>(r.gameStage);
+    game_._tPuzzleStartTime = r.puzzleStartTime;
     // What the wall clock says the game had lasted is counted; a clock set
     // back since makes it nothing, and the game counts on from here.
-    tPlaySeenFrom = E().Time() - std::max(0.0, Now() - _tPuzzleStartTime);
-    moveRecorder.Forget();
-    iCoinsTotal = r.coinsTotal;
+    game_.tPlaySeenFrom = game_.E().Time() - std::max(0.0, game_.Now() - game_._tPuzzleStartTime);
+    game_.moveRecorder.Forget();
+    game_.coins().SetBalance(r.coinsTotal);
     iGroupIndex = r.groupIndex;
-    rules::PlayState& s = Play();
+    rules::PlayState& s = game_.Play();
     PlayFromGameRecord(r, &s);
     // Its moves so far, when they were kept beside it: the record goes on.
-    if (_GameStage == _PlayingGame)
-        if (auto sofar = SavedMovesOf(ctx_.engine.dataDir, r, s, log()))
-            moveRecorder.Resume(std::move(*sofar));
+    if (game_._GameStage == _PlayingGame)
+        if (auto sofar = SavedMovesOf(game_.context().engine.dataDir, r, s, game_.log()))
+            game_.moveRecorder.Resume(std::move(*sofar));
     if (r.currentTile >= 0) {
-        qiziKenbo = board->QiziAt(r.currentTile);
-        SelectQiziByIndex(r.currentTile, true, false);
+        game_.qiziKenbo = board->QiziAt(r.currentTile);
+        game_.boardRules().SelectQiziByIndex(r.currentTile, true, false);
         board->DrawCircleQiziIndexWithDelay(r.currentTile, 1);
     }
     for (int k = 0; k < kRecordTiles; ++k) board->SetNaturalIndexFromRandomPosition(k, r.dealt[k]);
@@ -362,80 +368,81 @@ bool MyDeze::LoadGameFromString_Body_Normal(const std::string& strGame) {
         }
     }
     for (auto& q : board->arrayQizi) q->bMatched = false;
-    _GameStage = _PlayingGame;
+    game_._GameStage = _PlayingGame;
     return true;
 }
 
-std::string MyDeze::GetGameStringToEncoded() const {
-    const Qipan* board = Board();
+std::string session::SavedGame::GetGameStringToEncoded() const {
+    const Qipan* board = game_.Board();
     if (!BoardIsWhole(board)) return {};
     TileRow dealt{};
     for (int k = 0; k < kRecordTiles; ++k) dealt[k] = board->GetNaturalIndexFromRandomPosition(k);
     return EncodeDeal(dealt);
 }
 
-std::string MyDeze::GetStringToEncoded(const std::string& str) {
+std::string session::SavedGame::GetStringToEncoded(const std::string& str) {
     return common::Base64Encode(str);
 }
 
-std::string MyDeze::GetDecodedStringFromEncoded(const std::string& strEncoded) {
+std::string session::SavedGame::GetDecodedStringFromEncoded(const std::string& strEncoded) {
     return common::Base64Decode(strEncoded).value_or(std::string());
 }
 
-void MyDeze::OnApplicationFocus(bool hasFocus) {
+void session::SavedGame::OnApplicationFocus(bool hasFocus) {
     if (hasFocus)
         CheckToRemoveSavedGame();
     else
         SaveGameToFile();
 }
 
-void MyDeze::OnApplicationPause(bool paused) {
+void session::SavedGame::OnApplicationPause(bool paused) {
     if (paused) SaveGameToFile();
 }
 
-void MyDeze::UsePersistentFiles() {
-    highScores = HighScores(
-        ctx_.engine.dataDir, [&e = ctx_.engine] { return e.WallTime(); }, ctx_.engine.log);
-    gameHistory = GameHistory(ctx_.engine.dataDir, ctx_.engine.log);
+void session::SavedGame::UsePersistentFiles() {
+    highScores_ = HighScores(
+        game_.context().engine.dataDir, [&e = game_.context().engine] { return e.WallTime(); },
+        game_.context().engine.log);
+    game_.gameHistory = GameHistory(game_.context().engine.dataDir, game_.context().engine.log);
     // Read now, so that a damaged or unreadable file is told when it is
     // found, not at the next win.
-    highScores.Load();
+    highScores_.Load();
     RecordWinLeftByLastRun();
     TellHighScoreTrouble(true);
     // Leaving through the exit question is the third way a game in play goes away.
-    if (Shell())
-        Shell()->onExitGame = [&ctx = ctx_] {
-            if (ctx.game) ctx.game->SaveGameToFile();
+    if (game_.Shell())
+        game_.Shell()->onExitGame = [&ctx = game_.context()] {
+            if (ctx.game) ctx.game->savedGame().SaveGameToFile();
         };
 }
 
-void MyDeze::AddLocalHighScore() {
-    if (bDemo) return;
-    WinToRecord win{HighScoreRecord("User name", iPuzzleScore, strDateFinished), SavedGameStart(),
-                    std::nullopt};
-    highScores.Load();
-    const auto& list = highScores.savedGames;
+void session::SavedGame::AddLocalHighScore() {
+    if (game_.bDemo) return;
+    WinToRecord win{HighScoreRecord("User name", game_.iPuzzleScore, game_.strDateFinished),
+                    SavedGameStart(), std::nullopt};
+    highScores_.Load();
+    const auto& list = highScores_.savedGames;
     win.equalBefore = std::count(list.begin(), list.end(), win.record);
     // Written down first: a kill between the high-score file and the removal
     // of the saved game then neither loses the win nor lets it be won twice.
-    if (Prefs()) Prefs()->SetString(kWinToRecordKey, FormatWinToRecord(win));
+    if (game_.Prefs()) game_.Prefs()->SetString(kWinToRecordKey, FormatWinToRecord(win));
     RecordInHighScores(win.record);
     ForgetSavedGame();
-    if (Prefs()) Prefs()->DeleteKey(kWinToRecordKey);
+    if (game_.Prefs()) game_.Prefs()->DeleteKey(kWinToRecordKey);
 }
 
-void MyDeze::RecordWinLeftByLastRun() {
-    engine::Preferences* prefs = Prefs();
+void session::SavedGame::RecordWinLeftByLastRun() {
+    engine::Preferences* prefs = game_.Prefs();
     if (!prefs || !prefs->HasKey(kWinToRecordKey)) return;
     const auto win = ParseWinToRecord(prefs->GetString(kWinToRecordKey, ""));
     if (!win) {
-        log().Warning("a win left by the last run is not readable: " +
-                      prefs->GetString(kWinToRecordKey, ""));
+        game_.log().Warning("a win left by the last run is not readable: " +
+                            prefs->GetString(kWinToRecordKey, ""));
     } else {
-        const auto& list = highScores.savedGames;
+        const auto& list = highScores_.savedGames;
         const long equal = std::count(list.begin(), list.end(), win->record);
         if (win->equalBefore ? equal <= *win->equalBefore : equal == 0) {
-            log().Info("recording the win the last run left");
+            game_.log().Info("recording the win the last run left");
             RecordInHighScores(win->record);
         }
         if (win->savedGameStart && SavedGameStart() == win->savedGameStart) ForgetSavedGame();
@@ -443,27 +450,27 @@ void MyDeze::RecordWinLeftByLastRun() {
     prefs->DeleteKey(kWinToRecordKey);
 }
 
-void MyDeze::RecordInHighScores(const HighScoreRecord& record) {
-    highScores.current = record;
-    TellHighScoreTrouble(highScores.Save());
+void session::SavedGame::RecordInHighScores(const HighScoreRecord& record) {
+    highScores_.current = record;
+    TellHighScoreTrouble(highScores_.Save());
 }
 
-void MyDeze::TellHighScoreTrouble(bool written) {
-    if (const auto aside = highScores.TakeKeptAside())
-        ShowMessage(Format(
-            NSLocalizedString(
+void session::SavedGame::TellHighScoreTrouble(bool written) {
+    if (const auto aside = highScores_.TakeKeptAside())
+        game_.ShowMessage(Format(
+            game_.NSLocalizedString(
                 "The high-score file was damaged. It is kept as %@ and a new list has begun."),
             aside->filename().string()));
     // Without a data folder there is no disk to keep anything on, and nothing to tell.
-    if (bToldWinsNotKept || ctx_.engine.dataDir.empty()) return;
-    if (highScores.Unreadable()) {
+    if (bToldWinsNotKept || game_.context().engine.dataDir.empty()) return;
+    if (highScores_.Unreadable()) {
         bToldWinsNotKept = true;
-        ShowMessage(NSLocalizedString(
+        game_.ShowMessage(game_.NSLocalizedString(
             "The high-score file cannot be read. It is left as it is, and wins are kept only "
             "until the game is closed."));
     } else if (!written) {
         bToldWinsNotKept = true;
-        ShowMessage(WinNotKeptText(*this, highScores.LastWriteError()));
+        game_.ShowMessage(WinNotKeptText(game_, highScores_.LastWriteError()));
     }
 }
 

@@ -79,14 +79,14 @@ void MyDeze::Start() {
         board->SetQiziScale();
         if (board->arrayQizi.empty()) board->ZhunbeiKongPai();
     }
-    RegisterDialogCommands();
+    menus_.RegisterDialogCommands();
     onClickNew_Do(std::nullopt);
-    UsePersistentFiles();
-    if (HasSavedGameFile()) LoadGameFromFileName(GetSavedFileName());
-    BuildToolbar();
+    saved_.UsePersistentFiles();
+    if (saved_.HasSavedGameFile()) saved_.LoadGameFromFileName(saved_.GetSavedFileName());
+    toolbar_.Build();
     // The clock once a second, with a frame only when its text changes.
     E().scheduler.EveryQuietly(this, 1.0, [this] { return ShowCurrentTime(); });
-    SetButtonName();
+    toolbar_.SetButtonName();
     ShowInstantWelcome();
     TellConfigurationProblem();
     if (Shell()) Shell()->GetGuestUserName();
@@ -111,7 +111,7 @@ void MyDeze::ShowInstantWelcome() {
 
 void MyDeze::OnActiveSceneChanged(const std::string& sceneName) {
     bSceneActive = sceneName == "MahjongScene" || sceneName == "WindowsMahjongScene";
-    if (panelToolbar) panelToolbar->shown = bSceneActive;
+    if (toolbar_.Bar()) toolbar_.Bar()->shown = bSceneActive;
 }
 
 // ---------------------------------------------------------------- New
@@ -129,12 +129,12 @@ void MyDeze::onClickNew() {
 void MyDeze::onClickNew_Do(const std::optional<std::string>& strGame) {
     Qipan* board = Board();
     if (!board) return;
-    if (IsPlayingRealGame()) ForgetSavedGame();  // the player leaves the game in play
+    if (IsPlayingRealGame()) saved_.ForgetSavedGame();  // the player leaves the game in play
     strGameChallenge = strGame;
     kindOfDeal.reset();
     Sound("click2.wav");
     bDemoStarted = bDemo = false;
-    HideOptionButton();
+    toolbar_.HideOptionButton();
     ClearLastGame();
     board->XiPai_Sort();
     ResetQiziFace();
@@ -165,7 +165,7 @@ void MyDeze::ClearLastGame() {
     if (Board()) Board()->ResetAllQiziActive();
     // Nothing of the last game may stay current, recorded or counted.
     qiziKenbo = selectedQizi = nullptr;
-    ResetArrayOfMovingQizi();
+    touch_.ResetArrayOfMovingQizi();
     play.step = 0;
 }
 
@@ -235,7 +235,7 @@ void MyDeze::onClickStart() {
     iFanQiziIndex = 0;
     FanchengMingpaiCallback(static_cast<float>(kRevealStep));
     Sound("fanfare.wav");
-    HideOptionButton();
+    toolbar_.HideOptionButton();
 }
 
 void MyDeze::FanchengMingpaiCallback(float dt) {
@@ -257,13 +257,13 @@ void MyDeze::BeginPlay() {
     tPlaySeenFrom = E().Time();
     StartMoveRecord();
     NoticeEnd();
-    if (!bTobrinGameSaved) RemoveSomeQiziForKenbo();
-    if (bDemoStarted) StartAutoMovingQiziForKenbo();
+    if (!saved_.IsSaved()) RemoveSomeQiziForKenbo();
+    if (bDemoStarted) demo_.StartAutoMovingQiziForKenbo();
 }
 
 void MyDeze::StartMoveRecord() {
     const Qipan* board = Board();
-    if (bDemo || bTobrinGameSaved || !board ||
+    if (bDemo || saved_.IsSaved() || !board ||
         board->iRandomToNatural.size() != static_cast<size_t>(common::kDealTiles)) {
         moveRecorder.Forget();
         return;
@@ -304,11 +304,15 @@ void MyDeze::onClickEndDo() {
     // The game may have finished while the question was open.
     if (!IsPlayingOrDemo()) return;
     if (bDemoStarted) {
-        StopDemo();
+        demo_.StopDemo();
     } else {
-        onHint(iNetRoleRedBlack, true);
+        rules_.onHint(iNetRoleRedBlack, true);
     }
-    HideOptionButton();
+    toolbar_.HideOptionButton();
+    PlayExtraAdAfterEnd();
+}
+
+void MyDeze::PlayExtraAdAfterEnd() {
     services::PlayExtraAdAfterEnd(ctx_.ads, this, &bIsAboutToPlayExtraAd);
 }
 

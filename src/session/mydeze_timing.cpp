@@ -39,9 +39,9 @@ std::string MyDeze::GetCurrentTimeString() const {
 bool MyDeze::ShowCurrentTime() {
     const std::string before = strClockText;
     strClockText = GetCurrentTimeString();
-    if (!panelToolbar) return false;
-    const bool changed = strClockText != before || panelToolbar->clockText != strClockText;
-    panelToolbar->clockText = strClockText;
+    if (!toolbar_.Bar()) return false;
+    const bool changed = strClockText != before || toolbar_.Bar()->clockText != strClockText;
+    toolbar_.Bar()->clockText = strClockText;
     return changed;
 }
 
@@ -63,11 +63,11 @@ void MyDeze::FinishGame(bool bPressEndButton) {
     // A win is kept here, at the tap that wins it, not when its display ends:
     // a kill, a quit or the background during the display would lose it.
     if (!bDemo && !bPressEndButton)
-        AddLocalHighScore();
+        saved_.AddLocalHighScore();
     else if (!bDemo)
-        ForgetSavedGame();
-    if (bDemo && !bWatching) ++iCoinsTotal;
-    bWatching = false;
+        saved_.ForgetSavedGame();
+    if (bDemo && !demo_.PlaysARecord()) coins_.EarnOne();
+    demo_.RecordOver();
     ShowCurrentTime();
     FinishGame_Pattern2_majiang(bPressEndButton);
 }
@@ -103,11 +103,11 @@ void MyDeze::NoticeEnd() {
     E().scheduler.CancelStep(noticeStep);
     auto check = [this] {
         noticeStep = 0;
-        if (touch_.IsMoving()) {
+        if (touch_.Drag().IsMoving()) {
             if (_GameStage == _PlayingGame && !bEndNoticeAnnounced) NoticeEnd();
             return;
         }
-        if (IsPlayingRealGame() && !SeekMatchableQizi(false, false, true))
+        if (IsPlayingRealGame() && !rules_.SeekMatchableQizi(false, false, true))
             AnnounceEndNoticeResult(false);
     };
     noticeStep = E().scheduler.After(this, 2.0, check);

@@ -13,6 +13,8 @@
 #include "services/ad_controller.h"
 #include "services/app_services.h"
 #include "services/online_seams.h"
+#include "session/game_menus.h"
+#include "session/game_toolbar.h"
 #include "session/menu_scenes.h"
 #include "session/mydeze.h"
 #include "session/time_score.h"
@@ -24,27 +26,27 @@ namespace pellumo {
 
 // ---------------------------------------------------------------- enabling
 
-bool MyDeze::CanEnableOptionButton() const {
-    return !bIsAboutToPlayExtraAd && NoDialog();
+bool session::GameToolbar::CanEnableOptionButton() const {
+    return !game_.bIsAboutToPlayExtraAd && game_.NoDialog();
 }
 
-bool MyDeze::CanEnableNewButton() const {
-    return !bIsAboutToPlayExtraAd && MayDealNew() && NoDialog();
+bool session::GameToolbar::CanEnableNewButton() const {
+    return !game_.bIsAboutToPlayExtraAd && game_.MayDealNew() && game_.NoDialog();
 }
 
-bool MyDeze::CanEnableStartButton() const {
-    return !bIsAboutToPlayExtraAd && MayStart() && NoDialog();
+bool session::GameToolbar::CanEnableStartButton() const {
+    return !game_.bIsAboutToPlayExtraAd && game_.MayStart() && game_.NoDialog();
 }
 
-bool MyDeze::CanEnableEndButton() const {
-    return !bIsAboutToPlayExtraAd && MayEnd() && NoDialog();
+bool session::GameToolbar::CanEnableEndButton() const {
+    return !game_.bIsAboutToPlayExtraAd && game_.MayEnd() && game_.NoDialog();
 }
 
-bool MyDeze::CanEnableDemoButton() const {
-    return !bIsAboutToPlayExtraAd && !bDemo && !bDisplayingZhongzi;
+bool session::GameToolbar::CanEnableDemoButton() const {
+    return !game_.bIsAboutToPlayExtraAd && !game_.bDemo && !game_.bDisplayingZhongzi;
 }
 
-bool MyDeze::SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled) {
+bool session::GameToolbar::SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled) {
     if (!button) return false;
     const bool wasEnabled = button->interactable;
     const engine::Color wasColor = button->labelColor;
@@ -54,7 +56,7 @@ bool MyDeze::SetButtonEnableAndTextColor(ToolbarButton* button, bool bEnabled) {
     return button->interactable != wasEnabled || !(button->labelColor == wasColor);
 }
 
-bool MyDeze::EnableButtons(float delay) {
+bool session::GameToolbar::EnableButtons(float delay) {
     enableStep = 0;
     bool changed = false;
     if (panelToolbar) {
@@ -67,33 +69,34 @@ bool MyDeze::EnableButtons(float delay) {
         changed |= SetButtonEnableAndTextColor(bar.Find("Option"), CanEnableOptionButton());
     }
     // Twice a second, and without a frame while nothing changes.
-    enableStep =
-        E().scheduler.AfterQuietly(this, delay, [this, delay] { return EnableButtons(delay); });
+    enableStep = game_.E().scheduler.AfterQuietly(&game_, delay,
+                                                  [this, delay] { return EnableButtons(delay); });
     return changed;
 }
 
 // ---------------------------------------------------------------- the toolbar
 
-void MyDeze::BuildToolbar() {
-    panelToolbar = ctx_.toolbar;
+void session::GameToolbar::Build() {
+    panelToolbar = game_.context().toolbar;
     // Rewards of advertisements are credited here. The advertising
     // controller may outlive this controller, so its hook looks the game up
     // in the context when it runs.
-    if (auto* ads = ctx_.ads)
-        ads->creditReward = [&ctx = ctx_](double amount, const std::string& type) {
-            if (ctx.game) ctx.game->ShowRewardedMessage(type, amount);
+    if (auto* ads = game_.context().ads)
+        ads->creditReward = [&ctx = game_.context()](double amount, const std::string& type) {
+            if (ctx.game) ctx.game->coins().ShowRewardedMessage(type, amount);
         };
     // The volume chosen in the option scene holds from the first sound on,
     // not only once the slider is moved again.
-    if (E().audio)
-        E().audio->SetSourceVolume(
-            static_cast<float>(engine::Settings(Prefs()).GetSwitchValue(_iSwitchSoundVolumn, 50)) /
+    if (game_.E().audio)
+        game_.E().audio->SetSourceVolume(
+            static_cast<float>(
+                engine::Settings(game_.Prefs()).GetSwitchValue(_iSwitchSoundVolumn, 50)) /
             100.f);
     if (!panelToolbar) return;
     using I = ToolbarIcon;
     // The loop's last refresh colours them; a press is weighed against the
     // game as it is now, so that a stale Start cannot deal again.
-    auto managed = [this](std::string name, I icon, bool (MyDeze::*rule)() const,
+    auto managed = [this](std::string name, I icon, bool (GameToolbar::*rule)() const,
                           std::function<void()> onClick) {
         ToolbarButton b;
         b.name = std::move(name);
@@ -111,74 +114,77 @@ void MyDeze::BuildToolbar() {
         b.name = std::move(name);
         b.label = b.name;
         b.icon = icon;
-        b.enabled = [this] { return NoDialog(); };
+        b.enabled = [this] { return game_.NoDialog(); };
         b.onClick = std::move(onClick);
         return b;
     };
     // Undo is held, like the managed buttons, while an advertisement is due.
     ToolbarButton undo =
-        plain("Undo", I::Undo, [this] { onClickUseHint(iVanta_NotUseCoinByUndo); });
+        plain("Undo", I::Undo, [this] { game_.coins().onClickUseHint(iVanta_NotUseCoinByUndo); });
     // Only a game in play has moves to take back: after a win it waits.
     undo.enabled = [this] {
-        return NoDialog() && !bIsAboutToPlayExtraAd && IsPlayingRealGame() && !bDisplayingZhongzi;
+        return game_.NoDialog() && !game_.bIsAboutToPlayExtraAd && game_.IsPlayingRealGame() &&
+               !game_.bDisplayingZhongzi;
     };
     // Every press is heard: the menus' own handlers open their dialogs
     // silently, so their buttons click here.
-    ToolbarButton demo =
-        managed("Demo", I::Demo, &MyDeze::CanEnableDemoButton, [this] { CheckToDemo(); });
+    ToolbarButton demo = managed("Demo", I::Demo, &GameToolbar::CanEnableDemoButton,
+                                 [this] { game_.demo().CheckToDemo(); });
     panelToolbar->buttons = {
-        managed("New", I::New, &MyDeze::CanEnableNewButton, [this] { onClickNew(); }),
-        managed("Start", I::Start, &MyDeze::CanEnableStartButton, [this] { onClickStart(); }),
-        managed("End", I::End, &MyDeze::CanEnableEndButton, [this] { onClickEnd(); }),
+        managed("New", I::New, &GameToolbar::CanEnableNewButton, [this] { game_.onClickNew(); }),
+        managed("Start", I::Start, &GameToolbar::CanEnableStartButton,
+                [this] { game_.onClickStart(); }),
+        managed("End", I::End, &GameToolbar::CanEnableEndButton, [this] { game_.onClickEnd(); }),
         std::move(undo),
         plain("Hint", I::Hint,
               [this] {
-                  Sound("click2.wav");
-                  OnClickGameForHintUndo();
+                  game_.Sound("click2.wav");
+                  game_.coins().OnClickGameForHintUndo();
               }),
         plain("Time", I::Time, [this] { onClickTime(); }),
-        managed("Info", I::Info, &MyDeze::CanEnableOptionButton,
+        managed("Info", I::Info, &GameToolbar::CanEnableOptionButton,
                 [this] {
-                    Sound("click2.wav");
-                    onClickGame();
+                    game_.Sound("click2.wav");
+                    game_.menus().onClickGame();
                 }),
-        managed("Option", I::Option, &MyDeze::CanEnableOptionButton, [this] { onClickOption(); }),
+        managed("Option", I::Option, &GameToolbar::CanEnableOptionButton,
+                [this] { game_.menus().onClickOption(); }),
         std::move(demo),
-        plain("Score", I::Score, [this] { onClickScore(0); }),
+        plain("Score", I::Score, [this] { game_.menus().onClickScore(0); }),
         plain("Sound", I::Sound, [this] { onSound(); }),
         plain("More", I::More,
               [this] {
-                  Sound("click2.wav");
-                  onClickMore();
+                  game_.Sound("click2.wav");
+                  game_.menus().onClickMore();
               }),
     };
-    panelToolbar->covered = [this] { return !NoDialog(); };
+    panelToolbar->covered = [this] { return !game_.NoDialog(); };
     panelToolbar->onClickCoins = [this] {
-        if (NoDialog()) onClickCoinInfo();
+        if (game_.NoDialog()) game_.coins().onClickCoinInfo();
     };
-    panelToolbar->shown = bSceneActive;
+    panelToolbar->shown = game_.bSceneActive;
     panelToolbar->panelTime.shown = false;
     panelToolbar->panelOptionShown = false;
     EnableButtons(static_cast<float>(kEnableButtonsDelay));
     SetSoundButtonColor();
-    ShowCurrentTime();
+    game_.ShowCurrentTime();
     // The open time panel follows the clock, once a second.
-    E().scheduler.EveryQuietly(this, 1.0, [this] { return ShowPanelString(); });
+    game_.E().scheduler.EveryQuietly(&game_, 1.0, [this] { return ShowPanelString(); });
 }
 
-void MyDeze::SetButtonName() {
+void session::GameToolbar::SetButtonName() {
     if (!panelToolbar) return;
     for (const char* name : {"New", "Start", "End", "Info", "Option", "Demo"})
         if (ToolbarButton* b = panelToolbar->Find(name); b && b->hasLabel)
-            b->label = NSLocalizedString(name);
+            b->label = game_.NSLocalizedString(name);
     // The buttons this game adds carry labels of their own; the Time button
     // shows the clock instead.
     for (const char* name : {"Undo", "Hint", "Score", "Sound", "More"})
-        if (ToolbarButton* b = panelToolbar->Find(name)) b->label = NSLocalizedString(name);
-    SetGroupIndexText();
+        if (ToolbarButton* b = panelToolbar->Find(name)) b->label = game_.NSLocalizedString(name);
+    game_.menus().SetGroupIndexText();
 }
 
-void MyDeze::HideOptionButton() {
+void session::GameToolbar::HideOptionButton() {
     if (!panelToolbar) return;
     panelToolbar->panelOptionShown = false;
     panelToolbar->panelTime.shown = false;
@@ -186,15 +192,16 @@ void MyDeze::HideOptionButton() {
 
 // ---------------------------------------------------------------- menus
 
-void MyDeze::onClickMore() {
-    if (!Shell()) return;
-    const std::string login = IsLoggedInAsRegisteredName()
-                                  ? Format("{0} ({1})", NSLocalizedString("Logout"), GetUserName())
-                                  : Format("{0} ({1})", NSLocalizedString("Login"),
-                                           NSLocalizedString("Brio Score Center"));
+void session::GameMenus::onClickMore() {
+    if (!game_.Shell()) return;
+    const std::string login =
+        IsLoggedInAsRegisteredName()
+            ? Format("{0} ({1})", game_.NSLocalizedString("Logout"), GetUserName())
+            : Format("{0} ({1})", game_.NSLocalizedString("Login"),
+                     game_.NSLocalizedString("Brio Score Center"));
     const std::string demo =
-        Format("{0}\u25B6", NSLocalizedString(bDemoStarted ? "Stop Demo" : "Demo"));
-    Shell()->ShowDialog(
+        Format("{0}\u25B6", game_.NSLocalizedString(game_.bDemoStarted ? "Stop Demo" : "Demo"));
+    game_.Shell()->ShowDialog(
         "", "", "Cancel",
         {structDialogMessage(login, "", true, iVanta_Login),
          structDialogMessage("Option", "", true, iVanta_Option),
@@ -202,175 +209,180 @@ void MyDeze::onClickMore() {
          structDialogMessage("Help", "", true, iVanta_Help),
          structDialogMessage(demo, "", true, iVanta_Demo),
          structDialogMessage("Review_this_product", "", true, iVanta_Review_This_Product),
-         structDialogMessage(NSLocalizedString("Home page"), "", true, iVanta_GoToHP),
-         structDialogMessage(NSLocalizedString("Daily deal"), "", true, iVanta_Daily)});
+         structDialogMessage(game_.NSLocalizedString("Home page"), "", true, iVanta_GoToHP),
+         structDialogMessage(game_.NSLocalizedString("Daily deal"), "", true, iVanta_Daily)});
 }
 
-void MyDeze::onClickGame() {
+void session::GameMenus::onClickGame() {
     OnClickShowInfo();
 }
 
-void MyDeze::OnClickShowInfo() {
-    if (!Shell()) return;
-    Shell()->ShowDialog(
+void session::GameMenus::OnClickShowInfo() {
+    if (!game_.Shell()) return;
+    game_.Shell()->ShowDialog(
         "", "", "Cancel",
         {structDialogMessage("Info", "", true, iVanta_Info),
-         structDialogMessage(NSLocalizedString("Brio Score Center"), "", true,
+         structDialogMessage(game_.NSLocalizedString("Brio Score Center"), "", true,
                              iVanta_Score_Brio_Center),
-         structDialogMessage(NSLocalizedString("Statistics"), "", true, iVanta_Statistics)});
+         structDialogMessage(game_.NSLocalizedString("Statistics"), "", true, iVanta_Statistics)});
 }
 
-std::string MyDeze::GetInfoString() const {
-    return Format(NSLocalizedString("History_Score"), KnownBestScoreText(), KnownWinCount(),
-                  GetCurrentTimeString());
+std::string session::GameMenus::GetInfoString() const {
+    return Format(game_.NSLocalizedString("History_Score"), KnownBestScoreText(), KnownWinCount(),
+                  game_.GetCurrentTimeString());
 }
 
-int32_t MyDeze::KnownBestScore() const {
-    int32_t best = ctx_.online->GetBestScorePast();
-    for (const auto& r : highScores.savedGames)
+int32_t session::GameMenus::KnownBestScore() const {
+    int32_t best = game_.context().online->GetBestScorePast();
+    for (const auto& r : game_.savedGame().highScores().savedGames)
         if (r.totalScore > 0 && (best <= 0 || r.totalScore < best)) best = r.totalScore;
     return std::max<int32_t>(0, best);
 }
 
-int32_t MyDeze::KnownWinCount() const {
-    return std::max(ctx_.online->GetTotalWinCountToReport(),
-                    static_cast<int32_t>(highScores.savedGames.size()));
+int32_t session::GameMenus::KnownWinCount() const {
+    return std::max(game_.context().online->GetTotalWinCountToReport(),
+                    static_cast<int32_t>(game_.savedGame().highScores().savedGames.size()));
 }
 
-std::string MyDeze::KnownBestScoreText() const {
+std::string session::GameMenus::KnownBestScoreText() const {
     const int32_t best = KnownBestScore();
-    return best > 0 ? GetTimeScore(best) : "\u2013";
+    return best > 0 ? game_.GetTimeScore(best) : "\u2013";
 }
 
-void MyDeze::OnClickInfo() {
-    if (Shell()) Shell()->ShowDialog(GetInfoString(), "", "Ok");
+void session::GameMenus::OnClickInfo() {
+    if (game_.Shell()) game_.Shell()->ShowDialog(GetInfoString(), "", "Ok");
 }
 
 // ---------------------------------------------------------------- panels and scenes
 
-void MyDeze::onClickOption() {
-    Sound("click2.wav");
-    E().LoadScene("OptionScene");
-    HideOptionButton();
+void session::GameMenus::OpenScene(const char* name) {
+    game_.Sound("click2.wav");
+    game_.E().LoadScene(name);
+    game_.toolbar().HideOptionButton();
 }
 
-void MyDeze::onClickStore() {
-    Sound("click2.wav");
-    E().LoadScene("StoreScene");
-    HideOptionButton();
+void session::GameMenus::onClickOption() {
+    OpenScene("OptionScene");
 }
 
-void MyDeze::onSound() {
-    engine::Settings(Prefs()).SetSwitchValue(
-        _iSwitchSound, 1 - engine::Settings(Prefs()).GetSwitchValue(_iSwitchSound, 1));
-    Sound("switch3.wav");
+void session::GameMenus::onClickStore() {
+    OpenScene("StoreScene");
+}
+
+void session::GameToolbar::onSound() {
+    engine::Settings(game_.Prefs())
+        .SetSwitchValue(_iSwitchSound,
+                        1 - engine::Settings(game_.Prefs()).GetSwitchValue(_iSwitchSound, 1));
+    game_.Sound("switch3.wav");
     SetSoundButtonColor();
     HideOptionButton();
 }
 
-void MyDeze::SetSoundButtonColor() {
+void session::GameToolbar::SetSoundButtonColor() {
     if (!panelToolbar) return;
     if (ToolbarButton* b = panelToolbar->Find("Sound")) b->pressedTint = {0, 0, 1, 1};
-    panelToolbar->toggleSound = engine::Settings(Prefs()).GetSwitchValue(_iSwitchSound, 1) == 1;
+    panelToolbar->toggleSound =
+        engine::Settings(game_.Prefs()).GetSwitchValue(_iSwitchSound, 1) == 1;
 }
 
-void MyDeze::onClickTime() {
-    Sound("switch3.wav");
+void session::GameToolbar::onClickTime() {
+    game_.Sound("switch3.wav");
     if (!panelToolbar) return;
     panelToolbar->panelOptionShown = false;
     panelToolbar->panelTime.shown = !panelToolbar->panelTime.shown;
     ShowPanelString();
 }
 
-bool MyDeze::ShowPanelString() {
+bool session::GameToolbar::ShowPanelString() {
     if (!panelToolbar || !panelToolbar->panelTime.shown) return false;
     TimePanel& p = panelToolbar->panelTime;
     const TimePanel before = p;
-    const std::string now = GetCurrentTimeString();
-    p.txtUserName = GetUserName();
-    p.txtScoreTime = NSLocalizedString(IsPlayingOrDemo() ? "Time" : "Score") + ": " + now;
-    p.txtScoreBestTime = NSLocalizedString("Best Score") + ": " + KnownBestScoreText();
-    p.txtScoreWins = NSLocalizedString("Completion") + ": " + std::to_string(KnownWinCount());
-    p.txtScoreDate =
-        _GameStage == _FinishedGame ? strDateFinished : session::LocalDateTimeText(Now());
-    p.txtCoins = GetTotalCoinNumberString();
+    const std::string now = game_.GetCurrentTimeString();
+    p.txtUserName = game_.menus().GetUserName();
+    p.txtScoreTime =
+        game_.NSLocalizedString(game_.IsPlayingOrDemo() ? "Time" : "Score") + ": " + now;
+    p.txtScoreBestTime =
+        game_.NSLocalizedString("Best Score") + ": " + game_.menus().KnownBestScoreText();
+    p.txtScoreWins = game_.NSLocalizedString("Completion") + ": " +
+                     std::to_string(game_.menus().KnownWinCount());
+    p.txtScoreDate = game_._GameStage == _FinishedGame ? game_.strDateFinished
+                                                       : session::LocalDateTimeText(game_.Now());
+    p.txtCoins = game_.coins().GetTotalCoinNumberString();
     return p.txtUserName != before.txtUserName || p.txtScoreTime != before.txtScoreTime ||
            p.txtScoreBestTime != before.txtScoreBestTime || p.txtScoreWins != before.txtScoreWins ||
            p.txtScoreDate != before.txtScoreDate || p.txtCoins != before.txtCoins;
 }
 
-void MyDeze::onClickHelp() {
+void session::GameMenus::onClickHelp() {
     // The app services play the click and open the page.
-    if (auto* s = ctx_.services) s->onClickHelp();
-    HideOptionButton();
+    if (auto* s = game_.context().services) s->onClickHelp();
+    game_.toolbar().HideOptionButton();
 }
 
-void MyDeze::onClickGotoHP() {
-    if (auto* s = ctx_.services) s->onClickGotoHP();
-    HideOptionButton();
+void session::GameMenus::onClickGotoHP() {
+    if (auto* s = game_.context().services) s->onClickGotoHP();
+    game_.toolbar().HideOptionButton();
 }
 
-void MyDeze::onClickReviewThisProduct() {
-    if (auto* s = ctx_.services) s->onClickReviewThisProduct();
+void session::GameMenus::onClickReviewThisProduct() {
+    if (auto* s = game_.context().services) s->onClickReviewThisProduct();
 }
 
-void MyDeze::onClickShare() {
-    if (auto* s = ctx_.services) s->onClickShare();
-    HideOptionButton();
+void session::GameMenus::onClickShare() {
+    if (auto* s = game_.context().services) s->onClickShare();
+    game_.toolbar().HideOptionButton();
 }
 
-void MyDeze::onClickScore(int iForGooglePlay) {
-    Sound("click2.wav");
-    engine::Settings(Prefs()).SetSwitchValue(_iSwitch_Google_Play_Score, iForGooglePlay);
+void session::GameMenus::onClickScore(int iForGooglePlay) {
+    game_.Sound("click2.wav");
+    engine::Settings(game_.Prefs()).SetSwitchValue(_iSwitch_Google_Play_Score, iForGooglePlay);
     // Until the score scene is part of the build the engine only logs that
     // it has no such scene.
-    E().LoadScene("ScoreScene");
-    HideOptionButton();
+    game_.E().LoadScene("ScoreScene");
+    game_.toolbar().HideOptionButton();
 }
 
-void MyDeze::onClickLogin() {
-    Sound("click2.wav");
+void session::GameMenus::onClickLogin() {
+    game_.Sound("click2.wav");
     if (IsLoggedInAsRegisteredName()) {
         // The session goes too, here and on the server.
-        accounts::EndSession(E(), AccountConfigOf(ctx_));
-        if (ctx_.scoreCenter)
-            ctx_.scoreCenter->Logout();
-        else if (E().preferences)
-            E().preferences->SetString(kPrefUserName, "");
+        accounts::EndSession(game_.E(), AccountConfigOf(game_.context()));
+        if (game_.context().scoreCenter)
+            game_.context().scoreCenter->Logout();
+        else if (game_.E().preferences)
+            game_.E().preferences->SetString(kPrefUserName, "");
     } else {
-        E().LoadScene("LoginScene");
+        game_.E().LoadScene("LoginScene");
     }
-    HideOptionButton();
+    game_.toolbar().HideOptionButton();
 }
 
-void MyDeze::onClickGroup() {
-    Sound("click2.wav");
-    E().LoadScene("LoginScene");
-    HideOptionButton();
+void session::GameMenus::onClickGroup() {
+    OpenScene("LoginScene");
 }
 
-void MyDeze::SetGroupIndexText() {
-    txtGroup = NSLocalizedString("Login");
+void session::GameMenus::SetGroupIndexText() {
+    txtGroup = game_.NSLocalizedString("Login");
 }
 
-std::string MyDeze::GetUserName() const {
-    return ctx_.online->GetUserName();
+std::string session::GameMenus::GetUserName() const {
+    return game_.context().online->GetUserName();
 }
 
-bool MyDeze::IsLoggedInAsRegisteredName() const {
-    return E().preferences && E().preferences->GetString(kPrefUserName, "").size() > 1;
+bool session::GameMenus::IsLoggedInAsRegisteredName() const {
+    return game_.E().preferences && game_.E().preferences->GetString(kPrefUserName, "").size() > 1;
 }
 
 // ---------------------------------------------------------------- commands
 
-void MyDeze::RegisterDialogCommands() {
-    ui::DialogCommandRegistry& r = ctx_.commands;
+void session::GameMenus::RegisterDialogCommands() {
+    ui::DialogCommandRegistry& r = game_.context().commands;
     auto on = [this, &r](int code, std::function<void()> action) {
         if (!r.Register(code, std::move(action)))
-            log().Error(engine::Cat("dialog command ", code, " has a second action"));
+            game_.log().Error(engine::Cat("dialog command ", code, " has a second action"));
     };
     // The shell's own: leaving through the exit question.
-    if (MainCameraController* shell = Shell())
+    if (MainCameraController* shell = game_.Shell())
         on(iVanta_AskExitGame, [shell] { shell->ExitGameAndroid(); });
     // The pages and sharing are the app services'; the panels they leave
     // open are ours to close.
@@ -380,36 +392,36 @@ void MyDeze::RegisterDialogCommands() {
     on(iVanta_Share, [this] { onClickShare(); });
     // The game controller's.
     on(iVanta_Info, [this] { OnClickInfo(); });
-    on(iVanta_Statistics, [this] { onClickStatistics(); });
-    on(iVanta_Time, [this] { ShowPanelString(); });
-    on(iVanta_Demo, [this] { CheckToDemo(); });
+    on(iVanta_Statistics, [this] { game_.onClickStatistics(); });
+    on(iVanta_Time, [this] { game_.toolbar().ShowPanelString(); });
+    on(iVanta_Demo, [this] { game_.demo().CheckToDemo(); });
     on(iVanta_Option, [this] { onClickOption(); });
     on(iVanta_Store, [this] { onClickStore(); });
     on(iVanta_GetCoinByBuy, [this] { onClickStore(); });
-    on(iVanta_Sound, [this] { onSound(); });
+    on(iVanta_Sound, [this] { game_.toolbar().onSound(); });
     on(iVanta_Score_Brio_Center, [this] { onClickScore(0); });
     on(iVanta_Score_Game_Center, [this] { onClickScore(1); });
     on(iVanta_Login, [this] { onClickLogin(); });
-    on(iVanta_Login_GooglePlay, [this] { ctx_.online->StartupGooglePlayServiceDo(); });
-    on(iVanta_EndDo, [this] { onClickEndDo(); });
+    on(iVanta_Login_GooglePlay, [this] { game_.context().online->StartupGooglePlayServiceDo(); });
+    on(iVanta_EndDo, [this] { game_.onClickEndDo(); });
     // Like the New button, only once the game in play is over.
-    on(iVanta_NewDo, [this] { onClickNew(); });
+    on(iVanta_NewDo, [this] { game_.onClickNew(); });
     for (int code :
          {iVanta_NewChallenge, iVanta_UseCoinByAskRemainingPairs, iVanta_UseCoinByAskOnePairHint,
           iVanta_UseCoinByAskAllHint, iVanta_UseCoinByUndo, iVanta_NotUseCoinByAskRemainingPairs,
           iVanta_NotUseCoinByUndo, iVanta_NotUseCoinByAskAllHint})
-        on(code, [this, code] { onClickUseHint(code); });
-    on(iVanta_GetCoinByViewCoinAds, [this] { onClickRewardVideo(); });
-    on(iVanta_CoinCenter, [this] { onClickCoinInfo(); });
-    on(iVanta_ViewRewardAds, [this] { onClickRewardVideo_ShowNow(); });
+        on(code, [this, code] { game_.coins().onClickUseHint(code); });
+    on(iVanta_GetCoinByViewCoinAds, [this] { game_.coins().onClickRewardVideo(); });
+    on(iVanta_CoinCenter, [this] { game_.coins().onClickCoinInfo(); });
+    on(iVanta_ViewRewardAds, [this] { game_.coins().onClickRewardVideo_ShowNow(); });
     on(iVanta_ChangeBackground, [this] {
-        if (Board()) Board()->OnClickChangeBackgroundColor();
+        if (game_.Board()) game_.Board()->OnClickChangeBackgroundColor();
     });
     on(iVanta_ChangeTextColor, [this] {
-        if (Board()) Board()->OnClickChangeTextColor();
+        if (game_.Board()) game_.Board()->OnClickChangeTextColor();
     });
-    on(iVanta_ShowLeaderboard, [this] { onClickShowLeaderboard(); });
-    if (MainCameraController* shell = Shell()) shell->commands = &r;
+    on(iVanta_ShowLeaderboard, [this] { game_.onClickShowLeaderboard(); });
+    if (MainCameraController* shell = game_.Shell()) shell->commands = &r;
 }
 
 }  // namespace pellumo

@@ -3,14 +3,15 @@
 #include "board/qipan.h"
 #include "engine/engine.h"
 #include "rules/pointer.h"
+#include "session/board_touch.h"
 #include "session/mydeze.h"
 #include "ui/main_camera_controller.h"
 
 namespace pellumo {
 
-void MyDeze::Update(float) {
-    if (!bSceneActive || !NoDialog()) return;
-    const auto& in = E().input;
+void session::BoardTouch::Update() {
+    if (!game_.bSceneActive || !game_.NoDialog()) return;
+    const auto& in = game_.E().input;
     // Reaching an interface element ends a press there, as a release would.
     if (in.overInterface) {
         if (!touch_.IsDown()) return;
@@ -27,64 +28,64 @@ void MyDeze::Update(float) {
     touch_.Lift();
 }
 
-engine::Vec2 MyDeze::MyInputPosition() const {
-    return E().input.pointer;
+engine::Vec2 session::BoardTouch::MyInputPosition() const {
+    return game_.E().input.pointer;
 }
 
-engine::Vec3 MyDeze::toWorld(engine::Vec2 v) const {
-    return E().camera.ScreenToWorld(v.x, v.y, 0);
+engine::Vec3 session::BoardTouch::toWorld(engine::Vec2 v) const {
+    return game_.E().camera.ScreenToWorld(v.x, v.y, 0);
 }
 
-CCQizi* MyDeze::GetTouchedVisibleQizi() const {
-    return Board() ? Board()->GetTouchedVisibleQizi() : nullptr;
+CCQizi* session::BoardTouch::GetTouchedVisibleQizi() const {
+    return game_.Board() ? game_.Board()->GetTouchedVisibleQizi() : nullptr;
 }
 
-void MyDeze::ccTouchBegan() {
-    if (bDemoStarted || bDisplayingZhongzi) return;
-    if (bTobrinGameSaved) {
-        Sound("bloop5.wav");
+void session::BoardTouch::ccTouchBegan() {
+    if (game_.bDemoStarted || game_.bDisplayingZhongzi) return;
+    if (game_.saved_.IsSaved()) {
+        game_.Sound("bloop5.wav");
         return;
     }
     touch_.Press(toWorld(MyInputPosition()), GetTouchedVisibleQizi());
 }
 
-void MyDeze::ccTouchMoved() {
+void session::BoardTouch::ccTouchMoved() {
     if (!touch_.IsDown()) return;
     const engine::Vec2 offset = touch_.OffsetTo(toWorld(MyInputPosition()));
     const int direction = rules::DragDirection(offset.x, offset.y);
     if (!touch_.IsDrag(offset)) return;
     CCQizi* first = touch_.FirstTouched();
     if (first && !touch_.HasDragged()) {
-        SetMovableDistanceForDirection(first, direction);
-        if (iMovableDistance[direction] > 0) SetArrayOfMovingQizi(first, direction);
+        game_.boardRules().SetMovableDistanceForDirection(first, direction);
+        if (game_.iMovableDistance[direction] > 0) SetArrayOfMovingQizi(first, direction);
     }
     if (first) touch_.MarkDragged();
 }
 
-void MyDeze::SetArrayOfMovingQizi(CCQizi* qizi, int iDirection) {
-    if (!qizi || !Board()) return;
+void session::BoardTouch::SetArrayOfMovingQizi(CCQizi* qizi, int iDirection) {
+    if (!qizi || !game_.Board()) return;
     if (touch_.Holds(qizi, iDirection)) return;
     ResetArrayOfMovingQizi();
     touch_.StartRun(qizi, iDirection);
-    SelectQiziByIndex(qizi->iArrayIndex, true, false);
-    const rules::BoardView view = MakeBoardView();
-    int x = (qizi->iPosition - 1) % XNUM + 1, y = (qizi->iPosition - 1) / XNUM + 1;
+    game_.boardRules().SelectQiziByIndex(qizi->iArrayIndex, true, false);
+    const rules::BoardView view = game_.boardRules().MakeBoardView();
+    int x = (qizi->iPosition - 1) % game_.XNUM + 1, y = (qizi->iPosition - 1) / game_.XNUM + 1;
     const int dx = iDirection == _iMovingToLeft ? -1 : iDirection == _iMovingToRight ? 1 : 0;
     const int dy = iDirection == _iMovingToUp ? -1 : iDirection == _iMovingToDown ? 1 : 0;
     for (x += dx, y += dy; view.Occupied(x, y); x += dx, y += dy)
-        touch_.ExtendRun(Board()->QiziAt(view.TileAt(x, y)));
+        touch_.ExtendRun(game_.Board()->QiziAt(view.TileAt(x, y)));
 }
 
-void MyDeze::ProcessTouchEnd() {
+void session::BoardTouch::ProcessTouchEnd() {
     if (FinishMovingQiziArray()) return;
-    if (!bDemo && GetOneTouchMoveForNormalGame()) {
-        DoMoveOnAMessage(&moveOneTouched);
+    if (!game_.bDemo && game_.boardRules().GetOneTouchMoveForNormalGame()) {
+        game_.boardRules().DoMoveOnAMessage(&game_.moveOneTouched);
         return;
     }
-    Sound("bloop5.wav");
+    game_.Sound("bloop5.wav");
 }
 
-bool MyDeze::FinishMovingQiziArray() {
+bool session::BoardTouch::FinishMovingQiziArray() {
     if (!touch_.HasDragged()) {
         touch_.ForgetPress();
         return false;
@@ -95,8 +96,8 @@ bool MyDeze::FinishMovingQiziArray() {
     return true;
 }
 
-CCQizi* MyDeze::GetMatchedMovingQizi() const {
-    const Qipan* board = Board();
+CCQizi* session::BoardTouch::GetMatchedMovingQizi() const {
+    const Qipan* board = game_.Board();
     const std::vector<CCQizi*>& run = touch_.Run();
     if (!board || run.empty() || !run.front()) return nullptr;
     const CCQizi* p = run.front();
@@ -107,8 +108,8 @@ CCQizi* MyDeze::GetMatchedMovingQizi() const {
     const engine::Vec3 centre = board->GetPositionFromiPos(p->iPosition);
     for (int d : probes) {
         const bool vertical = d == _iMovingToUp || d == _iMovingToDown;
-        const int n = vertical ? YNUM - 1 : XNUM - 1;
-        const float pitch = PitchFor(d);
+        const int n = vertical ? game_.YNUM - 1 : game_.XNUM - 1;
+        const float pitch = game_.boardRules().PitchFor(d);
         // World y grows upwards, rows downwards.
         const float sx = d == _iMovingToLeft ? -1.f : d == _iMovingToRight ? 1.f : 0.f;
         const float sy = d == _iMovingToUp ? 1.f : d == _iMovingToDown ? -1.f : 0.f;
@@ -117,26 +118,26 @@ CCQizi* MyDeze::GetMatchedMovingQizi() const {
                                Qipan::QIZI_HEIGHT};
             CCQizi* q = board->GetQiziFromPosition(probe);
             if (!q) continue;
-            if (CanRemoveTwoQizi(q, p)) return q;
+            if (game_.boardRules().CanRemoveTwoQizi(q, p)) return q;
             break;
         }
     }
     return nullptr;
 }
 
-void MyDeze::MoveBackMovingQizi() {
-    Sound("bloop5.wav");
+void session::BoardTouch::MoveBackMovingQizi() {
+    game_.Sound("bloop5.wav");
     ResetArrayOfMovingQizi();
 }
 
-void MyDeze::FixMovingQizi() {
+void session::BoardTouch::FixMovingQizi() {
     ResetArrayOfMovingQizi();
 }
 
-void MyDeze::ResetArrayOfMovingQizi() {
+void session::BoardTouch::ResetArrayOfMovingQizi() {
     for (CCQizi* q : touch_.Run()) {
-        if (!q || !Board() || q->iPosition < 1) continue;
-        engine::Vec3 at = Board()->GetPositionFromiPos(q->iPosition);
+        if (!q || !game_.Board() || q->iPosition < 1) continue;
+        engine::Vec3 at = game_.Board()->GetPositionFromiPos(q->iPosition);
         at.z = q->GetPosition().z;
         q->setPosition(at);
         q->iCXMove = q->iCYMove = 0;

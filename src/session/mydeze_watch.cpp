@@ -3,6 +3,7 @@
 // its own wait, each draw taking the tile the game drew.
 #include "board/qipan.h"
 #include "engine/engine.h"
+#include "session/demo_player.h"
 #include "session/mydeze.h"
 
 namespace pellumo {
@@ -12,55 +13,60 @@ constexpr double kRevealStep = 0.05;
 
 }  // namespace
 
-bool MyDeze::StartWatching(rules::MoveRecord record) {
-    Qipan* board = Board();
-    if (!board || IsPlayingRealGame() || bDisplayingZhongzi || XNUM != 12 || YNUM != 12) {
-        Sound("bloop5.wav");
+bool session::DemoPlayer::StartWatching(rules::MoveRecord record) {
+    Qipan* board = game_.Board();
+    if (!board || game_.IsPlayingRealGame() || game_.bDisplayingZhongzi || game_.XNUM != 12 ||
+        game_.YNUM != 12) {
+        game_.Sound("bloop5.wav");
         return false;
     }
     // Only a record that replays is watched: a damaged one would stop halfway.
     int64_t played = 0;
     for (const rules::RecordStep& step : record.steps) played += step.ms;
     if (!rules::ReplayMoveRecord(record, played).verified) {
-        Sound("bloop5.wav");
+        game_.Sound("bloop5.wav");
         return false;
     }
-    if (bDemoStarted) StopDemo();
-    Sound("click2.wav");
-    HideOptionButton();
+    if (game_.bDemoStarted) StopDemo();
+    game_.Sound("click2.wav");
+    game_.toolbar().HideOptionButton();
     watched = std::move(record);
     ++iDemoRun;
-    bDemoStarted = bDemo = bWatching = true;
-    _GameStage = _PlayingGame;
-    ClearLastGame();
+    game_.bDemoStarted = game_.bDemo = bWatching = true;
+    game_._GameStage = _PlayingGame;
+    game_.ClearLastGame();
     int table[144][2] = {};
     for (int k = 0; k < 144; ++k) {
         table[k][0] = watched.deal[k];
         table[watched.deal[k]][1] = k;
     }
     board->SetDemoLayoutForLurio(table);
-    ResetQiziFace();
+    game_.ResetQiziFace();
     board->SetAllQiziToBackDirectly();
     // The opening hole draws the first current tile.
     GiveWatchedDraw(0);
     watchedStep = !watched.steps.empty() && watched.steps[0].kind == rules::StepKind::Draw ? 1 : 0;
-    iFanQiziIndex = 0;
-    FanchengMingpaiCallback(static_cast<float>(kRevealStep));
+    game_.iFanQiziIndex = 0;
+    game_.FanchengMingpaiCallback(static_cast<float>(kRevealStep));
     return true;
 }
 
-void MyDeze::GiveWatchedDraw(size_t k) {
-    if (k < watched.steps.size() && watched.steps[k].kind == rules::StepKind::Draw)
-        play.drawNext = watched.deal[watched.steps[k].cell - 1];
+bool session::DemoPlayer::IsWatching() const {
+    return bWatching && game_.bDemoStarted;
 }
 
-void MyDeze::WatchNext(int iRun) {
+void session::DemoPlayer::GiveWatchedDraw(size_t k) {
+    if (k < watched.steps.size() && watched.steps[k].kind == rules::StepKind::Draw)
+        game_.play.drawNext = watched.deal[watched.steps[k].cell - 1];
+}
+
+void session::DemoPlayer::WatchNext(int iRun) {
     if (!bWatching || !DemoStillRunning(iRun) || watchedStep >= watched.steps.size()) return;
     const double wait = watched.steps[watchedStep].ms / 1000.0;
-    E().scheduler.After(this, wait, [this, iRun] { WatchStep(iRun); });
+    game_.E().scheduler.After(&game_, wait, [this, iRun] { WatchStep(iRun); });
 }
 
-void MyDeze::WatchStep(int iRun) {
+void session::DemoPlayer::WatchStep(int iRun) {
     if (!bWatching || !DemoStillRunning(iRun) || watchedStep >= watched.steps.size()) return;
     const size_t k = watchedStep;
     const rules::RecordStep step = watched.steps[k];
@@ -69,17 +75,18 @@ void MyDeze::WatchStep(int iRun) {
         k + 1 < watched.steps.size() && watched.steps[k + 1].kind == rules::StepKind::Draw ? 2 : 1;
     switch (step.kind) {
         case rules::StepKind::Remove:
-            if (Board()) {
-                Sound("click2.wav");
-                RemoveTwoQizi(nullptr, Board()->QiziAt(Play().TileOn(step.cell)));
+            if (game_.Board()) {
+                game_.Sound("click2.wav");
+                game_.boardRules().RemoveTwoQizi(
+                    nullptr, game_.Board()->QiziAt(game_.Play().TileOn(step.cell)));
             }
             break;
         case rules::StepKind::Undo:
-            Sound("click2.wav");
-            ApplyPlay(rules::Undo(std::move(Play())));
+            game_.Sound("click2.wav");
+            game_.ApplyPlay(rules::Undo(std::move(game_.Play())));
             break;
         case rules::StepKind::Hint:
-            ApplyPlay(rules::Hint(std::move(Play()), false));
+            game_.ApplyPlay(rules::Hint(std::move(game_.Play()), false));
             break;
         case rules::StepKind::Draw:
             break;

@@ -76,7 +76,7 @@ void RegisterGameScenes(GameContext& context) {
         context.game = e.Spawn<MyDeze>(context);
         // The same history on every device the player signs in on.
         e.Spawn<accounts::HistorySync>(context.config.serverUrl, [&context] {
-            return context.game ? &context.game->gameHistory : nullptr;
+            return context.game ? &context.game->history() : nullptr;
         });
         context.game->onGameAddedToHistory = [&e] {
             if (auto* sync = e.Find<accounts::HistorySync>()) sync->GameAdded();
@@ -97,12 +97,12 @@ void RegisterGameScenes(GameContext& context) {
         scene->timeScoreText = session::TimeScoreText;
         scene->watchRecord = [&context](const std::string& bytes) {
             const auto record = rules::DecodeMoveRecord(bytes, nullptr);
-            if (record && context.game) context.game->StartWatching(*record);
+            if (record && context.game) context.game->demo().StartWatching(*record);
         };
         scene->loadRecords = [&context] {
             if (!context.game) return std::vector<HighScoreRecord>();
-            context.game->highScores.Load();
-            return context.game->highScores.savedGames;
+            context.game->savedGame().highScores().Load();
+            return context.game->savedGame().highScores().savedGames;
         };
         scene->showStatistics = [&context] {
             if (context.game) context.game->onClickStatistics();

@@ -18,9 +18,7 @@ void ConfigureShell(GameContext& context) {
     shell.securePassword = config.guestSecret;
     shell.strAppNameNoBlank = services::GetThisAppNameNoBlank();
     shell.onGuestNameStored = [&context] { context.online->CheckUserLogin(); };
-    shell.isScoreSentToGooglePlay = [&context] {
-        return context.online->IsScoreSentToGooglePlay();
-    };
+    shell.isScoreSentToGooglePlay = [&context] { return context.online->IsScoreSentToGooglePlay(); };
     services::AppServices* app = context.services;
     shell.isInternetConnected = [app] { return app && app->IsInternetConnected(); };
     shell.gameCenterWording = [](std::string text) {

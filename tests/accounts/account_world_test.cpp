@@ -71,7 +71,7 @@ class AccountWorld : public ::testing::Test {
         fs::remove_all(dir_);
     }
     UiAccountManager* Open() {
-        world_->Game().onClickGroup();
+        world_->Game().menus().onClickGroup();
         world_->Frame();
         world_->Frame();
         return world_->engine.Find<UiAccountManager>();
@@ -193,12 +193,12 @@ TEST_F(AccountWorld, OnlyAnActivatedLogInSignsInToTheScoreCentre) {
     m->Press("back");
     world_->Frame();
     world_->Frame();
-    world_->Game().onClickLogin();
+    world_->Game().menus().onClickLogin();
     world_->Frame();
     world_->Frame();
     EXPECT_FALSE(Open("LoginScene"));
     EXPECT_EQ(Prefs().GetString(kPrefUserName, ""), "");
-    world_->Game().onClickLogin();
+    world_->Game().menus().onClickLogin();
     world_->Frame();
     world_->Frame();
     EXPECT_TRUE(Open("LoginScene"));

@@ -137,17 +137,17 @@ class HistorySyncWorld : public ::testing::Test {
         // The last game's notices closed, and a new deal.
         for (const auto* d : w.Dialogs()) w.Shell().PressDialogButton(d->id, 0);
         w.Advance(1);
-        if (w.Game()._GameStage == _FinishedGame) w.Game().onClickNew();
+        if (w.Game().Session()._GameStage == _FinishedGame) w.Game().onClickNew();
         w.StartPlaying();
         for (int i = 0; i < steps; ++i) w.PlayOneStep();
         w.Game().onClickEndDo();
         w.Advance(12);
     }
     std::set<std::string> Ids(GameWorld& w) {
-        w.Game().gameHistory.Load();
+        w.Game().history().Load();
         std::set<std::string> ids;
-        for (const auto& e : w.Game().gameHistory.entries()) ids.insert(e.id);
-        EXPECT_EQ(ids.size(), w.Game().gameHistory.entries().size()) << "an id twice";
+        for (const auto& e : w.Game().history().entries()) ids.insert(e.id);
+        EXPECT_EQ(ids.size(), w.Game().history().entries().size()) << "an id twice";
         return ids;
     }
     std::string ServerGames(const std::string& token, int* status = nullptr) {
@@ -171,13 +171,13 @@ TEST_F(HistorySyncWorld, TwoDevicesOfOnePlayerMergeToOneHistoryAcrossOfflinePlay
     PlayOne(one, 3);
     PlayOne(one, 4);
     Settle(one);
-    EXPECT_EQ(one.Game().gameHistory.NotUploaded().size(), 2u);
+    EXPECT_EQ(one.Game().history().NotUploaded().size(), 2u);
     EXPECT_EQ(ServerGames(token), "1\n0\n");
 
     // Signing in sends them.
     SignIn(one, token);
     Settle(one);
-    EXPECT_TRUE(one.Game().gameHistory.NotUploaded().empty());
+    EXPECT_TRUE(one.Game().history().NotUploaded().empty());
 
     // Device 2 signs in with games of its own, and gets device 1's.
     GameWorld& two = Device(2);
@@ -190,14 +190,14 @@ TEST_F(HistorySyncWorld, TwoDevicesOfOnePlayerMergeToOneHistoryAcrossOfflinePlay
     app_.reset();
     PlayOne(two, 5);
     Settle(two);
-    EXPECT_EQ(two.Game().gameHistory.NotUploaded().size(), 1u);
+    EXPECT_EQ(two.Game().history().NotUploaded().size(), 1u);
     EXPECT_FALSE(two.engine.Find<accounts::HistorySync>()->LastError().empty());
 
     // Back, and after a restart of device 2, the waiting game goes up.
     StartServer();
     GameWorld& again = Device(2);
     Settle(again);
-    EXPECT_TRUE(again.Game().gameHistory.NotUploaded().empty());
+    EXPECT_TRUE(again.Game().history().NotUploaded().empty());
 
     // Device 1, restarted, fetches at the start and has the same four games.
     GameWorld& oneAgain = Device(1);

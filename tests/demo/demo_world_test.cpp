@@ -31,13 +31,13 @@ class DemoTest : public ::testing::Test {
 
     // Runs the row reveal to its end; returns the moment play began.
     double RunReveal() {
-        for (int i = 0; i < 120 && g().revealStep != 0; ++i) w.Frame();
-        EXPECT_TRUE(g().revealStep == 0);
-        return g()._tPuzzleStartTime;
+        for (int i = 0; i < 120 && g().Session().revealStep != 0; ++i) w.Frame();
+        EXPECT_TRUE(g().Session().revealStep == 0);
+        return g().Session()._tPuzzleStartTime;
     }
     // Starts a demo as the menu does, and lets it begin.
     double StartDemoAndReveal() {
-        g().CheckToDemo();
+        g().demo().CheckToDemo();
         return RunReveal();
     }
     double Now() const { return w.engine.WallTime(); }
@@ -50,7 +50,7 @@ class DemoTest : public ::testing::Test {
 };
 
 TEST_F(DemoTest, DealIsTheFixedTableAndTheHoleIsMade) {
-    const auto& table = MyDeze::DemoDealTable();
+    const auto& table = pellumo::session::DemoPlayer::DemoDealTable();
     struct Row {
         int k, natural, cell;
     };
@@ -60,35 +60,35 @@ TEST_F(DemoTest, DealIsTheFixedTableAndTheHoleIsMade) {
     }
     for (int k = 0; k < 144; ++k) EXPECT_EQ(table[table[k][0]][1], k);
 
-    g().CheckToDemo();
+    g().demo().CheckToDemo();
     EXPECT_EQ(w.Board().QiziAt(110)->iPosition, 1);
     EXPECT_EQ(w.Board().QiziAt(0)->iPosition, 138);
     // Only the first row is revealed at once; the rest wait face down.
     for (const auto& q : w.Board().arrayQizi) EXPECT_EQ(q->IsFaceUp(), q->iPosition <= 12);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
-    EXPECT_TRUE(g().bDemo && g().bDemoStarted);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
+    EXPECT_TRUE(g().Session().bDemo && g().Session().bDemoStarted);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Demo will start"});
     RunReveal();
     EXPECT_EQ(w.LiveCount(), 106);
-    EXPECT_NE(g().qiziKenbo, nullptr);
+    EXPECT_NE(g().Session().qiziKenbo, nullptr);
 }
 
 TEST_F(DemoTest, RefusedWhileARealGameIsInPlay) {
     w.StartPlaying();
     w.PlayOneStep();
     Messages();
-    g().CheckToDemo();
+    g().demo().CheckToDemo();
     EXPECT_TRUE(w.Played("bloop5.wav"));
     EXPECT_EQ(Messages(), std::vector<std::string>{"Please finish the current game first."});
-    EXPECT_FALSE(g().bDemo || g().bDemoStarted);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
-    EXPECT_EQ(g().play.step, 1);
+    EXPECT_FALSE(g().Session().bDemo || g().Session().bDemoStarted);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(g().Session().play.step, 1);
     EXPECT_EQ(w.LiveCount(), 105);
 }
 
 TEST_F(DemoTest, OtherCopiesGoFirstInListOrderThenTheCurrentTileEveryTwoSeconds) {
     const double begin = StartDemoAndReveal();
-    CCQizi* current = g().qiziKenbo;
+    CCQizi* current = g().Session().qiziKenbo;
     ASSERT_NE(current, nullptr);
     std::vector<CCQizi*> expected;
     for (const auto& q : w.Board().arrayQizi)
@@ -99,10 +99,10 @@ TEST_F(DemoTest, OtherCopiesGoFirstInListOrderThenTheCurrentTileEveryTwoSeconds)
     std::vector<CCQizi*> removed;
     std::vector<double> when;
     while (removed.size() < expected.size() && Now() < begin + 20) {
-        const int before = g().play.step;
+        const int before = g().Session().play.step;
         w.Frame();
-        if (g().play.step == before) continue;
-        ASSERT_EQ(g().play.step, before + 1);
+        if (g().Session().play.step == before) continue;
+        ASSERT_EQ(g().Session().play.step, before + 1);
         for (CCQizi* q : expected)
             if (!q->bActive && std::find(removed.begin(), removed.end(), q) == removed.end())
                 removed.push_back(q);
@@ -112,56 +112,56 @@ TEST_F(DemoTest, OtherCopiesGoFirstInListOrderThenTheCurrentTileEveryTwoSeconds)
     ASSERT_EQ(when.size(), expected.size());
     for (size_t k = 0; k < when.size(); ++k) EXPECT_NEAR(when[k], 0.6 + 2.0 * k, kFrame) << k;
     // The kind done, the next current tile is drawn and the demo goes on.
-    EXPECT_NE(g().qiziKenbo, nullptr);
-    EXPECT_NE(g().qiziKenbo, current);
+    EXPECT_NE(g().Session().qiziKenbo, nullptr);
+    EXPECT_NE(g().Session().qiziKenbo, current);
 }
 
 TEST_F(DemoTest, StoppingCancelsTheRemovalAlreadyScheduled) {
     const double begin = StartDemoAndReveal();
     AdvanceTo(begin + 0.1);
     Messages();
-    g().CheckToDemo();
+    g().demo().CheckToDemo();
     // A fresh deal takes the demo's board, as New makes it.
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
-    EXPECT_FALSE(g().bDemoStarted);
-    EXPECT_FALSE(g().bDemo);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_ChangingLayout);
+    EXPECT_FALSE(g().Session().bDemoStarted);
+    EXPECT_FALSE(g().Session().bDemo);
     EXPECT_EQ(Messages(), std::vector<std::string>{"_AUTO_CANCEL"});
     w.Advance(5);
-    EXPECT_EQ(g().play.step, 0);
+    EXPECT_EQ(g().Session().play.step, 0);
     EXPECT_EQ(w.LiveCount(), 144);
     EXPECT_TRUE(ButtonEnabled("Start"));
 }
 
 TEST_F(DemoTest, StoppedDuringTheRevealItNeverBeginsPlay) {
-    g().CheckToDemo();
+    g().demo().CheckToDemo();
     w.Advance(0.2);
-    g().CheckToDemo();
+    g().demo().CheckToDemo();
     w.Advance(5);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_ChangingLayout);
     EXPECT_EQ(w.LiveCount(), 144);
-    EXPECT_EQ(g().play.step, 0);
+    EXPECT_EQ(g().Session().play.step, 0);
 }
 
 TEST_F(DemoTest, StoppedDemosStepsStayDeadUnderTheNextDemo) {
     const double first = StartDemoAndReveal();
     AdvanceTo(first + 0.1);
-    g().CheckToDemo();  // stop: a removal is due in 0.5 s, the next step in 1.9 s
-    const int steps = g().play.step;
+    g().demo().CheckToDemo();  // stop: a removal is due in 0.5 s, the next step in 1.9 s
+    const int steps = g().Session().play.step;
     const double second = StartDemoAndReveal();
-    EXPECT_EQ(g().play.step, steps);
+    EXPECT_EQ(g().Session().play.step, steps);
     // Only the new demo's own chain: removals at 0.6, 2.6 and 4.6 s.
     AdvanceTo(second + 4.7);
-    EXPECT_EQ(g().play.step, steps + 3);
+    EXPECT_EQ(g().Session().play.step, steps + 3);
 }
 
 TEST_F(DemoTest, EndConfirmedDuringADemoStopsIt) {
     const double begin = StartDemoAndReveal();
     AdvanceTo(begin + 3);
     g().onClickEndDo();
-    const int steps = g().play.step;
-    EXPECT_FALSE(g().bDemoStarted);
+    const int steps = g().Session().play.step;
+    EXPECT_FALSE(g().Session().bDemoStarted);
     w.Advance(5);
-    EXPECT_EQ(g().play.step, steps);
+    EXPECT_EQ(g().Session().play.step, steps);
     // No half-cleared board and no clock of an earlier game: a fresh deal,
     // and the Demo button may be pressed again.
     EXPECT_EQ(w.LiveCount(), 144);
@@ -172,10 +172,10 @@ TEST_F(DemoTest, EndConfirmedDuringADemoStopsIt) {
 
 TEST(DemoName, FollowsWhetherADemoRunsInTheGamesLanguage) {
     GameWorld w;
-    EXPECT_EQ(w.Game().GetDemoName(true), "Stop Demo\u25B6");
-    EXPECT_EQ(w.Game().GetDemoName(false), "Demo");
+    EXPECT_EQ(w.Game().demo().GetDemoName(true), "Stop Demo\u25B6");
+    EXPECT_EQ(w.Game().demo().GetDemoName(false), "Demo");
     w.context.language.Set(*pellumo::Localization::Parse("Demo\t演示\n", "test").table);
-    EXPECT_EQ(w.Game().GetDemoName(false), "演示");
+    EXPECT_EQ(w.Game().demo().GetDemoName(false), "演示");
 }
 
 // A demo run to its end, on real files: rewarded, never saved, never a score.
@@ -187,26 +187,26 @@ TEST(DemoToTheEnd, FinishesAfter210SecondsWithACoinAndNoRecord) {
     {
         GameWorld w(folder);
         MyDeze& g = w.Game();
-        const int coins = g.iCoinsTotal;
-        g.CheckToDemo();
-        for (int i = 0; i < 120 && g.revealStep != 0; ++i) w.Frame();
-        const double begin = g._tPuzzleStartTime;
+        const int coins = g.coins().Coins();
+        g.demo().CheckToDemo();
+        for (int i = 0; i < 120 && g.Session().revealStep != 0; ++i) w.Frame();
+        const double begin = g.Session()._tPuzzleStartTime;
         auto advanceTo = [&](double t) {
             while (w.engine.WallTime() + kFrame / 2 < t) w.Frame();
         };
         advanceTo(begin + 100);
         w.engine.SendFocus(false);
         w.engine.SendPause(true);
-        EXPECT_FALSE(g.bTobrinGameSaved);
+        EXPECT_FALSE(g.savedGame().IsSaved());
         advanceTo(begin + 210.5);
-        EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
+        EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
         EXPECT_EQ(w.LiveCount(), 1);
         advanceTo(begin + 210.7);
-        EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+        EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_FinishedGame);
         EXPECT_EQ(w.LiveCount(), 0);
-        EXPECT_EQ(g.play.step, 106);
-        EXPECT_EQ(g.iCoinsTotal, coins + 1);
-        EXPECT_FALSE(g.bDemoStarted);
+        EXPECT_EQ(g.Session().play.step, 106);
+        EXPECT_EQ(g.coins().Coins(), coins + 1);
+        EXPECT_FALSE(g.Session().bDemoStarted);
         w.Advance(3);
         EXPECT_FALSE(fs::exists(folder / pellumo::kSavedGameFileName));
         EXPECT_FALSE(fs::exists(folder / pellumo::kHighScoreFileName));

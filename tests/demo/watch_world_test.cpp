@@ -52,22 +52,22 @@ TEST(Watching, TheBoardGoesThroughTheReplaysStatesStepForStep) {
 
     GameWorld w;
     MyDeze& g = w.Game();
-    const int coins = g.iCoinsTotal;
+    const int coins = g.coins().Coins();
     std::map<size_t, Seen> watched;
     std::vector<double> at;
-    g.onWatchedStep = [&](size_t step) {
+    g.demo().onWatchedStep = [&](size_t step) {
         watched[step] = Of(g.Play());
         at.push_back(w.engine.Time());
     };
-    ASSERT_TRUE(g.StartWatching(game.record));
-    for (int i = 0; i < 60 * 600 && g.IsWatching(); ++i) w.Frame();
-    EXPECT_FALSE(g.IsWatching());
+    ASSERT_TRUE(g.demo().StartWatching(game.record));
+    for (int i = 0; i < 60 * 600 && g.demo().IsWatching(); ++i) w.Frame();
+    EXPECT_FALSE(g.demo().IsWatching());
     ASSERT_EQ(watched.size(), replayed.size());
     for (const auto& [step, seen] : replayed) EXPECT_TRUE(watched[step] == seen) << "step " << step;
     // The record's pace: each step its 300 ms after the one before, to the frame.
     for (size_t i = 1; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], 0.3, 1.5 / 60) << i;
-    EXPECT_TRUE(g.bGameTotallyCompleted);
-    EXPECT_EQ(g.iCoinsTotal, coins) << "watching earns no coin";
+    EXPECT_TRUE(g.Session().bGameTotallyCompleted);
+    EXPECT_EQ(g.coins().Coins(), coins) << "watching earns no coin";
 }
 
 TEST(Watching, ARecordThatDoesNotReplayIsNotWatched) {
@@ -75,8 +75,8 @@ TEST(Watching, ARecordThatDoesNotReplayIsNotWatched) {
         pellumo::testing::WinDeal(pellumo::testing::ShuffledDeal(3), 3, 300);
     game.record.steps.pop_back();
     GameWorld w;
-    EXPECT_FALSE(w.Game().StartWatching(game.record));
-    EXPECT_FALSE(w.Game().IsWatching());
+    EXPECT_FALSE(w.Game().demo().StartWatching(game.record));
+    EXPECT_FALSE(w.Game().demo().IsWatching());
 }
 
 }  // namespace

@@ -62,9 +62,9 @@ class EndOfGameTest : public ::testing::Test {
     // Plays a real game to its last tile; returns the moment it finished.
     double WinGame() {
         w->StartPlaying();
-        for (int i = 0; i < 106 && w->Game()._GameStage == pellumo::_PlayingGame; ++i)
+        for (int i = 0; i < 106 && w->Game().Session()._GameStage == pellumo::_PlayingGame; ++i)
             w->PlayOneStep();
-        EXPECT_TRUE(g().bGameTotallyCompleted);
+        EXPECT_TRUE(g().Session().bGameTotallyCompleted);
         return w->engine.Time();
     }
     void AdvanceTo(double t) {
@@ -88,7 +88,7 @@ class EndOfGameTest : public ::testing::Test {
     }
     bool CertificateShown() const { return g().endDisplay().CertificateShown(); }
     std::string Phase() const {
-        return pellumo::session::DisplayPhase(g().bDisplayingZhongzi, CertificateShown(),
+        return pellumo::session::DisplayPhase(g().Session().bDisplayingZhongzi, CertificateShown(),
                                               g().endDisplay().Stroke());
     }
     std::vector<std::string> DialogMessages() const {
@@ -134,7 +134,7 @@ TEST(FlyOffTarget, EachDrawLandsOnOneSideOffTheBoard) {
 
 TEST_F(EndOfGameTest, DisplayFollowsItsTimelineFromTheFinish) {
     const double t0 = WinGame();
-    EXPECT_TRUE(g().bDisplayingZhongzi);
+    EXPECT_TRUE(g().Session().bDisplayingZhongzi);
     EXPECT_TRUE(DialogMessages().empty());
     struct Moment {
         double at;  // seconds after the finish
@@ -160,17 +160,18 @@ TEST_F(EndOfGameTest, DisplayFollowsItsTimelineFromTheFinish) {
         EXPECT_EQ(MovingFillTiles(), m.moving);
         EXPECT_EQ(CertificateShown(), m.certificate);
         // New is held back for as long as the display runs.
-        EXPECT_EQ(g().bDisplayingZhongzi, !m.certificate);
+        EXPECT_EQ(g().Session().bDisplayingZhongzi, !m.certificate);
         if (!m.certificate) {
-            EXPECT_FALSE(g().CanEnableNewButton());
+            EXPECT_FALSE(g().toolbar().CanEnableNewButton());
             EXPECT_TRUE(DialogMessages().empty());
         }
     }
-    EXPECT_EQ(DialogMessages(),
-              std::vector<std::string>{"Cleared in " + MyDeze::GetTimeScore(g().iPuzzleScore)});
+    EXPECT_EQ(
+        DialogMessages(),
+        std::vector<std::string>{"Cleared in " + MyDeze::GetTimeScore(g().Session().iPuzzleScore)});
     ASSERT_TRUE(w->Shell().PressDialogButton(w->Dialogs().front()->id, 0));
     w->Frame();
-    EXPECT_TRUE(g().CanEnableNewButton());
+    EXPECT_TRUE(g().toolbar().CanEnableNewButton());
     // The board's own list keeps its 144 tiles, none of them on the board.
     EXPECT_EQ(w->Board().arrayQizi.size(), 144u);
     EXPECT_EQ(w->LiveCount(), 0);
@@ -222,8 +223,7 @@ TEST_F(EndOfGameTest, EachEntryPutsItsCellsDownTogether) {
     std::vector<std::vector<int>> expected;
     for (int stroke = 0; stroke < 4; ++stroke)
         for (int e = 0; e < pattern.iMeibiCardCount[stroke]; ++e)
-            expected.push_back(
-                pellumo::rules::UnpackEntry(pattern.iMeibiCardPosition[stroke][e]));
+            expected.push_back(pellumo::rules::UnpackEntry(pattern.iMeibiCardPosition[stroke][e]));
     ASSERT_EQ(steps.size(), 28u);
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(steps[3 + 9], (std::vector<int>{59, 58}));
@@ -239,8 +239,7 @@ TEST_F(EndOfGameTest, EachEntryPutsItsCellsDownTogether) {
 }
 
 TEST_F(EndOfGameTest, FillTilesAreMadeOnceAndFlyOffTheBoardInEveryGame) {
-    const auto pattern =
-        pellumo::rules::PatternCells(pellumo::rules::SetZhongZiInfoFixed12x12());
+    const auto pattern = pellumo::rules::PatternCells(pellumo::rules::SetZhongZiInfoFixed12x12());
     const std::set<int> patternCells(pattern.begin(), pattern.end());
     std::set<const CCQizi*> firstTiles;
     for (int game = 0; game < 2; ++game) {
@@ -325,7 +324,7 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
         const double t0 = WinGame();
         AdvanceTo(t0 + 10.7);
         ASSERT_TRUE(CertificateShown());
-        const std::string date = g().strDateFinished.substr(0, 10);
+        const std::string date = g().Session().strDateFinished.substr(0, 10);
         EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d{4}/\d{2}/\d{2})"))) << date;
         const struct {
             const pellumo::engine::Node* line;
@@ -335,9 +334,11 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
             {g().endDisplay().Lines().title, "Certificate", 3, 1},
             {g().endDisplay().Lines().time, date, 10, 3},
             {g().endDisplay().Lines().userName, c.userLine, 3, 9},
-            {g().endDisplay().Lines().lastScore, MyDeze::GetTimeScore(g().iPuzzleScore), 3, 10},
+            {g().endDisplay().Lines().lastScore, MyDeze::GetTimeScore(g().Session().iPuzzleScore),
+             3, 10},
             {g().endDisplay().Lines().bestScore,
-             c.bestLine ? c.bestLine : "Best: " + MyDeze::GetTimeScore(g().iPuzzleScore), 10, 9},
+             c.bestLine ? c.bestLine : "Best: " + MyDeze::GetTimeScore(g().Session().iPuzzleScore),
+             10, 9},
             {g().endDisplay().Lines().completion, c.winsLine, 10, 10},
         };
         for (const auto& l : lines) {
@@ -405,8 +406,8 @@ TEST_F(EndOfGameTest, TheWinIsRecordedAtTheWinningTapAndTheGameOverScreenShowsIt
     // the program during the display can lose it.
     ASSERT_EQ(StoredHighScores(), 1u);
     const pellumo::HighScoreRecord recorded = StoredList()[0];
-    EXPECT_EQ(recorded,
-              pellumo::HighScoreRecord("User name", g().iPuzzleScore, g().strDateFinished));
+    EXPECT_EQ(recorded, pellumo::HighScoreRecord("User name", g().Session().iPuzzleScore,
+                                                 g().Session().strDateFinished));
     AdvanceTo(t0 + 10.5);
     EXPECT_TRUE(DialogMessages().empty());
     AdvanceTo(t0 + 10.7);
@@ -420,10 +421,10 @@ TEST_F(EndOfGameTest, TheWinIsRecordedAtTheWinningTapAndTheGameOverScreenShowsIt
 TEST_F(EndOfGameTest, DemoGetsItsCertificateButNoScoreMessageNorRecord) {
     w->StartPlaying();
     for (int i = 0; i < 105; ++i) w->PlayOneStep();
-    g().bDemo = g().bDemoStarted = true;
-    const int coins = g().iCoinsTotal;
-    g().RemoveTwoQizi(nullptr, g().qiziKenbo);
-    ASSERT_EQ(w->Game()._GameStage, pellumo::_FinishedGame);
+    g().SetDemoFlags(true, true);
+    const int coins = g().coins().Coins();
+    g().boardRules().RemoveTwoQizi(nullptr, g().Session().qiziKenbo);
+    ASSERT_EQ(w->Game().Session()._GameStage, pellumo::_FinishedGame);
     const double t0 = w->engine.Time();
     w->audio.TakePlayed();
     AdvanceTo(t0 + 10.7);
@@ -432,7 +433,7 @@ TEST_F(EndOfGameTest, DemoGetsItsCertificateButNoScoreMessageNorRecord) {
     EXPECT_TRUE(w->Played("end.wav"));
     EXPECT_TRUE(DialogMessages().empty());
     EXPECT_EQ(StoredHighScores(), 0u);
-    EXPECT_EQ(g().iCoinsTotal, coins + 1);
+    EXPECT_EQ(g().coins().Coins(), coins + 1);
 }
 
 TEST_F(EndOfGameTest, EndingEarlyGivesTheCompletionAndTryAgainButNoDisplay) {
@@ -454,7 +455,7 @@ TEST_F(EndOfGameTest, EndingEarlyGivesTheCompletionAndTryAgainButNoDisplay) {
         w->audio.TakePlayed();
         w->Shell().TakeRequestedMessages();
         g().onClickEndDo();
-        EXPECT_EQ(w->Game()._GameStage, pellumo::_FinishedGame);
+        EXPECT_EQ(w->Game().Session()._GameStage, pellumo::_FinishedGame);
         EXPECT_EQ(DialogMessages(), c.dialogs);
         EXPECT_EQ(w->Shell().TakeRequestedMessages(),
                   std::vector<std::string>{"Please try again!"});
@@ -463,7 +464,7 @@ TEST_F(EndOfGameTest, EndingEarlyGivesTheCompletionAndTryAgainButNoDisplay) {
         ASSERT_NE(end, played.end());
         EXPECT_NE(std::find(end, played.end(), "Qoz_End_Have_Pair.wav"), played.end());
         w->Advance(11);
-        EXPECT_FALSE(g().bDisplayingZhongzi);
+        EXPECT_FALSE(g().Session().bDisplayingZhongzi);
         EXPECT_TRUE(g().endDisplay().CharacterTiles().empty());
         EXPECT_FALSE(CertificateShown());
         EXPECT_EQ(StoredHighScores(), 0u);
@@ -477,7 +478,7 @@ TEST_F(EndOfGameTest, DeadEndNoticeNeverComesInPlayAndSaysNoMoreMovesWhenAnnounc
     w->audio.TakePlayed();
     w->Advance(2.5);
     // Under the tap rule some tile can always go.
-    EXPECT_FALSE(g().bEndNoticeAnnounced);
+    EXPECT_FALSE(g().Session().bEndNoticeAnnounced);
     EXPECT_TRUE(w->Dialogs().empty());
     EXPECT_FALSE(w->Played("ding_dong.wav"));
 
@@ -488,7 +489,7 @@ TEST_F(EndOfGameTest, DeadEndNoticeNeverComesInPlayAndSaysNoMoreMovesWhenAnnounc
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bHaveMore);
         g().AnnounceEndNoticeResult(c.bHaveMore);
-        EXPECT_EQ(g().bEndNoticeAnnounced, c.shown);
+        EXPECT_EQ(g().Session().bEndNoticeAnnounced, c.shown);
         EXPECT_EQ(w->Played("ding_dong.wav"), c.shown);
         ASSERT_EQ(w->Dialogs().size(), c.shown ? 1u : 0u);
         if (c.shown) {

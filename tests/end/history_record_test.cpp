@@ -41,14 +41,15 @@ TEST_F(HistoryRecordTest, AWonGameAndAnEndedOneAreRecordedAtTheirEnd) {
     GameWorld w(folder);
     w.StartPlaying();
     w.Advance(3);
-    for (int i = 0; i < 106 && w.Game()._GameStage == pellumo::_PlayingGame; ++i) w.PlayOneStep();
-    ASSERT_TRUE(w.Game().bGameTotallyCompleted);
+    for (int i = 0; i < 106 && w.Game().Session()._GameStage == pellumo::_PlayingGame; ++i)
+        w.PlayOneStep();
+    ASSERT_TRUE(w.Game().Session().bGameTotallyCompleted);
     // At the last tap, before any display runs.
     auto stored = Stored();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_TRUE(stored[0].won);
     EXPECT_EQ(stored[0].completion, 10000);
-    EXPECT_EQ(stored[0].timeMs, w.Game().iPuzzleScore);
+    EXPECT_EQ(stored[0].timeMs, w.Game().Session().iPuzzleScore);
     EXPECT_GE(stored[0].timeMs, 3000);
     EXPECT_EQ(stored[0].kind, pellumo::GameKind::Normal);
     EXPECT_EQ(stored[0].hints, 0);
@@ -60,7 +61,7 @@ TEST_F(HistoryRecordTest, AGameEndedEarlyIsRecordedWithItsCompletionAndUndos) {
     GameWorld w(folder);
     w.StartPlaying();
     for (int i = 0; i < 5; ++i) w.PlayOneStep();
-    w.Game().onClickUndo();
+    w.Game().coins().onClickUndo();
     w.Advance(1);
     w.PlayOneStep();
     w.Game().onClickEndDo();

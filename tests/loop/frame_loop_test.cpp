@@ -58,8 +58,9 @@ class FrameLoopTest : public ::testing::Test {
     // Plays a whole game; the display begins.
     void Win() {
         w.StartPlaying();
-        for (int i = 0; i < 106 && g()._GameStage == pellumo::_PlayingGame; ++i) w.PlayOneStep();
-        ASSERT_TRUE(g().bDisplayingZhongzi);
+        for (int i = 0; i < 106 && g().Session()._GameStage == pellumo::_PlayingGame; ++i)
+            w.PlayOneStep();
+        ASSERT_TRUE(g().Session().bDisplayingZhongzi);
     }
     // Runs the window's loop until `done` (told the window's clock), on a
     // clock that starts where the world's stands; returns the seconds the
@@ -83,7 +84,7 @@ constexpr double kTolerance = FrameLoop::kAnimationPeriod + 0.01;
 TEST_F(FrameLoopTest, EndOfGameDisplayLastsWhatItLastsFrameByFrame) {
     Win();
     const double start = w.engine.Time();
-    while (g().bDisplayingZhongzi && w.engine.Time() < start + 60) w.Frame();
+    while (g().Session().bDisplayingZhongzi && w.engine.Time() < start + 60) w.Frame();
     const double frameByFrame = w.engine.Time() - start;
     ASSERT_GT(frameByFrame, 5.0);
 
@@ -94,12 +95,12 @@ TEST_F(FrameLoopTest, EndOfGameDisplayLastsWhatItLastsFrameByFrame) {
     g().onClickNew();
     w.Advance(1);
     Win();
-    const double inLoop = RunLoopUntil([&](double) { return !g().bDisplayingZhongzi; });
+    const double inLoop = RunLoopUntil([&](double) { return !g().Session().bDisplayingZhongzi; });
     EXPECT_NEAR(inLoop, frameByFrame, kTolerance);
 }
 
 TEST_F(FrameLoopTest, DemoRemovesAPairEveryTwoSecondsWithoutDrift) {
-    g().CheckToDemo();
+    g().demo().CheckToDemo();
     std::vector<double> removals;
     int live = w.LiveCount();
     RunLoopUntil([&](double t) {
@@ -155,8 +156,8 @@ class ClickingWindow : public FakeWindow {
 
 TEST_F(FrameLoopTest, AQuickClickOnAnIdleBoardStartsTheDeal) {
     w.Advance(8);  // the dealing wave and the welcome are over
-    ASSERT_EQ(g()._GameStage, pellumo::_ChangingLayout);
-    ASSERT_EQ(g().revealStep, 0);
+    ASSERT_EQ(g().Session()._GameStage, pellumo::_ChangingLayout);
+    ASSERT_EQ(g().Session().revealStep, 0);
     const pellumo::engine::Rect start = w.Bar().ButtonRect("Start");
     ASSERT_GT(start.w, 0);
     ClickingWindow window(w.engine.WallTime(), w.engine.input, 5,
@@ -166,7 +167,7 @@ TEST_F(FrameLoopTest, AQuickClickOnAnIdleBoardStartsTheDeal) {
     FrameLoop loop;
     loop.Run(w.engine, window);
     // Started: revealing, or already in play.
-    EXPECT_TRUE(g().revealStep != 0 || g()._GameStage == pellumo::_PlayingGame)
+    EXPECT_TRUE(g().Session().revealStep != 0 || g().Session()._GameStage == pellumo::_PlayingGame)
         << "the click was lost";
 }
 

@@ -202,14 +202,15 @@ TEST_F(BadServer, WithoutANameOnlyTheDealGoesOutUnderADash) {
     w_->engine.UnloadScene("ScoreScene");
     w_->Frame();
     w_->StartPlaying();
-    for (int i = 0; i < 106 && w_->Game()._GameStage == _PlayingGame; ++i) w_->PlayOneStep();
-    ASSERT_EQ(w_->Game()._GameStage, _FinishedGame);
+    for (int i = 0; i < 106 && w_->Game().Session()._GameStage == _PlayingGame; ++i)
+        w_->PlayOneStep();
+    ASSERT_EQ(w_->Game().Session()._GameStage, _FinishedGame);
     UntilAnswered();
     std::lock_guard<std::mutex> lock(mutex_);
     ASSERT_EQ(Paths(asked_), std::vector<std::string>{"/vanta_score_php/uAddGame.php"});
     EXPECT_NE(asked_[0].find("&order=ASC&name=-&score="), std::string::npos) << asked_[0];
     EXPECT_EQ(centre_->Known().unreportedCount, 1);
-    EXPECT_EQ(centre_->Known().unreportedBest, w_->Game().iPuzzleScore);
+    EXPECT_EQ(centre_->Known().unreportedBest, w_->Game().Session().iPuzzleScore);
     const auto messages = w_->Shell().TakeRequestedMessages();
     EXPECT_NE(
         std::find(messages.begin(), messages.end(),
@@ -259,7 +260,7 @@ TEST_F(BadServer, AChallengeThatFailsOrDoesNotDecodeLeavesTheGameAlone) {
     w_->engine.UnloadScene("ScoreScene");
     w_->Frame();
     w_->StartPlaying();
-    const int stage = w_->Game()._GameStage;
+    const int stage = w_->Game().Session()._GameStage;
     const char* bodies[] = {"Failed: no deal", "short\nreply",
                             "_\n1\n2\n3\n4\n5\n6\n7\n8\nscore\t9000\ngame\tnot-base64!\n",
                             "_\n1\n2\n3\n4\n5\n6\n7\n8\nscore\t9000\ngame\tMAkxCTI=\n"};
@@ -268,8 +269,8 @@ TEST_F(BadServer, AChallengeThatFailsOrDoesNotDecodeLeavesTheGameAlone) {
         Answer(200, body);
         ASSERT_TRUE(w_->context.commands.Run(iVanta_NewChallenge));
         UntilAnswered();
-        EXPECT_EQ(w_->Game()._GameStage, stage);
-        EXPECT_FALSE(w_->Game().strGameChallenge.has_value());
+        EXPECT_EQ(w_->Game().Session()._GameStage, stage);
+        EXPECT_FALSE(w_->Game().Session().strGameChallenge.has_value());
         EXPECT_EQ(w_->DialogsOpen(), 0);
     }
 }

@@ -81,8 +81,9 @@ class BadGamesService : public ::testing::Test {
     }
     void PlayToTheEnd() {
         w_->StartPlaying();
-        for (int i = 0; i < 106 && w_->Game()._GameStage == _PlayingGame; ++i) w_->PlayOneStep();
-        ASSERT_EQ(w_->Game()._GameStage, _FinishedGame);
+        for (int i = 0; i < 106 && w_->Game().Session()._GameStage == _PlayingGame; ++i)
+            w_->PlayOneStep();
+        ASSERT_EQ(w_->Game().Session()._GameStage, _FinishedGame);
     }
 
     httplib::Server server_;
@@ -149,7 +150,7 @@ TEST_F(BadGamesService, BadAnswersToAWonGameKeepItUnreportedAndTheGameGoesOn) {
         Answer(bad.status, bad.body, false);
         PlayToTheEnd();
         UntilAnswered();
-        const int32_t score = w_->Game().iPuzzleScore;
+        const int32_t score = w_->Game().Session().iPuzzleScore;
         EXPECT_EQ(centre_->Known().unreportedBest, score) << bad.what;
         EXPECT_EQ(centre_->Known().unreportedCount, 1) << bad.what;
         // The best time's report failed; the won-games query failed, which
@@ -162,12 +163,12 @@ TEST_F(BadGamesService, BadAnswersToAWonGameKeepItUnreportedAndTheGameGoesOn) {
         EXPECT_EQ(asked, (std::vector<std::string>{"/games/entry", "/games/score"})) << bad.what;
 
         // The game plays on: the next one deals, starts and takes taps.
-        for (int t = 0; t < 40 && !w_->Game().MayDealNew(); ++t) w_->Advance(0.5);
+        for (int t = 0; t < 40 && !w_->Game().Session().MayDealNew(); ++t) w_->Advance(0.5);
         for (const auto* d : w_->Dialogs()) w_->Shell().PressDialogButton(d->id, 0);
         w_->Frame();
         w_->Game().onClickNew();
         w_->StartPlaying();
-        EXPECT_EQ(w_->Game()._GameStage, _PlayingGame) << bad.what;
+        EXPECT_EQ(w_->Game().Session()._GameStage, _PlayingGame) << bad.what;
         const int live = w_->LiveCount();
         w_->PlayOneStep();
         EXPECT_EQ(w_->LiveCount(), live - 1) << bad.what;

@@ -63,7 +63,7 @@ class GamesService : public ::testing::Test {
         w_->Shell().TakeRequestedMessages();
     }
     void WinGame(int32_t score) {
-        w_->Game().iPuzzleScore = score;
+        w_->Game().SetTimeScore(score);
         w_->Game().ReportToLeaderBoard();
         UntilAnswered();
     }
@@ -142,7 +142,7 @@ TEST_F(GamesService, TheScreensShowTheResultOverTheScoreSceneAndBackClosesOnlyTh
     WinGame(150000);
     auto* overlay = w_->engine.Find<online::GamesOverlay>();
     ASSERT_TRUE(overlay);
-    w_->Game().onClickScore(1);
+    w_->Game().menus().onClickScore(1);
     w_->Frame();
     w_->Frame();
     auto* scene = w_->engine.Find<online::ScoreSceneController>();

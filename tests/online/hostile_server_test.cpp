@@ -146,7 +146,7 @@ class HostileServerTest : public ::testing::Test {
     std::vector<std::string> Messages() { return w_->Shell().TakeRequestedMessages(); }
 
     accounts::UiAccountManager* OpenAccounts() {
-        w_->Game().onClickGroup();
+        w_->Game().menus().onClickGroup();
         w_->Frame();
         w_->Frame();
         return w_->engine.Find<accounts::UiAccountManager>();
@@ -307,15 +307,15 @@ TEST_F(HostileServerTest, TheDeals) {
          {},
          [&] {
              w_->StartPlaying();
-             stage = w_->Game()._GameStage;
+             stage = w_->Game().Session()._GameStage;
              Messages();
              ASSERT_TRUE(w_->context.commands.Run(iVanta_NewChallenge));
          },
          [&] { return Messages(); },
          [&] { return L("Communication error"); },
          [&] {
-             EXPECT_EQ(w_->Game()._GameStage, stage);
-             EXPECT_FALSE(w_->Game().strGameChallenge.has_value());
+             EXPECT_EQ(w_->Game().Session()._GameStage, stage);
+             EXPECT_FALSE(w_->Game().Session().strGameChallenge.has_value());
              EXPECT_EQ(w_->DialogsOpen(), 0);
          }});
 }

@@ -32,16 +32,16 @@ TEST(PressesWeighTheGame, ASecondStartNeverDealsAgain) {
         w.Advance(second);
         std::vector<int> cells;
         for (const auto& q : w.Board().arrayQizi) cells.push_back(q->iPosition);
-        const double started = w.Game()._tPuzzleStartTime;
+        const double started = w.Game().Session()._tPuzzleStartTime;
         EXPECT_FALSE(w.Bar().Press("Start"));
         // The handler itself refuses too, as a dialog command or a stale
         // press would reach it.
         w.Game().onClickStart();
         w.Advance(1.0);
         EXPECT_EQ(w.LiveCount(), 106);
-        EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
+        EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
         if (second > 0.55) {
-            EXPECT_EQ(w.Game()._tPuzzleStartTime, started);
+            EXPECT_EQ(w.Game().Session()._tPuzzleStartTime, started);
         }
         std::vector<int> after;
         for (const auto& q : w.Board().arrayQizi) after.push_back(q->iPosition);
@@ -59,27 +59,27 @@ TEST(PressesWeighTheGame, NewEndAndStartKeepToTheirStages) {
     // New in play, Start in play: only the click.
     w.Game().onClickNew();
     w.Game().onClickStart();
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
-    EXPECT_EQ(w.Game().play.step, 1);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.Game().Session().play.step, 1);
     EXPECT_EQ(w.audio.TakePlayed(), (std::vector<std::string>{"click2.wav", "click2.wav"}));
 
     // The End question open while the game finishes: its End changes nothing.
     w.Game().onClickEnd();
     ASSERT_EQ(w.Dialogs().size(), 1u);
     w.Game().onClickEndDo();
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
-    const auto score = w.Game().iPuzzleScore;
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_FinishedGame);
+    const auto score = w.Game().Session().iPuzzleScore;
     w.Advance(12);
     w.Game().onClickEndDo();
-    EXPECT_EQ(w.Game().iPuzzleScore, score);
-    EXPECT_FALSE(w.Game().bIsAboutToPlayExtraAd);
+    EXPECT_EQ(w.Game().Session().iPuzzleScore, score);
+    EXPECT_FALSE(w.Game().Session().bIsAboutToPlayExtraAd);
     // The menus' commands weigh the game as well: New's deals only now.
     w.Advance(0.2);
     EXPECT_TRUE(w.context.commands.Run(pellumo::iVanta_NewDo));
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_ChangingLayout);
     w.StartPlaying();
     EXPECT_TRUE(w.context.commands.Run(pellumo::iVanta_NewDo));
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
     w.Game().onClickEnd();
     w.Game().onClickEndDo();
     w.Advance(12);
@@ -93,7 +93,7 @@ TEST(PressesWeighTheGame, NewEndAndStartKeepToTheirStages) {
 TEST(PressesWeighTheGame, StartDuringADemoKeepsTheDemoDeal) {
     GameWorld w;
     w.Advance(0.5);
-    w.Game().CheckToDemo();
+    w.Game().demo().CheckToDemo();
     w.Advance(0.2);
     EXPECT_FALSE(w.Bar().Press("Start"));
     w.Game().onClickStart();
@@ -109,7 +109,7 @@ TEST(RefusedPresses, ARefusedUndoStillClicks) {
     // No step yet, then every allowance spent: each press clicks, once.
     EXPECT_TRUE(w.Bar().Press("Undo"));
     EXPECT_EQ(w.audio.TakePlayed(), std::vector<std::string>{"click2.wav"});
-    for (int k = 0; k < w.Game().TOTALUNDO; ++k) {
+    for (int k = 0; k < w.Game().Session().TOTALUNDO; ++k) {
         w.PlayOneStep();
         ASSERT_TRUE(w.Bar().Press("Undo"));
     }
@@ -127,14 +127,14 @@ TEST(PressesOnTheBoard, APressThatReachesTheToolbarEndsThere) {
     w.StartPlaying();
     const auto button = CentreOf(w.Bar().ButtonRect("Undo"));
     for (const auto& q : w.Board().arrayQizi) {
-        if (!q->bActive || q.get() == w.Game().qiziKenbo) continue;
+        if (!q->bActive || q.get() == w.Game().Session().qiziKenbo) continue;
         const auto from = w.ScreenOf(q->iPosition);
         const auto a = w.engine.camera.ScreenToWorld(from.x, from.y);
         const auto b = w.engine.camera.ScreenToWorld(button.x, button.y);
         const int d = pellumo::rules::DragDirection(b.x - a.x, b.y - a.y);
-        w.Game().SetMovableDistanceForDirection(q.get(), d);
-        if (w.Game().iMovableDistance[d] <= 0) continue;
-        CCQizi* current = w.Game().qiziKenbo;
+        w.Game().boardRules().SetMovableDistanceForDirection(q.get(), d);
+        if (w.Game().Session().iMovableDistance[d] <= 0) continue;
+        CCQizi* current = w.Game().Session().qiziKenbo;
         w.Press(from);
         w.MoveTo(button);
         // Ended as a release over no tile: no run, no new selection.
@@ -148,7 +148,7 @@ TEST(PressesOnTheBoard, APressThatReachesTheToolbarEndsThere) {
         w.Frame();
         // Nor is the button under the release pressed.
         EXPECT_TRUE(w.audio.Played().empty());
-        EXPECT_EQ(w.Game().play.step, 0);
+        EXPECT_EQ(w.Game().Session().play.step, 0);
         return;
     }
     FAIL() << "no tile can be dragged towards the toolbar";
@@ -163,7 +163,7 @@ TEST(PressesOnTheBoard, APressAndReleaseInOneFrameIsATap) {
     w.engine.input.Press(at.x, at.y);
     w.engine.input.Release(at.x, at.y);
     w.Frame();
-    EXPECT_EQ(w.Game().play.step, 1);
+    EXPECT_EQ(w.Game().Session().play.step, 1);
     EXPECT_FALSE(others.front()->bActive);
     EXPECT_FALSE(w.Game().touch().IsDown());
 }
@@ -191,19 +191,19 @@ TEST(BackKey, LeavesTheMenuScenesAndAsksOnlyOverTheGame) {
 TEST(Demo, StartedOverAWonGameClearsTheBoardAsNewDoes) {
     GameWorld w;
     w.StartPlaying();
-    while (w.Game()._GameStage == pellumo::_PlayingGame) w.PlayOneStep();
+    while (w.Game().Session()._GameStage == pellumo::_PlayingGame) w.PlayOneStep();
     w.Advance(11);
     for (const auto* d : w.Dialogs()) w.Shell().PressDialogButton(d->id, 0);
     w.Advance(0.2);
     ASSERT_TRUE(w.Game().endDisplay().CertificateShown());
     ASSERT_FALSE(w.Game().endDisplay().CharacterTiles().empty());
-    w.Game().CheckToDemo();
+    w.Game().demo().CheckToDemo();
     w.Advance(1.0);
     EXPECT_FALSE(w.Game().endDisplay().CertificateShown());
     EXPECT_TRUE(w.Game().endDisplay().CharacterTiles().empty());
     EXPECT_EQ(w.LiveCount(), 106);
     w.Advance(2.0);
-    EXPECT_EQ(w.Game().play.step, 1);
+    EXPECT_EQ(w.Game().Session().play.step, 1);
 }
 
 TEST(Hints, TheTilesAHintPaintsAreTheHintedOnes) {
@@ -212,7 +212,7 @@ TEST(Hints, TheTilesAHintPaintsAreTheHintedOnes) {
     const auto others = w.OthersOfCurrentKind();
     ASSERT_FALSE(others.empty());
     for (const auto& q : w.Board().arrayQizi) EXPECT_FALSE(q->ShowsHintMark());
-    w.Game().onClickUseHint(pellumo::iVanta_NotUseCoinByAskAllHint);
+    w.Game().coins().onClickUseHint(pellumo::iVanta_NotUseCoinByAskAllHint);
     for (const auto& q : w.Board().arrayQizi) {
         const bool other = std::find(others.begin(), others.end(), q.get()) != others.end();
         EXPECT_EQ(q->ShowsHintMark(), other) << q->iArrayIndex;
@@ -248,16 +248,16 @@ TEST(Resize, TheGameIsLaidOutAgainForTheNewScreen) {
             EXPECT_TRUE(p.x > 0 && p.x < size.w && p.y > 0 && p.y < toolbarTop);
         }
         // And the board still answers to the finger.
-        const int steps = w.Game().play.step;
+        const int steps = w.Game().Session().play.step;
         w.PlayOneStep();
-        EXPECT_EQ(w.Game().play.step, steps + 1);
+        EXPECT_EQ(w.Game().Session().play.step, steps + 1);
     }
 }
 
 TEST(Resize, TheCertificateFollowsTheBoard) {
     GameWorld w;
     w.StartPlaying();
-    while (w.Game()._GameStage == pellumo::_PlayingGame) w.PlayOneStep();
+    while (w.Game().Session()._GameStage == pellumo::_PlayingGame) w.PlayOneStep();
     w.Advance(11);
     ASSERT_TRUE(w.Game().endDisplay().CertificateShown());
     const std::string date = w.Game().endDisplay().Lines().time->text;

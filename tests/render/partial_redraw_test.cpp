@@ -103,9 +103,9 @@ TEST_P(PartialRedraw, MatchesAWholeRedrawInPlayAndThroughTheEndOfGame) {
 
     // Through the end of the game: the character, the fill, the red tint,
     // the flight, the certificate.
-    for (int i = 0; i < 200 && driver->game()->_GameStage == pellumo::_PlayingGame; ++i)
+    for (int i = 0; i < 200 && driver->game()->Session()._GameStage == pellumo::_PlayingGame; ++i)
         driver->Execute("next");
-    ASSERT_EQ(driver->game()->_GameStage, pellumo::_FinishedGame);
+    ASSERT_EQ(driver->game()->Session()._GameStage, pellumo::_FinishedGame);
     for (int i = 0; i < 26; ++i) StepAndCompare("wait 0.45");
 }
 

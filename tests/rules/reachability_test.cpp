@@ -34,10 +34,10 @@ TEST(KindTest, KindIsColourAndOrderOnly) {
     c.iColor = 1;
     d.iColor = 2;
     c.iOrder = d.iOrder = 3;
-    EXPECT_TRUE(game.CanRemoveTwoQizi(&a, &b));
-    EXPECT_TRUE(game.CanRemoveTwoQizi(&a, &a));
-    EXPECT_FALSE(game.CanRemoveTwoQizi(&c, &d));
-    EXPECT_FALSE(game.CanRemoveTwoQizi(&a, nullptr));
+    EXPECT_TRUE(game.boardRules().CanRemoveTwoQizi(&a, &b));
+    EXPECT_TRUE(game.boardRules().CanRemoveTwoQizi(&a, &a));
+    EXPECT_FALSE(game.boardRules().CanRemoveTwoQizi(&c, &d));
+    EXPECT_FALSE(game.boardRules().CanRemoveTwoQizi(&a, nullptr));
 }
 
 TEST(LineOfSight, NeedsOneLineWithNothingBetween) {

@@ -59,12 +59,12 @@ struct Snapshot {
 
 Snapshot Take(const GameWorld& w) {
     Snapshot s;
-    s.stage = w.Game()._GameStage;
-    s.steps = w.Game().play.step;
-    s.current = w.Game().qiziKenbo ? w.Game().qiziKenbo->iArrayIndex : -1;
-    s.coins = w.Game().iCoinsTotal;
-    s.hints = w.Game().play.left.hints;
-    s.startTime = w.Game()._tPuzzleStartTime;
+    s.stage = w.Game().Session()._GameStage;
+    s.steps = w.Game().Session().play.step;
+    s.current = w.Game().Session().qiziKenbo ? w.Game().Session().qiziKenbo->iArrayIndex : -1;
+    s.coins = w.Game().coins().Coins();
+    s.hints = w.Game().Session().play.left.hints;
+    s.startTime = w.Game().Session()._tPuzzleStartTime;
     for (const auto& q : w.Board().arrayQizi) {
         s.positions.push_back(q->iPosition);
         s.live.push_back(q->bActive);
@@ -106,8 +106,9 @@ class SavedGameTest : public ::testing::Test {
         w->Frame();
     }
     void PlayToTheEnd() {
-        for (int i = 0;
-             i < 106 && w->Game()._GameStage == pellumo::_PlayingGame && w->Game().qiziKenbo; ++i) {
+        for (int i = 0; i < 106 && w->Game().Session()._GameStage == pellumo::_PlayingGame &&
+                        w->Game().Session().qiziKenbo;
+             ++i) {
             w->PlayOneStep();
             w->Frame();
         }
@@ -129,11 +130,12 @@ class SavedGameTest : public ::testing::Test {
 TEST_F(SavedGameTest, RecordRightAfterStartHoldsTheDealAndTheHole) {
     GameWorld& g = Launch();
     g.StartPlaying();
-    const std::vector<std::string> pieces = SplitAtTabs(g.Game().GetGameString_Body_Normal());
+    const std::vector<std::string> pieces =
+        SplitAtTabs(g.Game().savedGame().GetGameString_Body_Normal());
     ASSERT_EQ(pieces.size(), 313u + 1);
     EXPECT_EQ(pieces.back(), "");
     EXPECT_EQ(pieces[1], "3");
-    EXPECT_EQ(pieces[15], std::to_string(g.Game().qiziKenbo->iArrayIndex));
+    EXPECT_EQ(pieces[15], std::to_string(g.Game().Session().qiziKenbo->iArrayIndex));
     EXPECT_EQ(pieces[24], "0");
     std::set<int> dealt;
     for (int cell = 0; cell < 144; ++cell) {
@@ -158,10 +160,10 @@ TEST_F(SavedGameTest, GameKilledInTheBackgroundResumesWhereItWas) {
     GameWorld& first = Launch();
     first.StartPlaying();
     for (int i = 0; i < 7; ++i) first.PlayOneStep();
-    first.Game().iCoinsTotal = 5;
-    first.Game().play.left.hints = 1;
+    first.Game().coins().SetBalance(5);
+    first.Game().SetHintsLeft(1);
     GoToBackground();
-    ASSERT_TRUE(first.Game().bTobrinGameSaved);
+    ASSERT_TRUE(first.Game().savedGame().IsSaved());
     ASSERT_TRUE(FileRecord());
     const Snapshot saved = Take(first);
 
@@ -170,11 +172,11 @@ TEST_F(SavedGameTest, GameKilledInTheBackgroundResumesWhereItWas) {
     EXPECT_EQ(Take(second), saved);
     EXPECT_EQ(second.LiveCount(), 106 - 7);
     // The file stays with the game now in play, so a crash right away loses nothing.
-    EXPECT_EQ(FileRecord(), second.Game().GetGameString_Body_Normal());
-    EXPECT_FALSE(second.Game().bTobrinGameSaved);
+    EXPECT_EQ(FileRecord(), second.Game().savedGame().GetGameString_Body_Normal());
+    EXPECT_FALSE(second.Game().savedGame().IsSaved());
     EXPECT_TRUE(second.Dialogs().empty());
-    ASSERT_NE(second.Game().qiziKenbo, nullptr);
-    EXPECT_TRUE(second.Game().qiziKenbo->bSelected);
+    ASSERT_NE(second.Game().Session().qiziKenbo, nullptr);
+    EXPECT_TRUE(second.Game().Session().qiziKenbo->bSelected);
     for (const auto& q : second.Board().arrayQizi)
         if (q->bActive) {
             EXPECT_TRUE(q->bOrderVisible);
@@ -182,8 +184,8 @@ TEST_F(SavedGameTest, GameKilledInTheBackgroundResumesWhereItWas) {
         }
     // Play goes on: the resumed game can be played to its end.
     PlayToTheEnd();
-    EXPECT_EQ(second.Game()._GameStage, pellumo::_FinishedGame);
-    EXPECT_EQ(second.Game().play.step, 106);
+    EXPECT_EQ(second.Game().Session()._GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(second.Game().Session().play.step, 106);
     EXPECT_FALSE(fs::exists(File().path()));
 }
 
@@ -191,19 +193,19 @@ TEST_F(SavedGameTest, SecondEventOfGoingAwayWritesNothingAndComingBackKeepsTheFi
     GameWorld& g = Launch();
     g.StartPlaying();
     g.PlayOneStep();
-    g.Game().play.left.hints = 0;  // not a step: only going away writes it
+    g.Game().SetHintsLeft(0);  // not a step: only going away writes it
     g.engine.SendFocus(false);
     const auto written = FileRecord();
     ASSERT_TRUE(written);
     EXPECT_EQ(SplitAtTabs(*written)[10], "0");
-    ASSERT_TRUE(g.Game().bTobrinGameSaved);
-    g.Game().iCoinsTotal = 9;
+    ASSERT_TRUE(g.Game().savedGame().IsSaved());
+    g.Game().coins().SetBalance(9);
     g.engine.SendPause(true);
     EXPECT_EQ(FileRecord(), written);
 
     g.engine.SendFocus(true);
     EXPECT_EQ(FileRecord(), written);
-    EXPECT_FALSE(g.Game().bTobrinGameSaved);
+    EXPECT_FALSE(g.Game().savedGame().IsSaved());
     g.PlayOneStep();
     ASSERT_TRUE(FileRecord());
     EXPECT_EQ(SplitAtTabs(*FileRecord())[24], "2");
@@ -217,13 +219,13 @@ TEST_F(SavedGameTest, EveryStepAndUndoIsSavedAndAnEndedGameLeavesNoFile) {
     for (int step = 1; step <= 3; ++step) {
         g.PlayOneStep();
         ASSERT_TRUE(FileRecord());
-        EXPECT_EQ(*FileRecord(), g.Game().GetGameString_Body_Normal()) << step;
+        EXPECT_EQ(*FileRecord(), g.Game().savedGame().GetGameString_Body_Normal()) << step;
     }
-    g.Game().onClickUndo();
+    g.Game().coins().onClickUndo();
     g.Advance(0.1);
-    ASSERT_EQ(g.Game().play.step, 2);
-    EXPECT_EQ(*FileRecord(), g.Game().GetGameString_Body_Normal());
-    EXPECT_FALSE(g.Game().bTobrinGameSaved);
+    ASSERT_EQ(g.Game().Session().play.step, 2);
+    EXPECT_EQ(*FileRecord(), g.Game().savedGame().GetGameString_Body_Normal());
+    EXPECT_FALSE(g.Game().savedGame().IsSaved());
     const Snapshot before = Take(g);
 
     // A crash in the foreground: nothing is saved on the way out.
@@ -244,7 +246,7 @@ TEST_F(SavedGameTest, EveryStepAndUndoIsSavedAndAnEndedGameLeavesNoFile) {
     for (const Case& c : ends) {
         SCOPED_TRACE(c.name);
         GameWorld& w = Launch();
-        if (w.Game()._GameStage != pellumo::_PlayingGame) w.StartPlaying();
+        if (w.Game().Session()._GameStage != pellumo::_PlayingGame) w.StartPlaying();
         w.PlayOneStep();
         ASSERT_TRUE(FileRecord());
         c.end(w);
@@ -273,9 +275,9 @@ TEST_F(SavedGameTest, OnlyARealGameInPlayIsEverSaved) {
         {"the dealt board before Start", [](SavedGameTest&) {}},
         {"a demo in play",
          [](SavedGameTest& t) {
-             t.w->Game().CheckToDemo();
+             t.w->Game().demo().CheckToDemo();
              t.w->Advance(3);
-             ASSERT_GT(t.w->Game().play.step, 0);
+             ASSERT_GT(t.w->Game().Session().play.step, 0);
          }},
         {"a game ended by the player",
          [](SavedGameTest& t) {
@@ -294,7 +296,7 @@ TEST_F(SavedGameTest, OnlyARealGameInPlayIsEverSaved) {
         Launch();
         c.reach(*this);
         GoToBackground();
-        EXPECT_FALSE(w->Game().bTobrinGameSaved);
+        EXPECT_FALSE(w->Game().savedGame().IsSaved());
         EXPECT_FALSE(fs::exists(File().path()));
     }
 }
@@ -302,7 +304,7 @@ TEST_F(SavedGameTest, OnlyARealGameInPlayIsEverSaved) {
 TEST_F(SavedGameTest, RecordThatCannotBeAppliedFailsAndLeavesTheNewDeal) {
     // A record made by a game in play, then spoiled in one way or another.
     Launch().StartPlaying();
-    const std::string good = w->Game().GetGameString_Body_Normal();
+    const std::string good = w->Game().savedGame().GetGameString_Body_Normal();
     std::string notPermutation = good;
     {
         auto pieces = SplitAtTabs(good);
@@ -325,16 +327,17 @@ TEST_F(SavedGameTest, RecordThatCannotBeAppliedFailsAndLeavesTheNewDeal) {
         ASSERT_TRUE(File().Save(c.record, nullptr));
         GameWorld& g = Launch();
         EXPECT_EQ(DialogMessages(), std::vector<std::string>{"Import has failed!"});
-        EXPECT_EQ(g.Game()._GameStage, pellumo::_ChangingLayout);
+        EXPECT_EQ(g.Game().Session()._GameStage, pellumo::_ChangingLayout);
         EXPECT_EQ(g.LiveCount(), 144);
         EXPECT_FALSE(fs::exists(File().path()));
 
         // The same through the operation itself, for its sound.
         ASSERT_TRUE(File().Save(c.record, nullptr));
-        EXPECT_FALSE(g.Game().LoadGameFromFileName(g.Game().GetSavedFileName()));
+        EXPECT_FALSE(
+            g.Game().savedGame().LoadGameFromFileName(g.Game().savedGame().GetSavedFileName()));
         EXPECT_TRUE(g.Played("bloop5.wav"));
         EXPECT_FALSE(fs::exists(File().path()));
-        EXPECT_EQ(g.Game()._GameStage, pellumo::_ChangingLayout);
+        EXPECT_EQ(g.Game().Session()._GameStage, pellumo::_ChangingLayout);
     }
 }
 
@@ -349,8 +352,8 @@ std::string JoinPieces(const std::vector<std::string>& pieces) {
 TEST_F(SavedGameTest, DamagedOrImpossibleSavedGameIsRefusedAndKeptAside) {
     Launch().StartPlaying();
     for (int i = 0; i < 3; ++i) w->PlayOneStep();
-    const std::string good = w->Game().GetGameString_Body_Normal();
-    const int current = w->Game().qiziKenbo->iArrayIndex;
+    const std::string good = w->Game().savedGame().GetGameString_Body_Normal();
+    const int current = w->Game().Session().qiziKenbo->iArrayIndex;
     const std::string goodFile = pellumo::EncodeSavedGameFile(good);
     // Pieces: 15 the current tile, 24 the steps, 25.. the three step rows, then
     // the deal and, from 25 + 4 * 144, the tile states.
@@ -398,7 +401,7 @@ TEST_F(SavedGameTest, DamagedOrImpossibleSavedGameIsRefusedAndKeptAside) {
         ASSERT_TRUE(pellumo::common::WriteFileAtomic(File().path(), c.bytes, nullptr));
         GameWorld& g = Launch();
         EXPECT_EQ(DialogMessages(), std::vector<std::string>{"Import has failed!"});
-        EXPECT_EQ(g.Game()._GameStage, pellumo::_ChangingLayout);
+        EXPECT_EQ(g.Game().Session()._GameStage, pellumo::_ChangingLayout);
         EXPECT_EQ(g.LiveCount(), 144);
         EXPECT_FALSE(fs::exists(File().path()));
         fs::path aside = File().path();
@@ -407,7 +410,8 @@ TEST_F(SavedGameTest, DamagedOrImpossibleSavedGameIsRefusedAndKeptAside) {
 
         // The same through the operation itself, for its sound.
         ASSERT_TRUE(pellumo::common::WriteFileAtomic(File().path(), c.bytes, nullptr));
-        EXPECT_FALSE(g.Game().LoadGameFromFileName(g.Game().GetSavedFileName()));
+        EXPECT_FALSE(
+            g.Game().savedGame().LoadGameFromFileName(g.Game().savedGame().GetSavedFileName()));
         EXPECT_TRUE(g.Played("bloop5.wav"));
         EXPECT_FALSE(fs::exists(File().path()));
         aside += "-1";
@@ -443,12 +447,13 @@ TEST_F(SavedGameTest, AFifoInPlaceOfAFileHangsNothing) {
 TEST_F(SavedGameTest, LoadingDuringARealGameIsRefused) {
     GameWorld& g = Launch();
     g.StartPlaying();
-    const std::string record = g.Game().GetGameString_Body_Normal();
+    const std::string record = g.Game().savedGame().GetGameString_Body_Normal();
     ASSERT_TRUE(File().Save(record, nullptr));
     g.PlayOneStep();
-    EXPECT_FALSE(g.Game().LoadGameFromFileName(g.Game().GetSavedFileName()));
+    EXPECT_FALSE(
+        g.Game().savedGame().LoadGameFromFileName(g.Game().savedGame().GetSavedFileName()));
     EXPECT_EQ(DialogMessages(), std::vector<std::string>{"Please finish the current game first."});
-    EXPECT_EQ(g.Game().play.step, 1);
+    EXPECT_EQ(g.Game().Session().play.step, 1);
     EXPECT_TRUE(FileRecord());
 }
 
@@ -457,16 +462,19 @@ TEST_F(SavedGameTest, DealTextIsTheDealtLayoutInBase64) {
     // New lays the sorted deal out.
     std::string sorted;
     for (int k = 0; k < 144; ++k) sorted += std::to_string(k) + "\t";
-    EXPECT_EQ(MyDeze::GetDecodedStringFromEncoded(g.Game().GetGameStringToEncoded()), sorted);
-    EXPECT_EQ(MyDeze::GetStringToEncoded(sorted), g.Game().GetGameStringToEncoded());
+    EXPECT_EQ(pellumo::session::SavedGame::GetDecodedStringFromEncoded(
+                  g.Game().savedGame().GetGameStringToEncoded()),
+              sorted);
+    EXPECT_EQ(pellumo::session::SavedGame::GetStringToEncoded(sorted),
+              g.Game().savedGame().GetGameStringToEncoded());
     g.StartPlaying();
     for (int i = 0; i < 3; ++i) g.PlayOneStep();
-    const auto pieces =
-        SplitAtTabs(MyDeze::GetDecodedStringFromEncoded(g.Game().GetGameStringToEncoded()));
+    const auto pieces = SplitAtTabs(pellumo::session::SavedGame::GetDecodedStringFromEncoded(
+        g.Game().savedGame().GetGameStringToEncoded()));
     ASSERT_EQ(pieces.size(), 145u);
     for (int cell = 0; cell < 144; ++cell)
         EXPECT_EQ(std::stoi(pieces[cell]), g.Board().GetNaturalIndexFromRandomPosition(cell));
-    EXPECT_EQ(MyDeze::GetDecodedStringFromEncoded("not base64!"), "");
+    EXPECT_EQ(pellumo::session::SavedGame::GetDecodedStringFromEncoded("not base64!"), "");
 }
 
 // ---------------------------------------------------------------- high scores
@@ -505,15 +513,15 @@ TEST_F(SavedGameTest, WonGameEntersTheHighScores) {
         GameWorld& g = Launch();
         g.StartPlaying();
         PlayToTheEnd();
-        ASSERT_TRUE(g.Game().bGameTotallyCompleted);
+        ASSERT_TRUE(g.Game().Session().bGameTotallyCompleted);
         // Recorded at the winning tap, before the character display.
         const auto list = ReadHighScores(folder);
         ASSERT_EQ(list.size(), static_cast<size_t>(std::max(c.stored, 1)));
         const HighScoreRecord& mine = list[c.expectIndex];
         EXPECT_EQ(mine.name, "User name");
-        EXPECT_EQ(mine.totalScore, g.Game().iPuzzleScore);
+        EXPECT_EQ(mine.totalScore, g.Game().Session().iPuzzleScore);
         // Dated when the game finished.
-        EXPECT_EQ(mine.dateRecorded, g.Game().strDateFinished);
+        EXPECT_EQ(mine.dateRecorded, g.Game().Session().strDateFinished);
         EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](const auto& a, const auto& b) {
             return a.totalScore < b.totalScore;
         }));
@@ -539,8 +547,8 @@ TEST_F(SavedGameTest, GamesNotWonByThePlayerEnterNoHighScore) {
          [](SavedGameTest& t) {
              for (int i = 0; i < 105; ++i) t.w->PlayOneStep();
              MyDeze& g = t.w->Game();
-             g.bDemo = g.bDemoStarted = true;
-             g.RemoveTwoQizi(nullptr, g.qiziKenbo);
+             g.SetDemoFlags(true, true);
+             g.boardRules().RemoveTwoQizi(nullptr, g.Session().qiziKenbo);
          }},
     };
     for (const Case& c : cases) {
@@ -548,7 +556,7 @@ TEST_F(SavedGameTest, GamesNotWonByThePlayerEnterNoHighScore) {
         Launch().StartPlaying();
         c.finish(*this);
         w->Frame();
-        EXPECT_EQ(w->Game()._GameStage, pellumo::_FinishedGame);
+        EXPECT_EQ(w->Game().Session()._GameStage, pellumo::_FinishedGame);
         EXPECT_FALSE(fs::exists(folder / pellumo::kHighScoreFileName));
     }
 }
@@ -702,15 +710,16 @@ TEST_F(KeepingTest, WinsTheDiskRefusesAreToldOnceAndKeptForTheRun) {
             if (game > 0) g.Game().onClickNew();
             g.StartPlaying();
             PlayToTheEnd();
-            ASSERT_EQ(g.Game()._GameStage, pellumo::_FinishedGame);
-            wins.emplace_back("User name", g.Game().iPuzzleScore, g.Game().strDateFinished);
+            ASSERT_EQ(g.Game().Session()._GameStage, pellumo::_FinishedGame);
+            wins.emplace_back("User name", g.Game().Session().iPuzzleScore,
+                              g.Game().Session().strDateFinished);
             // Told at the first win the disk refused, unless told at the start.
             EXPECT_EQ(DialogMessages(),
                       game == 0 && !c.toldAtStart ? text : std::vector<std::string>{});
             CloseDialogs();
             // The list as the score scene shows it.
-            g.Game().highScores.Load();
-            const auto& list = g.Game().highScores.savedGames;
+            g.Game().savedGame().highScores().Load();
+            const auto& list = g.Game().savedGame().highScores().savedGames;
             EXPECT_EQ(list.size(), c.listed + game);
             for (const auto& won : wins) EXPECT_EQ(std::count(list.begin(), list.end(), won), 1);
             g.Advance(11);
@@ -753,7 +762,7 @@ TEST_F(KeepingTest, ASaveThatFailsIsToldOnceARunAndTriedAgain) {
         g.Advance(0.5);
         g.PlayOneStep();
         g.engine.SendFocus(false);
-        EXPECT_FALSE(g.Game().bTobrinGameSaved);
+        EXPECT_FALSE(g.Game().savedGame().IsSaved());
         g.engine.SendFocus(true);
         EXPECT_TRUE(DialogMessages().empty());
         EXPECT_FALSE(fs::exists(File().path()));
@@ -775,7 +784,7 @@ TEST_F(KeepingTest, AGameThatIsOverDoesNotComeBackWhenItsFileCannotBeRemoved) {
     Fail(FileCall::Remove, pellumo::kSavedGameFileName, EROFS);
     Fail(FileCall::Rename, pellumo::kSavedGameFileName, EROFS);
     GameWorld& second = Launch();
-    ASSERT_EQ(second.Game()._GameStage, pellumo::_PlayingGame);
+    ASSERT_EQ(second.Game().Session()._GameStage, pellumo::_PlayingGame);
     second.PlayOneStep();
     EXPECT_EQ(DialogMessages(),
               std::vector<std::string>{
@@ -783,12 +792,12 @@ TEST_F(KeepingTest, AGameThatIsOverDoesNotComeBackWhenItsFileCannotBeRemoved) {
     second.Shell().PressDialogButton(second.Dialogs().back()->id, 0);
     second.Advance(0.5);
     PlayToTheEnd();
-    ASSERT_EQ(second.Game()._GameStage, pellumo::_FinishedGame);
+    ASSERT_EQ(second.Game().Session()._GameStage, pellumo::_FinishedGame);
     second.Advance(11);
     ASSERT_TRUE(FileRecord());
 
     GameWorld& third = Launch();
-    EXPECT_EQ(third.Game()._GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(third.Game().Session()._GameStage, pellumo::_ChangingLayout);
     EXPECT_EQ(third.LiveCount(), 144);
     EXPECT_TRUE(third.Dialogs().empty());
 }
@@ -814,15 +823,15 @@ TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
         if (child == 0) {
             ::close(report[0]);
             GameWorld& g = Launch();
-            if (g.Game()._GameStage != pellumo::_PlayingGame) g.StartPlaying();
+            if (g.Game().Session()._GameStage != pellumo::_PlayingGame) g.StartPlaying();
             for (;;) {
                 // The step about to be made, then the same once made and saved.
-                const int next = g.Game().play.step + 1;
+                const int next = g.Game().Session().play.step + 1;
                 if (::write(report[1], &next, sizeof next) != sizeof next) ::_exit(1);
                 g.PlayOneStep();
-                const int made = g.Game().play.step;
+                const int made = g.Game().Session().play.step;
                 if (::write(report[1], &made, sizeof made) != sizeof made) ::_exit(1);
-                if (g.Game()._GameStage != pellumo::_PlayingGame) ::_exit(0);
+                if (g.Game().Session()._GameStage != pellumo::_PlayingGame) ::_exit(0);
             }
         }
         ::close(report[1]);
@@ -852,7 +861,7 @@ TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
         }
         GameWorld& g = Launch();
         EXPECT_TRUE(g.Dialogs().empty()) << "seed " << seed;
-        if (last >= 106 && g.Game()._GameStage != pellumo::_PlayingGame) {
+        if (last >= 106 && g.Game().Session()._GameStage != pellumo::_PlayingGame) {
             // Killed within the winning step, once the win was written down:
             // the start records it, and its saved game is not resumed.
             EXPECT_EQ(ReadHighScores(folder).size(), static_cast<size_t>(++won)) << "seed " << seed;
@@ -860,7 +869,7 @@ TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
             resumedAt = 0;
             continue;
         }
-        const int steps = read == SavedGameStatus::Ok ? g.Game().play.step : 0;
+        const int steps = read == SavedGameStatus::Ok ? g.Game().Session().play.step : 0;
         ASSERT_TRUE(steps == last || steps == last - 1)
             << "resumed at step " << steps << " with step " << last << " the last, seed " << seed;
         ++(steps == last ? atLast : atTheOneBefore);

@@ -19,17 +19,17 @@ int FaceUpCount(GameWorld& w) {
 
 TEST(SessionFlow, NewDealsSortedAndResetsTheAllowances) {
     GameWorld w;
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_ChangingLayout);
     auto* first = w.Board().GetQiziFromPos(1);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->iArrayIndex, 0);
     EXPECT_EQ(first->iColor, 1);
     EXPECT_EQ(first->iOrder, 1);
-    EXPECT_EQ(w.Game().play.left.hints, 2);
-    EXPECT_EQ(w.Game().play.left.undo, 2);
-    EXPECT_EQ(w.Game().play.left.hintOne, 1);
-    EXPECT_EQ(w.Game().play.left.remainingNotice, 1);
-    EXPECT_EQ(w.Game().qiziKenbo, nullptr);
+    EXPECT_EQ(w.Game().Session().play.left.hints, 2);
+    EXPECT_EQ(w.Game().Session().play.left.undo, 2);
+    EXPECT_EQ(w.Game().Session().play.left.hintOne, 1);
+    EXPECT_EQ(w.Game().Session().play.left.remainingNotice, 1);
+    EXPECT_EQ(w.Game().Session().qiziKenbo, nullptr);
     w.Advance(0.5);
     EXPECT_EQ(FaceUpCount(w), 144);
 }
@@ -38,10 +38,11 @@ TEST(SessionFlow, DealingWaveOpensOneAntiDiagonalPerStep) {
     GameWorld w;
     w.Advance(0.5);
     w.Game().onClickNew_Do(std::nullopt);  // step 1 runs at once
-    ASSERT_EQ(w.Game().iFanQiziIndex, 1);
+    ASSERT_EQ(w.Game().Session().iFanQiziIndex, 1);
     // Each frame runs the one step that fell due.
     auto faceUpAfterStep = [&](int k) {
-        while (w.Game().iFanQiziIndex != 0 && w.Game().iFanQiziIndex < k) w.Frame();
+        while (w.Game().Session().iFanQiziIndex != 0 && w.Game().Session().iFanQiziIndex < k)
+            w.Frame();
         std::set<int> up;
         for (const auto& q : w.Board().arrayQizi)
             if (q->IsFaceUp()) up.insert(q->iPosition);
@@ -60,29 +61,28 @@ TEST(SessionFlow, DealingWaveOpensOneAntiDiagonalPerStep) {
     EXPECT_EQ(expected(13).size(), 66u);
     EXPECT_EQ(faceUpAfterStep(24), expected(24));
     w.Frame();  // step 25 ends the wave
-    EXPECT_EQ(w.Game().iFanQiziIndex, 0);
+    EXPECT_EQ(w.Game().Session().iFanQiziIndex, 0);
     EXPECT_EQ(FaceUpCount(w), 144);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_ChangingLayout);
 }
 
 TEST(SessionFlow, StartRevealsRowsCutsTheHoleAndDrawsTheCurrentTile) {
     GameWorld w;
     w.Advance(0.5);
     w.Game().onClickStart();
-    EXPECT_EQ(w.Game().iFanQiziIndex, 1);  // the first row at once
+    EXPECT_EQ(w.Game().Session().iFanQiziIndex, 1);  // the first row at once
     w.Advance(0.5);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_ChangingLayout);
     w.Advance(0.1);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
     EXPECT_EQ(w.LiveCount(), 106);
-    const auto pattern =
-        pellumo::rules::PatternCells(pellumo::rules::SetZhongZiInfoFixed12x12());
+    const auto pattern = pellumo::rules::PatternCells(pellumo::rules::SetZhongZiInfoFixed12x12());
     ASSERT_EQ(pattern.size(), 38u);
     for (int cell : pattern) EXPECT_EQ(w.Board().GetQiziFromPos(cell), nullptr) << cell;
-    ASSERT_NE(w.Game().qiziKenbo, nullptr);
-    EXPECT_TRUE(w.Game().qiziKenbo->bActive);
-    EXPECT_TRUE(w.Game().qiziKenbo->bSelected);
-    EXPECT_EQ(w.Game().play.step, 0);
+    ASSERT_NE(w.Game().Session().qiziKenbo, nullptr);
+    EXPECT_TRUE(w.Game().Session().qiziKenbo->bActive);
+    EXPECT_TRUE(w.Game().Session().qiziKenbo->bSelected);
+    EXPECT_EQ(w.Game().Session().play.step, 0);
     EXPECT_GT(w.Board().LiveCircles(), 0);
     EXPECT_TRUE(w.Played("fanfare.wav"));
     EXPECT_TRUE(w.Played("rangzidanfei.wav"));
@@ -92,10 +92,10 @@ TEST(SessionFlow, StartDuringTheDealingWaveStopsTheWave) {
     GameWorld w;
     w.Frame();
     w.Frame();
-    ASSERT_GT(w.Game().iFanQiziIndex, 0);  // the wave still runs
+    ASSERT_GT(w.Game().Session().iFanQiziIndex, 0);  // the wave still runs
     w.Game().onClickStart();
     w.Advance(1.0);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
     EXPECT_EQ(w.LiveCount(), 106);
     for (const auto& q : w.Board().arrayQizi)
         if (q->bActive) {
@@ -117,23 +117,23 @@ TEST(SessionFlow, SecondNewRestartsTheWave) {
     EXPECT_EQ(d->arrayDialogMessages[1].iMessageIndex,
               pellumo::iVanta_NotUseCoinByAskRemainingPairs);
     EXPECT_TRUE(w.Shell().PressDialogButton(d->id, 1));
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_FinishedGame);
     EXPECT_EQ(w.DialogsOpen(), 0);
     // Ended with no step: no completion notice, only the closing message.
     EXPECT_EQ(w.Shell().TakeRequestedMessages(), std::vector<std::string>{"Please try again!"});
     EXPECT_TRUE(w.Played("Qoz_End_Have_Pair.wav"));
     w.Advance(0.2);
     w.Game().onClickNew();
-    EXPECT_EQ(w.Game().iFanQiziIndex, 1);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(w.Game().Session().iFanQiziIndex, 1);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_ChangingLayout);
     EXPECT_EQ(w.LiveCount(), 144);
-    EXPECT_EQ(w.Game().qiziKenbo, nullptr);
+    EXPECT_EQ(w.Game().Session().qiziKenbo, nullptr);
 }
 
 TEST(SessionFlow, EndConfirmedOutsidePlayChangesNothing) {
     GameWorld w;
     w.Game().onClickEndDo();
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_ChangingLayout);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_ChangingLayout);
     EXPECT_TRUE(w.Dialogs().empty());
 }
 
@@ -145,12 +145,12 @@ TEST(SessionFlow, LeavingTheSceneHidesTheToolbarAndIgnoresTouches) {
     const auto others = w.OthersOfCurrentKind();
     ASSERT_FALSE(others.empty());
     w.Tap(others.front());
-    EXPECT_EQ(w.Game().play.step, 0);
+    EXPECT_EQ(w.Game().Session().play.step, 0);
     EXPECT_FALSE(w.Played("bloop5.wav"));
     w.Game().OnActiveSceneChanged("MahjongScene");
     EXPECT_TRUE(w.Bar().shown);
     w.Tap(others.front());
-    EXPECT_EQ(w.Game().play.step, 1);
+    EXPECT_EQ(w.Game().Session().play.step, 1);
 }
 
 TEST(SessionFlow, ChallengeDealIsDealtAtStartAndAnnounced) {

@@ -54,7 +54,7 @@ TEST(Clock, AWallClockSetBackDuringPlayNeverShortensTheGame) {
     EXPECT_EQ(w.Game().GetCurrentTimeString(), "1:00");
     w.Game().FinishGame(true);
     // Play began 0.45 s into StartPlaying's second.
-    EXPECT_NEAR(w.Game().iPuzzleScore, 60450, 50);
+    EXPECT_NEAR(w.Game().Session().iPuzzleScore, 60450, 50);
 }
 
 TEST(TimeScore, CompletionOfAGameEndedEarly) {
@@ -74,7 +74,7 @@ TEST(Clock, ShowsZeroThenCountsThenHoldsTheScore) {
     GameWorld w;
     EXPECT_EQ(w.Game().GetCurrentTimeString(), "0:00");
     w.StartPlaying();
-    ASSERT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
+    ASSERT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
     w.Advance(62);
     EXPECT_EQ(w.Game().GetCurrentTimeString(), "1:02");
     // The label follows once a second, so it is at most a second behind.
@@ -82,14 +82,14 @@ TEST(Clock, ShowsZeroThenCountsThenHoldsTheScore) {
     const std::string label = w.Bar().clockText;
     EXPECT_TRUE(label == "1:02" || label == "1:03") << label;
     w.Game().FinishGame(true);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_FinishedGame);
     // Play began when the reveal ended, 0.45 s into StartPlaying's second.
-    EXPECT_NEAR(w.Game().iPuzzleScore, 63450, 50);
+    EXPECT_NEAR(w.Game().Session().iPuzzleScore, 63450, 50);
     EXPECT_EQ(w.Bar().clockText, "1:03");
     const std::string held = w.Game().GetCurrentTimeString();
     w.Advance(5);
     EXPECT_EQ(w.Game().GetCurrentTimeString(), held);
-    EXPECT_EQ(w.Game().strDateFinished.size(), std::string("yyyy/MM/dd HH:mm:ss").size());
+    EXPECT_EQ(w.Game().Session().strDateFinished.size(), std::string("yyyy/MM/dd HH:mm:ss").size());
 }
 
 TEST(FinishGame, WonAndEndedGamesDifferInSoundAndMessage) {
@@ -106,18 +106,17 @@ TEST(FinishGame, WonAndEndedGamesDifferInSoundAndMessage) {
     for (const auto& c : cases) {
         GameWorld w;
         w.StartPlaying();
-        w.Game().bDemo = c.demo;
-        w.Game().bDemoStarted = c.demo;
+        w.Game().SetDemoFlags(c.demo, c.demo);
         w.Advance(2);
         w.Game().FinishGame(c.pressEnd);
-        EXPECT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
-        EXPECT_FALSE(w.Game().bDemoStarted);
+        EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_FinishedGame);
+        EXPECT_FALSE(w.Game().Session().bDemoStarted);
         if (c.pressEnd) {
-            EXPECT_TRUE(w.Game().bHintFoundPairs);
+            EXPECT_TRUE(w.Game().Session().bHintFoundPairs);
         }
         EXPECT_TRUE(w.Played(c.sound)) << c.sound;
-        EXPECT_EQ(w.Game().iCoinsTotal, c.coins);
-        EXPECT_GT(w.Game().iPuzzleScore, 1900);
+        EXPECT_EQ(w.Game().coins().Coins(), c.coins);
+        EXPECT_GT(w.Game().Session().iPuzzleScore, 1900);
     }
 }
 
@@ -131,7 +130,7 @@ TEST(GameOverNotice, CompletionWordingChangesAtHalf) {
     };
     for (const auto& c : cases) {
         GameWorld w;
-        w.Game().play.step = c.steps;
+        w.Game().SetStepCount(c.steps);
         w.Game().ShowOhMyGod(0);
         ASSERT_EQ(w.Dialogs().size(), 1u);
         EXPECT_EQ(w.Dialogs().front()->txtDialogMessage, c.text);

@@ -50,8 +50,8 @@ TEST(TwoGames, PlayedInTurnsEachKeepsItsOwnBoardStageDialogsSoundsAndFiles) {
     b.engine.random.Seed(2);
     a.StartPlaying();
     b.StartPlaying();
-    ASSERT_EQ(a.Game()._GameStage, pellumo::_PlayingGame);
-    ASSERT_EQ(b.Game()._GameStage, pellumo::_PlayingGame);
+    ASSERT_EQ(a.Game().Session()._GameStage, pellumo::_PlayingGame);
+    ASSERT_EQ(b.Game().Session()._GameStage, pellumo::_PlayingGame);
     EXPECT_NE(Deal(a), Deal(b)) << "each game shuffles with its own engine's randomness";
 
     // A dialog open in one game holds that game's board only.
@@ -60,28 +60,28 @@ TEST(TwoGames, PlayedInTurnsEachKeepsItsOwnBoardStageDialogsSoundsAndFiles) {
     ASSERT_EQ(a.DialogsOpen(), 1);
     EXPECT_EQ(b.DialogsOpen(), 0);
     b.PlayOneStep();
-    EXPECT_EQ(b.Game().play.step, 1);
+    EXPECT_EQ(b.Game().Session().play.step, 1);
     a.PlayOneStep();
-    EXPECT_EQ(a.Game().play.step, 0);
+    EXPECT_EQ(a.Game().Session().play.step, 0);
     a.Shell().PressDialogButton(a.Dialogs().front()->id, 0);
     a.Advance(0.5);
     a.audio.TakePlayed();
     b.audio.TakePlayed();
 
     // Then both to the end, a move of each in turn.
-    for (int i = 0; i < 200 && (a.Game()._GameStage == pellumo::_PlayingGame ||
-                                b.Game()._GameStage == pellumo::_PlayingGame);
+    for (int i = 0; i < 200 && (a.Game().Session()._GameStage == pellumo::_PlayingGame ||
+                                b.Game().Session()._GameStage == pellumo::_PlayingGame);
          ++i) {
-        if (a.Game()._GameStage == pellumo::_PlayingGame) a.PlayOneStep();
-        if (b.Game()._GameStage == pellumo::_PlayingGame) b.PlayOneStep();
+        if (a.Game().Session()._GameStage == pellumo::_PlayingGame) a.PlayOneStep();
+        if (b.Game().Session()._GameStage == pellumo::_PlayingGame) b.PlayOneStep();
     }
     for (GameWorld* w : {&a, &b}) {
-        EXPECT_EQ(w->Game()._GameStage, pellumo::_FinishedGame);
+        EXPECT_EQ(w->Game().Session()._GameStage, pellumo::_FinishedGame);
         EXPECT_EQ(w->LiveCount(), 0);
-        EXPECT_GT(w->Game().iPuzzleScore, 0);
+        EXPECT_GT(w->Game().Session().iPuzzleScore, 0);
     }
-    EXPECT_EQ(a.Game().play.step, 106);
-    EXPECT_EQ(b.Game().play.step, 106);
+    EXPECT_EQ(a.Game().Session().play.step, 106);
+    EXPECT_EQ(b.Game().Session().play.step, 106);
     // Each removal was heard in its own game.
     int winA = 0, winB = 0;
     for (const auto& s : a.audio.TakePlayed()) winA += s == "winpoint.wav";
@@ -156,15 +156,15 @@ TEST(TwoGames, EachShowsItsOwnLanguageAndWritesItsOwnLog) {
 
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            EXPECT_EQ(c.w.Game()._GameStage, pellumo::_PlayingGame);
-            EXPECT_EQ(c.w.Game().play.step, c.steps);
+            EXPECT_EQ(c.w.Game().Session()._GameStage, pellumo::_PlayingGame);
+            EXPECT_EQ(c.w.Game().Session().play.step, c.steps);
             EXPECT_EQ(c.w.LiveCount(), dealt - c.steps);
             // Its shell, its toolbar, its controller and its services speak
             // its language.
             ASSERT_EQ(c.w.Dialogs().size(), 1u);
             EXPECT_EQ(c.w.Dialogs().front()->txtDialogTitle, c.endQuestion);
             EXPECT_EQ(c.w.Bar().Find("Undo")->label, c.undo);
-            EXPECT_EQ(c.w.Game().GetDemoName(false), c.demo);
+            EXPECT_EQ(c.w.Game().demo().GetDemoName(false), c.demo);
             EXPECT_EQ(c.w.context.services->GetTwitterMessage(false, false)
                           .substr(0, std::string(c.share).size()),
                       c.share);

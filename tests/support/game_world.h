@@ -103,14 +103,14 @@ class GameWorld : public TestWorld {
     std::vector<CCQizi*> OthersOfCurrentKind() const {
         std::vector<CCQizi*> out;
         for (const auto& q : Board().arrayQizi)
-            if (q.get() != Game().qiziKenbo && q->bActive && q->bOrderVisible &&
-                Game().CanRemoveTwoQizi(q.get(), Game().qiziKenbo))
+            if (q.get() != Game().Session().qiziKenbo && q->bActive && q->bOrderVisible &&
+                Game().boardRules().CanRemoveTwoQizi(q.get(), Game().Session().qiziKenbo))
                 out.push_back(q.get());
         return out;
     }
     // One move as a player clearing the current kind makes it.
     void PlayOneStep() {
-        if (const CCQizi* next = Game().GetNextQiziToTap()) Tap(next);
+        if (const CCQizi* next = Game().boardRules().GetNextQiziToTap()) Tap(next);
     }
     int LiveCount() const {
         return static_cast<int>(std::count_if(Board().arrayQizi.begin(), Board().arrayQizi.end(),

@@ -32,15 +32,15 @@ struct LimitCase {
 TEST(Assists, EachIsLimitedPerGame) {
     const std::vector<LimitCase> cases = {
         {"all-pairs hint", pellumo::iVanta_NotUseCoinByAskAllHint, 2, kLimit2,
-         [](const MyDeze& g) { return g.play.left.hints; }},
+         [](const MyDeze& g) { return g.Session().play.left.hints; }},
         {"all-pairs hint, coin code", pellumo::iVanta_UseCoinByAskAllHint, 2, kLimit2,
-         [](const MyDeze& g) { return g.play.left.hints; }},
+         [](const MyDeze& g) { return g.Session().play.left.hints; }},
         {"one-pair hint", pellumo::iVanta_UseCoinByAskOnePairHint, 1, kLimit1,
-         [](const MyDeze& g) { return g.play.left.hintOne; }},
+         [](const MyDeze& g) { return g.Session().play.left.hintOne; }},
         {"remaining pairs", pellumo::iVanta_NotUseCoinByAskRemainingPairs, 1, kLimit1,
-         [](const MyDeze& g) { return g.play.left.remainingNotice; }},
+         [](const MyDeze& g) { return g.Session().play.left.remainingNotice; }},
         {"remaining pairs, coin code", pellumo::iVanta_UseCoinByAskRemainingPairs, 1, kLimit1,
-         [](const MyDeze& g) { return g.play.left.remainingNotice; }},
+         [](const MyDeze& g) { return g.Session().play.left.remainingNotice; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -49,16 +49,16 @@ TEST(Assists, EachIsLimitedPerGame) {
         MyDeze& g = w.Game();
         w.Shell().TakeRequestedMessages();
         for (int k = 0; k < c.allowed; ++k) {
-            g.onClickUseHint(c.code);
+            g.coins().onClickUseHint(c.code);
             // A count opens its notice; close it before the next use.
             for (const auto* d : w.Dialogs()) w.Shell().PressDialogButton(d->id, 0);
         }
         EXPECT_EQ(c.left(g), 0);
         EXPECT_TRUE(w.Shell().TakeRequestedMessages().empty());
-        g.onClickUseHint(c.code);
+        g.coins().onClickUseHint(c.code);
         EXPECT_EQ(w.Shell().TakeRequestedMessages(), std::vector<std::string>{c.refusal});
         EXPECT_TRUE(w.Dialogs().empty()) << "refused by the limit, not by coins";
-        EXPECT_EQ(g.iCoinsTotal, 0) << "the balance never falls";
+        EXPECT_EQ(g.coins().Coins(), 0) << "the balance never falls";
     }
 }
 
@@ -77,8 +77,8 @@ TEST(Assists, OutsidePlayEveryAssistShowsTheLimit) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "stage " << stage << ", code " << c.code);
             GameWorld w;
-            w.Game()._GameStage = stage;
-            w.Game().onClickUseHint(c.code);
+            w.Game().EnterStage(stage);
+            w.Game().coins().onClickUseHint(c.code);
             EXPECT_EQ(w.Shell().TakeRequestedMessages(), std::vector<std::string>{c.refusal});
             EXPECT_TRUE(w.Dialogs().empty());
         }
@@ -93,10 +93,10 @@ TEST(Assists, ANegativeBalanceAsksForCoins) {
         GameWorld w;
         w.StartPlaying();
         MyDeze& g = w.Game();
-        g.iCoinsTotal = -3;
-        const int hints = g.play.left.hints, one = g.play.left.hintOne,
-                  count = g.play.left.remainingNotice;
-        g.onClickUseHint(code);
+        g.coins().SetBalance(-3);
+        const int hints = g.Session().play.left.hints, one = g.Session().play.left.hintOne,
+                  count = g.Session().play.left.remainingNotice;
+        g.coins().onClickUseHint(code);
         const auto dialogs = w.Dialogs();
         ASSERT_EQ(dialogs.size(), 1u);
         EXPECT_EQ(dialogs.front()->txtDialogTitle, "Required number of coins: 0");
@@ -104,19 +104,19 @@ TEST(Assists, ANegativeBalanceAsksForCoins) {
         ASSERT_EQ(dialogs.front()->arrayDialogMessages.size(), 1u);
         EXPECT_EQ(dialogs.front()->arrayDialogMessages[0].iMessageIndex,
                   pellumo::iVanta_GetCoinByViewCoinAds);
-        EXPECT_EQ(g.play.left.hints, hints);
-        EXPECT_EQ(g.play.left.hintOne, one);
-        EXPECT_EQ(g.play.left.remainingNotice, count);
-        EXPECT_EQ(g.iCoinsTotal, -3);
+        EXPECT_EQ(g.Session().play.left.hints, hints);
+        EXPECT_EQ(g.Session().play.left.hintOne, one);
+        EXPECT_EQ(g.Session().play.left.remainingNotice, count);
+        EXPECT_EQ(g.coins().Coins(), -3);
     }
 }
 
 TEST(Assists, TheCountOfRemovablePairsIsTold) {
     GameWorld w;
     w.StartPlaying();
-    const int n = w.Game().GetCountOfSeekMatchableQizi();
+    const int n = w.Game().boardRules().GetCountOfSeekMatchableQizi();
     w.audio.TakePlayed();
-    w.Game().onClickUseHint(pellumo::iVanta_NotUseCoinByAskRemainingPairs);
+    w.Game().coins().onClickUseHint(pellumo::iVanta_NotUseCoinByAskRemainingPairs);
     const auto dialogs = w.Dialogs();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs.front()->txtDialogTitle, "How many removable");
@@ -135,7 +135,7 @@ TEST(HintMenu, FirstEntryFollowsTheHintsLeft) {
         SCOPED_TRACE(c.used);
         GameWorld w;
         w.StartPlaying();
-        for (int k = 0; k < c.used; ++k) w.Game().onClickAllHints();
+        for (int k = 0; k < c.used; ++k) w.Game().coins().onClickAllHints();
         ASSERT_TRUE(w.Bar().Press("Hint"));
         const auto dialogs = w.Dialogs();
         ASSERT_EQ(dialogs.size(), 1u);
@@ -161,8 +161,8 @@ TEST(Rewards, OnlyWholeCoinsAreCredited) {
                          Case{-4, 0}, Case{std::nan(""), 0}, Case{1e12, 2147483647}}) {
         SCOPED_TRACE(c.amount);
         GameWorld w;
-        w.Game().ShowRewardedMessage("Reward Type", c.amount);
-        EXPECT_EQ(w.Game().iCoinsTotal, c.credited);
+        w.Game().coins().ShowRewardedMessage("Reward Type", c.amount);
+        EXPECT_EQ(w.Game().coins().Coins(), c.credited);
         const auto messages = w.Shell().TakeRequestedMessages();
         if (c.credited > 0)
             EXPECT_EQ(messages, std::vector<std::string>{"Rewarded number of coins: " +
@@ -179,12 +179,12 @@ TEST(Rewards, TheAdvertisingControllerCreditsTheGame) {
     ASSERT_TRUE(ads->creditReward);
     ads->creditReward(2.7, "Reward Type");
     ads->creditReward(0.5, "Reward Type");
-    EXPECT_EQ(w.Game().iCoinsTotal, 2);
+    EXPECT_EQ(w.Game().coins().Coins(), 2);
 }
 
 TEST(CoinCenter, EntriesAndWhereTheyLead) {
     GameWorld w;
-    w.Game().iCoinsTotal = 4;
+    w.Game().coins().SetBalance(4);
     ASSERT_TRUE(w.Bar().Press("Time"));
     ASSERT_TRUE(w.Bar().PressCoins());
     auto dialogs = w.Dialogs();
@@ -208,11 +208,11 @@ TEST(CoinCenter, EntriesAndWhereTheyLead) {
               w.logLines.end());
     EXPECT_NE(std::find(w.logLines.begin(), w.logLines.end(), "Ending rewarded ad"),
               w.logLines.end());
-    EXPECT_EQ(w.Game().iCoinsTotal, 4) << "no rewarded advertisement is loaded in this product";
+    EXPECT_EQ(w.Game().coins().Coins(), 4) << "no rewarded advertisement is loaded in this product";
 
     // "Buy coins": the store scene, and Back out of it.
     w.Frame();
-    w.Game().onClickCoinInfo();
+    w.Game().coins().onClickCoinInfo();
     w.Shell().PressDialogButton(w.Dialogs().front()->id, 1);
     w.Frame();
     EXPECT_EQ(w.engine.ActiveScene(), "StoreScene");
@@ -220,7 +220,7 @@ TEST(CoinCenter, EntriesAndWhereTheyLead) {
     w.engine.Find<pellumo::StoreSceneController>()->OnClickBack();
     w.Frame();
     EXPECT_EQ(w.engine.ActiveScene(), "MahjongScene");
-    EXPECT_EQ(w.Game().iCoinsTotal, 4);
+    EXPECT_EQ(w.Game().coins().Coins(), 4);
 }
 
 }  // namespace

@@ -90,11 +90,10 @@ TEST(ToolbarEnabling, EachRuleOfTheSixButtons) {
         SCOPED_TRACE(c.what);
         GameWorld w;
         MyDeze& g = w.Game();
-        w.Game()._GameStage = c.stage;
-        g.bIsAboutToPlayExtraAd = c.adPending;
-        g.bDemo = c.demo;
-        g.bDemoStarted = c.demoStarted;
-        g.bDisplayingZhongzi = c.endDisplay;
+        w.Game().EnterStage(c.stage);
+        g.HoldExtraAd(c.adPending);
+        g.SetDemoFlags(c.demo, c.demoStarted);
+        g.SetDisplayingZhongzi(c.endDisplay);
         if (c.dialog) w.Shell().ShowDialog("", "a question", "Cancel");
         w.Advance(0.51);
         EXPECT_EQ(Managed(w), c.expected);
@@ -120,11 +119,11 @@ TEST(ToolbarEnabling, DialogsHoldTheButtonsWithinOneRound) {
 TEST(ToolbarEnabling, APendingAdvertisementHoldsUndoToo) {
     GameWorld w;
     w.StartPlaying();
-    w.Game().bIsAboutToPlayExtraAd = true;
+    w.Game().HoldExtraAd(true);
     w.Advance(0.5);
     EXPECT_FALSE(Enabled(w, "Undo"));
     EXPECT_TRUE(Enabled(w, "Hint"));
-    w.Game().bIsAboutToPlayExtraAd = false;
+    w.Game().HoldExtraAd(false);
     w.Advance(0.5);
     EXPECT_TRUE(Enabled(w, "Undo"));
     EXPECT_TRUE(Enabled(w, "End"));
@@ -156,7 +155,7 @@ TEST(SoundSwitch, FlipsTheStoredSwitchAndIsHeardOnlyWhenOn) {
         if (c.stored >= 0)
             pellumo::engine::Settings(w.engine.preferences)
                 .SetSwitchValue(pellumo::_iSwitchSound, c.stored);
-        w.Game().onClickTime();
+        w.Game().toolbar().onClickTime();
         w.audio.TakePlayed();
         ASSERT_TRUE(w.Bar().Press("Sound"));
         EXPECT_EQ(pellumo::engine::Settings(w.engine.preferences)
@@ -285,7 +284,7 @@ TEST(OptionScene, CoinConfirmationIsStored) {
 TEST(OptionScene, BackReturnsToTheGameWithItsToolbar) {
     GameWorld w;
     w.StartPlaying();
-    const int steps = w.Game().play.step;
+    const int steps = w.Game().Session().play.step;
     OptionSceneController& o = OpenOptions(w);
     EXPECT_FALSE(w.Bar().shown);
     o.OnClickBack();
@@ -293,8 +292,8 @@ TEST(OptionScene, BackReturnsToTheGameWithItsToolbar) {
     EXPECT_EQ(w.engine.ActiveScene(), "MahjongScene");
     EXPECT_EQ(w.engine.Find<pellumo::OptionSceneController>(), nullptr);
     EXPECT_TRUE(w.Bar().shown);
-    EXPECT_EQ(w.Game()._GameStage, pellumo::_PlayingGame);
-    EXPECT_EQ(w.Game().play.step, steps);
+    EXPECT_EQ(w.Game().Session()._GameStage, pellumo::_PlayingGame);
+    EXPECT_EQ(w.Game().Session().play.step, steps);
 }
 
 // ---------------------------------------------------------------- menus and panels
@@ -322,8 +321,8 @@ TEST(Menus, MoreMenuEntriesInOrder) {
         SCOPED_TRACE(c.what);
         GameWorld w;
         if (!c.username.empty()) w.preferences.SetString("username", c.username);
-        w.Game().bDemoStarted = c.demoRunning;
-        w.Game().onClickMore();
+        w.Game().SetDemoFlags(false, c.demoRunning);
+        w.Game().menus().onClickMore();
         ASSERT_EQ(w.Dialogs().size(), 1u);
         const auto* d = w.Dialogs().front();
         EXPECT_EQ(Codes(d), (std::vector<int>{10, 4, 31, 12, 3, 29, 30, 37}));
@@ -355,7 +354,7 @@ TEST(Menus, TheHomePageEntryIsNamedAndALinkNoBrowserTookIsTold) {
         config.webUrl = "http://127.0.0.1:8746";
         GameWorld w({}, config);
         w.system.canOpenLinks = c.browser;
-        w.Game().onClickMore();
+        w.Game().menus().onClickMore();
         ASSERT_EQ(w.Dialogs().size(), 1u);
         EXPECT_EQ(w.Dialogs().front()->textsDialog[6], "Home page")
             << "named as what it is, not by its address";
@@ -369,9 +368,9 @@ TEST(Menus, PageEntriesHideTheTimePanel) {
     for (const int entry : {4 /* Help */, 6 /* rating */, 7 /* home page */}) {
         SCOPED_TRACE(entry);
         GameWorld w;
-        w.Game().onClickTime();
+        w.Game().toolbar().onClickTime();
         ASSERT_TRUE(w.Bar().panelTime.shown);
-        w.Game().onClickMore();
+        w.Game().menus().onClickMore();
         w.Shell().PressDialogButton(w.Dialogs().front()->id, entry);
         EXPECT_EQ(w.Bar().panelTime.shown, entry == 6)
             << "only the rating page leaves the panels as they are";
@@ -413,15 +412,15 @@ TEST(Menus, InfoShowsTheGamesWonHereAfterARestart) {
     {
         GameWorld w(folder);
         w.StartPlaying();
-        for (int i = 0; i < 106 && w.Game()._GameStage == pellumo::_PlayingGame; ++i)
+        for (int i = 0; i < 106 && w.Game().Session()._GameStage == pellumo::_PlayingGame; ++i)
             w.PlayOneStep();
-        ASSERT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
-        won = w.Game().iPuzzleScore;
+        ASSERT_EQ(w.Game().Session()._GameStage, pellumo::_FinishedGame);
+        won = w.Game().Session().iPuzzleScore;
         w.Advance(15);
     }
     GameWorld w(folder);
-    EXPECT_EQ(w.Game().KnownBestScore(), won);
-    EXPECT_EQ(w.Game().KnownWinCount(), 1);
+    EXPECT_EQ(w.Game().menus().KnownBestScore(), won);
+    EXPECT_EQ(w.Game().menus().KnownWinCount(), 1);
     ASSERT_TRUE(w.Bar().Press("Time"));
     w.Advance(1.5);
     EXPECT_EQ(w.Bar().panelTime.txtScoreBestTime, "Best Score: " + MyDeze::GetTimeScore(won));
@@ -450,8 +449,9 @@ TEST(Menus, UndoWaitsAfterAWin) {
     GameWorld w;
     w.StartPlaying();
     EXPECT_TRUE(Enabled(w, "Undo"));
-    for (int i = 0; i < 106 && w.Game()._GameStage == pellumo::_PlayingGame; ++i) w.PlayOneStep();
-    ASSERT_EQ(w.Game()._GameStage, pellumo::_FinishedGame);
+    for (int i = 0; i < 106 && w.Game().Session()._GameStage == pellumo::_PlayingGame; ++i)
+        w.PlayOneStep();
+    ASSERT_EQ(w.Game().Session()._GameStage, pellumo::_FinishedGame);
     EXPECT_FALSE(Enabled(w, "Undo"));
     w.Shell().TakeRequestedMessages();
     EXPECT_FALSE(w.Bar().Press("Undo"));
@@ -468,7 +468,7 @@ TEST(Menus, GameMenuAndStatisticsNotice) {
     w.Shell().PressDialogButton(w.Dialogs().front()->id, 1);
     const auto dialogs = w.Dialogs();
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs.front()->txtDialogTitle, w.Game().GetInfoString());
+    EXPECT_EQ(dialogs.front()->txtDialogTitle, w.Game().menus().GetInfoString());
     EXPECT_EQ(dialogs.front()->txtButtonCancel, "Ok");
     EXPECT_TRUE(dialogs.front()->arrayDialogMessages.empty());
 }

@@ -233,13 +233,14 @@ TEST_F(ExitQuestion, YesSavesTheGameInPlayAndQuits) {
     GameWorld w(dir_);
     w.StartPlaying();
     w.PlayOneStep();
-    ASSERT_FALSE(w.Game().bTobrinGameSaved);
+    ASSERT_FALSE(w.Game().savedGame().IsSaved());
     Back(w);
     ASSERT_EQ(w.Dialogs().size(), 1u);
     ASSERT_TRUE(w.Shell().PressDialogButton(w.Dialogs()[0]->id, 1));
     EXPECT_TRUE(w.engine.QuitRequested());
-    EXPECT_TRUE(w.Game().bTobrinGameSaved);
-    EXPECT_EQ(w.Game().GetSavedGameString(), w.Game().GetGameString_Body_Normal());
+    EXPECT_TRUE(w.Game().savedGame().IsSaved());
+    EXPECT_EQ(w.Game().savedGame().GetSavedGameString(),
+              w.Game().savedGame().GetGameString_Body_Normal());
     EXPECT_TRUE(w.Played("click2.wav"));
 }
 
