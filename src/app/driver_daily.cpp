@@ -92,7 +92,9 @@ nlohmann::json DailyState(Driver& driver) {
                       {"shareLine", scene->ShareLine()},
                       {"shareShown", scene->ShareShown()},
                       {"calendarShown", scene->CalendarShown()},
-                      {"streakHidden", scene->StreakHidden()}};
+                      {"streakHidden", scene->StreakHidden()},
+                      {"bodyScrolls", scene->BodyScrolls()},
+                      {"noteShown", scene->NoteShown()}};
     }
     return j;
 }

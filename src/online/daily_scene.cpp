@@ -252,6 +252,7 @@ void DailySceneController::OnGui() {
         DrawCalendar(cw, height);
     else
         DrawBoard(cw);
+    bodyScrolls_ = ImGui::GetScrollMaxY() > 0.5f;
     ImGui::EndChild();
     ImGui::PopStyleVar();
 
@@ -361,7 +362,7 @@ void DailySceneController::DrawCalendar(float width, float height) {
                          (height - reserved) / static_cast<float>(weekRows) - gap});
     };
     const float lines = ImGui::GetFontSize() * 3.2f;
-    const bool noteShown = cellFor(lines + noteH) >= smallest;
+    const bool noteShown = noteShown_ = cellFor(lines + noteH) >= smallest;
     const float cell = std::max(smallest, cellFor(noteShown ? lines + noteH : lines));
     const float left = ImGui::GetCursorScreenPos().x + (width - (7 * cell + 6 * gap)) * 0.5f;
     float y = ImGui::GetCursorScreenPos().y;

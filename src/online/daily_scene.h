@@ -69,6 +69,10 @@ class DailySceneController : public engine::Behaviour {
     // The line Share hands on (empty before a run of today's deal).
     std::string ShareLine() const;
     bool ShareShown() const { return shareShown_; }
+    // Whether the page's body (board or calendar) needed a scroll at the last
+    // frame, and whether the calendar's note found room.
+    bool BodyScrolls() const { return bodyScrolls_; }
+    bool NoteShown() const { return noteShown_; }
     bool StreakHidden() const { return hooks_.streakHidden && hooks_.streakHidden(); }
     // The player's run of today's deal as the page tells it, line by line.
     std::vector<std::string> ResultLines() const;
@@ -88,6 +92,7 @@ class DailySceneController : public engine::Behaviour {
     int64_t today_ = 0;
     bool shareShown_ = false;
     bool calendarShown_ = false;
+    bool bodyScrolls_ = false, noteShown_ = false;
 };
 
 }  // namespace pellumo::online

@@ -308,6 +308,39 @@ TEST_F(DailyGame, AWonChallengesShareCarriesTheBrowsersAddressWhereThereIsOne) {
     EXPECT_NE(line.find("Pellumo challenge \u00B7 "), std::string::npos) << line;
 }
 
+// The month's calendar with its note fits the phone and the laptop without
+// a scroll in every language, after a ranked run (three lines of result);
+// with the shared line and its address shown too it still does not scroll.
+TEST_F(DailyGame, TheCalendarFitsWithoutScrollingOnAPhoneAndALaptop) {
+    {
+        GameProcess game;
+        Launch(game);
+        game.Send(kTwoGoodChecks);
+        ASSERT_EQ(TakeTheDeal(game)["ticket"], kDeal);
+        now_ += 5 * kMinuteMs;
+        game.Send(PlayOneGame() + "settle\n");
+        ASSERT_EQ(Last(game, "daily\n")["runs"][0]["state"], "ranked");
+    }
+    for (const char* size : {"540x960", "1366x768"})
+        for (const char* language : {"en", "zh-CHS", "zh-CHT"}) {
+            SCOPED_TRACE(std::string(size) + " " + language);
+            GameProcess game;
+            Launch(game, {"--size", size, "--lang", language});
+            auto scene = Last(game, std::string(kTwoGoodChecks) +
+                                        "daily open\nsettle\nsettle\ndaily show calendar\n"
+                                        "wait 0.5\nsettle\ndaily\n")["scene"];
+            ASSERT_TRUE(scene.is_object());
+            EXPECT_EQ(scene["lines"].size(), 3u) << scene["lines"].dump();
+            EXPECT_FALSE(scene["bodyScrolls"].get<bool>());
+            EXPECT_TRUE(scene["noteShown"].get<bool>());
+            scene = Last(game, "daily share\nwait 0.5\nsettle\ndaily\n")["scene"];
+            ASSERT_TRUE(scene["shareShown"].get<bool>());
+            EXPECT_NE(scene["shareLine"].get<std::string>().find("/play/?deal="),
+                      std::string::npos);
+            EXPECT_FALSE(scene["bodyScrolls"].get<bool>());
+        }
+}
+
 // Seven deals in a row earn a freeze; the page tells it beside the streak.
 TEST_F(DailyGame, AWeekInARowShowsTheFreezeItEarned) {
     for (int64_t deal = kDeal - 6; deal <= kDeal; ++deal) {
