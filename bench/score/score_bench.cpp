@@ -4,18 +4,22 @@
 // median and p99 frame time (the game's frame and its drawing), the same
 // dragging over a game in play, and the resident memory after loading the
 // same 100 pages again and again.
-// Prints figures; decides nothing.
+// Prints figures; decides nothing. The game's log (every page it loads)
+// goes to standard error only with --log.
+//   score_bench [--log]
 #include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/driver.h"
+#include "engine/log.h"
 #include "online/my_score_center.h"
 #include "online/score_scene.h"
 #include "support/headless_game.h"
@@ -53,7 +57,9 @@ std::string PageFrom(int from) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--log") != 0)
+        pellumo::engine::SetLogSink([](pellumo::engine::LogLevel, std::string_view) {});
     httplib::Server server;
     server.Get("/vanta_score_php/uGetTopScores.php",
                [](const httplib::Request& req, httplib::Response& res) {

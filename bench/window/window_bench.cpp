@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     Clock::time_point phaseStart = Clock::now(), displayStart;
     double firstPaintMs = 0, cpuStart = 0, pulseCpu = 0, displaySeconds = 0;
     std::vector<double> displayMs, removalTimes;
+    double openingHole = 0;  // when play began with the hole the demo's deal makes
     bool pressed = false;
     int tiles = 0, taps = 0;
     int owner = 0;  // the bench's own timed steps
@@ -191,7 +192,12 @@ int main(int argc, char** argv) {
                 break;
             case Phase::Demo: {
                 const int n = ActiveTiles(host->context);
-                if (n < tiles) removalTimes.push_back(Seconds(launched, now));
+                // The first drop is the opening hole, many tiles at once as
+                // play begins; the demo's own removals follow it.
+                if (n < tiles && openingHole == 0)
+                    openingHole = Seconds(launched, now);
+                else if (n < tiles)
+                    removalTimes.push_back(Seconds(launched, now));
                 tiles = n;
                 if (removalTimes.size() >= 10 || Seconds(phaseStart, now) > 40) {
                     enter(Phase::Done);
@@ -221,9 +227,11 @@ int main(int argc, char** argv) {
         "lasted %.3f s\n",
         width, height, displayMs.size(), Quantile(displayMs, 0.5), Quantile(displayMs, 0.99),
         Quantile(displayMs, 1.0), displaySeconds);
-    std::printf("window %dx%d: demo removals %zu, spacing median %.3f s, min %.3f s, max %.3f s\n",
-                width, height, removalTimes.size(), Quantile(gaps, 0.5), Quantile(gaps, 0),
-                Quantile(gaps, 1));
+    std::printf(
+        "window %dx%d: demo removals %zu, spacing median %.3f s, min %.3f s, max %.3f s; "
+        "first %.3f s after the opening hole\n",
+        width, height, removalTimes.size(), Quantile(gaps, 0.5), Quantile(gaps, 0),
+        Quantile(gaps, 1), removalTimes.empty() ? 0.0 : removalTimes.front() - openingHole);
     std::printf("window %dx%d: peak memory %.1f MB\n", width, height,
                 static_cast<double>(u.ru_maxrss) / 1024);
     host.reset();

@@ -1,6 +1,7 @@
 // pellumo: the game in a window, or headless under the command driver.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,10 +14,12 @@
 #include "app/game_host.h"
 #include "app/options.h"
 #include "app/window_size.h"
+#include "board/qipan.h"
 #include "engine/log.h"
 #include "platform/desktop/log_file.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/desktop_platform.h"
+#include "ui/toolbar.h"
 
 // fontconfig keeps its configuration for the life of the process; under
 // LeakSanitizer that reads as a leak that is not ours.
@@ -83,8 +86,10 @@ int RunWindow(pellumo::GameOptions options, std::chrono::steady_clock::time_poin
     // the largest window of the display's own orientation it has room for.
     const auto remembered = pellumo::ReadWindowSize(options.dataDir);
     bool openMaximized = false;
+    pellumo::WindowSize room;
     auto platform = pellumo::platform::DesktopPlatform::Create(
         [&](int usableWidth, int usableHeight) {
+            room = pellumo::FirstWindowFit(usableWidth, usableHeight);
             const auto requested =
                 options.sizeGiven
                     ? std::optional<pellumo::WindowSize>({options.width, options.height})
@@ -112,6 +117,8 @@ int RunWindow(pellumo::GameOptions options, std::chrono::steady_clock::time_poin
         std::fprintf(stderr, "pellumo: %s\n", error.c_str());
     // The window manager has the last word on the size.
     std::tie(options.width, options.height) = platform->WindowSize();
+    if (!options.dpiGiven)
+        options.dpi = pellumo::platform::DesktopPlatform::DisplayDpi().value_or(options.dpi);
     platform->system().language = options.lang.empty() ? DesktopLanguage() : options.lang;
     auto host = pellumo::GameHost::Create(options, platform->renderer(), platform->audio(),
                                           platform->system(), &error);
@@ -119,7 +126,24 @@ int RunWindow(pellumo::GameOptions options, std::chrono::steady_clock::time_poin
         std::fprintf(stderr, "pellumo: %s\n", error.c_str());
         return 1;
     }
-    platform->Run(host->engine, launched);
+    // No smaller than a board of comfortable tiles, unless a smaller size
+    // was asked for; the board is laid out by the first frame.
+    if (options.sizeGiven)
+        room = {std::min(room.width, options.width), std::min(room.height, options.height)};
+    auto* game = host.get();
+    auto* window = platform.get();
+    const float dpi = options.dpi;
+    platform->Run(host->engine, launched, [game, window, room, dpi] {
+        const pellumo::Qipan* board = game->context.board;
+        if (!board) return;
+        const auto least = pellumo::MinimumWindow(dpi, room, [board, dpi](int w, int h) {
+            const float panel = pellumo::Toolbar::Landscape(w, h)
+                                    ? pellumo::Toolbar::kPanelHeight * 0.5f
+                                    : pellumo::Toolbar::kPanelHeight;
+            return board->TileWidthPixelsFor(w, h, dpi, panel);
+        });
+        window->SetMinimumSize(least.width, least.height);
+    });
     const auto [width, height] = platform->RestoredSize();
     if (width > 0 && height > 0 &&
         !pellumo::WriteWindowSize(options.dataDir, {width, height, platform->IsMaximized()},

@@ -16,7 +16,8 @@ std::string UsageText() {
            "  --size WxH          window or screen size in pixels (default: the window's\n"
            "                      last size, else the largest phone shape that fits;\n"
            "                      headless 540x960)\n"
-           "  --dpi N             screen density (default 160)\n"
+           "  --dpi N             screen density (default: the display's where it is known,\n"
+           "                      else 160)\n"
            "  --data-dir DIR      where saved games and settings live\n"
            "  --assets DIR        where the pictures, sounds and language files are\n"
            "  --lang CODE         en, zh-CHS or zh-CHT instead of the system language\n"
@@ -78,6 +79,7 @@ std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, st
                    const auto dpi = ParseNumber<float>(v, 50.f, 1000.f);
                    if (!dpi) return "--dpi needs a number from 50 to 1000";
                    o.dpi = *dpi;
+                   o.dpiGiven = true;
                    return "";
                })
         .Value("--data-dir", "--data-dir needs a folder",

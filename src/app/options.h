@@ -18,6 +18,7 @@ struct GameOptions {
     int height = 960;
     bool sizeGiven = false;  // --size: the window opens at it, not at the remembered size
     float dpi = 160.f;
+    bool dpiGiven = false;
     std::filesystem::path dataDir;
     std::filesystem::path assetsDir;
     std::string lang;

@@ -46,6 +46,18 @@ WindowSize FirstWindowFit(int usableWidth, int usableHeight) {
     return {std::max(w, kMinWidth), std::max(h, kMinHeight)};
 }
 
+WindowSize MinimumWindow(float dpi, WindowSize room,
+                         const std::function<float(int width, int height)>& tileWidth) {
+    const float target = kSmallestTileDp * dpi / 160.f;
+    // Tiles only grow with the window, so the first size that reaches the
+    // target is the smallest.
+    int width = kMinWidth;
+    while (width < room.width && tileWidth(width, width * 16 / 9) < target) ++width;
+    int height = kMinHeight;
+    while (height < room.height && tileWidth(height * 16 / 9, height) < target) ++height;
+    return {width, height};
+}
+
 WindowSize ChooseWindowSize(int usableWidth, int usableHeight,
                             const std::optional<WindowSize>& requested,
                             const std::optional<WindowSize>& remembered) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,16 @@ WindowSize FirstWindowFit(int usableWidth, int usableHeight);
 WindowSize ChooseWindowSize(int usableWidth, int usableHeight,
                             const std::optional<WindowSize>& requested,
                             const std::optional<WindowSize>& remembered);
+
+// The smallest window in which a tile is still a comfortable target, 44
+// pixels across at 160 dpi (the touch target of 44 points, 7 mm), more at a
+// denser screen: the width of the smallest phone-shaped (9 by 16) window
+// and the height of the smallest 16 by 9 one in which `tileWidth(w, h)`
+// reaches 44 x dpi / 160, each no larger than `room` (the first window's
+// fit: a display too small for it gets its whole room).
+inline constexpr float kSmallestTileDp = 44.f;
+WindowSize MinimumWindow(float dpi, WindowSize room,
+                         const std::function<float(int width, int height)>& tileWidth);
 
 // "window-size" in the data folder: one line, WIDTHxHEIGHT, followed by
 // " maximized" when it was left so. A missing or damaged file is no

@@ -56,6 +56,10 @@ bool CCQizi::Update(float dt) {
     return animating;
 }
 
+bool CCQizi::OnlyPulsing() const {
+    return (bSelected || bHinted) && fMoveTime <= 0 && flipTime_ < 0;
+}
+
 void CCQizi::StartMove(engine::Vec3 v, float t, bool hide) {
     if (t <= 0) return;
     fMoveTime = t;

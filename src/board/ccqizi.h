@@ -35,6 +35,9 @@ class CCQizi {
 
     // Returns true while the tile is animating.
     bool Update(float dt);
+    // Whether what it does now is only the slow pulse of a selected or
+    // hinted tile, which reads as well at fewer frames.
+    bool OnlyPulsing() const;
 
     void moveTo(engine::Vec3 v, float t) { StartMove(v, t, false); }
     void moveToAndHide(engine::Vec3 v, float t) { StartMove(v, t, true); }

@@ -73,9 +73,13 @@ Qipan::~Qipan() {
 }
 
 void Qipan::Update(float dt) {
-    bool animating = false;
-    for (auto& q : arrayQizi) animating |= q->Update(dt);
-    if (animating || LiveCircles() > 0) E().KeepAnimating();
+    bool moving = false, pulsing = false;
+    for (auto& q : arrayQizi)
+        if (q->Update(dt)) (q->OnlyPulsing() ? pulsing : moving) = true;
+    if (moving || LiveCircles() > 0)
+        E().KeepAnimating();
+    else if (pulsing)
+        E().KeepAnimatingSlowly();
 }
 
 void Qipan::ZhunbeiKongPai() {
@@ -316,6 +320,20 @@ void Qipan::SetQiziScale() {
     fScaleQizi = std::min((W - 2 * ANIMALBOARD) / XNUM / qizi_cx,
                           (A - 2 * ANIMALBOARD) / (YNUM + NTopRows) / qizi_cy);
     log().Info(engine::Cat("fScaleQizi=", fScaleQizi));
+}
+
+float Qipan::TileWidthPixelsFor(int width, int height, float dpi, float toolbarPanel) const {
+    if (width <= 0 || height <= 0) return 0;
+    // The lengths of GetBannerHeight, GetToolBarHeight and SetQiziScale, in
+    // pixels: a world unit is height / (2 x orthographic size) of them.
+    const float h = static_cast<float>(height), scale = dpi / 160.f;
+    const float unit = h / GetQipanCY_Full();
+    const float banner = (height <= 400 ? 32.f : height > 720 ? 90.f : 50.f) * scale;
+    const float toolbar = (toolbarPanel + ANIMALBOARD * 0.5f) * scale * 0.6f;
+    const float margin = ANIMALBOARD * unit;
+    const float across = (static_cast<float>(width) - 2 * margin) / XNUM;
+    const float down = (h - banner - toolbar - 2 * margin) / (YNUM + NTopRows) * qizi_cx / qizi_cy;
+    return std::max(0.f, std::min(across, down));
 }
 
 float Qipan::GetBoardBottomLineY() const {

@@ -123,6 +123,10 @@ class Qipan : public engine::Behaviour {
     bool IsScreenRotated() const { return false; }
     engine::Vec3 GetPositionFromXY(float iXBoard, float iYBoard) const;
     engine::Vec3 GetPositionFromiPos(int iPos) const;
+    // How wide a tile would be, in pixels, on a screen of `width` x `height`
+    // at `dpi` with a toolbar panel `toolbarPanel` canvas units high: the
+    // layout above worked out for a screen the camera does not have.
+    float TileWidthPixelsFor(int width, int height, float dpi, float toolbarPanel) const;
     // Where the tile at a cell is on the screen, in pixels.
     engine::Rect TileScreenRect(int iPos) const;
     // The top edge of the highest live tile on the screen, in pixels; the

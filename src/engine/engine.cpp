@@ -152,7 +152,7 @@ void Engine::Frame(double elapsed) {
     dt_ = dt;
     time_ += elapsed;
     ++frameCount_;
-    animating_ = false;
+    animating_ = animatingSlowly_ = false;
     MakeInterfaceCurrent();
     if (!pending_.empty()) ApplySceneChanges();
     if (!pendingGlyphs_.empty()) BuildPendingGlyphs();
@@ -160,6 +160,8 @@ void Engine::Frame(double elapsed) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize =
         ImVec2(static_cast<float>(camera.screenWidth), static_cast<float>(camera.screenHeight));
+    // The interface's drawing finds the screen's density here (SceneScale).
+    io.UserData = &camera;
     io.DeltaTime = dt > 0 ? dt : 1e-4f;
     io.MousePos = ImVec2(input.pointer.x, input.pointer.y);
     io.MouseDown[0] = input.pointerDown || input.pressed;
@@ -231,7 +233,7 @@ bool Engine::SendBackKey() {
 }
 
 bool Engine::StepBetweenFrames(double elapsed) {
-    if (animating_ || !pending_.empty() || (http && http->Busy())) return true;
+    if (Animating() || !pending_.empty() || (http && http->Busy())) return true;
     for (const auto& b : objects_)
         if (!b->started) return true;
     const double at = time_ + std::max(0.0, elapsed);
@@ -241,7 +243,7 @@ bool Engine::StepBetweenFrames(double elapsed) {
 }
 
 std::optional<double> Engine::NextWakeIn() const {
-    if (animating_ || !pending_.empty()) return 0.0;
+    if (Animating() || !pending_.empty()) return 0.0;
     for (const auto& b : objects_)
         if (!b->started) return 0.0;
     std::optional<double> wake = scheduler.NextDueIn(time_);

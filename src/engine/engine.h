@@ -114,7 +114,12 @@ class Engine {
     bool SendBackKey();
     // Something moves: the desktop loop keeps drawing instead of waiting.
     void KeepAnimating() { animating_ = true; }
-    bool Animating() const { return animating_; }
+    // Something changes so slowly that fewer frames show it as well (a
+    // tile's pulse): the loop keeps drawing, at its slower pace while
+    // nothing else moves.
+    void KeepAnimatingSlowly() { animatingSlowly_ = true; }
+    bool Animating() const { return animating_ || animatingSlowly_; }
+    bool AnimatingOnlySlowly() const { return animatingSlowly_ && !animating_; }
     // Seconds after the last frame until the engine needs one again when
     // nothing animates; nothing when only input can change anything.
     std::optional<double> NextWakeIn() const;
@@ -154,6 +159,7 @@ class Engine {
     float dt_ = 0;
     int frameCount_ = 0;
     bool animating_ = false;
+    bool animatingSlowly_ = false;
     bool quitRequested_ = false;
     std::map<std::string, SceneFactory> factories_;
     std::vector<std::string> loaded_;                    // bottom to top

@@ -13,7 +13,7 @@ enum class NodeKind { Empty, Sprite, Text, Polyline, Rect };
 // A drawable in world units. Children are placed relative to their parent and
 // scaled with it; drawing order is by layer, then tree order.
 class Node {
-public:
+  public:
     explicit Node(NodeKind kind = NodeKind::Empty) : kind(kind) {}
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -25,13 +25,14 @@ public:
     bool shown = true;
     Color tint;
     float widthFactor = 1.f;  // drawing only, not inherited: a tile turning over
-    int layer = 0;  // added to the parent's: drawn after lower layers
+    int layer = 0;            // added to the parent's: drawn after lower layers
 
-    int sprite = -1;    // Sprite: sheet entry
-    Vec2 size;          // Sprite and Rect: size at scale 1, centred on the position
-    std::string text;   // Text: UTF-8, centred on the position
+    int sprite = -1;   // Sprite: sheet entry
+    Vec2 size;         // Sprite and Rect: size at scale 1, centred on the position
+    std::string text;  // Text: UTF-8, centred on the position
     float textHeight = 0.5f;
     bool textBold = false;
+    float textMaxWidth = 0;    // Text: world units; a longer line is drawn smaller (0: any)
     std::vector<Vec2> points;  // Polyline: in the node's own coordinates
     float lineWidth = 0.04f;
 
@@ -48,7 +49,7 @@ public:
     float WorldScale() const;
     bool ShownInHierarchy() const;
 
-private:
+  private:
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
 };

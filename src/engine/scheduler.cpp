@@ -48,9 +48,8 @@ bool Scheduler::HasPending(Owner owner) const {
 }
 
 bool Scheduler::LoudStepDue(double now) const {
-    return std::any_of(steps_.begin(), steps_.end(), [now](const Step& s) {
-        return !s.quiet && (s.nextFrame || s.due <= now);
-    });
+    return std::any_of(steps_.begin(), steps_.end(),
+                       [now](const Step& s) { return !s.quiet && (s.nextFrame || s.due <= now); });
 }
 
 bool Scheduler::RunDue(double now) {
@@ -96,6 +95,16 @@ bool Scheduler::RunDue(double now) {
 std::optional<double> Scheduler::NextDueIn(double now) const {
     std::optional<double> best;
     for (const Step& s : steps_) {
+        double in = s.nextFrame ? 0.0 : std::max(0.0, s.due - now);
+        if (!best || in < *best) best = in;
+    }
+    return best;
+}
+
+std::optional<double> Scheduler::NextLoudDueIn(double now) const {
+    std::optional<double> best;
+    for (const Step& s : steps_) {
+        if (s.quiet) continue;
         double in = s.nextFrame ? 0.0 : std::max(0.0, s.due - now);
         if (!best || in < *best) best = in;
     }

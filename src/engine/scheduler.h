@@ -39,6 +39,9 @@ class Scheduler {
     // Seconds until the next step falls due (0 when one is due now or a
     // next-frame step waits), nothing when no step is pending.
     std::optional<double> NextDueIn(double now) const;
+    // The same for the steps that are not quiet: while frames come anyway,
+    // a quiet step can wait for the next one.
+    std::optional<double> NextLoudDueIn(double now) const;
 
     double Now() const { return now_; }
     void SetNow(double now) { now_ = now; }

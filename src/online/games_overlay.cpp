@@ -10,6 +10,7 @@
 #include "ui/dialog_look.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
+#include "ui/scene_frame.h"
 #include "ui/style.h"
 
 namespace pellumo::online {
@@ -171,7 +172,7 @@ void GamesOverlay::OnGui() {
         return (kTitle + 44 + kPad) * r + BodyHeight(r, columns) + (kPad + kBack + kPad) * r;
     };
     // Made smaller until it fits a low window, as a long dialog is.
-    float s = ui::ReferenceCanvasScale(sw, sh);
+    float s = ui::SceneScale();
     for (int k = 0; k < 4 && panelHeight(s) > sh * 0.96f; ++k) s *= sh * 0.96f / panelHeight(s);
     s *= zoom;
     const float panelW = std::min((columns == 2 ? 1060 : 560) * s, sw - 32 * s);

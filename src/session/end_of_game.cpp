@@ -104,6 +104,10 @@ engine::Node* NewGroup(engine::Node* parent, const char* name) {
 // Paper, ink and gold of the certificate.
 constexpr engine::Color kPaper{0.99f, 0.96f, 0.87f, 1.f};
 constexpr engine::Color kPaperShade{0.93f, 0.87f, 0.72f, 1.f};
+// Columns 1 to 5 and 8 to 12 hold no character tile on the rows of the
+// certificate's lines; three quarters of a column are kept clear on each
+// side, so that a line never seems to touch the character.
+constexpr float kFreeColumnsBesideTheCharacter = 5.f - 1.5f;
 constexpr engine::Color kGold{0.83f, 0.66f, 0.22f, 1.f};
 constexpr engine::Color kGoldDeep{0.58f, 0.42f, 0.10f, 1.f};
 constexpr engine::Color kCinnabar{0.72f, 0.11f, 0.09f, 1.f};
@@ -400,6 +404,12 @@ void EndOfGameDisplay::ShowCertification(bool bShow) {
         {text_iCert3BestScore, 10, 9}, {text_iCert5Completion, 10, 10},
     };
     for (const auto& c : cells) c.line->SetWorldPosition(board->GetPositionFromXY(c.x, c.y));
+    // The lines beside the character keep to the five free columns they are
+    // centred in, clear of its tiles: a long name or a wide date
+    // is drawn smaller rather than run into them.
+    for (engine::Node* line : {text_iCert6Time, text_iCert2UserName, text_iCert4LastScore,
+                               text_iCert3BestScore, text_iCert5Completion})
+        line->textMaxWidth = cw * kFreeColumnsBesideTheCharacter;
     text_iCert7App->SetWorldPosition(board->GetCenterPositionForY(12));
     boardScore->shown = true;
 }

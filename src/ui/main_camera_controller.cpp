@@ -11,6 +11,7 @@
 #include "ui/dialog_look.h"
 #include "ui/guest_name.h"
 #include "ui/localization.h"
+#include "ui/scene_frame.h"
 #include "ui/style.h"
 
 namespace pellumo {
@@ -63,6 +64,7 @@ void MainCameraController::_ShowMessage(const std::string& strMsg) {
 
 void MainCameraController::ShowInstantMessage(const std::string& strMsg) {
     requested_.push_back(strMsg);
+    if (requested_.size() > kKeptRequests) requested_.pop_front();
     log().Info("instant message: " + strMsg);
     if (bDisplayingMessage) {
         arrayMessage.push_back(strMsg);
@@ -265,8 +267,7 @@ void MainCameraController::Update(float dt) {
             top += board_->GetBannerHeight() / c.UnitsPerPixel();
             limit = board_->LiveTilesTopOnScreen() - 2;
         }
-        fDisplayShadow = 6 * ui::ReferenceCanvasScale(static_cast<float>(c.screenWidth),
-                                                      static_cast<float>(c.screenHeight));
+        fDisplayShadow = 6 * ui::InterfaceScaleOf(c);
         limit -= fDisplayShadow;
         if (limit - top < kThinnestStrip) top = screenTop;
         fDisplayHeight = std::clamp(limit - top, kThinnestStrip, fDISP_HEIGHT);
@@ -303,7 +304,7 @@ using ui::WrapLines;
 void MainCameraController::DrawMessage() {
     const auto& c = E().camera;
     const float w = static_cast<float>(c.screenWidth);
-    const float s = ui::ReferenceCanvasScale(w, static_cast<float>(c.screenHeight));
+    const float s = ui::InterfaceScaleOf(c);
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     ImFont* font = ImGui::GetFont();
     const float top = fDisplayTop, h = fDisplayHeight;
@@ -359,7 +360,7 @@ void MainCameraController::DrawDialog(DialogController& d) {
     };
     // A long menu in a low (landscape) window is made smaller until it fits
     // the height as well as the width.
-    float ref = ui::ReferenceCanvasScale(sw, sh);
+    float ref = ui::InterfaceScaleOf(c);
     for (int k = 0; k < 4; ++k) {
         const float h = measure(ref).panelH;
         if (h <= sh * 0.96f) break;
@@ -400,11 +401,13 @@ void MainCameraController::DrawDialog(DialogController& d) {
         y += LinesHeight(messageLines, messageSize) + 8 * s;
     }
     if (d.ShowsSpacer()) {
-        // The spacer is a short gold rule: it parts the question from the
-        // answers.
+        // Under a message the spacer is a short gold rule parting the
+        // question from the answers; under a title alone it stays blank, as
+        // a rule with nothing above it reads as a message left out.
         const float mid = y + 15 * s, cx = (p0.x + p1.x) * 0.5f;
-        dl->AddRectFilled(ImVec2(cx - 60 * s, mid - 1.5f * s), ImVec2(cx + 60 * s, mid + 1.5f * s),
-                          ui::ToU32(kGold), 2 * s);
+        if (d.ShowsMessage())
+            dl->AddRectFilled(ImVec2(cx - 60 * s, mid - 1.5f * s),
+                              ImVec2(cx + 60 * s, mid + 1.5f * s), ui::ToU32(kGold), 2 * s);
         y += 30 * s;
     }
     int pressed = -1;

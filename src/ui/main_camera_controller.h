@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -174,8 +175,16 @@ class MainCameraController : public engine::Behaviour {
     // Something over the board (a dialog, a screen over the game, another
     // scene) that a strip would hide.
     bool CoversBoard() const;
-    // Every instant message asked for since the last call, in order.
-    std::vector<std::string> TakeRequestedMessages() { return std::exchange(requested_, {}); }
+    // The instant messages asked for since the last call, in order: the
+    // last kKeptRequests of them, so that a game nobody asks (a window's)
+    // does not keep every message of a long session.
+    std::vector<std::string> TakeRequestedMessages() {
+        std::vector<std::string> taken(std::make_move_iterator(requested_.begin()),
+                                       std::make_move_iterator(requested_.end()));
+        requested_.clear();
+        return taken;
+    }
+    static constexpr size_t kKeptRequests = 64;
 
     // The notices other parts build here.
     void ShowWelcomeMessage(const std::string& strUserName);
@@ -226,7 +235,7 @@ class MainCameraController : public engine::Behaviour {
     Qipan* board_;
     std::vector<std::unique_ptr<DialogController>> dialogs_;
     std::vector<std::pair<const void*, std::function<void()>>> overlays_;
-    std::vector<std::string> requested_;
+    std::deque<std::string> requested_;
     int nextId_ = 1;
 };
 

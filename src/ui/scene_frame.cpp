@@ -18,8 +18,14 @@ constexpr int kColours = 14;
 
 // The interface's display is the screen the engine set for this frame.
 float SceneScale() {
-    const ImVec2 d = ImGui::GetIO().DisplaySize;
-    return ReferenceCanvasScale(d.x, d.y);
+    const ImGuiIO& io = ImGui::GetIO();
+    const auto* camera = static_cast<const engine::Camera*>(io.UserData);
+    return InterfaceScale(io.DisplaySize.x, io.DisplaySize.y, camera ? camera->dpi : 0);
+}
+
+float InterfaceScaleOf(const engine::Camera& camera) {
+    return InterfaceScale(static_cast<float>(camera.screenWidth),
+                          static_cast<float>(camera.screenHeight), camera.dpi);
 }
 
 float SceneMargin() {

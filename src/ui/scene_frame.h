@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace pellumo::engine {
+struct Camera;
+}
+
 namespace pellumo::ui {
 
 // Opens the scene's window; every Begin has its End, whatever it returns.
@@ -22,7 +26,9 @@ void EndSceneFrame();
 // A gold rule across the whole card (ImGui's separator stops at the
 // widest item of an auto-sized window).
 void SceneRule();
-// The reference-canvas scale of the screen now.
+// The interface's scale on the screen now (InterfaceScale).
 float SceneScale();
+// The same for the camera's screen, outside the interface's frame too.
+float InterfaceScaleOf(const engine::Camera& camera);
 
 }  // namespace pellumo::ui

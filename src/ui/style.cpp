@@ -14,6 +14,11 @@ float ReferenceCanvasScale(float screenWidth, float screenHeight) {
     return std::min(std::sqrt(w * h), 1.5f * std::min(w, h));
 }
 
+float InterfaceScale(float screenWidth, float screenHeight, float dpi) {
+    const float fit = ReferenceCanvasScale(screenWidth, screenHeight);
+    return dpi > 0 ? std::min(fit, dpi / 160.f) : fit;
+}
+
 ImU32 ToU32(const ImVec4& c) {
     return ImGui::ColorConvertFloat4ToU32(c);
 }

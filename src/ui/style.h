@@ -14,6 +14,12 @@ namespace pellumo::ui {
 inline constexpr float kReferenceWidth = 640.f;
 inline constexpr float kReferenceHeight = 1134.f;
 float ReferenceCanvasScale(float screenWidth, float screenHeight);
+// The one scale of the interface drawn over the game (dialogs, strips,
+// scenes, the toolbar's pictures and labels): the screen's density in
+// pixels per 1/160 inch, as far as the reference canvas still fits the
+// screen. A large window on a desktop display is not a large phone: its
+// dialogs keep the size of the toolbar rather than fill the width.
+float InterfaceScale(float screenWidth, float screenHeight, float dpi);
 
 namespace palette {
 inline const ImVec4 kFelt{0.106f, 0.353f, 0.243f, 1.f};       // the board's cloth

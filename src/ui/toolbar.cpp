@@ -164,13 +164,18 @@ Toolbar::Layout Toolbar::ComputeLayout() const {
     const int rows = n > 7 && !Landscape(cam.screenWidth, cam.screenHeight) ? 2 : 1;
     l.perRow = std::max(1, (n + rows - 1) / rows);
     l.gap = std::max(3.f, l.height / rows * 0.08f);
-    l.buttonWidth = (l.width - l.gap * (l.perRow + 1)) / l.perRow;
     l.buttonHeight = (l.height - l.gap * (rows + 1)) / rows;
+    // In a window much wider than the band is high the buttons keep a
+    // button's shape instead of stretching into flat bars, and the rows
+    // stand in the middle.
+    l.buttonWidth = std::min((l.width - l.gap * (l.perRow + 1)) / l.perRow,
+                             kWidestButtonShape * l.buttonHeight);
+    l.left = (l.width - l.buttonWidth * l.perRow - l.gap * (l.perRow - 1)) * 0.5f;
     return l;
 }
 
 engine::Rect Toolbar::ButtonRectAt(const Layout& l, int i) const {
-    return {l.gap + (i % l.perRow) * (l.buttonWidth + l.gap),
+    return {l.left + (i % l.perRow) * (l.buttonWidth + l.gap),
             l.top + l.gap + (i / l.perRow) * (l.buttonHeight + l.gap), l.buttonWidth,
             l.buttonHeight};
 }
@@ -237,7 +242,10 @@ void Toolbar::OnGui() {
     const int n = static_cast<int>(buttons.size());
     const float bw = l.buttonWidth, bh = l.buttonHeight;
     ImFont* font = ImGui::GetFont();
-    const float textSize = std::min(bh * 0.3f, bw * 0.22f);
+    // Pictures and labels at the interface's one scale, the dialogs' own,
+    // as far as the button holds them.
+    const float s = ui::InterfaceScaleOf(E().camera);
+    const float textSize = std::min({kLabelSize * s, bh * 0.3f, bw * 0.22f});
     std::string clicked;
     for (int i = 0; i < n; ++i) {
         const ToolbarButton& b = buttons[static_cast<size_t>(i)];
@@ -261,7 +269,7 @@ void Toolbar::OnGui() {
                     round, 0, std::max(1.f, h * 0.01f));
         const ImVec4 ink = on ? ui::palette::kIvory : ToImGui(App::colorButtonDisabled);
         const ImU32 back = ui::ToU32(held ? ToImGui(b.pressedTint) : fill);
-        const float iconSize = b.hasLabel ? bh * 0.42f : bh * 0.6f;
+        const float iconSize = std::min(kIconSize * s, b.hasLabel ? bh * 0.5f : bh * 0.6f);
         const float iconY = b.hasLabel ? p0.y + bh * 0.36f : p0.y + bh * 0.5f;
         DrawIcon(dl, b.icon, ImVec2((p0.x + p1.x) * 0.5f, iconY), iconSize, ui::ToU32(ink), back,
                  toggleSound);
@@ -287,7 +295,7 @@ void Toolbar::OnGui() {
 void Toolbar::DrawTimePanel(float bandTop) {
     const auto& cam = E().camera;
     const float w = static_cast<float>(cam.screenWidth);
-    const float scale = ui::ReferenceCanvasScale(w, static_cast<float>(cam.screenHeight));
+    const float scale = ui::InterfaceScaleOf(cam);
     const float pw = std::min(w - 24.f, 520.f * scale);
     ImGui::SetNextWindowPos(ImVec2(w * 0.5f, bandTop - 10.f * scale), ImGuiCond_Always,
                             ImVec2(0.5f, 1.f));

@@ -68,6 +68,11 @@ class Toolbar : public engine::Behaviour {
     // The toolbar's panel height in reference-canvas units: two rows of
     // buttons. The board leaves this much room below itself.
     static constexpr float kPanelHeight = 230.f;
+    // At the interface's scale (InterfaceScale): the pictures' and labels'
+    // size in pixels, and a button at most this many times as wide as high.
+    static constexpr float kIconSize = 34.f;
+    static constexpr float kLabelSize = 21.f;
+    static constexpr float kWidestButtonShape = 1.8f;
 
     // The board measures the room the toolbar leaves it; none in tests of
     // the toolbar alone.
@@ -118,6 +123,7 @@ class Toolbar : public engine::Behaviour {
         float top, width, height;
         int perRow;
         float gap, buttonWidth, buttonHeight;
+        float left;  // where the first column begins: the rows are centred
     };
     Layout ComputeLayout() const;
     engine::Rect ButtonRectAt(const Layout& l, int i) const;

@@ -14,6 +14,7 @@
 
 #include "board/app.h"
 #include "online/my_score_center.h"
+#include "rules/zhongzi.h"
 #include "services/online_seams.h"
 #include "session/time_score.h"
 #include "storage/high_scores.h"
@@ -348,6 +349,19 @@ TEST_F(EndOfGameTest, CertificateLinesStandAtTheirCells) {
             const Vec3 cell = w->Board().GetPositionFromXY(l.x, l.y);
             EXPECT_FLOAT_EQ(l.line->WorldPosition().x, cell.x);
             EXPECT_FLOAT_EQ(l.line->WorldPosition().y, cell.y);
+            if (l.line == g().endDisplay().Lines().title) continue;
+            // Beside the character, as wide as the line may be drawn, it
+            // keeps clear of every character tile on its row.
+            const float cw = w->Board().qizi_cx * w->Board().fScaleQizi;
+            const float half = l.line->textMaxWidth * 0.5f;
+            EXPECT_GT(half, 1.5f * cw);
+            for (const int at :
+                 pellumo::rules::PatternCells(pellumo::rules::SetZhongZiInfoFixed12x12())) {
+                const Vec3 tile = w->Board().GetPositionFromiPos(at);
+                if (std::abs(tile.y - cell.y) > cw * 0.1f) continue;
+                EXPECT_GE(std::abs(tile.x - cell.x) - cw * 0.5f, half + cw * 0.75f - 1e-3f)
+                    << "cell " << at;
+            }
         }
         EXPECT_EQ(g().endDisplay().Lines().app->text, "Pellumo");
         EXPECT_FLOAT_EQ(g().endDisplay().Lines().app->WorldPosition().x, 0.f);

@@ -95,6 +95,21 @@ TEST(Scheduler, TellsWhenTheNextStepIsDue) {
     EXPECT_DOUBLE_EQ(*s.NextDueIn(0), 0.0);
 }
 
+// A step that only looks can wait for a frame that comes anyway; the others
+// are told apart.
+TEST(Scheduler, TellsWhenTheNextStepThatIsNotQuietIsDue) {
+    Scheduler s;
+    int owner = 0;
+    s.EveryQuietly(&owner, 0.5, [] { return false; });
+    EXPECT_DOUBLE_EQ(*s.NextDueIn(0), 0.5);
+    EXPECT_FALSE(s.NextLoudDueIn(0).has_value());
+    s.After(&owner, 2.0, [] {});
+    EXPECT_DOUBLE_EQ(*s.NextLoudDueIn(0), 2.0);
+    s.AfterQuietly(&owner, 0.1, [] { return true; });
+    EXPECT_DOUBLE_EQ(*s.NextLoudDueIn(1.5), 0.5);
+    EXPECT_DOUBLE_EQ(*s.NextDueIn(0), 0.1);
+}
+
 TEST(Scheduler, QuietStepsSayWhetherTheyChangedWhatIsShown) {
     Scheduler s;
     int owner = 0, looks = 0;

@@ -172,3 +172,29 @@ TEST_F(FrameLoopTest, AQuickClickOnAnIdleBoardStartsTheDeal) {
 }
 
 }  // namespace
+
+// While only the current tile pulses the loop draws at its slower pace; a
+// tile moving across the board brings back the smooth one.
+class FramePaceTest : public FrameLoopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FramePaceTest, APulseAloneIsDrawnAtTheSlowerPace) {
+    const bool moving = GetParam();
+    w.StartPlaying();
+    w.Advance(10);  // the deal, the reveal and the greetings are over
+    ASSERT_NE(g().boardRules().GetNextQiziToTap(), nullptr);
+    pellumo::CCQizi* tile = w.Board().arrayQizi.back().get();
+    if (moving) tile->moveTo(tile->GetPosition(), 5.f);
+    FakeWindow window(w.engine.WallTime());
+    window.engine = &w.engine;
+    window.stopAt = 4;
+    FrameLoop loop;
+    loop.Run(w.engine, window);
+    // Each sleep runs a little over; the buttons' checks and the clock's,
+    // which only look, wait for the frames that come anyway.
+    const double each =
+        (moving ? FrameLoop::kAnimationPeriod : FrameLoop::kSlowAnimationPeriod) + window.oversleep;
+    const double expected = 4 / each;
+    EXPECT_NEAR(window.frames, expected, expected * 0.1) << window.frames << " frames in 4 s";
+}
+
+INSTANTIATE_TEST_SUITE_P(PulsingOrMoving, FramePaceTest, ::testing::Bool());

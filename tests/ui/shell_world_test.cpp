@@ -78,6 +78,19 @@ TEST(InstantMessages, StayBelowACutOutOfTheScreen) {
     EXPECT_NEAR(w.shell->fDisplayTop, 60.f, 1.0f);
 }
 
+// What was asked for is kept for whoever reads it (the driver), but only the
+// latest: a window's long session, which nobody reads, keeps no more.
+TEST(InstantMessages, OnlyTheLatestRequestsAreKept) {
+    ShellWorld w;
+    const size_t kept = MainCameraController::kKeptRequests;
+    for (size_t k = 0; k < kept + 10; ++k) w.shell->ShowInstantMessage("m" + std::to_string(k));
+    const std::vector<std::string> taken = w.shell->TakeRequestedMessages();
+    ASSERT_EQ(taken.size(), kept);
+    EXPECT_EQ(taken.front(), "m10");
+    EXPECT_EQ(taken.back(), "m" + std::to_string(kept + 9));
+    EXPECT_TRUE(w.shell->TakeRequestedMessages().empty());
+}
+
 // The strip stands between the banner and the highest live tile, or over
 // the banner where that band is thin, at a phone's and a laptop's sizes.
 TEST(InstantMessages, NeverMeetALiveTile) {

@@ -45,10 +45,12 @@ void FrameLoop::Run(engine::Engine& engine, LoopWindow& window) {
         // One more frame after input so the interface settles.
         redraw = engine.Animating() || engine.input.pointerDown;
         // Pace animation, still waking at once for input, and in time for
-        // a timed step that falls due before the next frame.
+        // a timed step that falls due before the next frame (a quiet one,
+        // which only looks whether the picture changes, runs in that frame).
         if (redraw) {
-            double left = engine.input.pointerDown ? kPointerPeriod : kAnimationPeriod;
-            if (auto step = engine.scheduler.NextDueIn(engine.Time())) left = std::min(left, *step);
+            double left = PeriodFor(engine);
+            if (auto step = engine.scheduler.NextLoudDueIn(engine.Time()))
+                left = std::min(left, *step);
             left -= window.Now() - now;
             if (left > 0.001) window.WaitForInput(left);
         }

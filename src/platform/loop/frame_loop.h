@@ -47,6 +47,14 @@ class FrameLoop {
     // A tile's pulse or flight reads smoothly at 30 frames a second; a finger
     // on the screen gets 60.
     static constexpr double kAnimationPeriod = 1.0 / 30;
+    // A slow change alone (Engine::KeepAnimatingSlowly): a tile's pulse
+    // moves a pixel or two from one frame to the next at this pace.
+    static constexpr double kSlowAnimationPeriod = 1.0 / 15;
+    // The pace of the next frame while something animates.
+    static double PeriodFor(const engine::Engine& engine) {
+        if (engine.input.pointerDown) return kPointerPeriod;
+        return engine.AnimatingOnlySlowly() ? kSlowAnimationPeriod : kAnimationPeriod;
+    }
     static constexpr double kPointerPeriod = 1.0 / 60;
     // The longest sleep with nothing due, so that a change of the wall clock
     // (the date the game shows) is seen soon.

@@ -96,7 +96,7 @@ bool Reaches(const SDL_FRect& bounds, const SDL_FRect& area) {
     return bounds.w <= 0 || bounds.h <= 0 || Overlap(bounds, area);
 }
 
-const DamagePlanner::Plan& DamagePlanner::Frame(std::vector<Drawn> now, const Interface& ui, int W,
+const DamagePlanner::Plan& DamagePlanner::Frame(std::vector<Drawn>& now, const Interface& ui, int W,
                                                 int H, bool keepsPicture) {
     // Most frames of this game change a tile or two (a pulse, a flying
     // tile, the clock's digits): redraw only around each thing that
@@ -129,30 +129,41 @@ const DamagePlanner::Plan& DamagePlanner::Frame(std::vector<Drawn> now, const In
         auto changed = [this](const SDL_FRect& r) {
             if (!Hidden(r, Cut{static_cast<int>(interface_.size()), 0})) worldDirty_.push_back(r);
         };
-        std::unordered_map<const engine::Node*, const Drawn*> before;
-        for (const Drawn& d : previous_) before[d.node] = &d;
+        // Each node is drawn once a frame: the frame before's by node,
+        // looked up by halving.
+        before_.clear();
+        for (const Drawn& d : previous_) before_.emplace_back(d.node, &d);
+        std::sort(before_.begin(), before_.end());
+        stillDrawn_.assign(before_.size(), false);
         for (const Drawn& d : now) {
-            auto it = before.find(d.node);
-            if (it == before.end()) {
+            const auto it =
+                std::lower_bound(before_.begin(), before_.end(), d.node,
+                                 [](const std::pair<const engine::Node*, const Drawn*>& e,
+                                    const engine::Node* node) { return e.first < node; });
+            const size_t k = static_cast<size_t>(it - before_.begin());
+            if (it == before_.end() || it->first != d.node || stillDrawn_[k]) {
                 if (d.kind == engine::NodeKind::Text) whole = true;
                 changed(d.bounds);  // appeared
                 continue;
             }
+            stillDrawn_[k] = true;
             const Drawn& old = *it->second;
-            before.erase(it);
             if (d == old) continue;
             if (d.kind == engine::NodeKind::Text || old.kind == engine::NodeKind::Text)
                 whole = true;
             changed(old.bounds);
             changed(d.bounds);
         }
-        for (const auto& [node, old] : before) {  // gone or hidden
-            if (old->kind == engine::NodeKind::Text) whole = true;
-            changed(old->bounds);
+        for (size_t k = 0; k < before_.size(); ++k) {  // gone or hidden
+            if (stillDrawn_[k]) continue;
+            const Drawn& old = *before_[k].second;
+            if (old.kind == engine::NodeKind::Text) whole = true;
+            changed(old.bounds);
         }
         dirty.insert(dirty.end(), worldDirty_.begin(), worldDirty_.end());
     }
-    previous_ = std::move(now);
+    previous_.swap(now);
+    now.clear();
     plan_ = {};
     plan_.whole = whole;
     plan_.boxes = whole ? std::vector<SDL_Rect>{{0, 0, W, H}} : Boxes(dirty, W, H);

@@ -96,7 +96,14 @@ class DamagePlanner {
 
     // `keepsPicture`: the screen shows between frames what the last drew;
     // else every frame is drawn whole.
-    const Plan& Frame(std::vector<Drawn> now, const Interface& ui, int W, int H, bool keepsPicture);
+    // `now` is kept as what was drawn; it comes back holding the frame
+    // before's, for the caller to fill again (no list is made anew a frame).
+    const Plan& Frame(std::vector<Drawn>& now, const Interface& ui, int W, int H,
+                      bool keepsPicture);
+    const Plan& Frame(std::vector<Drawn>&& now, const Interface& ui, int W, int H,
+                      bool keepsPicture) {
+        return Frame(now, ui, W, H, keepsPicture);
+    }
 
     // The next frame is drawn whole.
     void Invalidate() {
@@ -136,6 +143,10 @@ class DamagePlanner {
     void ChooseBackdrop(int W, int H);
 
     std::vector<Drawn> previous_;
+    // The frame before's items by node, and which of them are still drawn:
+    // kept between frames so that comparing makes no allocation.
+    std::vector<std::pair<const engine::Node*, const Drawn*>> before_;
+    std::vector<bool> stillDrawn_;
     std::vector<InterfaceShape> interface_;  // each window's, as last drawn
     bool invalid_ = true;
     int drawnWidth_ = 0, drawnHeight_ = 0;  // the screen's size when last drawn

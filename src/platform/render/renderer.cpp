@@ -33,6 +33,7 @@ struct Renderer::Item {
     engine::Vec3 pos;
     float scale;
     int layer;
+    int order;  // in the tree, for the drawing order within a layer
 };
 
 namespace {
@@ -46,7 +47,8 @@ void Collect(const engine::Node& node, engine::Vec3 parentPos, float parentScale
     engine::Vec3 pos = parentPos + node.localPosition * parentScale;
     float scale = parentScale * node.scale;
     int layer = parentLayer + node.layer;
-    if (node.kind != engine::NodeKind::Empty) out.push_back({&node, pos, scale, layer});
+    if (node.kind != engine::NodeKind::Empty)
+        out.push_back({&node, pos, scale, layer, static_cast<int>(out.size())});
     for (const auto& child : node.Children()) Collect(*child, pos, scale, layer, out);
 }
 
@@ -126,10 +128,14 @@ TTF_Font* Renderer::FontOfSize(int pixels) {
 bool Renderer::DrawFrame(engine::Engine& engine) {
     engine.MakeInterfaceCurrent();
     UploadFontAtlas();
-    std::vector<Item> items;
+    std::vector<Item>& items = items_;
+    items.clear();
     Collect(engine.world, {}, 1.f, 0, items);
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.layer < b.layer; });
+    // By layer, and within one in the tree's order: a stable sort, without
+    // the buffer std::stable_sort takes each time.
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
+    });
     const ImDrawData* data = ImGui::GetDrawData();
     const int lists = data ? data->CmdListsCount : 0;
     const ImVec2 whitePixel = ImGui::GetIO().Fonts->TexUvWhitePixel;
@@ -140,9 +146,9 @@ bool Renderer::DrawFrame(engine::Engine& engine) {
     ui.shape = [data, whitePixel, atlas](int n, uint64_t hash) {
         return InterfaceShape::Of(*data->CmdLists[n], hash, whitePixel, atlas);
     };
-    const DamagePlanner::Plan& plan =
-        planner_.Frame(Describe(engine, items), ui, engine.camera.screenWidth,
-                       engine.camera.screenHeight, keepsPicture_);
+    Describe(engine, items, drawn_);
+    const DamagePlanner::Plan& plan = planner_.Frame(drawn_, ui, engine.camera.screenWidth,
+                                                     engine.camera.screenHeight, keepsPicture_);
     const std::vector<SDL_Rect>& boxes = plan.boxes;
     lastDrawnArea = lastReusedArea = 0;
     for (const SDL_Rect& b : boxes) lastDrawnArea += b.w * b.h;
@@ -239,11 +245,11 @@ SDL_Texture* Renderer::ScaledSprite(int sprite, int w, int h, int frame) {
     return texture;
 }
 
-std::vector<Drawn> Renderer::Describe(engine::Engine& engine,
-                                      const std::vector<Item>& items) const {
+void Renderer::Describe(engine::Engine& engine, const std::vector<Item>& items,
+                        std::vector<Drawn>& out) const {
     const engine::Camera& cam = engine.camera;
     const float ppu = 1.f / cam.UnitsPerPixel();
-    std::vector<Drawn> out;
+    out.clear();
     out.reserve(items.size());
     for (const Item& it : items) {
         const engine::Node& n = *it.node;
@@ -275,7 +281,6 @@ std::vector<Drawn> Renderer::Describe(engine::Engine& engine,
         }
         out.push_back(d);
     }
-    return out;
 }
 
 void Renderer::DrawWorld(engine::Engine& engine, const std::vector<Item>& items,
@@ -359,8 +364,15 @@ void Renderer::DrawText(engine::Engine& engine, const engine::Node& node, engine
     const engine::Color& t = node.tint;
     SDL_SetTextureColorMod(it->second.texture, ToByte(t.r), ToByte(t.g), ToByte(t.b));
     SDL_SetTextureAlphaMod(it->second.texture, ToByte(t.a));
-    SDL_FRect dst{c.x - it->second.w * 0.5f, c.y - it->second.h * 0.5f,
-                  static_cast<float>(it->second.w), static_cast<float>(it->second.h)};
+    float w = static_cast<float>(it->second.w), h = static_cast<float>(it->second.h);
+    if (node.textMaxWidth > 0) {
+        const float room = node.textMaxWidth * scale / cam.UnitsPerPixel();
+        if (w > room && room > 0) {
+            h *= room / w;
+            w = room;
+        }
+    }
+    SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
     SDL_RenderCopyF(renderer_, it->second.texture, nullptr, &dst);
 }
 

@@ -45,7 +45,9 @@ class Renderer {
     struct Item;  // one drawable with its place this frame
 
   private:
-    std::vector<Drawn> Describe(engine::Engine& engine, const std::vector<Item>& items) const;
+    // Into `out`, emptied first.
+    void Describe(engine::Engine& engine, const std::vector<Item>& items,
+                  std::vector<Drawn>& out) const;
     // Draws what reaches into `box` (the clip is set to it).
     void DrawWorld(engine::Engine& engine, const std::vector<Item>& items, const SDL_Rect& box);
     void DrawNode(engine::Engine& engine, const engine::Node& node, engine::Vec3 pos, float scale);
@@ -89,6 +91,11 @@ class Renderer {
     std::vector<int> indices_;     // of the interface triangles in one call
     std::vector<ImVec2> corners_;  // of a cover being filled
     std::vector<SDL_Rect> rows_;
+    // This frame's drawables and their description, filled anew each frame
+    // into the same lists: a frame of a pulse is cheap, and making them
+    // fresh was a good part of it.
+    std::vector<Item> items_;
+    std::vector<Drawn> drawn_;
     // The picture of one box below a cut in the interface, kept while what is
     // drawn there below the cut stays the same (the planner knows which). A
     // scrolling list redraws its box every frame, and the layers under it

@@ -130,7 +130,7 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const SizeChooser& choo
         return nullptr;
     }
     engine::Log("drawing with the " + made.description);
-    // A window the player can make no smaller than a small phone.
+    // Until the game says how small its board can go (SetMinimumSize).
     SDL_SetWindowMinimumSize(p->window_, 240, 320);
     p->renderer_ = std::make_unique<Renderer>(p->sdlRenderer_);
     p->audio_ = std::make_unique<MixerAudio>();
@@ -162,6 +162,20 @@ bool DesktopPlatform::HandleEvent(engine::Engine& engine, const SDL_Event& e) {
         !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)))
         restoredSize_ = {e.window.data1, e.window.data2};
     return HandleSdlEvent(engine, *renderer_, e);
+}
+
+void DesktopPlatform::SetMinimumSize(int width, int height) {
+    if (window_) SDL_SetWindowMinimumSize(window_, width, height);
+}
+
+std::optional<float> DesktopPlatform::DisplayDpi() {
+    float diagonal = 0;
+    // Xvfb and some drivers know no physical size; a figure far outside
+    // what screens have is a size reported wrongly.
+    if (SDL_GetDisplayDPI(0, &diagonal, nullptr, nullptr) != 0 || !(diagonal >= 48.f) ||
+        diagonal > 600.f)
+        return std::nullopt;
+    return diagonal * 160.f / 96.f;
 }
 
 std::pair<int, int> DesktopPlatform::WindowSize() const {
@@ -258,12 +272,14 @@ bool DesktopPlatform::Draw() {
     return true;
 }
 
-void DesktopPlatform::Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched) {
+void DesktopPlatform::Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched,
+                          std::function<void()> afterFirstPicture) {
     engine_ = &engine;
-    loop_.afterFirstPicture = [launched] {
+    loop_.afterFirstPicture = [launched, then = std::move(afterFirstPicture)] {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - launched);
         engine::Log(engine::Cat("first frame after ", ms.count(), " ms"));
+        if (then) then();
     };
     loop_.Run(engine, *this);
     engine_ = nullptr;

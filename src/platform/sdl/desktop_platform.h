@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -73,6 +74,12 @@ class DesktopPlatform : private LoopWindow {
     void Maximize();
     // The window manager's icon for the window, from a PNG; false and the
     // reason when the picture cannot be read.
+    // The window can be made no smaller than this.
+    void SetMinimumSize(int width, int height);
+    // The display's density in dots per inch where SDL measures one, on
+    // the scale of a phone's density (CSS pixels: 96 dpi is a density of
+    // 160); nothing where it cannot.
+    static std::optional<float> DisplayDpi();
     bool SetIcon(const std::string& png, std::string* error);
     ~DesktopPlatform();
 
@@ -81,8 +88,10 @@ class DesktopPlatform : private LoopWindow {
     DesktopSystemServices& system() { return system_; }
 
     // The frame loop: sleeps in SDL_WaitEventTimeout while nothing moves.
-    // `launched`: when the program started, for the first-frame log line.
-    void Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched);
+    // `launched`: when the program started, for the first-frame log line;
+    // `afterFirstPicture` runs once the game's first frame is shown.
+    void Run(engine::Engine& engine, std::chrono::steady_clock::time_point launched,
+             std::function<void()> afterFirstPicture = {});
 
     FrameLoop& loop() { return loop_; }
 

@@ -191,9 +191,8 @@ void WebPlatform::Tick() {
     if (!input && !first_) {
         if (redraw_) {
             // Animation paced as on the desktop; a finger gets every frame.
-            const double period =
-                engine.input.pointerDown ? FrameLoop::kPointerPeriod : FrameLoop::kAnimationPeriod;
-            auto step = engine.scheduler.NextDueIn(engine.Time());
+            const double period = FrameLoop::PeriodFor(engine);
+            auto step = engine.scheduler.NextLoudDueIn(engine.Time());
             if (start - last_ < std::min(period, step.value_or(period)) - 0.004) return;
         } else {
             // Nothing moves: only a timed step falling due wakes the game,
