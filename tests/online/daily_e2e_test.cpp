@@ -92,6 +92,15 @@ class DailyGame : public ::testing::Test {
         game.Send(rest + "settle\nsettle\nwait 1\nsettle\n");
         return Last(game, "daily\n");
     }
+    // Takes the day's deal `deal` and wins it five minutes later on the
+    // server's clock; the client's state with its page open.
+    nlohmann::json PlayARun(GameProcess& game, int64_t deal) {
+        game.Send(kTwoGoodChecks);
+        EXPECT_EQ(TakeTheDeal(game)["ticket"], deal);
+        now_ += 5 * kMinuteMs;
+        game.Send(PlayOneGame() + "settle\n");
+        return Last(game, "daily open\nsettle\nsettle\ndaily\n");
+    }
     // The deal's board as the server gives it to `name`.
     std::string Board(int64_t deal, const std::string& name) {
         return server_.Get("/vanta_score_php/uGetDaily.php?deal=" + std::to_string(deal) +
@@ -315,11 +324,7 @@ TEST_F(DailyGame, TheCalendarFitsWithoutScrollingOnAPhoneAndALaptop) {
     {
         GameProcess game;
         Launch(game);
-        game.Send(kTwoGoodChecks);
-        ASSERT_EQ(TakeTheDeal(game)["ticket"], kDeal);
-        now_ += 5 * kMinuteMs;
-        game.Send(PlayOneGame() + "settle\n");
-        ASSERT_EQ(Last(game, "daily\n")["runs"][0]["state"], "ranked");
+        ASSERT_EQ(PlayARun(game, kDeal)["runs"][0]["state"], "ranked");
     }
     for (const char* size : {"540x960", "1366x768"})
         for (const char* language : {"en", "zh-CHS", "zh-CHT"}) {
@@ -347,11 +352,7 @@ TEST_F(DailyGame, AWeekInARowShowsTheFreezeItEarned) {
         now_ = common::DayOfDeal(deal) * kDayMs + kDayMs / 2;
         GameProcess game;
         Launch(game);
-        game.Send(kTwoGoodChecks);
-        ASSERT_EQ(TakeTheDeal(game)["ticket"], deal);
-        now_ += 5 * kMinuteMs;
-        game.Send(PlayOneGame() + "settle\n");
-        auto daily = Last(game, "daily open\nsettle\nsettle\ndaily\n");
+        const auto daily = PlayARun(game, deal);
         ASSERT_EQ(daily["runs"].back()["state"], "ranked") << deal << ": " << daily.dump();
         if (deal < kDeal) continue;
         EXPECT_EQ(daily["page"]["streak"], 7) << daily.dump();
