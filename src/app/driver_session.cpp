@@ -35,6 +35,7 @@ void RegisterSessionCommands(Driver& driver) {
         j["hintOneLeft"] = g->Session().play.left.hintOne;
         j["remainingLeft"] = g->Session().play.left.remainingNotice;
         j["clock"] = g->GetCurrentTimeString();
+        j["paused"] = g->IsPaused();
         j["score"] = g->Session().iPuzzleScore;
         j["completion"] = g->GetCompletion();
     });

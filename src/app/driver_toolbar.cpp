@@ -29,6 +29,7 @@ void RegisterToolbarCommands(Driver& driver) {
             j["toolbar"] = buttons;
             j["toolbarShown"] = bar->shown;
             j["timePanel"] = bar->panelTime.shown;
+            j["clockText"] = bar->clockText;
             j["soundMark"] = bar->toggleSound;
         }
         if (MyDeze* g = driver.game()) j["coins"] = g->coins().Coins();
@@ -48,7 +49,9 @@ void RegisterToolbarCommands(Driver& driver) {
                            {"GooglePlay", toggle(o->toggleSubmitScoreToGooglePlayShown,
                                                  o->toggleSubmitScoreToGooglePlay)},
                            {"BrioScoreCenter", toggle(o->toggleSubmitScoreToBrioScoreCenterShown,
-                                                      o->toggleSubmitScoreToBrioScoreCenter)}};
+                                                      o->toggleSubmitScoreToBrioScoreCenter)},
+                           {"PauseWhenAway", toggle(true, o->togglePauseWhenAway)},
+                           {"HideClock", toggle(true, o->toggleHideClock)}};
         }
     });
     // The option scene's volume slider, moved by hand to VALUE (0 to 1).
@@ -132,6 +135,15 @@ void RegisterToolbarCommands(Driver& driver) {
         const engine::Rect r = driver.context().toolbar->ButtonRect(a[1]);
         if (r.w <= 0) return Error("no button named " + a[1]);
         return nlohmann::json{{"x", r.x + r.w / 2}, {"y", r.y + r.h / 2}, {"w", r.w}, {"h", r.h}};
+    });
+    // The pause line of the time panel: the game paused, or resumed.
+    driver.Register("timepause", [&driver](const Driver::Args& a) {
+        if (!a.empty()) return Error("timepause takes no arguments");
+        if (!driver.context().toolbar) return Error("there is no toolbar");
+        std::string why;
+        if (!driver.context().toolbar->PressPause(&why)) return Error(why);
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}};
     });
     // The coin line of the time panel: the coin centre.
     driver.Register("coins", [&driver](const Driver::Args& a) {

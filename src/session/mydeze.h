@@ -99,6 +99,15 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     void NoticeEnd();
     float GetCompletion() const;
 
+    // ================================================================ pause
+    // The player's pause of a real game in play: the board covered and not
+    // to be played, the clock held; false when there is nothing to pause
+    // (or to resume). Defined in session/mydeze_pause.cpp.
+    bool Pause();
+    bool Resume();
+    bool IsPaused() const { return bPaused; }
+    void OnGui() override;
+
     // ================================================================ its parts
     session::BoardRules& boardRules() { return rules_; }
     const session::BoardRules& boardRules() const { return rules_; }
@@ -112,8 +121,9 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     session::EndOfGameDisplay& endDisplay() { return endDisplay_; }
     void ShowGameOver();
     void AnnounceEndNoticeResult(bool bHaveMore);
-    void OnApplicationFocus(bool hasFocus) override { saved_.OnApplicationFocus(hasFocus); }
-    void OnApplicationPause(bool paused) override { saved_.OnApplicationPause(paused); }
+    // A player who chose so has the game paused before it is saved.
+    void OnApplicationFocus(bool hasFocus) override;
+    void OnApplicationPause(bool paused) override;
 
     // Defined in session/mydeze_history.cpp: every real game won or ended
     // early, beside the high scores.
@@ -157,6 +167,14 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     // The game in play's time so far (session::PlayMilliseconds).
     int32_t PlayTime() const;
     bool ShowCurrentTime();  // true when the clock's text changed
+    // Whether the player chose to see no clock while a game is played.
+    bool ClockHiddenInPlay() const;
+    // The pause beside the saved game, in the preferences (the saved game's
+    // own format has no place for it): written at each pause and resume,
+    // applied to the game resumed from its file when it is the same game.
+    void KeepPauseBesideSavedGame() const;
+    void RestorePauseOfSavedGame();
+    void ForgetPauseOfLastGame() const;
     void FinishGame_Pattern2_majiang(bool bPressEndButton);
 
     Qipan* Board() const;

@@ -26,7 +26,8 @@ bool session::CoinCentre::CanShowRemainingRemovablePairs() const {
 }
 
 bool session::CoinCentre::CanHintsAll() const {
-    return game_.play.left.hints > 0 && game_._GameStage == _PlayingGame;
+    // A hint would show a tile of the covered board.
+    return game_.play.left.hints > 0 && game_._GameStage == _PlayingGame && !game_.bPaused;
 }
 
 bool session::CoinCentre::HaveEnoughCoinToShowRemainingRemovablePairs() const {

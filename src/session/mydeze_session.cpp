@@ -255,6 +255,9 @@ void MyDeze::BeginPlay() {
     _GameStage = _PlayingGame;
     _tPuzzleStartTime = Now();
     tPlaySeenFrom = E().Time();
+    tRunWallFrom = _tPuzzleStartTime;
+    iPlayMsCarried = 0;
+    bPaused = false;
     StartMoveRecord();
     NoticeEnd();
     if (!saved_.IsSaved()) RemoveSomeQiziForKenbo();

@@ -1,4 +1,5 @@
 // The play clock, the time score and what happens when a game finishes.
+#include <algorithm>
 #include <cstdio>
 
 #include "board/app.h"
@@ -8,6 +9,7 @@
 #include "session/time_score.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
+#include "ui/time_options.h"
 #include "ui/toolbar.h"
 
 namespace pellumo {
@@ -26,8 +28,9 @@ std::string MyDeze::GetTimeScore(int32_t iScore) {
 }
 
 int32_t MyDeze::PlayTime() const {
-    return session::PlayMilliseconds(_tPuzzleStartTime, Now(), E().Time() - tPlaySeenFrom,
-                                     _time_factor);
+    if (bPaused) return std::max<int32_t>(iPlayMsCarried, 1);
+    return session::PlayMilliseconds(tRunWallFrom, Now(), E().Time() - tPlaySeenFrom, _time_factor,
+                                     iPlayMsCarried);
 }
 
 std::string MyDeze::GetCurrentTimeString() const {
@@ -38,11 +41,16 @@ std::string MyDeze::GetCurrentTimeString() const {
 
 bool MyDeze::ShowCurrentTime() {
     const std::string before = strClockText;
-    strClockText = GetCurrentTimeString();
+    strClockText = _GameStage == _PlayingGame && ClockHiddenInPlay() ? NSLocalizedString("Time")
+                                                                     : GetCurrentTimeString();
     if (!toolbar_.Bar()) return false;
     const bool changed = strClockText != before || toolbar_.Bar()->clockText != strClockText;
     toolbar_.Bar()->clockText = strClockText;
     return changed;
+}
+
+bool MyDeze::ClockHiddenInPlay() const {
+    return ui::TimeOptionOn(Prefs(), ui::kPrefHideClock);
 }
 
 float MyDeze::GetCompletion() const {
@@ -57,6 +65,7 @@ void MyDeze::FinishGame(bool bPressEndButton) {
         Sound("wingame.wav");
     _GameStage = _FinishedGame;
     iPuzzleScore = PlayTime();
+    bPaused = false;
     strDateFinished = session::LocalDateTimeText(Now());
     // The history takes the game at the same moment as the high scores.
     if (!bDemo) AddGameToHistory(!bPressEndButton);

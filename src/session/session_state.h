@@ -60,6 +60,12 @@ struct SessionState {
     engine::Scheduler::StepId waveStep = 0, revealStep = 0, noticeStep = 0;
 
     double _tPuzzleStartTime = 0;
+    // A game paused by the player: the board is covered and the clock holds
+    // `iPlayMsCarried`. After a resume the clock counts from `tRunWallFrom`
+    // (the wall clock; the start of play until the first pause) on top of it.
+    bool bPaused = false;
+    int32_t iPlayMsCarried = 0;
+    double tRunWallFrom = 0;
     int32_t iPuzzleScore = 0;
     std::string strDateFinished;
     bool bHintFoundPairs = false;

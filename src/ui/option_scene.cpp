@@ -10,6 +10,7 @@
 #include "ui/localization.h"
 #include "ui/scene_frame.h"
 #include "ui/style.h"
+#include "ui/time_options.h"
 
 namespace pellumo {
 namespace {
@@ -58,6 +59,8 @@ void OptionSceneController::Start() {
     toggleSubmitScoreToBrioScoreCenter =
         E().settings().GetSwitchValue(_iSwitch_SubmitToBrioCener, 1) == 1;
     RefreshUserName();
+    togglePauseWhenAway = ui::TimeOptionOn(E().preferences, ui::kPrefPauseWhenAway);
+    toggleHideClock = ui::TimeOptionOn(E().preferences, ui::kPrefHideClock);
     toggleSubmitScoreToGooglePlay =
         E().settings().GetSwitchValue(_iSwitch_SubmitToGooglePlay, 0) == 1;
     const std::string store = hooks_.storeName ? hooks_.storeName() : std::string();
@@ -75,6 +78,16 @@ void OptionSceneController::OnSoundValueChanged(float value) {
     E().settings().SetSwitchValue(_iSwitchSound, value > 0 ? 1 : 0);
     E().settings().SetSwitchValue(_iSwitchSoundVolumn, static_cast<int>(value * 100));
     if (hooks_.soundSwitchChanged) hooks_.soundSwitchChanged();
+}
+
+void OptionSceneController::onTogglePauseWhenAway(bool isOn) {
+    togglePauseWhenAway = isOn;
+    if (E().preferences) E().preferences->SetInt(ui::kPrefPauseWhenAway, isOn ? 1 : 0);
+}
+
+void OptionSceneController::onToggleHideClock(bool isOn) {
+    toggleHideClock = isOn;
+    if (E().preferences) E().preferences->SetInt(ui::kPrefHideClock, isOn ? 1 : 0);
 }
 
 void OptionSceneController::onToggleCoinConfirmation(bool isOn) {
@@ -132,6 +145,8 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
          &OptionSceneController::onToggleToGooglePlay},
         {"BrioScoreCenter", toggleSubmitScoreToBrioScoreCenterShown,
          toggleSubmitScoreToBrioScoreCenter, &OptionSceneController::onToggleToBrioScoreCener},
+        {"PauseWhenAway", true, togglePauseWhenAway, &OptionSceneController::onTogglePauseWhenAway},
+        {"HideClock", true, toggleHideClock, &OptionSceneController::onToggleHideClock},
     };
     for (const Entry& e : entries) {
         if (name != e.name) continue;
@@ -142,7 +157,10 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
         (this->*e.flip)(!e.on);
         return true;
     }
-    if (why) *why = "no toggle named " + name + " (CoinConfirmation, GooglePlay, BrioScoreCenter)";
+    if (why)
+        *why = "no toggle named " + name +
+               " (CoinConfirmation, GooglePlay, BrioScoreCenter, "
+               "PauseWhenAway, HideClock)";
     return false;
 }
 
@@ -180,6 +198,14 @@ void OptionSceneController::OnGui() {
     if (toggleCoinConfirmationShown &&
         Switch("##coins", language_.Localize("Confirm before using coins"), toggleCoinConfirmation))
         FlipToggle("CoinConfirmation", &why);
+
+    // Time: a block of its own.
+    ui::SceneRule();
+    if (Switch("##pauseaway", language_.Localize("Pause when the window is left"),
+               togglePauseWhenAway))
+        FlipToggle("PauseWhenAway", &why);
+    if (Switch("##hideclock", language_.Localize("Hide the clock during play"), toggleHideClock))
+        FlipToggle("HideClock", &why);
 
     bool account = false;
     if (!txtGuestUserName.empty()) {

@@ -38,11 +38,16 @@ class OptionSceneController : public engine::Behaviour {
     bool toggleSubmitScoreToGooglePlayShown = true;
     bool toggleSubmitScoreToBrioScoreCenterShown = true;
     std::string txtGuestUserName;
+    // Time: pause when the window is left, the clock hidden during play.
+    bool togglePauseWhenAway = false;
+    bool toggleHideClock = false;
 
     void OnSoundValueChanged(float value);
     void onToggleCoinConfirmation(bool isOn);
     void onToggleToGooglePlay(bool isOn);
     void onToggleToBrioScoreCener(bool isOn);
+    void onTogglePauseWhenAway(bool isOn);
+    void onToggleHideClock(bool isOn);
     void OnClickBack();
     bool OnBackKey() override {
         OnClickBack();
@@ -53,7 +58,8 @@ class OptionSceneController : public engine::Behaviour {
     bool OpenAccount();
 
     // What a player's hand does: the slider moved to `value`, a toggle
-    // flipped by name ("CoinConfirmation", "GooglePlay", "BrioScoreCenter").
+    // flipped by name ("CoinConfirmation", "GooglePlay", "BrioScoreCenter",
+    // "PauseWhenAway", "HideClock").
     // False, with the reason, for an unknown or hidden toggle.
     void MoveSlider(float value);
     bool FlipToggle(const std::string& name, std::string* why = nullptr);

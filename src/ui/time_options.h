@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/preferences.h"
+
+namespace pellumo::ui {
+
+// The player's choices about time, kept in the preferences as 0 or 1 and
+// off when absent, so an older preferences file reads as "none chosen".
+// A game paused whenever the window loses focus or is minimised.
+constexpr char kPrefPauseWhenAway[] = "pauseWhenAway";
+// The clock hidden while a game is played; the time is still taken.
+constexpr char kPrefHideClock[] = "hideClockInPlay";
+
+inline bool TimeOptionOn(const engine::Preferences* prefs, const char* key) {
+    return prefs && prefs->GetInt(key, 0) == 1;
+}
+
+}  // namespace pellumo::ui
