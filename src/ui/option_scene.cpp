@@ -200,7 +200,6 @@ void OptionSceneController::OnGui() {
         FlipToggle("CoinConfirmation", &why);
 
     // Time: a block of its own.
-    ui::SceneRule();
     if (Switch("##pauseaway", language_.Localize("Pause when the window is left"),
                togglePauseWhenAway))
         FlipToggle("PauseWhenAway", &why);
