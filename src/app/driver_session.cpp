@@ -36,6 +36,7 @@ void RegisterSessionCommands(Driver& driver) {
         j["remainingLeft"] = g->Session().play.left.remainingNotice;
         j["clock"] = g->GetCurrentTimeString();
         j["paused"] = g->IsPaused();
+        j["relaxed"] = g->Session().bRelaxed;
         j["score"] = g->Session().iPuzzleScore;
         j["completion"] = g->GetCompletion();
     });

@@ -51,7 +51,8 @@ void RegisterToolbarCommands(Driver& driver) {
                            {"BrioScoreCenter", toggle(o->toggleSubmitScoreToBrioScoreCenterShown,
                                                       o->toggleSubmitScoreToBrioScoreCenter)},
                            {"PauseWhenAway", toggle(true, o->togglePauseWhenAway)},
-                           {"HideClock", toggle(true, o->toggleHideClock)}};
+                           {"HideClock", toggle(true, o->toggleHideClock)},
+                           {"Relaxed", toggle(true, o->toggleRelaxed)}};
         }
     });
     // The option scene's volume slider, moved by hand to VALUE (0 to 1).

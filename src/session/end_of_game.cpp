@@ -306,7 +306,9 @@ void EndOfGameDisplay::ShowGameOverCallBack(float dt) {
 
 void MyDeze::ShowGameOver() {
     endDisplay_.ShowCertification(true);
-    const std::string text = Format(NSLocalizedString("REPORT_SCORE"), GetTimeScore(iPuzzleScore));
+    const std::string text =
+        bRelaxed ? NSLocalizedString("Board cleared! A relaxed game keeps no time.")
+                 : Format(NSLocalizedString("REPORT_SCORE"), GetTimeScore(iPuzzleScore));
     Sound("end.wav");
     if (bDemo) return;
     // The high-score record was made at the winning tap (FinishGame).
@@ -386,7 +388,8 @@ void EndOfGameDisplay::ShowCertification(bool bShow) {
         game_.bDemo ? Format("Certificate ({0})", localized("Demo")) : std::string("Certificate");
     text_iCert6Time->text = LocalDateTimeText(ctx.engine.WallTime()).substr(0, 10);
     text_iCert2UserName->text = ctx.online->GetUserName();
-    text_iCert4LastScore->text = MyDeze::GetTimeScore(game_.iPuzzleScore);
+    text_iCert4LastScore->text = game_.bRelaxed ? game_.NSLocalizedString("Relaxed")
+                                                : MyDeze::GetTimeScore(game_.iPuzzleScore);
     // A best time of 0 stands for none, and is not a time to show.
     const int32_t best = ctx.online->GetBestScorePast();
     text_iCert3BestScore->text =

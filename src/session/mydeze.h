@@ -168,14 +168,17 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     // The game in play's time so far (session::PlayMilliseconds).
     int32_t PlayTime() const;
     bool ShowCurrentTime();  // true when the clock's text changed
-    // Whether the player chose to see no clock while a game is played.
-    bool ClockHiddenInPlay() const;
+    // What the clock and the time panel show instead of a time: "Relaxed"
+    // for a relaxed game, "Time" while the player chose to hide the clock.
+    std::optional<std::string> ClockWordInsteadOfTime() const;
     // The pause beside the saved game, in the preferences (the saved game's
     // own format has no place for it): written at each pause and resume,
     // applied to the game resumed from its file when it is the same game.
     void KeepPauseBesideSavedGame() const;
     void RestorePauseOfSavedGame();
     void ForgetPauseOfLastGame() const;
+    // Whether the game in play is relaxed, beside its saved game likewise.
+    void KeepRelaxedBesideSavedGame() const;
     void FinishGame_Pattern2_majiang(bool bPressEndButton);
 
     Qipan* Board() const;

@@ -13,7 +13,8 @@
 namespace pellumo {
 
 void MyDeze::ReportToLeaderBoard() {
-    if (bDemo) return;
+    // A relaxed game has no time to tell anyone.
+    if (bDemo || bRelaxed) return;
     const int32_t score = iPuzzleScore;
     if (onRecordedWin && bGameTotallyCompleted) {
         if (moveRecorder.Open()) {

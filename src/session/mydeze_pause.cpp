@@ -22,6 +22,8 @@ namespace {
 // clock runs from and 1 while paused, TAB-separated. Another game's entry
 // (its start time differs) is left unused.
 constexpr char kPauseOfSavedGameKey[] = "pauseOfSavedGame";
+// The start time of the game in play when it is a relaxed one.
+constexpr char kRelaxedGameKey[] = "relaxedGame";
 
 struct KeptPause {
     double start = 0;
@@ -101,11 +103,22 @@ void MyDeze::KeepPauseBesideSavedGame() const {
                                                (bPaused ? "1" : "0"));
 }
 
+void MyDeze::KeepRelaxedBesideSavedGame() const {
+    engine::Preferences* prefs = Prefs();
+    if (!prefs) return;
+    if (bRelaxed && IsPlayingRealGame())
+        prefs->SetString(kRelaxedGameKey, FormatRecordDecimal(_tPuzzleStartTime));
+    else
+        prefs->DeleteKey(kRelaxedGameKey);
+}
+
 void MyDeze::RestorePauseOfSavedGame() {
+    engine::Preferences* prefs = Prefs();
+    bRelaxed = prefs && prefs->HasKey(kRelaxedGameKey) &&
+               prefs->GetString(kRelaxedGameKey, "") == FormatRecordDecimal(_tPuzzleStartTime);
     bPaused = false;
     iPlayMsCarried = 0;
     tRunWallFrom = _tPuzzleStartTime;
-    engine::Preferences* prefs = Prefs();
     if (!prefs || !prefs->HasKey(kPauseOfSavedGameKey)) return;
     const auto kept = ParseKeptPause(prefs->GetString(kPauseOfSavedGameKey, ""));
     if (!kept || FormatRecordDecimal(kept->start) != FormatRecordDecimal(_tPuzzleStartTime)) return;
@@ -119,7 +132,9 @@ void MyDeze::RestorePauseOfSavedGame() {
 }
 
 void MyDeze::ForgetPauseOfLastGame() const {
-    if (Prefs()) Prefs()->DeleteKey(kPauseOfSavedGameKey);
+    if (!Prefs()) return;
+    Prefs()->DeleteKey(kPauseOfSavedGameKey);
+    Prefs()->DeleteKey(kRelaxedGameKey);
 }
 
 }  // namespace pellumo

@@ -13,6 +13,7 @@
 #include "session/mydeze.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
+#include "ui/time_options.h"
 #include "ui/toolbar.h"
 
 namespace pellumo {
@@ -221,6 +222,8 @@ void MyDeze::onClickStart() {
     // Only a fresh deal is started, once: a second press would shuffle the
     // game in play (or the demo's deal) and cut a second hole into it.
     if (!MayStart()) return;
+    // Relaxed play is chosen before Start: the choice at the press holds for the game.
+    bRelaxed = ui::TimeOptionOn(Prefs(), ui::kPrefRelaxed);
     // The reveal steps the same counter as the dealing wave; a wave still
     // running is stopped here, since every tile is turned face down anyway.
     E().scheduler.CancelStep(waveStep);
@@ -258,6 +261,8 @@ void MyDeze::BeginPlay() {
     tRunWallFrom = _tPuzzleStartTime;
     iPlayMsCarried = 0;
     bPaused = false;
+    if (bDemo) bRelaxed = false;
+    KeepRelaxedBesideSavedGame();
     StartMoveRecord();
     NoticeEnd();
     if (!saved_.IsSaved()) RemoveSomeQiziForKenbo();

@@ -41,16 +41,19 @@ std::string MyDeze::GetCurrentTimeString() const {
 
 bool MyDeze::ShowCurrentTime() {
     const std::string before = strClockText;
-    strClockText = _GameStage == _PlayingGame && ClockHiddenInPlay() ? NSLocalizedString("Time")
-                                                                     : GetCurrentTimeString();
+    strClockText = ClockWordInsteadOfTime().value_or(GetCurrentTimeString());
     if (!toolbar_.Bar()) return false;
     const bool changed = strClockText != before || toolbar_.Bar()->clockText != strClockText;
     toolbar_.Bar()->clockText = strClockText;
     return changed;
 }
 
-bool MyDeze::ClockHiddenInPlay() const {
-    return ui::TimeOptionOn(Prefs(), ui::kPrefHideClock);
+std::optional<std::string> MyDeze::ClockWordInsteadOfTime() const {
+    if (bRelaxed && (_GameStage == _PlayingGame || _GameStage == _FinishedGame))
+        return NSLocalizedString("Relaxed");
+    if (_GameStage == _PlayingGame && ui::TimeOptionOn(Prefs(), ui::kPrefHideClock))
+        return NSLocalizedString("Time");
+    return std::nullopt;
 }
 
 float MyDeze::GetCompletion() const {
@@ -67,11 +70,12 @@ void MyDeze::FinishGame(bool bPressEndButton) {
     iPuzzleScore = PlayTime();
     bPaused = false;
     strDateFinished = session::LocalDateTimeText(Now());
-    // The history takes the game at the same moment as the high scores.
-    if (!bDemo) AddGameToHistory(!bPressEndButton);
+    // The history takes the game at the same moment as the high scores; a
+    // relaxed game goes into neither.
+    if (!bDemo && !bRelaxed) AddGameToHistory(!bPressEndButton);
     // A win is kept here, at the tap that wins it, not when its display ends:
     // a kill, a quit or the background during the display would lose it.
-    if (!bDemo && !bPressEndButton)
+    if (!bDemo && !bPressEndButton && !bRelaxed)
         saved_.AddLocalHighScore();
     else if (!bDemo)
         saved_.ForgetSavedGame();

@@ -304,10 +304,8 @@ bool session::GameToolbar::ShowPanelString() {
     const TimePanel before = p;
     const std::string now = game_.GetCurrentTimeString();
     p.txtUserName = game_.menus().GetUserName();
-    p.txtScoreTime =
-        game_._GameStage == _PlayingGame && game_.ClockHiddenInPlay()
-            ? game_.NSLocalizedString("Time")
-            : game_.NSLocalizedString(game_.IsPlayingOrDemo() ? "Time" : "Score") + ": " + now;
+    p.txtScoreTime = game_.ClockWordInsteadOfTime().value_or(
+        game_.NSLocalizedString(game_.IsPlayingOrDemo() ? "Time" : "Score") + ": " + now);
     p.txtScoreBestTime =
         game_.NSLocalizedString("Best Score") + ": " + game_.menus().KnownBestScoreText();
     p.txtScoreWins = game_.NSLocalizedString("Completion") + ": " +

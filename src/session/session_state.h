@@ -64,6 +64,9 @@ struct SessionState {
     // `iPlayMsCarried`. After a resume the clock counts from `tRunWallFrom`
     // (the wall clock; the start of play until the first pause) on top of it.
     bool bPaused = false;
+    // A relaxed game (chosen before its Start): no clock, nothing sent, no
+    // local high score or history entry.
+    bool bRelaxed = false;
     int32_t iPlayMsCarried = 0;
     double tRunWallFrom = 0;
     int32_t iPuzzleScore = 0;

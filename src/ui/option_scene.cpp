@@ -61,6 +61,7 @@ void OptionSceneController::Start() {
     RefreshUserName();
     togglePauseWhenAway = ui::TimeOptionOn(E().preferences, ui::kPrefPauseWhenAway);
     toggleHideClock = ui::TimeOptionOn(E().preferences, ui::kPrefHideClock);
+    toggleRelaxed = ui::TimeOptionOn(E().preferences, ui::kPrefRelaxed);
     toggleSubmitScoreToGooglePlay =
         E().settings().GetSwitchValue(_iSwitch_SubmitToGooglePlay, 0) == 1;
     const std::string store = hooks_.storeName ? hooks_.storeName() : std::string();
@@ -88,6 +89,11 @@ void OptionSceneController::onTogglePauseWhenAway(bool isOn) {
 void OptionSceneController::onToggleHideClock(bool isOn) {
     toggleHideClock = isOn;
     if (E().preferences) E().preferences->SetInt(ui::kPrefHideClock, isOn ? 1 : 0);
+}
+
+void OptionSceneController::onToggleRelaxed(bool isOn) {
+    toggleRelaxed = isOn;
+    if (E().preferences) E().preferences->SetInt(ui::kPrefRelaxed, isOn ? 1 : 0);
 }
 
 void OptionSceneController::onToggleCoinConfirmation(bool isOn) {
@@ -147,6 +153,7 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
          toggleSubmitScoreToBrioScoreCenter, &OptionSceneController::onToggleToBrioScoreCener},
         {"PauseWhenAway", true, togglePauseWhenAway, &OptionSceneController::onTogglePauseWhenAway},
         {"HideClock", true, toggleHideClock, &OptionSceneController::onToggleHideClock},
+        {"Relaxed", true, toggleRelaxed, &OptionSceneController::onToggleRelaxed},
     };
     for (const Entry& e : entries) {
         if (name != e.name) continue;
@@ -160,7 +167,7 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
     if (why)
         *why = "no toggle named " + name +
                " (CoinConfirmation, GooglePlay, BrioScoreCenter, "
-               "PauseWhenAway, HideClock)";
+               "PauseWhenAway, HideClock, Relaxed)";
     return false;
 }
 
@@ -205,6 +212,10 @@ void OptionSceneController::OnGui() {
         FlipToggle("PauseWhenAway", &why);
     if (Switch("##hideclock", language_.Localize("Hide the clock during play"), toggleHideClock))
         FlipToggle("HideClock", &why);
+    if (Switch("##relaxed",
+               language_.Localize("Relaxed play from the next Start: no clock, no scores sent"),
+               toggleRelaxed))
+        FlipToggle("Relaxed", &why);
 
     bool account = false;
     if (!txtGuestUserName.empty()) {

@@ -41,6 +41,8 @@ class OptionSceneController : public engine::Behaviour {
     // Time: pause when the window is left, the clock hidden during play.
     bool togglePauseWhenAway = false;
     bool toggleHideClock = false;
+    // Relaxed play for the games started from now on.
+    bool toggleRelaxed = false;
 
     void OnSoundValueChanged(float value);
     void onToggleCoinConfirmation(bool isOn);
@@ -48,6 +50,7 @@ class OptionSceneController : public engine::Behaviour {
     void onToggleToBrioScoreCener(bool isOn);
     void onTogglePauseWhenAway(bool isOn);
     void onToggleHideClock(bool isOn);
+    void onToggleRelaxed(bool isOn);
     void OnClickBack();
     bool OnBackKey() override {
         OnClickBack();
@@ -59,7 +62,7 @@ class OptionSceneController : public engine::Behaviour {
 
     // What a player's hand does: the slider moved to `value`, a toggle
     // flipped by name ("CoinConfirmation", "GooglePlay", "BrioScoreCenter",
-    // "PauseWhenAway", "HideClock").
+    // "PauseWhenAway", "HideClock", "Relaxed").
     // False, with the reason, for an unknown or hidden toggle.
     void MoveSlider(float value);
     bool FlipToggle(const std::string& name, std::string* why = nullptr);

@@ -10,6 +10,10 @@ namespace pellumo::ui {
 constexpr char kPrefPauseWhenAway[] = "pauseWhenAway";
 // The clock hidden while a game is played; the time is still taken.
 constexpr char kPrefHideClock[] = "hideClockInPlay";
+// Relaxed play, taken by a game at its Start: no clock at all, nothing sent
+// to the score centre or the games service, and kept out of the local high
+// scores and history.
+constexpr char kPrefRelaxed[] = "relaxedPlay";
 
 inline bool TimeOptionOn(const engine::Preferences* prefs, const char* key) {
     return prefs && prefs->GetInt(key, 0) == 1;

@@ -27,6 +27,7 @@
 #include "support/finishes_within.h"
 #include "support/game_world.h"
 #include "support/test_seed.h"
+#include "ui/time_options.h"
 
 namespace {
 
@@ -953,6 +954,25 @@ TEST_F(SavedGameTest, APauseKeptForAnotherGameIsNotApplied) {
     third.Advance(0.5);
     EXPECT_EQ(third.Game().Session()._GameStage, pellumo::_PlayingGame);
     EXPECT_FALSE(third.Game().IsPaused());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SavedGameTest, ARelaxedGameComesBackRelaxed) {
+    GameWorld& first = Launch();
+    first.preferences.SetInt(pellumo::ui::kPrefRelaxed, 1);
+    first.StartPlaying();
+    first.PlayOneStep();
+    ASSERT_TRUE(first.Game().Session().bRelaxed);
+    // Chosen off again: the game in play stays what it was started as.
+    first.preferences.SetInt(pellumo::ui::kPrefRelaxed, 0);
+    GoToBackground();
+    GameWorld& second = Launch();
+    second.Advance(0.5);
+    EXPECT_EQ(second.Game().Session()._GameStage, pellumo::_PlayingGame);
+    EXPECT_TRUE(second.Game().Session().bRelaxed);
 }
 
 }  // namespace

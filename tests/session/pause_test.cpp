@@ -134,3 +134,28 @@ TEST(HiddenClock, ShowsNoTimeDuringPlayButTakesItAndShowsItAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Relaxed, IsChosenBeforeStartAndShowsNoClock) {
+    GameWorld chosenLate;
+    chosenLate.Advance(0.5);
+    chosenLate.Game().onClickStart();
+    chosenLate.preferences.SetInt(pellumo::ui::kPrefRelaxed, 1);
+    chosenLate.Advance(20);
+    EXPECT_FALSE(chosenLate.Game().Session().bRelaxed) << "a game already started became relaxed";
+    EXPECT_NE(chosenLate.Bar().clockText, "Relaxed");
+
+    GameWorld w;
+    w.preferences.SetInt(pellumo::ui::kPrefRelaxed, 1);
+    w.StartPlaying();
+    w.Advance(20);
+    EXPECT_TRUE(w.Game().Session().bRelaxed);
+    EXPECT_EQ(w.Bar().clockText, "Relaxed");
+    w.Game().FinishGame(true);
+    w.Frame();
+    EXPECT_EQ(w.Bar().clockText, "Relaxed");
+    EXPECT_TRUE(w.Game().history().entries().empty()) << "a relaxed game entered the history";
+}
+
+}  // namespace
