@@ -52,7 +52,8 @@ void RegisterToolbarCommands(Driver& driver) {
                                                       o->toggleSubmitScoreToBrioScoreCenter)},
                            {"PauseWhenAway", toggle(true, o->togglePauseWhenAway)},
                            {"HideClock", toggle(true, o->toggleHideClock)},
-                           {"Relaxed", toggle(true, o->toggleRelaxed)}};
+                           {"Relaxed", toggle(true, o->toggleRelaxed)},
+                           {"ReduceMotion", toggle(true, o->toggleReduceMotion)}};
         }
     });
     // The option scene's volume slider, moved by hand to VALUE (0 to 1).

@@ -32,6 +32,9 @@ class CCQizi {
     float fMoveTime_current = 0;
     engine::Vec3 positionMoveFrom, positionMoveTo;
     bool bNeedHide = false;
+    // The player asked for less motion: no pulse (the selection's colour
+    // stays the cue), and the face fades in instead of turning over.
+    bool bReduceMotion = false;
 
     // Returns true while the tile is animating.
     bool Update(float dt);

@@ -177,6 +177,8 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     void KeepPauseBesideSavedGame() const;
     void RestorePauseOfSavedGame();
     void ForgetPauseOfLastGame() const;
+    // The player's reduce-motion choice, to the tiles and the removals.
+    void ApplyMotionChoice();
     // Whether the game in play is relaxed, beside its saved game likewise.
     void KeepRelaxedBesideSavedGame() const;
     void FinishGame_Pattern2_majiang(bool bPressEndButton);
@@ -196,6 +198,7 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     GameHistory gameHistory;
     bool bSceneActive = true;
     bool bLoginGameCenterMessageShown = false;
+    bool bReduceMotion = false;
     static constexpr float _time_factor = 1000.f;
     // The engine's time (Time(), which only moves forward) at which the game
     // in play had taken no time: when play began, or as long before a resume

@@ -80,6 +80,7 @@ void MyDeze::Start() {
         board->SetQiziScale();
         if (board->arrayQizi.empty()) board->ZhunbeiKongPai();
     }
+    ApplyMotionChoice();
     menus_.RegisterDialogCommands();
     onClickNew_Do(std::nullopt);
     saved_.UsePersistentFiles();
@@ -112,10 +113,18 @@ void MyDeze::ShowInstantWelcome() {
 
 void MyDeze::OnActiveSceneChanged(const std::string& sceneName) {
     bSceneActive = sceneName == "MahjongScene" || sceneName == "WindowsMahjongScene";
+    // Back from the option scene, the motion choice may have changed.
+    if (bSceneActive) ApplyMotionChoice();
     if (toolbar_.Bar()) toolbar_.Bar()->shown = bSceneActive;
 }
 
 // ---------------------------------------------------------------- New
+
+void MyDeze::ApplyMotionChoice() {
+    bReduceMotion = ui::TimeOptionOn(Prefs(), ui::kPrefReduceMotion);
+    if (Qipan* board = Board())
+        for (auto& q : board->arrayQizi) q->bReduceMotion = bReduceMotion;
+}
 
 void MyDeze::onClickNew() {
     // A press that the toolbar's last refresh let through is still only a
@@ -207,7 +216,11 @@ void MyDeze::SetQiziStartFaceForiPos(int iPos, bool bVisible) {
     q->setPosition(board->GetPositionFromiPos(iPos));
     q->SetScale(board->fScaleQizi);
     q->SetToSelectedColor(false);
-    if (bVisible)
+    // Less motion: the wave's faces come up in a short fade instead of a
+    // sweep of sudden turns.
+    if (bVisible && bReduceMotion && !q->IsFaceUp())
+        q->TurnFront();
+    else if (bVisible)
         q->SetToFrontDirectly();
     else
         q->SetToBackDirectly();

@@ -62,6 +62,7 @@ void OptionSceneController::Start() {
     togglePauseWhenAway = ui::TimeOptionOn(E().preferences, ui::kPrefPauseWhenAway);
     toggleHideClock = ui::TimeOptionOn(E().preferences, ui::kPrefHideClock);
     toggleRelaxed = ui::TimeOptionOn(E().preferences, ui::kPrefRelaxed);
+    toggleReduceMotion = ui::TimeOptionOn(E().preferences, ui::kPrefReduceMotion);
     toggleSubmitScoreToGooglePlay =
         E().settings().GetSwitchValue(_iSwitch_SubmitToGooglePlay, 0) == 1;
     const std::string store = hooks_.storeName ? hooks_.storeName() : std::string();
@@ -94,6 +95,11 @@ void OptionSceneController::onToggleHideClock(bool isOn) {
 void OptionSceneController::onToggleRelaxed(bool isOn) {
     toggleRelaxed = isOn;
     if (E().preferences) E().preferences->SetInt(ui::kPrefRelaxed, isOn ? 1 : 0);
+}
+
+void OptionSceneController::onToggleReduceMotion(bool isOn) {
+    toggleReduceMotion = isOn;
+    if (E().preferences) E().preferences->SetInt(ui::kPrefReduceMotion, isOn ? 1 : 0);
 }
 
 void OptionSceneController::onToggleCoinConfirmation(bool isOn) {
@@ -154,6 +160,7 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
         {"PauseWhenAway", true, togglePauseWhenAway, &OptionSceneController::onTogglePauseWhenAway},
         {"HideClock", true, toggleHideClock, &OptionSceneController::onToggleHideClock},
         {"Relaxed", true, toggleRelaxed, &OptionSceneController::onToggleRelaxed},
+        {"ReduceMotion", true, toggleReduceMotion, &OptionSceneController::onToggleReduceMotion},
     };
     for (const Entry& e : entries) {
         if (name != e.name) continue;
@@ -167,7 +174,7 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
     if (why)
         *why = "no toggle named " + name +
                " (CoinConfirmation, GooglePlay, BrioScoreCenter, "
-               "PauseWhenAway, HideClock, Relaxed)";
+               "PauseWhenAway, HideClock, Relaxed, ReduceMotion)";
     return false;
 }
 
@@ -216,6 +223,8 @@ void OptionSceneController::OnGui() {
                language_.Localize("Relaxed play from the next Start: no clock, no scores sent"),
                toggleRelaxed))
         FlipToggle("Relaxed", &why);
+    if (Switch("##reducemotion", language_.Localize("Reduce motion"), toggleReduceMotion))
+        FlipToggle("ReduceMotion", &why);
 
     bool account = false;
     if (!txtGuestUserName.empty()) {

@@ -43,6 +43,7 @@ class OptionSceneController : public engine::Behaviour {
     bool toggleHideClock = false;
     // Relaxed play for the games started from now on.
     bool toggleRelaxed = false;
+    bool toggleReduceMotion = false;
 
     void OnSoundValueChanged(float value);
     void onToggleCoinConfirmation(bool isOn);
@@ -51,6 +52,7 @@ class OptionSceneController : public engine::Behaviour {
     void onTogglePauseWhenAway(bool isOn);
     void onToggleHideClock(bool isOn);
     void onToggleRelaxed(bool isOn);
+    void onToggleReduceMotion(bool isOn);
     void OnClickBack();
     bool OnBackKey() override {
         OnClickBack();
@@ -62,7 +64,7 @@ class OptionSceneController : public engine::Behaviour {
 
     // What a player's hand does: the slider moved to `value`, a toggle
     // flipped by name ("CoinConfirmation", "GooglePlay", "BrioScoreCenter",
-    // "PauseWhenAway", "HideClock", "Relaxed").
+    // "PauseWhenAway", "HideClock", "Relaxed", "ReduceMotion").
     // False, with the reason, for an unknown or hidden toggle.
     void MoveSlider(float value);
     bool FlipToggle(const std::string& name, std::string* why = nullptr);

@@ -14,6 +14,10 @@ constexpr char kPrefHideClock[] = "hideClockInPlay";
 // to the score centre or the games service, and kept out of the local high
 // scores and history.
 constexpr char kPrefRelaxed[] = "relaxedPlay";
+// Less motion: the tiles' pulse stilled, their turning over and the
+// removals' sparks made short fades or left out. SDL 2 reads no desktop
+// preference for it (on X11 or elsewhere), so it is the player's choice.
+constexpr char kPrefReduceMotion[] = "reduceMotion";
 
 inline bool TimeOptionOn(const engine::Preferences* prefs, const char* key) {
     return prefs && prefs->GetInt(key, 0) == 1;

@@ -3,6 +3,8 @@
 // clock during play.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/game_world.h"
 #include "ui/time_options.h"
 
@@ -156,6 +158,35 @@ TEST(Relaxed, IsChosenBeforeStartAndShowsNoClock) {
     w.Frame();
     EXPECT_EQ(w.Bar().clockText, "Relaxed");
     EXPECT_TRUE(w.Game().history().entries().empty()) << "a relaxed game entered the history";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReduceMotion, StillsTheCurrentTilesPulseAndLeavesEveryFaceWhole) {
+    for (const bool reduced : {false, true}) {
+        GameWorld w;
+        if (reduced) w.preferences.SetInt(pellumo::ui::kPrefReduceMotion, 1);
+        // The choice is read when the game starts and when its scene comes back.
+        w.Game().OnActiveSceneChanged("MahjongScene");
+        w.StartPlaying();
+        const auto* current = w.Game().Session().qiziKenbo;
+        ASSERT_NE(current, nullptr);
+        std::set<float> scales;
+        for (int i = 0; i < 60; ++i) {
+            w.Frame();
+            scales.insert(current->CurrentScale());
+        }
+        EXPECT_EQ(scales.size() == 1, reduced) << "pulse with reduce motion " << reduced;
+        // Every face is up after the wave, whole.
+        for (const auto& q : w.Board().arrayQizi)
+            if (q->bActive) {
+                EXPECT_TRUE(q->IsFaceUp());
+                EXPECT_FLOAT_EQ(q->qiziFaceSprite->tint.a, 1.f);
+                EXPECT_FLOAT_EQ(q->qiziFaceSprite->widthFactor, 1.f);
+            }
+    }
 }
 
 }  // namespace
