@@ -52,6 +52,7 @@ constexpr double kEntryStep = 0.2;
 constexpr double kAfterLastEntry = 1.0;
 constexpr float kFlightSeconds = 2.f;
 constexpr double kFlightToGameOver = 2.0;
+constexpr double kStillToGameOver = 0.3;
 
 // The character's strokes are rows 0 to 3 of the pattern; 4 is the fill,
 // 5 the red tint, 6 the flight.
@@ -182,7 +183,7 @@ void EndOfGameDisplay::DisplayZhongziFixed12x12() {
     if (!e.Find<ZhongziTiles>()) e.Spawn<ZhongziTiles>(this);
     iCurrBiHuaIndex = 0;
     iCurrCiBiPositionIndex = -1;
-    fZhongziStepInterval = static_cast<float>(kEntryStep);
+    fZhongziStepInterval = game_.bReduceMotion ? 0.f : static_cast<float>(kEntryStep);
     RemoveArrayZhongzi(0);
     const float dt = fZhongziStepInterval;
     tZhongziStepDue = e.Time();
@@ -242,11 +243,19 @@ void EndOfGameDisplay::DisplayZhongziCallBackFixed12x12(float dt) {
             if (q->qiziFaceSprite) q->qiziFaceSprite->tint = kSealInk;
         }
         sound("click2.wav");
+    } else if (game_.bReduceMotion) {
+        // Less motion: no flight; the fill goes at once and the final
+        // picture follows shortly.
+        for (auto& q : arrayQiziFa) q->Show(false);
+        ShowGameOverCallBack(static_cast<float>(kStillToGameOver));
+        return;
     } else {
         RangZidanFeiFixed12x12(arrayQiziFa);
         ShowGameOverCallBack(static_cast<float>(kFlightToGameOver));
         return;
     }
+    // Less motion: the character is laid in one go, each step due at once.
+    if (game_.bReduceMotion) dt = 0;
     fZhongziStepInterval = dt;
     AfterFromDue(dt, [this, dt] { DisplayZhongziCallBackFixed12x12(dt); });
 }

@@ -190,3 +190,32 @@ TEST(ReduceMotion, StillsTheCurrentTilesPulseAndLeavesEveryFaceWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReduceMotion, TheEndOfGameDisplayGoesStraightToItsFinalPicture) {
+    for (const bool reduced : {false, true}) {
+        GameWorld w;
+        if (reduced) w.preferences.SetInt(pellumo::ui::kPrefReduceMotion, 1);
+        w.Game().OnActiveSceneChanged("MahjongScene");
+        w.StartPlaying();
+        for (int i = 0; i < 106 && w.Game().Session()._GameStage == pellumo::_PlayingGame; ++i) {
+            w.PlayOneStep();
+            w.Frame();
+        }
+        ASSERT_EQ(w.Game().Session()._GameStage, pellumo::_FinishedGame);
+        w.Advance(1);
+        const auto& display = w.Game().endDisplay();
+        EXPECT_EQ(display.CertificateShown(), reduced) << "reduce motion " << reduced;
+        if (!reduced) continue;
+        // The final picture: the whole character on the certificate, no fill
+        // tile left on the board or in flight.
+        EXPECT_FALSE(display.CharacterTiles().empty());
+        for (const auto& q : display.FillTiles()) {
+            EXPECT_FALSE(q->IsShown());
+            EXPECT_LE(q->fMoveTime, 0.f);
+        }
+    }
+}
+
+}  // namespace
