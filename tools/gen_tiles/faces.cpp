@@ -103,7 +103,6 @@ void DrawCharacters(Canvas& c, FaceFonts& fonts, int n) {
 
 // ---------------------------------------------------------------- bamboo
 
-
 void Stick(Canvas& c, Vec a, Vec b, float r, const StickColours& k) {
     const Vec d = b - a;
     const float len = length(d);
@@ -259,7 +258,6 @@ void DrawBamboo(Canvas& c, int n) {
 }
 
 // ---------------------------------------------------------------- circles
-
 
 void Dot(Canvas& c, Vec p, float r, const DotColours& k) {
     c.circle(p, r, k.dark);
@@ -573,8 +571,8 @@ void DrawBonus(Canvas& c, FaceFonts& fonts, int index) {
     // 35..38 flowers, 39..42 seasons; each of the four copies has its own picture.
     static const std::array<const char*, 8> kGlyphs = {"梅", "蘭", "菊", "竹",
                                                        "春", "夏", "秋", "冬"};
-    const std::array<Rgba, 8> glyphColour = {
-        rgb(0xb0204a), rgb(0x6e2a96), rgb(0xb8620e), S().green, S().green, S().red, rgb(0xc0501a), S().blue};
+    const std::array<Rgba, 8> glyphColour = {rgb(0xb0204a), rgb(0x6e2a96), rgb(0xb8620e), S().green,
+                                             S().green,     S().red,       rgb(0xc0501a), S().blue};
     const int k = index - 35;
     switch (k) {
         case 0:
