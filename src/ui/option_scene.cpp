@@ -67,6 +67,8 @@ void OptionSceneController::Start() {
         E().settings().GetSwitchValue(_iSwitch_SubmitToGooglePlay, 0) == 1;
     const std::string store = hooks_.storeName ? hooks_.storeName() : std::string();
     if (store != "Google Play") toggleSubmitScoreToBrioScoreCenterShown = false;
+    toggleColourVisionTiles =
+        E().preferences && E().preferences->GetInt(kPrefColourVisionTiles, 0) == 1;
 }
 
 void OptionSceneController::RefreshUserName() {
@@ -123,6 +125,14 @@ void OptionSceneController::onToggleToBrioScoreCener(bool isOn) {
     RefreshUserName();
 }
 
+void OptionSceneController::onToggleColourVisionTiles(bool isOn) {
+    // A sheet that cannot be drawn leaves the tiles, the switch and the
+    // setting as they were: the player sees what the switch says.
+    if (E().useTileSheet && !E().useTileSheet(isOn)) return;
+    toggleColourVisionTiles = isOn;
+    if (E().preferences) E().preferences->SetInt(kPrefColourVisionTiles, isOn ? 1 : 0);
+}
+
 void OptionSceneController::OnClickBack() {
     E().UnloadScene("OptionScene");
     if (toggleSubmitScoreToGooglePlay) {
@@ -157,6 +167,8 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
          &OptionSceneController::onToggleToGooglePlay},
         {"BrioScoreCenter", toggleSubmitScoreToBrioScoreCenterShown,
          toggleSubmitScoreToBrioScoreCenter, &OptionSceneController::onToggleToBrioScoreCener},
+        {"ColourVision", true, toggleColourVisionTiles,
+         &OptionSceneController::onToggleColourVisionTiles},
         {"PauseWhenAway", true, togglePauseWhenAway, &OptionSceneController::onTogglePauseWhenAway},
         {"HideClock", true, toggleHideClock, &OptionSceneController::onToggleHideClock},
         {"Relaxed", true, toggleRelaxed, &OptionSceneController::onToggleRelaxed},
@@ -173,7 +185,7 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
     }
     if (why)
         *why = "no toggle named " + name +
-               " (CoinConfirmation, GooglePlay, BrioScoreCenter, "
+               " (CoinConfirmation, GooglePlay, BrioScoreCenter, ColourVision, "
                "PauseWhenAway, HideClock, Relaxed, ReduceMotion)";
     return false;
 }
@@ -213,7 +225,14 @@ void OptionSceneController::OnGui() {
         Switch("##coins", language_.Localize("Confirm before using coins"), toggleCoinConfirmation))
         FlipToggle("CoinConfirmation", &why);
 
-    // Time: a block of its own.
+    // Seeing.
+    ui::SceneRule();
+    if (Switch("##colourvision", language_.Localize("Tile colours for colour vision"),
+               toggleColourVisionTiles))
+        FlipToggle("ColourVision", &why);
+
+    // Time and motion: a block of its own.
+    ui::SceneRule();
     if (Switch("##pauseaway", language_.Localize("Pause when the window is left"),
                togglePauseWhenAway))
         FlipToggle("PauseWhenAway", &why);
