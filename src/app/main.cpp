@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pellumo: the game in a window, or headless under the command driver.
 #include <SDL.h>
 

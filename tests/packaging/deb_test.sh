@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # make deb, then what a machine does with the packages: their dependencies
 # resolve on Debian, lintian finds no error, they install into an empty root
 # (maintainer scripts included), the game plays a whole game and the server

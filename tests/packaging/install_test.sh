@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # make install into a staging folder (DESTDIR) under a prefix of our own: the
 # files land where they should, the desktop entry, the metainfo, the manual
 # pages and the systemd unit pass their validators, the installed game plays a

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """pellumo-server as a service manager runs it, through its real process.
 
 It reports readiness on NOTIFY_SOCKET; it logs one line per request (method,

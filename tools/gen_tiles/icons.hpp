@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application icon: a tile of 中, in the hicolor theme's sizes.
 #pragma once
 
