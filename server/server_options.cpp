@@ -89,10 +89,11 @@ bool AccountsEnabled(const ServerOptions& options) {
 }
 
 std::string HelpText() {
-    return R"(usage: pellumo-server [options]
+    return R"(Usage: pellumo-server [options]
 
 The Pellumo score centre, guest names, accounts and web pages, over HTTP(S).
 
+Options:
   --config FILE            read settings from FILE (key = value lines)
   --init-config            with --config: create FILE with fresh random secrets if it
                            does not exist yet, then start
@@ -102,7 +103,8 @@ The Pellumo score centre, guest names, accounts and web pages, over HTTP(S).
                            the configuration file)
   --product NAME           product display name; names the score tables (default Pellumo)
   --score-key-file FILE    read the score key from FILE
-  --guest-secret-file FILE read the guest-name secret from FILE
+  --guest-secret-file FILE
+                           read the guest-name secret from FILE
   --account-database PATH  SQLite file of the accounts (default pellumo-accounts.db
                            beside the database)
   --account-secret-file FILE

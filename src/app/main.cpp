@@ -169,6 +169,10 @@ int main(int argc, char** argv) {
         std::fputs(pellumo::UsageText().c_str(), stdout);
         return 0;
     }
+    if (options->version) {
+        std::fputs("pellumo " PELLUMO_VERSION "\n", stdout);
+        return 0;
+    }
     if (options->assetsDir.empty()) options->assetsDir = pellumo::FindAssetsDir(argv[0]);
     if (options->assetsDir.empty()) {
         std::fprintf(stderr,

@@ -30,7 +30,7 @@ expected=(
   share/metainfo/com.pellumo.game.metainfo.xml
   share/icons/hicolor/16x16/apps/com.pellumo.game.png
   share/icons/hicolor/256x256/apps/com.pellumo.game.png
-  share/man/man1/pellumo.1 share/man/man1/pellumo-server.1
+  share/man/man6/pellumo.6 share/man/man1/pellumo-server.1
   share/doc/pellumo-server/pellumo-server.conf.example
   lib/systemd/system/pellumo-server.service
 )
@@ -46,14 +46,8 @@ fi
 
 desktop-file-validate "$root/share/applications/com.pellumo.game.desktop"
 appstreamcli validate --no-net --pedantic "$root/share/metainfo/com.pellumo.game.metainfo.xml"
-# Each page is well-formed and made from its program's --help.
-for page in pellumo:--headless pellumo-server:--log-file; do
-  file=$root/share/man/man1/${page%%:*}.1
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || { echo "$file: $warnings" >&2; exit 1; }
-  LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$file" 2>/dev/null | grep -q -- "${page#*:}" ||
-    { echo "$file does not describe ${page#*:}" >&2; exit 1; }
-done
+# The installed pages are the ones the build made and checked (manual_pages).
+"$here/man_pages_test.sh" "$root/share/man/man6/pellumo.6" "$root/share/man/man1/pellumo-server.1"
 
 # The unit as installed, pointed at the staged program (systemd checks that
 # it exists) and with the staged manual pages.
