@@ -64,6 +64,7 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform:
     host->context.config =
         services::LoadServicesConfig(options.dataDir, overrides, e.log, PELLUMO_MACHINE_CONFIG);
     host->context.config.openDailyDeal = options.dailyDeal;
+    host->context.config.openChallenge = options.challengeCode;
 
     RegisterGameScenes(host->context);
     e.LoadScene("MahjongScene");
