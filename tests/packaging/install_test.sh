@@ -30,6 +30,7 @@ expected=(
   share/metainfo/com.pellumo.game.metainfo.xml
   share/icons/hicolor/16x16/apps/com.pellumo.game.png
   share/icons/hicolor/256x256/apps/com.pellumo.game.png
+  share/icons/hicolor/scalable/apps/com.pellumo.game.svg
   share/man/man6/pellumo.6 share/man/man1/pellumo-server.1
   share/doc/pellumo-server/pellumo-server.conf.example
   lib/systemd/system/pellumo-server.service
@@ -45,6 +46,14 @@ fi
 [ ! -e "$root/share/pellumo/MajiangTiles2D/preview.png" ] || { echo "preview.png installed" >&2; exit 1; }
 
 desktop-file-validate "$root/share/applications/com.pellumo.game.desktop"
+# The scalable icon is well-formed SVG around a PNG of the tile.
+python3 - "$root/share/icons/hicolor/scalable/apps/com.pellumo.game.svg" <<'PY'
+import base64, sys, xml.dom.minidom
+svg = xml.dom.minidom.parse(sys.argv[1]).documentElement
+assert svg.tagName == "svg" and svg.getAttribute("viewBox") == "0 0 512 512", svg.toxml()[:200]
+href = svg.getElementsByTagName("image")[0].getAttribute("href")
+assert base64.b64decode(href.split(",", 1)[1])[:8] == b"\x89PNG\r\n\x1a\n", "no PNG in the SVG"
+PY
 appstreamcli validate --no-net --pedantic "$root/share/metainfo/com.pellumo.game.metainfo.xml"
 # The installed pages are the ones the build made and checked (manual_pages).
 "$here/man_pages_test.sh" "$root/share/man/man6/pellumo.6" "$root/share/man/man1/pellumo-server.1"
