@@ -63,6 +63,8 @@ void OptionSceneController::Start() {
         E().settings().GetSwitchValue(_iSwitch_SubmitToGooglePlay, 0) == 1;
     const std::string store = hooks_.storeName ? hooks_.storeName() : std::string();
     if (store != "Google Play") toggleSubmitScoreToBrioScoreCenterShown = false;
+    toggleColourVisionTiles =
+        E().preferences && E().preferences->GetInt(kPrefColourVisionTiles, 0) == 1;
 }
 
 void OptionSceneController::RefreshUserName() {
@@ -99,6 +101,14 @@ void OptionSceneController::onToggleToBrioScoreCener(bool isOn) {
     RefreshUserName();
 }
 
+void OptionSceneController::onToggleColourVisionTiles(bool isOn) {
+    // A sheet that cannot be drawn leaves the tiles, the switch and the
+    // setting as they were: the player sees what the switch says.
+    if (E().useTileSheet && !E().useTileSheet(isOn)) return;
+    toggleColourVisionTiles = isOn;
+    if (E().preferences) E().preferences->SetInt(kPrefColourVisionTiles, isOn ? 1 : 0);
+}
+
 void OptionSceneController::OnClickBack() {
     E().UnloadScene("OptionScene");
     if (toggleSubmitScoreToGooglePlay) {
@@ -133,6 +143,8 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
          &OptionSceneController::onToggleToGooglePlay},
         {"BrioScoreCenter", toggleSubmitScoreToBrioScoreCenterShown,
          toggleSubmitScoreToBrioScoreCenter, &OptionSceneController::onToggleToBrioScoreCener},
+        {"ColourVision", true, toggleColourVisionTiles,
+         &OptionSceneController::onToggleColourVisionTiles},
     };
     for (const Entry& e : entries) {
         if (name != e.name) continue;
@@ -143,7 +155,9 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
         (this->*e.flip)(!e.on);
         return true;
     }
-    if (why) *why = "no toggle named " + name + " (CoinConfirmation, GooglePlay, BrioScoreCenter)";
+    if (why)
+        *why = "no toggle named " + name +
+               " (CoinConfirmation, GooglePlay, BrioScoreCenter, ColourVision)";
     return false;
 }
 
@@ -181,6 +195,12 @@ void OptionSceneController::OnGui() {
     if (toggleCoinConfirmationShown &&
         Switch("##coins", language_.Localize("Confirm before using coins"), toggleCoinConfirmation))
         FlipToggle("CoinConfirmation", &why);
+
+    // Seeing.
+    ui::SceneRule();
+    if (Switch("##colourvision", language_.Localize("Tile colours for colour vision"),
+               toggleColourVisionTiles))
+        FlipToggle("ColourVision", &why);
 
     bool account = false;
     if (!txtGuestUserName.empty()) {
