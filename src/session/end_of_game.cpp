@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The end of a game: the character 中 drawn stroke by stroke on a field of
 // green dragons, the field flying off, the certificate, the game-over screen
 // and the dead-end notice.

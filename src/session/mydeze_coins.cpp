@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The coin balance and the assists it prices: every assist is limited per
 // game and checks the balance, though every price is 0, so a balance that is
 // not negative never decides anything; the hint menu, the coin centre, the

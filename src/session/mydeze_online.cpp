@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The game controller's side of the score centre: the report at the end of
 // a game, the sign-in notice, and challenge deals.
 #include "board/qipan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tap rule of this game and what carries it out: removal steps with the
 // step table, the current tile, the rule message and undo.
 #include <algorithm>

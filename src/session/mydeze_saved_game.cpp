@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The game controller's persistence: the game in play written to the
 // saved-game file when the application goes away and resumed at the next
 // scene start, the deal text, and the local high scores of won games.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The course of a game: controller creation and scene start, New with its
 // dealing wave, Start with its row reveal and the opening hole, End, and the
 // stage every other part consults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The play clock, the time score and what happens when a game finishes.
 #include <algorithm>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The toolbar's handlers and enabling rules, its menus and panels, and the
 // actions of the dialog command codes. They sit with the controller rather
 // than in ui/ so that the interface library stays below the game controller

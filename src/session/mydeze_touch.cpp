@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pointer state machine: presses pick a tile, drags only record a run
 // (nothing slides on screen in this game), releases without a drag are taps.
 #include "board/qipan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real game, headless, against the real pellumo-server on loopback:
 // a won game reaches the tables, and results won while the server was away
 // reach them when it is back, within the same run and across a restart of

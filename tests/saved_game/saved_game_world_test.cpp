@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The game in play saved when the application goes away and resumed at the
 // next start, and won games entered in the local high scores: the real
 // controllers on real files in a temporary data folder.
