@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The player's pause: the board covered, the clock held to the millisecond,
 // kept beside the saved game so that a game saved paused comes back paused.
 #include <algorithm>

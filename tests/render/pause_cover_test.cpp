@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A paused game's screenshot shows no tile: everything above the toolbar,
 // outside the pause card, is the cover's one colour, where before the pause
 // the same rows held tiles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The player's pause: the clock held to the millisecond, the board not to be
 // played, and the options that pause when the window is left and hide the
 // clock during play.
