@@ -123,10 +123,14 @@ left=$(cd "$root" && find . -not -type d -not -path './var/lib/dpkg/*')
 
 # The packages' own test (debian/tests), on this machine: both installed, the
 # server started, and an ordinary user's game, with no setting of its own,
-# plays a game against it and its score lands there. It needs root (to
-# install and to make the user), and this machine without pellumo installed,
-# which it leaves so: the packages are purged after.
-if [ "$(id -u)" != 0 ]; then
+# plays a game against it and its score lands there. It installs packages on
+# the machine itself, makes a user and takes the server's port, so it runs only
+# when asked for (PELLUMO_AUTOPKGTEST=1): a developer's `make test` must not
+# change the system it runs on. It needs root, and this machine without pellumo
+# installed, which it leaves so: the packages are purged after.
+if [ "${PELLUMO_AUTOPKGTEST:-0}" != 1 ]; then
+  echo "deb test: the autopkgtest on this machine runs with PELLUMO_AUTOPKGTEST=1" >&2
+elif [ "$(id -u)" != 0 ]; then
   echo "deb test: not root, the autopkgtest on this machine was not run" >&2
 elif dpkg-query -W -f '${Status}' pellumo pellumo-server 2>/dev/null | grep -q installed; then
   echo "pellumo is installed on this machine: the autopkgtest would replace it" >&2
