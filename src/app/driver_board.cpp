@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/driver.h"
 #include "board/qipan.h"
 #include "engine/engine.h"
@@ -15,6 +16,7 @@ void RegisterBoardCommands(Driver& driver) {
                                  {"faceUp", t->IsFaceUp()},
                                  {"selected", t->bSelected},
                                  {"hinted", t->ShowsHintMark()},
+                                 {"cue", t->cueMark ? t->cueMark->name : ""},
                                  {"scale", t->CurrentScale()}});
             }
         }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <cmath>
 
 #include "app/driver.h"
@@ -29,7 +30,9 @@ void RegisterToolbarCommands(Driver& driver) {
             j["toolbar"] = buttons;
             j["toolbarShown"] = bar->shown;
             j["timePanel"] = bar->panelTime.shown;
+            j["clockText"] = bar->clockText;
             j["soundMark"] = bar->toggleSound;
+            j["kindLeft"] = bar->kindLeftText;
         }
         if (MyDeze* g = driver.game()) j["coins"] = g->coins().Coins();
         j["sound"] = engine::Settings(driver.engine().preferences).GetSwitchValue(_iSwitchSound, 1);
@@ -48,7 +51,12 @@ void RegisterToolbarCommands(Driver& driver) {
                            {"GooglePlay", toggle(o->toggleSubmitScoreToGooglePlayShown,
                                                  o->toggleSubmitScoreToGooglePlay)},
                            {"BrioScoreCenter", toggle(o->toggleSubmitScoreToBrioScoreCenterShown,
-                                                      o->toggleSubmitScoreToBrioScoreCenter)}};
+                                                      o->toggleSubmitScoreToBrioScoreCenter)},
+                           {"PauseWhenAway", toggle(true, o->togglePauseWhenAway)},
+                           {"HideClock", toggle(true, o->toggleHideClock)},
+                           {"Relaxed", toggle(true, o->toggleRelaxed)},
+                           {"ReduceMotion", toggle(true, o->toggleReduceMotion)},
+                           {"ColourVision", toggle(true, o->toggleColourVisionTiles)}};
         }
     });
     // The option scene's volume slider, moved by hand to VALUE (0 to 1).
@@ -65,7 +73,9 @@ void RegisterToolbarCommands(Driver& driver) {
     });
     driver.Register("toggle", [&driver](const Driver::Args& a) {
         if (a.size() != 1)
-            return Error("toggle needs a name (GooglePlay, BrioScoreCenter, CoinConfirmation)");
+            return Error(
+                "toggle needs a name (GooglePlay, BrioScoreCenter, CoinConfirmation, "
+                "ColourVision)");
         auto* o = driver.engine().Find<OptionSceneController>();
         if (!o || !o->started) return Error("the option scene is not open");
         std::string why;
@@ -132,6 +142,15 @@ void RegisterToolbarCommands(Driver& driver) {
         const engine::Rect r = driver.context().toolbar->ButtonRect(a[1]);
         if (r.w <= 0) return Error("no button named " + a[1]);
         return nlohmann::json{{"x", r.x + r.w / 2}, {"y", r.y + r.h / 2}, {"w", r.w}, {"h", r.h}};
+    });
+    // The pause line of the time panel: the game paused, or resumed.
+    driver.Register("timepause", [&driver](const Driver::Args& a) {
+        if (!a.empty()) return Error("timepause takes no arguments");
+        if (!driver.context().toolbar) return Error("there is no toolbar");
+        std::string why;
+        if (!driver.context().toolbar->PressPause(&why)) return Error(why);
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}};
     });
     // The coin line of the time panel: the coin centre.
     driver.Register("coins", [&driver](const Driver::Args& a) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include "engine/node.h"
@@ -11,6 +12,9 @@ class CCQizi {
     engine::Node* gameObjectQizi = nullptr;
     engine::Node* qiziFaceSprite = nullptr;
     engine::Node* qiziBaseSprite = nullptr;
+    // The shape drawn on the tile beside its tint, so that no state reads
+    // by colour alone; the board keeps it in step (`Qipan::UpdateCues`).
+    engine::Node* cueMark = nullptr;
 
     int iColor = 0;
     int iOrder = 0;
@@ -32,6 +36,9 @@ class CCQizi {
     float fMoveTime_current = 0;
     engine::Vec3 positionMoveFrom, positionMoveTo;
     bool bNeedHide = false;
+    // The player asked for less motion: no pulse (the selection's colour
+    // stays the cue), and the face fades in instead of turning over.
+    bool bReduceMotion = false;
 
     // Returns true while the tile is animating.
     bool Update(float dt);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The controller's side of the state of play: the value read from the board
 // before a move, and the effects of a move played on the board, the dialogs
 // and the sounds.
@@ -32,6 +33,8 @@ void MyDeze::ApplyPlay(rules::Transition t, const std::function<void()>& afterRe
     Qipan* board = Board();
     qiziKenbo = board ? board->QiziAt(play.current) : nullptr;
     selectedQizi = board ? board->QiziAt(play.selected) : nullptr;
+    if (board) board->currentTile = play.current;
+    ShowCurrentTime();
 }
 
 void MyDeze::PlayEffect(const rules::Effect& e) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include <functional>
@@ -38,11 +39,27 @@ class OptionSceneController : public engine::Behaviour {
     bool toggleSubmitScoreToGooglePlayShown = true;
     bool toggleSubmitScoreToBrioScoreCenterShown = true;
     std::string txtGuestUserName;
+    // Time: pause when the window is left, the clock hidden during play.
+    bool togglePauseWhenAway = false;
+    bool toggleHideClock = false;
+    // Relaxed play for the games started from now on.
+    bool toggleRelaxed = false;
+    bool toggleReduceMotion = false;
+
+    // --- seeing: shapes and colours a player reads the game by ----------
+    // The suits drawn in the palette that stays apart without red, green or
+    // blue sight; off unless chosen.
+    bool toggleColourVisionTiles = false;
+    void onToggleColourVisionTiles(bool isOn);
 
     void OnSoundValueChanged(float value);
     void onToggleCoinConfirmation(bool isOn);
     void onToggleToGooglePlay(bool isOn);
     void onToggleToBrioScoreCener(bool isOn);
+    void onTogglePauseWhenAway(bool isOn);
+    void onToggleHideClock(bool isOn);
+    void onToggleRelaxed(bool isOn);
+    void onToggleReduceMotion(bool isOn);
     void OnClickBack();
     bool OnBackKey() override {
         OnClickBack();
@@ -53,7 +70,8 @@ class OptionSceneController : public engine::Behaviour {
     bool OpenAccount();
 
     // What a player's hand does: the slider moved to `value`, a toggle
-    // flipped by name ("CoinConfirmation", "GooglePlay", "BrioScoreCenter").
+    // flipped by name ("CoinConfirmation", "GooglePlay", "BrioScoreCenter",
+    // "PauseWhenAway", "HideClock", "Relaxed", "ReduceMotion").
     // False, with the reason, for an unknown or hidden toggle.
     void MoveSlider(float value);
     bool FlipToggle(const std::string& name, std::string* why = nullptr);

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/toolbar.h"
 
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "board/app.h"
@@ -285,6 +287,24 @@ void Toolbar::OnGui() {
                                                       : App::colorButtonEnabled)),
                         text.c_str());
         }
+        if (b.icon == ToolbarIcon::Time && !kindLeftText.empty()) {
+            // A gold tab on the button's top edge, dark ink on it: read by its
+            // words, not its colour.
+            const float ts = textSize * 0.85f;
+            const ImVec2 size = font->CalcTextSizeA(ts, FLT_MAX, 0, kindLeftText.c_str());
+            const float padX = ts * 0.35f, padY = ts * 0.12f;
+            // Across the button's top edge, clear of the clock's picture.
+            const float tabH = size.y + 2 * padY;
+            const ImVec2 t1(p1.x - bh * 0.08f, p0.y + tabH * 0.35f);
+            const ImVec2 t0(t1.x - size.x - 2 * padX, t1.y - tabH);
+            // It reaches above the band, which would clip it; it stays in the
+            // band's window, under any dialog.
+            dl->PushClipRectFullScreen();
+            dl->AddRectFilled(t0, t1, ui::ToU32(ui::palette::kGold), ts * 0.3f);
+            dl->AddText(font, ts, ImVec2(t0.x + padX, t0.y + padY), ui::ToU32(ui::palette::kInk),
+                        kindLeftText.c_str());
+            dl->PopClipRect();
+        }
     }
     ImGui::End();
     ImGui::PopStyleColor();
@@ -318,22 +338,34 @@ void Toolbar::DrawTimePanel(float bandTop) {
     for (const std::string* s : {&panelTime.txtScoreTime, &panelTime.txtScoreBestTime,
                                  &panelTime.txtScoreWins, &panelTime.txtScoreDate})
         ImGui::TextUnformatted(s->c_str());
-    bool coins = false;
-    if (!panelTime.txtCoins.empty()) {
-        ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 14 * scale);
-        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12 * scale, 8 * scale));
-        ImGui::PushStyleColor(ImGuiCol_Button, ui::palette::kGold);
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::Lighter(ui::palette::kGold, 0.2f));
-        ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::palette::kFeltLight);
+    bool coins = false, pause = false;
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 14 * scale);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12 * scale, 8 * scale));
+    ImGui::PushStyleColor(ImGuiCol_Button, ui::palette::kGold);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::Lighter(ui::palette::kGold, 0.2f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::palette::kFeltLight);
+    if (!panelTime.txtPause.empty())
+        pause =
+            ImGui::Button(panelTime.txtPause.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, 0));
+    if (!panelTime.txtCoins.empty())
         coins =
             ImGui::Button(panelTime.txtCoins.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, 0));
-        ImGui::PopStyleColor(3);
-        ImGui::PopStyleVar(2);
-    }
+    ImGui::PopStyleColor(3);
+    ImGui::PopStyleVar(2);
     ImGui::End();
     ImGui::PopStyleColor(3);
     ImGui::PopStyleVar(4);
     if (coins) PressCoins();
+    if (pause) PressPause();
+}
+
+bool Toolbar::PressPause(std::string* why) {
+    if (!shown || !panelTime.shown || panelTime.txtPause.empty()) {
+        if (why) *why = "the time panel shows no pause";
+        return false;
+    }
+    if (onClickPause) onClickPause();
+    return true;
 }
 
 bool Toolbar::PressCoins(std::string* why) {

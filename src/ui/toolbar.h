@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include <functional>
@@ -59,6 +60,8 @@ struct TimePanel {
     std::string txtScoreWins;
     std::string txtScoreDate;
     std::string txtCoins;  // the coin balance, below the scores
+    // "Pause" or "Resume" while a game is played; empty otherwise.
+    std::string txtPause;
 };
 
 // The band of buttons at the bottom of the screen, with the clock on the
@@ -83,6 +86,9 @@ class Toolbar : public engine::Behaviour {
 
     std::vector<ToolbarButton> buttons;
     std::string clockText;
+    // How many of the current kind are still to take ("2 more"), shown on
+    // the Time button beside the clock; empty when no game is in play.
+    std::string kindLeftText;
     bool shown = true;
     // `toggleSound`: the mark on the Sound button that sound is on.
     bool toggleSound = true;
@@ -93,6 +99,9 @@ class Toolbar : public engine::Behaviour {
     // The coin line of the time panel opens the coin centre.
     std::function<void()> onClickCoins;
     bool PressCoins(std::string* why = nullptr);
+    // The pause line of the time panel pauses the game or resumes it.
+    std::function<void()> onClickPause;
+    bool PressPause(std::string* why = nullptr);
 
     ToolbarButton* Find(const std::string& name);
     // Presses a button as a click would; false, with the reason, when it is
