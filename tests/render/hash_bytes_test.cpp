@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The interface's fingerprints: a frame is redrawn where they change, so any
 // changed byte, wherever it lies among the lanes and the tail, must change one.
 #include <gtest/gtest.h>
