@@ -131,10 +131,24 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
         platform.Frame(engine());
         return ok;
     });
+    // key NAME...: each key pressed in a frame of its own, by the names the
+    // key bindings use (up, return, space, n, ctrl+z, f1...); back is the
+    // system's Back (Escape), return and tab also reach the interface.
     Register("key", [this, ok](const Args& a) {
-        if (a.size() != 1 || a[0] != "back") return Error("key knows only: back");
-        engine().input.backPressed = true;
-        platform.Frame(engine());
+        if (a.empty()) return Error("key needs key names (back, up, return, space, n, ctrl+z...)");
+        for (const std::string& name : a) {
+            auto& in = engine().input;
+            if (name == "back" || name == "escape") {
+                in.backPressed = true;
+            } else {
+                in.PressKey(name);
+                in.keyEnter |= name == "return";
+                in.keyTab |= name == "tab";
+                in.keyLeft |= name == "left";
+                in.keyRight |= name == "right";
+            }
+            platform.Frame(engine());
+        }
         return ok;
     });
     Register("focus", [this, ok](const Args& a) {

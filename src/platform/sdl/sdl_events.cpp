@@ -1,6 +1,21 @@
 #include "platform/sdl/sdl_events.h"
 
+#include <cctype>
+#include <string>
+
 namespace pellumo::platform {
+namespace {
+
+// The name the game's key bindings use: SDL's own in lower case, with
+// "ctrl+" before it while Ctrl (or the command key) is held.
+std::string KeyName(const SDL_Keysym& key) {
+    std::string name = SDL_GetKeyName(key.sym);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key.mod & (KMOD_CTRL | KMOD_GUI)) name = "ctrl+" + name;
+    return name;
+}
+
+}  // namespace
 
 bool HandleSdlEvent(engine::Engine& engine, Renderer& renderer, const SDL_Event& e) {
     auto& in = engine.input;
@@ -28,6 +43,7 @@ bool HandleSdlEvent(engine::Engine& engine, Renderer& renderer, const SDL_Event&
             in.text += e.text.text;
             return true;
         case SDL_KEYDOWN:
+            in.PressKey(KeyName(e.key.keysym));
             switch (e.key.keysym.sym) {
                 case SDLK_ESCAPE:
                 case SDLK_AC_BACK:

@@ -1,0 +1,129 @@
+// Keyboard play through the driver of the real program, headless: the focus
+// ring's moves over the board and the tap its key makes.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/script_run.h"
+
+namespace {
+
+std::vector<nlohmann::json> RunScript(const std::string& script) {
+    return pellumo::testing::RunGameScript(PELLUMO_BINARY, PELLUMO_ASSETS, script);
+}
+
+// The keys that bring the ring from cell 1 (where it starts) to `cell` of a
+// board 12 cells wide: the first key only shows it.
+std::string KeysToCell(int cell) {
+    std::string keys = "key right";
+    for (int i = 0; i < (cell - 1) % 12; ++i) keys += " right";
+    for (int i = 0; i < (cell - 1) / 12; ++i) keys += " down";
+    return keys + "\n";
+}
+
+TEST(KeyboardPlay, TheRingMovesCellByCellAndWrapsAtTheEdges) {
+    struct Case {
+        const char* keys;
+        int cell;
+    };
+    const Case cases[] = {
+        {"up", 1},                    // the first key only shows the ring
+        {"up up", 133},               // off the top: the bottom row
+        {"left left", 12},            // off the left: the row's last cell
+        {"down right right", 3},      // shown, then two to the right
+        {"down down down", 25},       // two rows down
+        {"left left right", 1},       // wraps and comes back
+        {"down right up up", 122},    // from the top row to the bottom
+        {"down left down down", 36},  // the last column
+        {"down down up", 1},
+    };
+    std::string script = "wait 0.5\n";
+    for (const Case& c : cases) script += std::string("key ") + c.keys + "\nstate\nrestart\n";
+    const auto a = RunScript(script);
+    ASSERT_EQ(a.size(), 1 + std::size(cases) * 3);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& state = a[2 + i * 3];
+        EXPECT_EQ(state["focus"]["cell"], cases[i].cell) << cases[i].keys;
+        EXPECT_EQ(state["focus"]["shown"], true) << cases[i].keys;
+    }
+}
+
+// What the game does after a tap: everything the driver's state says but
+// the ring, and the sounds.
+nlohmann::json Outcome(const std::vector<nlohmann::json>& a) {
+    nlohmann::json state = a.at(a.size() - 2);
+    state.erase("focus");
+    return {{"state", state}, {"sounds", a.back()}};
+}
+
+// Return and Space on the focused cell do what a click there does (a
+// finger's press and release in one frame), in each stage of a game: the
+// waiting deal, the dealing, play (a removal and a tap that removes
+// nothing), the end. Both runs move the ring the same way first, so that
+// they take the same frames.
+TEST(KeyboardPlay, ActivateTapsTheFocusedCellAsAFingerWould) {
+    struct Case {
+        const char* name;
+        std::string before;
+        int cell;  // 0: the cell a player clearing the current kind taps next
+    };
+    const std::string playing = "wait 0.5\nbutton Start\nwait 6\n";
+    const Case cases[] = {
+        {"waiting deal", "wait 0.5\n", 30},
+        {"dealing", "wait 0.5\nbutton Start\nwait 0.3\n", 30},
+        {"a removal", playing, 0},
+        {"no removal", playing, 1},
+        {"a removal after another", playing + "next\nwait 1\n", 0},
+        {"after the end", playing + "button End\nwait 1\nchoose 1\nwait 4\n", 40},
+    };
+    for (const Case& c : cases) {
+        const auto probe = RunScript(c.before + "state\n");
+        ASSERT_FALSE(probe.empty()) << c.name;
+        const int cell = c.cell ? c.cell : probe.back()["nextCell"].get<int>();
+        ASSERT_GT(cell, 0) << c.name;
+        const auto where = RunScript(c.before + "where cell " + std::to_string(cell) + "\n");
+        const std::string click =
+            "click " + where.back()["x"].dump() + " " + where.back()["y"].dump() + "\n";
+        // The sounds of what came before are taken first.
+        const std::string ring = c.before + KeysToCell(cell) + "sounds\n";
+        const std::string after = "wait 1\nstate\nsounds\n";
+        const auto clicked = RunScript(ring + click + after);
+        for (const char* key : {"return", "space"}) {
+            const auto keyed = RunScript(ring + "key " + key + "\n" + after);
+            ASSERT_GE(keyed.size(), 3u) << c.name;
+            EXPECT_EQ(keyed[keyed.size() - 2]["focus"]["cell"], cell) << c.name;
+            EXPECT_EQ(nlohmann::json::diff(Outcome(clicked), Outcome(keyed)),
+                      nlohmann::json::array())
+                << c.name << " by " << key;
+        }
+    }
+}
+
+// The toolbar's keys press its buttons as a click does, and only when the
+// button may be pressed; letters typed while no button waits do nothing.
+TEST(KeyboardPlay, ShortcutsPressTheToolbarsButtons) {
+    const auto a = RunScript(
+        "wait 0.5\n"
+        "key n\nstate\n"                       // 2: New waits until a game ends
+        "key s\nwait 6\nstate\n"               // 5: dealt and in play
+        "next\nwait 1\nnext\nwait 1\nstate\n"  // 10: two removals
+        "key u\nwait 1\nstate\n"               // 13: one taken back
+        "key ctrl+z\nwait 1\nstate\n"          // 16: and the other
+        "key q x\nstate\n"                     // 18: keys of nothing
+        "key h\nwait 1\nstate\ndialog\n");     // 21: the hint menu
+    ASSERT_EQ(a.size(), 23u);
+    EXPECT_EQ(a[2]["stage"], 2);
+    EXPECT_EQ(a[2]["toolbar"]["New"], false);
+    EXPECT_EQ(a[5]["stage"], 3);
+    EXPECT_EQ(a[10]["steps"], 2);
+    EXPECT_EQ(a[13]["steps"], 1);
+    EXPECT_EQ(a[16]["steps"], 0);
+    EXPECT_EQ(a[18]["steps"], 0);
+    EXPECT_EQ(a[18]["stage"], 3);
+    EXPECT_EQ(a[21]["dialogsOpen"], 1);
+    EXPECT_EQ(a[22]["dialogs"][0]["buttons"][0]["command"], "iVanta_NotUseCoinByAskAllHint");
+}
+
+}  // namespace
