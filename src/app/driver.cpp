@@ -143,11 +143,15 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
             } else {
                 in.PressKey(name);
                 in.keyEnter |= name == "return";
-                in.keyTab |= name == "tab";
+                in.keyTab |= name == "tab" || name == "shift+tab";
                 in.keyLeft |= name == "left";
                 in.keyRight |= name == "right";
             }
             platform.Frame(engine());
+            // The interface moves its focus over two frames (wrapping past
+            // the last button takes the second), as a person's keys, never
+            // a frame apart, always allow.
+            if (engine().interfaceTakesKeys) platform.Frame(engine());
         }
         return ok;
     });

@@ -129,6 +129,9 @@ class Engine {
     bool QuitRequested() const { return quitRequested_; }
 
     // --- interface ------------------------------------------------------------
+    // Whether the arrows, Tab, Space and Return move through the interface's
+    // buttons and press them; off while the game's board takes those keys.
+    bool interfaceTakesKeys = true;
     // The font of the interface, with the glyphs of `characters` (UTF-8).
     bool SetInterfaceFont(const FontFile& font, float pixelSize, const std::string& characters);
     std::optional<FontFile> interfaceFont;

@@ -20,7 +20,11 @@ void session::BoardKeys::Update() {
     // A finger or the mouse on the board puts the ring away until a key
     // brings it back; it stays where it was.
     if (in.pressed && !in.overInterface) shown_ = false;
-    if (in.keys.empty() || !game_.bSceneActive || !game_.NoDialog()) return;
+    const bool boardHasKeys = game_.bSceneActive && game_.NoDialog();
+    // The interface sees the keys from the next frame on: a dialog that
+    // opens now gets them then.
+    game_.E().interfaceTakesKeys = !boardHasKeys;
+    if (in.keys.empty() || !boardHasKeys) return;
     // Letters typed into a field are the field's.
     if (ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput) return;
     const std::vector<std::string> keys = in.keys;

@@ -416,6 +416,8 @@ void MainCameraController::DrawDialog(DialogController& d) {
         if (ui::PanelButton(k, ImVec2(p0.x + pad, y), ImVec2(innerW, buttonH), s,
                             {main, sub, enabled, primary, d.bNeedDestroy}))
             pressed = k;
+        // The first answer waits under the keyboard's focus.
+        if (k == (n > 0 ? 1 : 0)) ui::FocusItemOnAppearing();
         y += buttonH + gap;
     };
     for (size_t k = 0; k < n; ++k)

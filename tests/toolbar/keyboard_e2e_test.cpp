@@ -126,4 +126,46 @@ TEST(KeyboardPlay, ShortcutsPressTheToolbarsButtons) {
     EXPECT_EQ(a[22]["dialogs"][0]["buttons"][0]["command"], "iVanta_NotUseCoinByAskAllHint");
 }
 
+// A dialog's buttons answer the keyboard alone: the first answer waits
+// under the focus, Tab and the arrows step through the buttons (past the
+// last back to the first) and Return or Space presses the focused one.
+// Nothing on the board moves meanwhile.
+TEST(KeyboardPlay, DialogButtonsAnswerTabArrowsAndReturn) {
+    struct Case {
+        const char* keys;  // after Escape opened the quit dialog
+        bool quits;
+    };
+    const Case cases[] = {
+        {"return", true},
+        {"space", true},
+        {"tab return", false},  // Cancel
+        {"down space", false},
+        {"tab tab return", true},
+        {"down up return", true},
+        {"shift+tab return", false},
+        {"right left up return", false},  // the arrows of nothing, then Cancel
+    };
+    for (const Case& c : cases) {
+        const auto a = RunScript(std::string("wait 0.5\nkey back\nwait 0.5\nkey ") + c.keys +
+                                 "\nwait 0.5\nstate\n");
+        if (c.quits) {
+            EXPECT_EQ(a.size(), 4u) << c.keys;  // nothing answers after the quit
+            continue;
+        }
+        ASSERT_EQ(a.size(), 6u) << c.keys;
+        EXPECT_EQ(a[5]["dialogsOpen"], 0) << c.keys;
+        EXPECT_EQ(a[5]["focus"]["shown"], false) << c.keys;
+    }
+}
+
+// The option scene's controls take the keys too: its Back is reached and
+// pressed.
+TEST(KeyboardPlay, TheOptionSceneIsLeftByKeys) {
+    const auto a =
+        RunScript("wait 0.5\nscene Option\nwait 0.5\nkey down down return\nwait 0.5\nstate\n");
+    ASSERT_EQ(a.size(), 6u);
+    EXPECT_EQ(a[1]["scene"], "OptionScene");
+    EXPECT_EQ(a[5]["scene"], "MahjongScene");
+}
+
 }  // namespace

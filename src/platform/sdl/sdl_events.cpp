@@ -11,6 +11,8 @@ namespace {
 std::string KeyName(const SDL_Keysym& key) {
     std::string name = SDL_GetKeyName(key.sym);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // Shift matters only to Tab: Shift+Tab steps back.
+    if (key.sym == SDLK_TAB && (key.mod & KMOD_SHIFT)) name = "shift+" + name;
     if (key.mod & (KMOD_CTRL | KMOD_GUI)) name = "ctrl+" + name;
     return name;
 }
