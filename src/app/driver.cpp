@@ -172,6 +172,24 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
         platform.Frame(engine());
         return ok;
     });
+    // `speech record`: what the game says is kept from now on instead of
+    // spoken; `speech`: the lines kept since the last look.
+    Register("speech", [this](const Args& a) {
+        if (a.size() == 1 && a[0] == "record") {
+            engine().announcer = std::make_unique<engine::RecordingAnnouncer>();
+            return nlohmann::json{{"ok", true}};
+        }
+        if (!a.empty()) return Error("speech takes nothing or record");
+        auto* recorder = dynamic_cast<engine::RecordingAnnouncer*>(engine().announcer.get());
+        if (!recorder) return Error("speech is not being recorded (speech record)");
+        auto lines = nlohmann::json::array();
+        for (const auto& said : recorder->said)
+            lines.push_back({{"text", said.text},
+                             {"priority", static_cast<int>(said.priority)},
+                             {"interrupts", said.mayInterrupt}});
+        recorder->said.clear();
+        return nlohmann::json{{"said", lines}};
+    });
     Register("state", [this](const Args&) {
         nlohmann::json j = {{"stage", 0}, {"tiles", nlohmann::json::array()}};
         for (auto& w : stateWriters_) w(j);

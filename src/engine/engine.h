@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/announcer.h"
 #include "engine/audio.h"
 #include "engine/behaviour.h"
 #include "engine/camera.h"
@@ -64,6 +65,12 @@ class Engine {
     std::filesystem::path assetsDir;
     std::filesystem::path dataDir;
     Audio* audio = nullptr;
+    // What the game says aloud; nothing while speech is off.
+    std::unique_ptr<Announcer> announcer;
+    void Announce(const std::string& text, AnnouncePriority priority = AnnouncePriority::Normal,
+                  bool mayInterrupt = false) {
+        if (announcer && !text.empty()) announcer->Say({text, priority, mayInterrupt});
+    }
     Preferences* preferences = nullptr;
     HttpClient* http = nullptr;
     SystemServices* system = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "session/key_bindings.h"
 #include "session/mydeze_fwd.h"
 
@@ -27,6 +29,12 @@ class BoardKeys {
     const KeyMap& Keys() const { return keys_; }
 
   private:
+    // What speech says of a cell, a tile, the game's progress.
+    std::string TileName(const CCQizi* tile) const;
+    void SayCell() const;
+    // The current kind and each removal, from whatever made them (a key, a
+    // finger, an undo), once a frame.
+    void SayProgress();
     void Act(KeyAction action);
     void Move(int dx, int dy);
     void TapFocusedCell();
@@ -36,6 +44,9 @@ class BoardKeys {
     int cell_ = 1;
     bool shown_ = false;
     bool loaded_ = false;
+    int steps_ = -1;
+    const CCQizi* current_ = nullptr;
+    bool languageSet_ = false;
 };
 
 }  // namespace pellumo::session

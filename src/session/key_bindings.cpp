@@ -21,6 +21,7 @@ const std::vector<KeyBinding>& DefaultKeyBindings() {
         {KeyAction::Hint, "hint", {"h"}},
         {KeyAction::Pause, "pause", {"p"}},
         {KeyAction::Help, "help", {"f1"}},
+        {KeyAction::Time, "time", {"t"}},
     };
     return bindings;
 }

@@ -24,6 +24,7 @@ enum class KeyAction {
     Hint,
     Pause,
     Help,
+    Time,  // the clock said aloud
 };
 
 struct KeyBinding {

@@ -1,10 +1,11 @@
 // Keyboard play on the board: the focus ring, its tap, the shortcuts.
-#include <imgui.h>
-
+#include "board/ccqizi.h"
 #include "board/qipan.h"
 #include "engine/engine.h"
 #include "session/board_keys.h"
 #include "session/mydeze.h"
+#include "ui/focus_ring.h"
+#include "ui/localization.h"
 #include "ui/toolbar.h"
 
 namespace pellumo {
@@ -24,9 +25,10 @@ void session::BoardKeys::Update() {
     // The interface sees the keys from the next frame on: a dialog that
     // opens now gets them then.
     game_.E().interfaceTakesKeys = !boardHasKeys;
+    SayProgress();
     if (in.keys.empty() || !boardHasKeys) return;
     // Letters typed into a field are the field's.
-    if (ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput) return;
+    if (ui::InterfaceIsTyping()) return;
     const std::vector<std::string> keys = in.keys;
     for (const std::string& key : keys) {
         KeyAction action;
@@ -48,6 +50,11 @@ void session::BoardKeys::Act(KeyAction action) {
             return TapFocusedCell();
         case KeyAction::Help:
             return game_.menus().onClickHelp();
+        case KeyAction::Time:
+            game_.E().Announce(
+                Format(game_.NSLocalizedString("Speech.Time"), game_.GetCurrentTimeString()),
+                engine::AnnouncePriority::Normal, true);
+            return;
         case KeyAction::Pause:
             // Pausing comes with the clock's own pause; until then P waits.
             return;
@@ -67,6 +74,7 @@ void session::BoardKeys::Move(int dx, int dy) {
         cell_ = y * columns + x + 1;
     }
     shown_ = true;
+    SayCell();
 }
 
 void session::BoardKeys::TapFocusedCell() {
@@ -82,20 +90,63 @@ void session::BoardKeys::TapFocusedCell() {
     in.overInterface = false;
 }
 
+std::string session::BoardKeys::TileName(const CCQizi* t) const {
+    if (!t) return game_.NSLocalizedString("Speech.Empty");
+    auto say = [this](const std::string& key) { return game_.NSLocalizedString(key); };
+    const std::string number = std::to_string(t->iOrder);
+    if (t->iColor >= 1 && t->iColor <= 3)
+        return Format(say("Speech.Suited"), number, say("Speech.Suit" + std::to_string(t->iColor)));
+    if (t->iOrder == 8) return Format(say("Speech.Flower"), std::to_string(t->iSub));
+    if (t->iOrder == 9) return Format(say("Speech.Season"), std::to_string(t->iSub));
+    return say("Speech.Honour" + number);
+}
+
+void session::BoardKeys::SayCell() const {
+    const Qipan* board = game_.Board();
+    if (!game_.E().announcer || !board || game_.XNUM <= 0) return;
+    const CCQizi* here = nullptr;
+    for (const auto& t : board->arrayQizi)
+        if (t->bActive && t->iPosition == cell_ && t->IsShown()) here = t.get();
+    // Face down, a tile is only a tile.
+    const std::string what =
+        here && !here->IsFaceUp() ? game_.NSLocalizedString("Speech.FaceDown") : TileName(here);
+    game_.E().Announce(
+        Format(game_.NSLocalizedString("Speech.Cell"), std::to_string((cell_ - 1) / game_.XNUM + 1),
+               std::to_string((cell_ - 1) % game_.XNUM + 1), what),
+        engine::AnnouncePriority::Normal, true);
+}
+
+void session::BoardKeys::SayProgress() {
+    auto& e = game_.E();
+    if (!e.announcer) return;
+    if (!languageSet_) {
+        e.announcer->SetLanguage(game_.NSLocalizedString("Speech.Language"));
+        languageSet_ = true;
+    }
+    const int steps = game_.play.step;
+    const CCQizi* current = game_.qiziKenbo;
+    if (steps_ >= 0 && steps > steps_ && current_)
+        e.Announce(Format(game_.NSLocalizedString("Speech.Removed"), TileName(current_)),
+                   engine::AnnouncePriority::High);
+    if (current && (current != current_ || steps != steps_) && game_.Board()) {
+        int left = 0;
+        for (const auto& t : game_.Board()->arrayQizi)
+            if (t->bActive && t->iPosition > 0 && t->SameKind(*current)) ++left;
+        e.Announce(Format(game_.NSLocalizedString("Speech.Current"), TileName(current),
+                          std::to_string(left)));
+    }
+    steps_ = steps;
+    current_ = current;
+}
+
 void session::BoardKeys::DrawRing() const {
     const Qipan* board = game_.Board();
-    if (!shown_ || !board || !game_.bSceneActive || !ImGui::GetCurrentContext()) return;
+    if (!shown_ || !board || !game_.bSceneActive) return;
     const auto& cam = game_.E().camera;
     const float u = cam.UnitsPerPixel();
-    const float w = board->qizi_cx * board->fScaleQizi / u;
-    const float h = board->qizi_cy * board->fScaleQizi / u;
-    const engine::Vec2 c = cam.WorldToScreen(board->GetPositionFromiPos(cell_));
-    const float thick = std::max(2.f, w * 0.08f);
-    // Dark outside, light inside: seen on the felt and on a tile alike.
-    ImDrawList* dl = ImGui::GetBackgroundDrawList();
-    const ImVec2 a(c.x - w / 2, c.y - h / 2), b(c.x + w / 2, c.y + h / 2);
-    dl->AddRect(a, b, IM_COL32(0, 0, 0, 255), thick * 0.5f, 0, thick * 2.f);
-    dl->AddRect(a, b, IM_COL32(255, 214, 0, 255), thick * 0.5f, 0, thick);
+    ui::DrawFocusRing(cam.WorldToScreen(board->GetPositionFromiPos(cell_)),
+                      board->qizi_cx * board->fScaleQizi / u,
+                      board->qizi_cy * board->fScaleQizi / u);
 }
 
 }  // namespace pellumo

@@ -168,4 +168,33 @@ TEST(KeyboardPlay, TheOptionSceneIsLeftByKeys) {
     EXPECT_EQ(a[5]["scene"], "MahjongScene");
 }
 
+// What speech says in a scripted game, as the recorder keeps it: the
+// focused cell with its tile, the current kind and how many of it are left,
+// each removal, the time on request.
+TEST(KeyboardPlay, SpeechSaysTheCellTheCurrentKindEachRemovalAndTheTime) {
+    const auto a = RunScript(
+        "wait 0.5\nspeech record\n"
+        "key right\nspeech\n"             // 3: the ring shown on the first cell
+        "key down\nspeech\n"              // 5
+        "button Start\nwait 6\nspeech\n"  // 8: play began: the current kind
+        "next\nwait 1\nspeech\n"          // 11: a removal
+        "key t\nspeech\n");               // 13: the time
+    ASSERT_EQ(a.size(), 14u);
+    auto texts = [](const nlohmann::json& j) {
+        std::vector<std::string> out;
+        for (const auto& line : j["said"]) out.push_back(line["text"]);
+        return out;
+    };
+    EXPECT_EQ(texts(a[3]), std::vector<std::string>{"Row 1, column 1: 1 of characters"});
+    EXPECT_EQ(a[3]["said"][0]["interrupts"], true);
+    EXPECT_EQ(texts(a[5]), std::vector<std::string>{"Row 2, column 1: 4 of characters"});
+    ASSERT_FALSE(texts(a[8]).empty());
+    EXPECT_EQ(texts(a[8]).back().rfind("Current: ", 0), 0u) << texts(a[8]).back();
+    const auto removal = texts(a[11]);
+    ASSERT_EQ(removal.size(), 2u);
+    EXPECT_EQ(removal[0].rfind("Removed: ", 0), 0u) << removal[0];
+    EXPECT_EQ(removal[1].rfind("Current: ", 0), 0u) << removal[1];
+    EXPECT_EQ(texts(a[13]), std::vector<std::string>{"Time: 0:06"});
+}
+
 }  // namespace
