@@ -48,7 +48,8 @@ void RegisterToolbarCommands(Driver& driver) {
                            {"GooglePlay", toggle(o->toggleSubmitScoreToGooglePlayShown,
                                                  o->toggleSubmitScoreToGooglePlay)},
                            {"BrioScoreCenter", toggle(o->toggleSubmitScoreToBrioScoreCenterShown,
-                                                      o->toggleSubmitScoreToBrioScoreCenter)}};
+                                                      o->toggleSubmitScoreToBrioScoreCenter)},
+                           {"Speech", toggle(true, o->toggleSpeech)}};
         }
     });
     // The option scene's volume slider, moved by hand to VALUE (0 to 1).

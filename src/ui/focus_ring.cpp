@@ -8,7 +8,7 @@ namespace pellumo::ui {
 
 void DrawFocusRing(engine::Vec2 c, float w, float h) {
     if (!ImGui::GetCurrentContext()) return;
-    const float thick = std::max(2.f, w * 0.08f);
+    const float thick = std::max(3.f, w * 0.1f);
     // Dark outside, light inside: seen on the felt and on a tile alike.
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     const ImVec2 a(c.x - w / 2, c.y - h / 2), b(c.x + w / 2, c.y + h / 2);

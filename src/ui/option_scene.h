@@ -37,12 +37,15 @@ class OptionSceneController : public engine::Behaviour {
     bool toggleCoinConfirmationShown = true;
     bool toggleSubmitScoreToGooglePlayShown = true;
     bool toggleSubmitScoreToBrioScoreCenterShown = true;
+    // Speech: what the game says aloud (the "speech" preference).
+    bool toggleSpeech = false;
     std::string txtGuestUserName;
 
     void OnSoundValueChanged(float value);
     void onToggleCoinConfirmation(bool isOn);
     void onToggleToGooglePlay(bool isOn);
     void onToggleToBrioScoreCener(bool isOn);
+    void onToggleSpeech(bool isOn);
     void OnClickBack();
     bool OnBackKey() override {
         OnClickBack();

@@ -197,4 +197,17 @@ TEST(KeyboardPlay, SpeechSaysTheCellTheCurrentKindEachRemovalAndTheTime) {
     EXPECT_EQ(texts(a[13]), std::vector<std::string>{"Time: 0:06"});
 }
 
+// The speech switch of the option scene is kept in the preferences; where
+// Speech Dispatcher is missing (as here) the game stays silent.
+TEST(KeyboardPlay, TheSpeechSwitchIsKeptAndSilentWithoutSpeechDispatcher) {
+    const auto a = RunScript(
+        "wait 0.5\nscene Option\nstate\ntoggle Speech\nstate\nspeech\n"
+        "back\nrestart\nwait 0.5\nscene Option\nstate\n");
+    ASSERT_EQ(a.size(), 11u);
+    EXPECT_EQ(a[2]["option"]["Speech"]["on"], false);
+    EXPECT_EQ(a[4]["option"]["Speech"]["on"], true);
+    EXPECT_TRUE(a[5].contains("error"));  // nothing records, nothing speaks
+    EXPECT_EQ(a[10]["option"]["Speech"]["on"], true);
+}
+
 }  // namespace
