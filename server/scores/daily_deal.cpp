@@ -1,5 +1,6 @@
 #include "server/scores/daily_deal.h"
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 
@@ -110,6 +111,12 @@ int64_t StreakShown(const Streak& s, int64_t current) {
     // Today's deal not played yet does not break the streak.
     const int64_t missed = current - s.last_deal - 1;
     return missed <= s.freezes ? s.length : 0;
+}
+
+int FreezesHeld(const Streak& s, int64_t current) {
+    if (s.last_deal == 0) return s.freezes;
+    const int64_t missed = std::max<int64_t>(0, current - s.last_deal - 1);
+    return missed <= s.freezes ? s.freezes - static_cast<int>(missed) : s.freezes;
 }
 
 }  // namespace pellumo::server

@@ -66,5 +66,8 @@ Streak AfterDeal(Streak s, int64_t deal);
 // The streak as it stands at `current` (today's deal): broken when more deals
 // were missed than freezes can cover. Nothing is used up by looking.
 int64_t StreakShown(const Streak& s, int64_t current);
+// The freezes held at `current`: those the deals missed since the last one
+// played would use are gone already (a streak broken keeps its freezes).
+int FreezesHeld(const Streak& s, int64_t current);
 
 }  // namespace pellumo::server

@@ -567,7 +567,9 @@ Reply ScoreService::GetDaily(const Query& q) {
     if (!page || !streak) return StorageFailed();
     return Reply{200, TopListBody(*page, nullptr) + "faster_than\t" +
                           std::to_string(FasterThan(page->player_rank, page->total)) +
-                          "\nstreak\t" + std::to_string(StreakShown(*streak, *deal)) + "\n"};
+                          "\nstreak\t" + std::to_string(StreakShown(*streak, *deal)) +
+                          // After the last key, so an older game reads the page as before.
+                          "\nfreezes\t" + std::to_string(FreezesHeld(*streak, *deal)) + "\n"};
 }
 
 }  // namespace pellumo::server

@@ -26,6 +26,8 @@ const char* StateName(DailyRunState s) {
             return "practice";
         case DailyRunState::Refused:
             return "refused";
+        case DailyRunState::Playing:
+            return "playing";
     }
     return "?";
 }
@@ -77,6 +79,8 @@ nlohmann::json DailyState(Driver& driver) {
                      {"fasterThan", page->fasterThan},
                      {"streak", page->streak},
                      {"rows", rows}};
+        // -1: the server did not tell.
+        j["page"]["freezes"] = page->freezes.value_or(-1);
     }
     if (const auto* scene = driver.engine().Find<online::DailySceneController>()) {
         auto days = nlohmann::json::array();
@@ -88,7 +92,9 @@ nlohmann::json DailyState(Driver& driver) {
                       {"shareLine", scene->ShareLine()},
                       {"shareShown", scene->ShareShown()},
                       {"calendarShown", scene->CalendarShown()},
-                      {"streakHidden", scene->StreakHidden()}};
+                      {"streakHidden", scene->StreakHidden()},
+                      {"bodyScrolls", scene->BodyScrolls()},
+                      {"noteShown", scene->NoteShown()}};
     }
     return j;
 }

@@ -68,6 +68,7 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform:
     if (options.ads) overrides.ads = services::ParseAdsMode(*options.ads);
     host->context.config = services::LoadServicesConfig(options.dataDir, overrides, e.log);
     host->context.config.openDailyDeal = options.dailyDeal;
+    host->context.config.openChallenge = options.challengeCode;
 
     RegisterGameScenes(host->context);
     e.LoadScene("MahjongScene");

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/command_line.h"
+#include "storage/deal_code.h"
 
 namespace pellumo {
 
@@ -25,6 +26,7 @@ std::string UsageText() {
            "  --store PACKAGE     installer package to pretend (\"\" for none)\n"
            "  --server URL        the score server, its pages and health check\n"
            "  --daily N           open the daily deal's page at the start, for deal N\n"
+           "  --challenge CODE    lay out the deal of a shared challenge code at the start\n"
            "  --renderer MODE     the window's drawing: auto (a graphics card where there is\n"
            "                      one), software or accelerated\n"
            "  --verbose           every log line on the console too (they always go to\n"
@@ -124,6 +126,13 @@ std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, st
                    o.dailyDeal = ParseNumber<int64_t>(v);
                    return o.dailyDeal && *o.dailyDeal >= 1 ? ""
                                                            : "--daily needs a deal number from 1";
+               })
+        .Value("--challenge", "--challenge needs the code of a shared challenge",
+               [&](const std::string& v) {
+                   o.challengeCode = v;
+                   return DealOfChallengeCode(v)
+                              ? ""
+                              : "--challenge needs the code of a shared challenge";
                })
         .Value("--renderer", "--renderer needs auto, software or accelerated",
                [&](const std::string& v) {

@@ -32,6 +32,7 @@ struct GameOptions {
     // --daily N: the daily deal's page opens at the start, on deal N (the
     // address a shared daily result carries).
     std::optional<int64_t> dailyDeal;
+    std::optional<std::string> challengeCode;
 };
 
 // Nothing and a one-line reason for a flag it does not know or a bad value.

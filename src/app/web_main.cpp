@@ -58,6 +58,8 @@ EM_JS(char*, PageFlags, (), {
         if (p.has(name)) flags.push("--" + name, p.get(name));
     // A shared daily result's address opens that deal's page.
     if (p.has("deal")) flags.push("--daily", p.get("deal"));
+    // A shared challenge's address lays out that deal.
+    if (p.has("challenge")) flags.push("--challenge", p.get("challenge"));
     return pellumoNewUTF8(flags.join("\n"));
 });
 // clang-format on

@@ -93,32 +93,70 @@ void DailyCentre::AskForDeal(std::optional<int64_t> missed, TicketDone done) {
             }
             ticket_ = *ticket;
             practice_ = missed.has_value();
+            // The run is in the book from here, its token with it, so that
+            // a game closed or killed before its end is still sent when won.
+            if (!practice_) BeginRun(*ticket_);
             done(&*ticket_, "");
         });
     if (!sent)
         done(nullptr, "The daily deal needs the score centre: try again when you are online.");
 }
 
-bool DailyCentre::TakeWin(const rules::MoveRecord& record, int32_t ms) {
-    if (!ticket_ || record.deal != ticket_->cells || ms <= 0) return false;
+void DailyCentre::BeginRun(const DailyTicket& ticket) {
     DailyRun run;
-    run.deal = ticket_->deal;
+    run.deal = ticket.deal;
+    run.player = playerName_ ? playerName_() : std::string();
+    run.token = ticket.token;
+    run.record = common::Base64Encode(rules::EncodeMoveRecord({ticket.cells, {}}));
+    run.played = static_cast<int64_t>(std::floor(E().WallTime()));
+    if (!book_.BeginRun(run)) log().Warning("daily run in play kept in memory only");
+}
+
+std::optional<std::size_t> DailyCentre::RunInPlay(const common::Deal& deal) const {
+    const auto& runs = book_.Runs();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].state != DailyRunState::Playing) continue;
+        const auto bytes = common::Base64Decode(runs[i].record);
+        const auto dealt = bytes ? rules::DecodeMoveRecord(*bytes, nullptr) : std::nullopt;
+        if (dealt && dealt->deal == deal) return i;
+    }
+    return std::nullopt;
+}
+
+bool DailyCentre::TakeWin(const rules::MoveRecord& record, int32_t ms) {
+    if (ms <= 0) return false;
+    const std::optional<std::size_t> inPlay = RunInPlay(record.deal);
+    const bool fromTicket = ticket_ && record.deal == ticket_->cells;
+    // After a restart the ticket is gone: the book's run in play stands for it.
+    if (!fromTicket && !inPlay) return false;
+    DailyRun run;
+    if (fromTicket) {
+        run.deal = ticket_->deal;
+        run.token = ticket_->token;
+        run.player = playerName_ ? playerName_() : std::string();
+    } else {
+        const DailyRun& kept = book_.Runs()[*inPlay];
+        run.deal = kept.deal;
+        run.token = kept.token;
+        run.player = kept.player;
+    }
     run.ms = ms;
     run.hints = HintsOf(record);
-    run.player = playerName_ ? playerName_() : std::string();
-    run.token = ticket_->token;
-    run.record = common::Base64Encode(rules::EncodeMoveRecord(record));
+    // A game whose moves are not all known goes without a record, as an
+    // older game's would: the score centre does not rank it.
+    if (!record.steps.empty()) run.record = common::Base64Encode(rules::EncodeMoveRecord(record));
     run.played = static_cast<int64_t>(std::floor(E().WallTime()));
     // A deal this book has a ranked (or waiting) run of is played again
     // for the player alone: the board takes only the first.
-    if (practice_)
+    if (fromTicket && practice_)
         run.state = DailyRunState::Practice;
     else if (book_.FirstCounted(run.deal))
         run.state = DailyRunState::NotRanked;
     // One token, one run: the next game of this deal needs a new one.
     ticket_.reset();
     const bool waits = run.state == DailyRunState::Waiting;
-    if (!book_.Add(run)) log().Warning("daily run kept in memory only");
+    const bool kept = inPlay ? book_.Update(*inPlay, run) : book_.Add(run);
+    if (!kept) log().Warning("daily run kept in memory only");
     if (!waits && onRunSettled) onRunSettled(run);
     if (waits) {
         backoff_.Succeeded();
@@ -192,6 +230,16 @@ void DailyCentre::LookForWebGame() {
 
 std::string DailyCentre::DealAddress(int64_t deal) const {
     return config_.serverUrl + "/play/?deal=" + std::to_string(deal);
+}
+
+std::string DailyCentre::ChallengeAddress(const std::string& code) const {
+    return config_.serverUrl + "/play/?challenge=" + code;
+}
+
+void DailyCentre::KeepChallengeWin(const rules::MoveRecord& record, int32_t ms) {
+    challengeWin_ = ChallengeWin{record.deal, ms, HintsOf(record)};
+    // Its Share carries the browser's address where there is one.
+    LookForWebGame();
 }
 
 void DailyCentre::LoadPage(int64_t deal, std::function<void()> done) {

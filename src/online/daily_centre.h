@@ -46,8 +46,11 @@ class DailyCentre : public engine::Behaviour {
     const std::optional<DailyTicket>& Ticket() const { return ticket_; }
     bool TicketIsPractice() const { return practice_; }
 
-    // A won game with its record: when it is the deal in hand, its run goes
-    // into the book and, ranked ones, to the score centre; true then.
+    // A won game with its record: when it is the deal in hand (or, after a
+    // restart, the deal of the book's run in play), its run goes into the
+    // book and, ranked ones, to the score centre; true then. A record with
+    // no steps is a game whose moves are not all known: its run goes
+    // without one.
     bool TakeWin(const rules::MoveRecord& record, int32_t ms);
     // After each run the score centre answered for, or that waits.
     std::function<void(const DailyRun& run)> onRunSettled;
@@ -74,11 +77,25 @@ class DailyCentre : public engine::Behaviour {
     bool WebGameServed() const { return webGame_; }
     // The address that opens deal `deal` in the browser's game.
     std::string DealAddress(int64_t deal) const;
+    // The address that opens the challenge of `code` in the browser's game.
+    std::string ChallengeAddress(const std::string& code) const;
+
+    // The last challenge deal won here, for its Share.
+    struct ChallengeWin {
+        common::Deal deal{};
+        int32_t ms = 0;
+        int hints = 0;
+    };
+    void KeepChallengeWin(const rules::MoveRecord& record, int32_t ms);
+    const std::optional<ChallengeWin>& LastChallengeWin() const { return challengeWin_; }
 
     DailyBook& Book() { return book_; }
     const DailyBook& Book() const { return book_; }
 
   private:
+    void BeginRun(const DailyTicket& ticket);
+    // The book's run in play of the deal `deal`, if any.
+    std::optional<std::size_t> RunInPlay(const common::Deal& deal) const;
     bool Send(const std::string& address, const std::string& query,
               std::function<void(const engine::HttpResponse&)> done);
     void SendRun(std::size_t index);
@@ -96,6 +113,7 @@ class DailyCentre : public engine::Behaviour {
     engine::RetryBackoff backoff_;
     std::optional<int64_t> askedToShow_;
     bool webGame_ = false, webGameAsked_ = false;
+    std::optional<ChallengeWin> challengeWin_;
 };
 
 }  // namespace pellumo::online

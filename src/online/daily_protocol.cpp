@@ -44,9 +44,12 @@ std::string AddDailyQuery(const Signer& s, int64_t ms, std::string_view token,
                           std::string_view encodedRecord) {
     // The record is Base64, which the server reads unescaped; '+' and '/'
     // are escaped all the same, so no proxy between can change them.
-    return "name=" + FormEscape(s.name) + "&score=" + std::to_string(ms) +
-           "&token=" + FormEscape(token) + "&app=" + s.app +
-           "&hash=" + SubmissionHash(s.name, ms, s.key) + "&record=" + FormEscape(encodedRecord);
+    std::string q = "name=" + FormEscape(s.name) + "&score=" + std::to_string(ms) +
+                    "&token=" + FormEscape(token) + "&app=" + s.app +
+                    "&hash=" + SubmissionHash(s.name, ms, s.key);
+    // A run without its moves is sent as an older game sends it.
+    if (!encodedRecord.empty()) q += "&record=" + FormEscape(encodedRecord);
+    return q;
 }
 
 std::string GetDailyQuery(int64_t deal, std::string_view name) {
@@ -111,6 +114,10 @@ std::optional<DailyPage> ParseDailyPage(std::string_view body, int64_t deal) {
     out.total = page.total;
     out.fasterThan = *faster;
     out.streak = *streak;
+    // At most two are ever held; anything else says nothing.
+    if (const auto freezes = LabelledNumber(lines, "freezes");
+        freezes && *freezes >= 0 && *freezes <= 2)
+        out.freezes = *freezes;
     for (const std::string& row : page.rows) {
         const auto f = SplitView(row, '\t');
         if (f.size() < 3) continue;
@@ -122,13 +129,17 @@ std::optional<DailyPage> ParseDailyPage(std::string_view body, int64_t deal) {
     return out;
 }
 
-std::string DailyShareLine(int64_t deal, const std::string& time, const std::string& hintsText,
-                           const std::string& streakText, const std::string& address) {
-    std::string line =
-        "Pellumo #" + std::to_string(deal) + " \u00B7 " + time + " \u00B7 " + hintsText;
+std::string ResultShareLine(const std::string& title, const std::string& time,
+                            const std::string& hintsText, const std::string& streakText,
+                            const std::string& address) {
+    std::string line = title + " \u00B7 " + time + " \u00B7 " + hintsText;
     if (!streakText.empty()) line += " \u00B7 " + streakText;
     if (!address.empty()) line += "\n" + address;
     return line;
+}
+
+std::string DailyShareTitle(int64_t deal) {
+    return "Pellumo #" + std::to_string(deal);
 }
 
 }  // namespace pellumo::online

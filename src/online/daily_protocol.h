@@ -60,15 +60,22 @@ struct DailyPage {
     int64_t deal = 0;
     std::vector<DailyRow> rows;
     int32_t rank = 0, ms = 0, total = 0, fasterThan = 0, streak = 0;
+    // The streak's freezes held, where the server tells them (after its last
+    // key; an older server does not).
+    std::optional<int32_t> freezes;
 };
 std::optional<DailyPage> ParseDailyPage(std::string_view body, int64_t deal);
 
-// "Pellumo #412 · 2:07 · 0 hints · streak 9": the deal's number, the time
-// and the hints, and the streak unless the player hides it. Nothing of the
-// deal itself, so the line gives nothing away to someone yet to play it.
-// `hintsWord` and `streakWord` are the shown language's ("%d hints", "streak %d").
-// An `address` that opens the same deal follows on a line of its own.
-std::string DailyShareLine(int64_t deal, const std::string& time, const std::string& hintsText,
-                           const std::string& streakText, const std::string& address = "");
+// "Pellumo #412 · 2:07 · 0 hints · streak 9": what was played (a daily
+// deal's number, or a challenge), the time and the hints, and the streak
+// unless the player hides it (empty). Nothing of the deal itself, so the
+// line gives nothing away to someone yet to play it. `hintsText` and
+// `streakText` are in the shown language. What opens the same deal (an
+// address, or a challenge code) follows on a line of its own.
+std::string ResultShareLine(const std::string& title, const std::string& time,
+                            const std::string& hintsText, const std::string& streakText,
+                            const std::string& address = "");
+// The title of a daily deal's line: "Pellumo #412".
+std::string DailyShareTitle(int64_t deal);
 
 }  // namespace pellumo::online

@@ -24,6 +24,16 @@ bool Counts(DailyRunState s) {
 
 }  // namespace
 
+std::string SharedResultLine(const Localizer& language, const std::string& title,
+                             const std::string& time, int hints, std::optional<int32_t> streak,
+                             const std::string& opener) {
+    return ResultShareLine(title, time,
+                           hints == 1 ? language.Localize("1 hint")
+                                      : Format(language.LocalizedTemplate("%d hints"), hints),
+                           streak ? Format(language.LocalizedTemplate("streak %d"), *streak) : "",
+                           opener);
+}
+
 DailySceneController::DailySceneController(const Localizer& language, DailyCentre* centre,
                                            Hooks hooks)
     : language_(language), centre_(centre), hooks_(std::move(hooks)) {}
@@ -88,7 +98,8 @@ std::vector<CalendarCell> DailySceneController::Calendar() const {
         bool done = false, late = false;
         if (centre_)
             for (const DailyRun& r : centre_->Book().Runs())
-                if (r.deal == c.deal) (Counts(r.state) ? done : late) = true;
+                if (r.deal == c.deal && r.state != DailyRunState::Playing)
+                    (Counts(r.state) ? done : late) = true;
         if (d == today && centre_ && centre_->Page() && centre_->Page()->deal == today_ &&
             centre_->Page()->rank > 0)
             done = true;
@@ -126,7 +137,13 @@ std::vector<std::string> DailySceneController::ResultLines() const {
     if (!StreakHidden()) {
         int32_t streak = page ? page->streak : 0;
         if (!page && run) streak = run->streak;
-        lines.push_back(Format(language_.LocalizedTemplate("Days in a row: %d"), streak));
+        // The freezes that would keep it over a missed day, where the server told them.
+        if (page && page->freezes && *page->freezes > 0)
+            lines.push_back(
+                Format(language_.LocalizedTemplate("Days in a row: %d (freezes held: %d)"), streak,
+                       *page->freezes));
+        else
+            lines.push_back(Format(language_.LocalizedTemplate("Days in a row: %d"), streak));
     }
     return lines;
 }
@@ -135,7 +152,7 @@ const DailyRun* DailySceneController::RunOfToday() const {
     if (!centre_) return nullptr;
     if (const DailyRun* counted = centre_->Book().FirstCounted(today_)) return counted;
     for (const DailyRun& r : centre_->Book().Runs())
-        if (r.deal == today_) return &r;
+        if (r.deal == today_ && r.state != DailyRunState::Playing) return &r;
     return nullptr;
 }
 
@@ -145,15 +162,17 @@ std::string DailySceneController::ShareLine() const {
     int32_t streak = run->streak;
     if (centre_->Page() && centre_->Page()->deal == today_ && centre_->Page()->rank > 0)
         streak = centre_->Page()->streak;
-    return DailyShareLine(
-        run->deal, Time(run->ms),
-        run->hints == 1 ? language_.Localize("1 hint")
-                        : Format(language_.LocalizedTemplate("%d hints"), run->hints),
-        StreakHidden() ? "" : Format(language_.LocalizedTemplate("streak %d"), streak),
-        centre_->WebGameServed() ? centre_->DealAddress(run->deal) : "");
+    return SharedResultLine(language_, DailyShareTitle(run->deal), Time(run->ms), run->hints,
+                            StreakHidden() ? std::nullopt : std::optional<int32_t>(streak),
+                            centre_->WebGameServed() ? centre_->DealAddress(run->deal) : "");
 }
 
 // ---------------------------------------------------------------- drawing
+
+float DailySceneController::ShareBoxHeight() const {
+    const bool twoLines = ShareLine().find('\n') != std::string::npos;
+    return ImGui::GetFontSize() * (twoLines ? 3.4f : 2.2f);
+}
 
 void DailySceneController::OnGui() {
     const float s = ui::SceneScale();
@@ -185,12 +204,13 @@ void DailySceneController::OnGui() {
         ImGui::PopStyleVar();
     }
     ImGui::PushTextWrapPos(0);
-    // After the time, two short lines share a row where it is wide enough:
-    // a low screen keeps the row for the calendar.
+    // After the time and rank, two short lines share a row where it is wide
+    // enough (the time alone shares it with the streak): a low screen keeps
+    // the row for the calendar.
     const std::vector<std::string> lines = ResultLines();
     for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string joined =
-            i + 1 < lines.size() && i > 0 ? lines[i] + " \u00B7 " + lines[i + 1] : "";
+        const bool pair = i + 1 < lines.size() && (i > 0 || lines.size() == 2);
+        const std::string joined = pair ? lines[i] + " \u00B7 " + lines[i + 1] : "";
         if (!joined.empty() && ImGui::CalcTextSize(joined.c_str()).x <= w) {
             ImGui::TextUnformatted(joined.c_str());
             ++i;
@@ -220,8 +240,11 @@ void DailySceneController::OnGui() {
     // The rest scrolls when the screen is too low for it.
     const float screenH = ImGui::GetIO().DisplaySize.y;
     const float below = ImGui::GetFrameHeightWithSpacing() + 2 * style.ItemSpacing.y +
-                        style.WindowPadding.y + (shareShown_ ? ImGui::GetFontSize() * 3.8f : 0);
-    const float height = std::max(120 * s, screenH * 0.86f - ImGui::GetCursorPosY() - below);
+                        style.WindowPadding.y +
+                        (shareShown_ ? ShareBoxHeight() + style.ItemSpacing.y : 0);
+    // A little taller than the other scenes' frames: the month, its note and
+    // a shown shared line all fit a laptop's 768 rows without scrolling.
+    const float height = std::max(120 * s, screenH * 0.9f - ImGui::GetCursorPosY() - below);
     ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 10 * s);
     ImGui::BeginChild("##dailybody", ImVec2(0, height), false, ImGuiWindowFlags_NoNav);
     const float cw = ImGui::GetContentRegionAvail().x;
@@ -229,6 +252,7 @@ void DailySceneController::OnGui() {
         DrawCalendar(cw, height);
     else
         DrawBoard(cw);
+    bodyScrolls_ = ImGui::GetScrollMaxY() > 0.5f;
     ImGui::EndChild();
     ImGui::PopStyleVar();
 
@@ -236,8 +260,7 @@ void DailySceneController::OnGui() {
         // The line as it was handed on, on ivory, to be read or copied.
         const std::string line = ShareLine();
         const ImVec2 p = ImGui::GetCursorScreenPos();
-        const bool twoLines = line.find('\n') != std::string::npos;
-        const float h = ImGui::GetFontSize() * (twoLines ? 3.4f : 2.2f);
+        const float h = ShareBoxHeight();
         dl->AddRectFilled(p, ImVec2(p.x + w, p.y + h), ui::ToU32(ui::palette::kIvoryDeep), 10 * s);
         dl->AddRect(p, ImVec2(p.x + w, p.y + h), ui::ToU32(ui::palette::kGold), 10 * s, 0, 2 * s);
         const ImVec4 clip(p.x, p.y, p.x + w - 8 * s, p.y + h);
@@ -323,13 +346,24 @@ void DailySceneController::DrawCalendar(float width, float height) {
     ImGui::PopStyleColor();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float gap = 4 * s;
-    // The month's weeks with its line and the weekdays above them: as
-    // large as the width and the height allow (the note below may scroll).
-    const float lines = ImGui::GetFontSize() * 3.2f;
+    // The month's weeks with its line and the weekdays above them, and the
+    // note below as the width wraps it: the days as large as the width and
+    // the height allow, so that nothing scrolls. Where even the smallest
+    // days leave no room for the note (a low screen with the shared line
+    // shown too), the note gives way to them.
+    const std::string note =
+        language_.Localize("A missed day of this month can still be played, unranked.");
+    const float noteH = ImGui::CalcTextSize(note.c_str(), nullptr, false, width).y +
+                        ImGui::GetStyle().ItemSpacing.y;
     const int weekRows = (LeadingBlanks() + static_cast<int>(cells.size()) + 6) / 7;
-    const float cell = std::max(ImGui::GetFontSize() * 1.15f,
-                                std::min({(width - 6 * gap) / 7, ImGui::GetFontSize() * 2.4f,
-                                          (height - lines) / static_cast<float>(weekRows) - gap}));
+    const float smallest = ImGui::GetFontSize() * 1.15f;
+    const auto cellFor = [&](float reserved) {
+        return std::min({(width - 6 * gap) / 7, ImGui::GetFontSize() * 2.4f,
+                         (height - reserved) / static_cast<float>(weekRows) - gap});
+    };
+    const float lines = ImGui::GetFontSize() * 3.2f;
+    const bool noteShown = noteShown_ = cellFor(lines + noteH) >= smallest;
+    const float cell = std::max(smallest, cellFor(noteShown ? lines + noteH : lines));
     const float left = ImGui::GetCursorScreenPos().x + (width - (7 * cell + 6 * gap)) * 0.5f;
     float y = ImGui::GetCursorScreenPos().y;
     // The weekdays' initials, Monday first, from one text of the language.
@@ -387,10 +421,10 @@ void DailySceneController::DrawCalendar(float width, float height) {
     }
     const int weeks = (blanks + static_cast<int>(cells.size()) + 6) / 7;
     ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, y + weeks * (cell + gap)));
+    if (!noteShown) return;
     ImGui::PushTextWrapPos(0);
     ImGui::PushStyleColor(ImGuiCol_Text, ui::Lighter(ui::palette::kInk, 0.25f));
-    ImGui::TextUnformatted(
-        language_.Localize("A missed day of this month can still be played, unranked.").c_str());
+    ImGui::TextUnformatted(note.c_str());
     ImGui::PopStyleColor();
     ImGui::PopTextWrapPos();
 }

@@ -27,6 +27,13 @@ struct CalendarCell {
     CalendarDay state = CalendarDay::Future;
 };
 
+// The line a player shares after a daily or a challenge deal, in the shown
+// language: `title`, the time, the hints, the streak when given, and on a
+// line of its own what opens the same deal.
+std::string SharedResultLine(const Localizer& language, const std::string& title,
+                             const std::string& time, int hints, std::optional<int32_t> streak,
+                             const std::string& opener);
+
 class DailySceneController : public engine::Behaviour {
   public:
     struct Hooks {
@@ -62,6 +69,10 @@ class DailySceneController : public engine::Behaviour {
     // The line Share hands on (empty before a run of today's deal).
     std::string ShareLine() const;
     bool ShareShown() const { return shareShown_; }
+    // Whether the page's body (board or calendar) needed a scroll at the last
+    // frame, and whether the calendar's note found room.
+    bool BodyScrolls() const { return bodyScrolls_; }
+    bool NoteShown() const { return noteShown_; }
     bool StreakHidden() const { return hooks_.streakHidden && hooks_.streakHidden(); }
     // The player's run of today's deal as the page tells it, line by line.
     std::vector<std::string> ResultLines() const;
@@ -71,6 +82,8 @@ class DailySceneController : public engine::Behaviour {
     const DailyRun* RunOfToday() const;
     void DrawBoard(float width);
     void DrawCalendar(float width, float height);
+    // The shown share line's box: one line, or two with what opens the deal.
+    float ShareBoxHeight() const;
     std::string Time(int32_t ms) const;
 
     const Localizer& language_;
@@ -79,6 +92,7 @@ class DailySceneController : public engine::Behaviour {
     int64_t today_ = 0;
     bool shareShown_ = false;
     bool calendarShown_ = false;
+    bool bodyScrolls_ = false, noteShown_ = false;
 };
 
 }  // namespace pellumo::online

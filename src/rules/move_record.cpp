@@ -43,6 +43,12 @@ ReplayVerdict Refuse(ReplayVerdict v, std::string why) {
     return v;
 }
 
+std::nullopt_t Fail(ReplayVerdict& v, std::string why) {
+    v.verified = false;
+    v.why = std::move(why);
+    return std::nullopt;
+}
+
 std::string StepName(size_t k) {
     return "step " + std::to_string(k + 1);
 }
@@ -116,9 +122,13 @@ PlayState DealtState(const common::Deal& deal) {
     return s;
 }
 
-ReplayVerdict ReplayMoveRecord(const MoveRecord& record, int64_t claimedMs,
-                               const std::function<void(size_t, const PlayState&)>& each) {
-    ReplayVerdict v;
+namespace {
+
+// The steps replayed from the deal through the opening hole, each held to
+// the rules; the state after the last one, or nothing with `v.why`.
+std::optional<PlayState> ReplaySteps(const MoveRecord& record, ReplayVerdict& v, int64_t& played,
+                                     bool& drawOwedAtEnd,
+                                     const std::function<void(size_t, const PlayState&)>& each) {
     PlayState s = DealtState(record.deal);
     // The step table is only undo's: without an undo in the record, the
     // replay spares itself a row of 144 cells written at every step.
@@ -134,36 +144,36 @@ ReplayVerdict ReplayMoveRecord(const MoveRecord& record, int64_t claimedMs,
     Transition t = OpenHole(std::move(s), PatternCells(SetZhongZiInfoFixed12x12()), stand_in);
     s = std::move(t.state);
     bool drawOwed = s.current >= 0;
-    int64_t played = 0;
+    played = 0;
     for (size_t k = 0; k < record.steps.size(); ++k) {
         const RecordStep& step = record.steps[k];
         if (drawOwed != (step.kind == StepKind::Draw))
-            return Refuse(v, StepName(k) + (drawOwed ? ": a draw was due" : ": no draw was due"));
+            return Fail(v, StepName(k) + (drawOwed ? ": a draw was due" : ": no draw was due"));
         if (step.kind == StepKind::Draw) {
             const int tile = s.TileOn(step.cell);
             if (tile < 0 || !s.tiles[tile].faceUp)
-                return Refuse(v, StepName(k) + ": drew a cell no tile can be drawn from");
+                return Fail(v, StepName(k) + ": drew a cell no tile can be drawn from");
             s.current = s.selected = tile;
             drawOwed = false;
             continue;
         }
-        if (!s.playing) return Refuse(v, StepName(k) + ": made after the game ended");
+        if (!s.playing) return Fail(v, StepName(k) + ": made after the game ended");
         if (step.ms < kFastestStepMs)
-            return Refuse(v, StepName(k) + ": quicker than a person can tap");
+            return Fail(v, StepName(k) + ": quicker than a person can tap");
         played += step.ms;
         const int before = s.current;
         switch (step.kind) {
             case StepKind::Remove: {
                 const int tile = s.TileOn(step.cell);
-                if (tile < 0) return Refuse(v, StepName(k) + ": no tile on that cell");
+                if (tile < 0) return Fail(v, StepName(k) + ": no tile on that cell");
                 t = Tap(std::move(s), tile, false, stand_in);
                 if (t.outcome != TapOutcome::RemoveCurrent &&
                     t.outcome != TapOutcome::RemoveSameKind)
-                    return Refuse(v, StepName(k) + ": that tile cannot be taken off now");
+                    return Fail(v, StepName(k) + ": that tile cannot be taken off now");
                 break;
             }
             case StepKind::Undo:
-                if (!CanUndo(s)) return Refuse(v, StepName(k) + ": nothing to undo");
+                if (!CanUndo(s)) return Fail(v, StepName(k) + ": nothing to undo");
                 t = Undo(std::move(s));
                 break;
             case StepKind::Hint:
@@ -187,6 +197,30 @@ ReplayVerdict ReplayMoveRecord(const MoveRecord& record, int64_t claimedMs,
         }
         if (each) each(timed, s);
     }
+    drawOwedAtEnd = drawOwed;
+    return s;
+}
+
+}  // namespace
+
+std::optional<PlayState> ReplayedSoFar(const MoveRecord& record, std::string* why) {
+    ReplayVerdict v;
+    int64_t played = 0;
+    bool drawOwed = false;
+    auto s = ReplaySteps(record, v, played, drawOwed, {});
+    if (s && drawOwed) v.why = "the record ends before a draw", s.reset();
+    if (!s && why) *why = v.why;
+    return s;
+}
+
+ReplayVerdict ReplayMoveRecord(const MoveRecord& record, int64_t claimedMs,
+                               const std::function<void(size_t, const PlayState&)>& each) {
+    ReplayVerdict v;
+    int64_t played = 0;
+    bool drawOwed = false;
+    std::optional<PlayState> replayed = ReplaySteps(record, v, played, drawOwed, each);
+    if (!replayed) return v;
+    const PlayState& s = *replayed;
     if (drawOwed) return Refuse(v, "the record ends before a draw");
     if (s.LiveCount() != 0) return Refuse(v, "the board is not clear");
     if (s.playing) return Refuse(v, "the game did not end");
@@ -201,6 +235,14 @@ ReplayVerdict ReplayMoveRecord(const MoveRecord& record, int64_t claimedMs,
 void MoveRecorder::Begin(const common::Deal& deal) {
     record_ = MoveRecord{deal, {}};
     lastMs_ = 0;
+    open_ = true;
+}
+
+void MoveRecorder::Resume(MoveRecord sofar) {
+    int64_t sum = 0;
+    for (const RecordStep& step : sofar.steps) sum += step.ms;
+    record_ = std::move(sofar);
+    lastMs_ = static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
     open_ = true;
 }
 

@@ -75,11 +75,18 @@ ReplayVerdict ReplayMoveRecord(
     const MoveRecord& record, int64_t claimedMs,
     const std::function<void(size_t step, const PlayState& state)>& each = {});
 
+// The state a record of a game still in play has brought the board to,
+// every step held to the rules as in the replay; nothing, with `why`, for
+// a record that does not replay so far.
+std::optional<PlayState> ReplayedSoFar(const MoveRecord& record, std::string* why = nullptr);
+
 // Collects a game's record as it is played. A game it did not see begin
-// (a resumed one) has no record.
+// has no record, unless its moves so far are handed back (a resumed game).
 class MoveRecorder {
   public:
     void Begin(const common::Deal& deal);
+    // Goes on from the steps of `sofar`, its clock at their sum.
+    void Resume(MoveRecord sofar);
     void Forget() { open_ = false; }
     bool Open() const { return open_; }
 

@@ -24,6 +24,9 @@ struct ServicesConfig {
     // The daily deal whose page opens at the start (the command line's
     // --daily, the web page's ?deal=); taken once.
     std::optional<int64_t> openDailyDeal;
+    // The deal of a shared challenge code to lay out at the start (the
+    // command line's --challenge, the web page's ?challenge=); taken once.
+    std::optional<std::string> openChallenge;
     std::string webUrl;                    // the makers' web base address
     std::string checkUrl;                  // what the connectivity watcher asks
     std::optional<std::string> installer;  // the store to pretend; nothing: the system's answer

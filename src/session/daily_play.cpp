@@ -12,6 +12,7 @@
 #include "services/product.h"
 #include "session/mydeze.h"
 #include "session/time_score.h"
+#include "storage/deal_code.h"
 #include "ui/main_camera_controller.h"
 
 namespace pellumo {
@@ -42,8 +43,36 @@ void TellSettled(GameContext& context, const DailyRun& run) {
             Tell(context, "The score centre did not take this daily run.");
             break;
         case DailyRunState::Waiting:
+        case DailyRunState::Playing:
             break;
     }
+}
+
+// The system's share (the clipboard on the desktop), as the daily page's
+// and a won challenge's Share both hand a line on.
+void ShareResult(GameContext& context, const std::string& text) {
+    engine::Engine& e = context.engine;
+    if (!e.system || !e.system->ShareText("", text)) {
+        e.log.Error("Error encountered: sharing is not available");
+        return;
+    }
+    Tell(context, "The share text is on the clipboard. Paste it anywhere.");
+}
+
+// The last challenge won: its time and hints, and what opens its deal
+// (the browser's address where the server serves the game, else the code).
+void ShareChallenge(GameContext& context) {
+    auto* centre = context.engine.Find<online::DailyCentre>();
+    if (!centre || !centre->LastChallengeWin()) return;
+    const auto& win = *centre->LastChallengeWin();
+    const std::string code = ChallengeCode(win.deal);
+    const Localizer& l = context.language;
+    ShareResult(context, online::SharedResultLine(
+                             l, l.Localize("Pellumo challenge"), session::TimeScoreText(win.ms),
+                             win.hints, std::nullopt,
+                             centre->WebGameServed()
+                                 ? centre->ChallengeAddress(code)
+                                 : Format(l.LocalizedTemplate("Challenge code: %@"), code)));
 }
 
 // A game in play (or a demo) is finished or ended first; a deal waiting
@@ -74,10 +103,21 @@ void ConnectDailyDeal(GameContext& context) {
                        keptAs));
     };
     if (context.game)
-        context.game->onRecordedWin = [&e](const rules::MoveRecord& record, int32_t score) {
-            if (auto* daily = e.Find<online::DailyCentre>()) daily->TakeWin(record, score);
+        context.game->onRecordedWin = [&e, &context](const rules::MoveRecord& record,
+                                                     int32_t score) {
+            auto* daily = e.Find<online::DailyCentre>();
+            if (!daily || daily->TakeWin(record, score)) return;
+            const MyDeze* g = context.game;
+            if (g && g->Session().strGameChallenge && g->Session().kindOfDeal != GameKind::Daily &&
+                !record.steps.empty())
+                daily->KeepChallengeWin(record, score);
         };
     context.commands.Register(iVanta_Daily, [&context] { OpenDailyPage(context); });
+    context.commands.Register(iVanta_ShareChallenge, [&context] { ShareChallenge(context); });
+    // Started from a shared challenge: its deal on the board, for Start.
+    if (const auto code = std::exchange(context.config.openChallenge, std::nullopt))
+        e.scheduler.NextFrame(centre,
+                              [&context, code = *code] { PlayChallengeCode(context, code); });
     // Started from a shared result's address: its deal's page first.
     if (const auto asked = std::exchange(context.config.openDailyDeal, std::nullopt)) {
         centre->AskToShow(*asked);
@@ -86,6 +126,15 @@ void ConnectDailyDeal(GameContext& context) {
     if (context.ads)
         if (auto* house = dynamic_cast<services::HouseAdService*>(context.ads->service.get()))
             house->openDailyDeal = [&context] { OpenDailyPage(context); };
+}
+
+void PlayChallengeCode(GameContext& context, const std::string& code) {
+    MyDeze* game = context.game;
+    const auto deal = DealOfChallengeCode(code);
+    if (!game || !deal) return;
+    if (!NothingInPlay(*game)) return Tell(context, "Finish or end the game in play first.");
+    game->onClickNew_Do(common::FormatDealText(*deal));
+    Tell(context, "A shared challenge: press Start.");
 }
 
 void OpenDailyPage(GameContext& context) {
@@ -120,13 +169,7 @@ void RegisterDailyScene(GameContext& context) {
     context.engine.RegisterScene("DailyScene", [&context](engine::Engine& e) {
         online::DailySceneController::Hooks hooks;
         hooks.play = [&context](std::optional<int64_t> missed) { PlayDailyDeal(context, missed); };
-        hooks.share = [&context, &e](const std::string& text) {
-            if (!e.system || !e.system->ShareText("", text)) {
-                e.log.Error("Error encountered: sharing is not available");
-                return;
-            }
-            Tell(context, "The share text is on the clipboard. Paste it anywhere.");
-        };
+        hooks.share = [&context](const std::string& text) { ShareResult(context, text); };
         hooks.streakHidden = [&e] {
             return e.preferences && e.preferences->GetInt(kDailyStreakHiddenKey, 0) == 1;
         };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "session/game_context.h"
 
@@ -19,5 +20,7 @@ void OpenDailyPage(GameContext& context);
 // Asks for the deal (today's, or a missed one of the month) and deals it on
 // the board; the player is told when it cannot be.
 void PlayDailyDeal(GameContext& context, std::optional<int64_t> missed);
+// Lays out the deal of a shared challenge's code on the board, for Start.
+void PlayChallengeCode(GameContext& context, const std::string& code);
 
 }  // namespace pellumo

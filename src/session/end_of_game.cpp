@@ -311,7 +311,16 @@ void MyDeze::ShowGameOver() {
     if (bDemo) return;
     // The high-score record was made at the winning tap (FinishGame).
     services::PlayExtraAd(ctx_.ads);
-    if (Shell()) Shell()->_ShowMessage(text);
+    if (!Shell()) return;
+    // A challenge won is worth handing on: its Share beside the OK (a daily
+    // deal, laid out from its text too, shares from its own page).
+    if (strGameChallenge && kindOfDeal != GameKind::Daily &&
+        ctx_.commands.Has(iVanta_ShareChallenge))
+        Shell()->ShowDialog(
+            "", text, "OK",
+            {structDialogMessage(NSLocalizedString("Share"), "", true, iVanta_ShareChallenge)});
+    else
+        Shell()->_ShowMessage(text);
 }
 
 namespace session {

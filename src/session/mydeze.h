@@ -65,7 +65,8 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     // ================================================================ play
     // The game in play as a value, to read; the controller alone changes it.
     const session::SessionState& Session() const { return *this; }
-    // After a real game won with its whole record (the daily deal's client
+    // After a real game won, with its whole record, or with the deal alone
+    // and no steps when its moves are not all known (the daily deal's client
     // takes the runs of its deal from here).
     std::function<void(const rules::MoveRecord& record, int32_t score)> onRecordedWin;
     // `play` with the tiles, the current and selected tile and the stage as

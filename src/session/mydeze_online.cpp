@@ -1,5 +1,6 @@
 // The game controller's side of the score centre: the report at the end of
 // a game, the sign-in notice, and challenge deals.
+#include "board/qipan.h"
 #include "common/base64.h"
 #include "engine/log.h"
 #include "online/my_score_center.h"
@@ -14,8 +15,18 @@ namespace pellumo {
 void MyDeze::ReportToLeaderBoard() {
     if (bDemo) return;
     const int32_t score = iPuzzleScore;
-    if (onRecordedWin && bGameTotallyCompleted && moveRecorder.Open())
-        onRecordedWin(moveRecorder.Record(), score);
+    if (onRecordedWin && bGameTotallyCompleted) {
+        if (moveRecorder.Open()) {
+            onRecordedWin(moveRecorder.Record(), score);
+        } else if (const Qipan* board = Board();
+                   board && board->iRandomToNatural.size() == common::kDealTiles) {
+            // A game whose moves are not all known: its deal alone, no steps.
+            rules::MoveRecord dealOnly;
+            for (int k = 0; k < common::kDealTiles; ++k)
+                dealOnly.deal[k] = board->GetNaturalIndexFromRandomPosition(k);
+            onRecordedWin(dealOnly, score);
+        }
+    }
     online::MyScoreCenter* centre = ctx_.scoreCenter;
     if (!centre) return;
     if (centre->IsScoreSentToGooglePlay()) {
@@ -34,7 +45,9 @@ void MyDeze::ReportToLeaderBoard() {
             prefs->SetString(kChallengeStandingKey,
                              std::to_string(s.players) + "\t" + std::to_string(s.fasterThan));
         };
-    centre->ReportGame(saved_.GetGameStringToEncoded(), score, std::move(standing));
+    // The day's deal is no challenge for others to rehearse before their run.
+    if (kindOfDeal != GameKind::Daily)
+        centre->ReportGame(saved_.GetGameStringToEncoded(), score, std::move(standing));
 }
 
 void MyDeze::ShowLoginGameCenterMessage(bool bForce, bool bPlayGames) {

@@ -23,6 +23,7 @@
 #include "storage/high_scores.h"
 #include "storage/play_record.h"
 #include "storage/saved_game_file.h"
+#include "storage/saved_moves.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
 
@@ -129,6 +130,55 @@ bool BoardIsWhole(const Qipan* board) {
            static_cast<int>(board->iRandomToNatural.size()) == kRecordTiles;
 }
 
+// The moves so far beside the saved game, so that a resumed game keeps its
+// whole record; a game without a record leaves no file to resume from.
+void WriteSavedMoves(const std::filesystem::path& dataDir, const rules::MoveRecorder& recorder,
+                     double puzzleStart, const engine::Logger& log) {
+    SavedMovesFile file(dataDir);
+    std::string error;
+    const bool done = recorder.Open()
+                          ? file.Save({FormatRecordDecimal(puzzleStart), recorder.Record()}, &error)
+                          : file.Remove(&error);
+    if (!done) log.Warning("moves of the game in play not written: " + error);
+}
+
+// The record of a resumed game: its saved moves, when they are of this very
+// game and bring the deal to the board the saved game holds; else nothing
+// (the game goes on without a record).
+std::optional<rules::MoveRecord> SavedMovesOf(const std::filesystem::path& dataDir,
+                                              const GameRecord& game, const rules::PlayState& now,
+                                              const engine::Logger& log) {
+    if (dataDir.empty()) return std::nullopt;
+    std::string why;
+    auto moves = SavedMovesFile(dataDir).Read(&why);
+    if (!moves) {
+        if (!why.empty()) log.Info("saved moves not read: " + why);
+        return std::nullopt;
+    }
+    const auto start = ParseRecordDecimal(moves->puzzleStart);
+    bool same = start && *start == game.puzzleStartTime;
+    for (int k = 0; same && k < kRecordTiles; ++k) same = moves->record.deal[k] == game.dealt[k];
+    if (!same) {
+        log.Info("saved moves are of another game");
+        return std::nullopt;
+    }
+    const auto sofar = rules::ReplayedSoFar(moves->record, &why);
+    if (!sofar) {
+        log.Info("saved moves do not replay: " + why);
+        return std::nullopt;
+    }
+    bool alike = sofar->current == now.current && sofar->tiles.size() == now.tiles.size();
+    for (size_t k = 0; alike && k < now.tiles.size(); ++k)
+        alike = sofar->tiles[k].live == now.tiles[k].live &&
+                (!now.tiles[k].live || sofar->tiles[k].cell == now.tiles[k].cell);
+    if (!alike) {
+        // Killed between the two writes: the moves are a step away from the game.
+        log.Info("saved moves do not lead to the saved game");
+        return std::nullopt;
+    }
+    return std::move(moves->record);
+}
+
 }  // namespace
 
 std::string session::SavedGame::GetSavedFileName() const {
@@ -154,6 +204,8 @@ bool session::SavedGame::WriteSavedGame() {
     if (!file) return false;
     const std::string record = GetGameString_Body_Normal();
     if (record.empty()) return false;
+    WriteSavedMoves(game_.context().engine.dataDir, game_.moveRecorder, game_._tPuzzleStartTime,
+                    game_.log());
     std::string error;
     int code = 0;
     if (file->Save(record, &error, &code)) return true;
@@ -184,6 +236,8 @@ void session::SavedGame::ForgetSavedGame() {
     auto file = FileIn(game_.context().engine.dataDir);
     if (!file) return;
     std::string error;
+    if (!SavedMovesFile(game_.context().engine.dataDir).Remove(&error))
+        game_.log().Warning("saved moves of a finished game not removed: " + error);
     if (file->Remove(&error)) {
         // Its game cannot come back now, nor its history entry be made again.
         if (game_.Prefs()) game_.Prefs()->DeleteKey(kGameBeingRecordedKey);
@@ -281,12 +335,15 @@ bool session::SavedGame::LoadGameFromString_Body_Normal(const std::string& strGa
     // What the wall clock says the game had lasted is counted; a clock set
     // back since makes it nothing, and the game counts on from here.
     game_.tPlaySeenFrom = game_.E().Time() - std::max(0.0, game_.Now() - game_._tPuzzleStartTime);
-    // The moves before the save are not kept: a resumed game has no record.
     game_.moveRecorder.Forget();
     game_.coins().SetBalance(r.coinsTotal);
     iGroupIndex = r.groupIndex;
     rules::PlayState& s = game_.Play();
     PlayFromGameRecord(r, &s);
+    // Its moves so far, when they were kept beside it: the record goes on.
+    if (game_._GameStage == _PlayingGame)
+        if (auto sofar = SavedMovesOf(game_.context().engine.dataDir, r, s, game_.log()))
+            game_.moveRecorder.Resume(std::move(*sofar));
     if (r.currentTile >= 0) {
         game_.qiziKenbo = board->QiziAt(r.currentTile);
         game_.boardRules().SelectQiziByIndex(r.currentTile, true, false);

@@ -69,11 +69,13 @@ std::optional<std::vector<DailyRun>> DecodeDailyBook(std::string_view bytes, std
         DailyRun r;
         int state = -1;
         const bool good = f.size() == kFields && ParseNumber(f[0], &r.deal) && r.deal >= 1 &&
-                          ParseNumber(f[1], &r.ms) && r.ms > 0 && ParseNumber(f[2], &r.hints) &&
-                          r.hints >= 0 && ParseNumber(f[3], &state) && state >= 0 && state <= 4 &&
+                          ParseNumber(f[1], &r.ms) && r.ms >= 0 && ParseNumber(f[2], &r.hints) &&
+                          r.hints >= 0 && ParseNumber(f[3], &state) && state >= 0 && state <= 5 &&
                           ParseNumber(f[7], &r.rank) && ParseNumber(f[8], &r.total) &&
                           ParseNumber(f[9], &r.fasterThan) && ParseNumber(f[10], &r.streak) &&
-                          ParseNumber(f[11], &r.played);
+                          ParseNumber(f[11], &r.played) &&
+                          // Only a run still in play has no time yet.
+                          (r.ms > 0 || state == static_cast<int>(DailyRunState::Playing));
         if (!good) {
             if (why) *why = "line " + std::to_string(lineNo) + " is not a daily run";
             return std::nullopt;
@@ -143,6 +145,12 @@ bool DailyBook::Update(std::size_t index, DailyRun run) {
     if (index >= runs_.size()) return false;
     runs_[index] = std::move(run);
     return Save();
+}
+
+bool DailyBook::BeginRun(DailyRun run) {
+    std::erase_if(runs_, [](const DailyRun& r) { return r.state == DailyRunState::Playing; });
+    run.state = DailyRunState::Playing;
+    return Add(std::move(run));
 }
 
 const DailyRun* DailyBook::FirstCounted(std::int64_t deal) const {

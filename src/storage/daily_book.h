@@ -9,6 +9,8 @@
 // payload is text, one run a line, its fields separated by TABs:
 //   deal, ms, hints, state, player, token, record (Base64), rank, total,
 //   faster_than, streak, played (seconds since 1970)
+// A run in play (state 5) holds as its record the deal alone, and as
+// `played` the time its token came.
 // A damaged file is kept aside (NAME.damaged) and the book starts empty.
 
 #include <cstdint>
@@ -30,6 +32,7 @@ enum class DailyRunState : std::uint8_t {
     NotRanked = 2,  // a later run of a deal already ranked: kept here only
     Practice = 3,   // a missed deal of the month, played after its day
     Refused = 4,    // the score centre would not take it (closed, not replayed)
+    Playing = 5,    // its token taken and its deal on the board: no time yet
 };
 
 struct DailyRun {
@@ -67,6 +70,9 @@ class DailyBook {
     bool Add(DailyRun run);
     // Replaces run `index` and writes the book.
     bool Update(std::size_t index, DailyRun run);
+    // A run begins: it takes the place of any other run still in play (one
+    // board, one run), and is written at once, token and deal.
+    bool BeginRun(DailyRun run);
     // The first run of `deal` that is on its board or waiting to be.
     const DailyRun* FirstCounted(std::int64_t deal) const;
     // Where a damaged file went at the last load, once.

@@ -18,4 +18,11 @@ std::string EncodeDeal(const TileRow& dealt);
 // caller starts no game.
 std::optional<TileRow> DecodeDeal(std::string_view encoded);
 
+// The challenge code a shared result carries: one byte a cell, in the
+// address-safe Base64 alphabet ('-' and '_', no padding), 192 characters
+// that a browser's address or a chat keeps whole. Nothing for a text that
+// is not the code of a whole deal.
+std::string ChallengeCode(const TileRow& dealt);
+std::optional<TileRow> DealOfChallengeCode(std::string_view code);
+
 }  // namespace pellumo

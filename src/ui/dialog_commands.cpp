@@ -45,6 +45,7 @@ constexpr std::array<DialogCommand, kLastDialogCommand + 1> kCommands{{
     {35, "iVanta_ViewRewardAds", O::Controller},
     {36, "iVanta_Statistics", O::Controller},
     {37, "iVanta_Daily", O::Services},
+    {38, "iVanta_ShareChallenge", O::Services},
 }};
 
 }  // namespace

@@ -21,9 +21,9 @@ struct DialogCommand {
     CommandOwner owner;
 };
 
-// Codes 0 to 35, in order; `DialogCommandFor` gives nothing for any other.
+// Codes 0 to 38, in order; `DialogCommandFor` gives nothing for any other.
 const DialogCommand* DialogCommandFor(int code);
-inline constexpr int kLastDialogCommand = 37;
+inline constexpr int kLastDialogCommand = 38;
 
 // The action of every command code, one each. A code of no owner has none:
 // its press only closes the dialog.

@@ -61,6 +61,7 @@ enum VantaDialogMessageType {
     iVanta_ViewRewardAds = 35,
     iVanta_Statistics = 36,
     iVanta_Daily = 37,
+    iVanta_ShareChallenge = 38,
 };
 
 // One command button of a dialog.

@@ -39,6 +39,7 @@ TEST(CommandLine, BadStartsSayWhatIsWrongInOneLineAndFail) {
         {"", "--headless --clock nan", 2, "--clock needs seconds since 1970"},
         {"", "--seed", 2, "--seed needs a whole number"},
         {"", "--headless --daily 0", 2, "--daily needs a deal number from 1"},
+        {"", "--headless --challenge AAAA", 2, "--challenge needs the code of a shared challenge"},
         {"", "--script x.txt", 2, "--script needs --headless"},
         {"", "--headless --assets /nonexistent-pellumo", 1, "cannot open"},
         // Without a display SDL would fall back to drawing nowhere.

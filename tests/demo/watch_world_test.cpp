@@ -34,8 +34,11 @@ TEST(Watching, TheBoardGoesThroughTheReplaysStatesStepForStep) {
         pellumo::testing::WinDeal(pellumo::testing::ShuffledDeal(seed), seed, 300);
     // An undo and a hint along the way, each taken back as a player would.
     auto& steps = game.record.steps;
+    // A removal that draws nothing after it: taken back and made again, it
+    // leaves the record as it was (the first such one; never a draw itself).
     size_t k = 1;
-    while (steps[k + 1].kind == rules::StepKind::Draw) ++k;
+    while (steps[k].kind != rules::StepKind::Remove || steps[k + 1].kind == rules::StepKind::Draw)
+        ++k;
     const rules::RecordStep again = steps[k];
     steps.insert(steps.begin() + static_cast<long>(k) + 1,
                  {{rules::StepKind::Undo, 0, 300}, again, {rules::StepKind::Hint, 0, 300}});

@@ -19,6 +19,7 @@
 #include "storage/high_scores.h"
 #include "storage/history_export.h"
 #include "storage/saved_game_file.h"
+#include "storage/saved_moves.h"
 
 namespace {
 
@@ -58,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(pellumo::DecodeDeal(pellumo::EncodeDeal(*deal)) == deal);
     }
     (void)pellumo::DecodeDeal(input);
+    if (auto dealt = pellumo::DealOfChallengeCode(input))
+        Require(pellumo::ChallengeCode(*dealt) == input);
+    if (auto moves = pellumo::DecodeSavedMoves(input, &why))
+        Require(pellumo::DecodeSavedMoves(pellumo::EncodeSavedMoves(*moves), nullptr) == moves);
 
     if (auto list = pellumo::DecodeHighScoreFile(input, &why))
         Require(pellumo::EncodeHighScoreFile(*list) == input);

@@ -61,6 +61,46 @@ class DailyGame : public ::testing::Test {
     static nlohmann::json TakeTheDeal(GameProcess& game, const std::string& which = "") {
         return Last(game, "daily open\nsettle\ndaily play" + which + "\nsettle\nsettle\ndaily\n");
     }
+    // Takes the deal, plays 40 of its removals and kills the game; the run
+    // is in the book, in play, before. Gives the player's name.
+    std::string StartAndKill() {
+        GameProcess game;
+        Launch(game);
+        game.Send(kTwoGoodChecks);
+        const std::string name = Name(game);
+        auto daily = TakeTheDeal(game);
+        EXPECT_EQ(daily["ticket"], kDeal) << daily.dump();
+        EXPECT_EQ(daily["runs"].size(), 1u) << daily.dump();
+        if (!daily["runs"].empty()) {
+            EXPECT_EQ(daily["runs"][0]["state"], "playing");
+        }
+        now_ += 2 * kMinuteMs;
+        std::string part = "wait 0.5\nbutton Start\nwait 1\n";
+        for (int i = 0; i < 40; ++i) part += "wait 0.1\nnext\n";
+        game.Send(part + "settle\n");
+        game.Kill();
+        return name;
+    }
+    // The resumed game played to its end, the run's token found in the book.
+    nlohmann::json FinishResumed(GameProcess& game) {
+        const auto state = Last(game, "wait 1\nstate\n");
+        EXPECT_EQ(state["stage"], 3) << "the saved game resumed in play: " << state.dump();
+        EXPECT_EQ(Last(game, "daily\n")["ticket"], 0) << "the ticket itself is gone";
+        now_ += kMinuteMs;  // the run's last minute on the server's clock too
+        std::string rest;
+        for (int i = 40; i < 106; ++i) rest += "wait 0.1\nnext\n";
+        game.Send(rest + "settle\nsettle\nwait 1\nsettle\n");
+        return Last(game, "daily\n");
+    }
+    // Takes the day's deal `deal` and wins it five minutes later on the
+    // server's clock; the client's state with its page open.
+    nlohmann::json PlayARun(GameProcess& game, int64_t deal) {
+        game.Send(kTwoGoodChecks);
+        EXPECT_EQ(TakeTheDeal(game)["ticket"], deal);
+        now_ += 5 * kMinuteMs;
+        game.Send(PlayOneGame() + "settle\n");
+        return Last(game, "daily open\nsettle\nsettle\ndaily\n");
+    }
     // The deal's board as the server gives it to `name`.
     std::string Board(int64_t deal, const std::string& name) {
         return server_.Get("/vanta_score_php/uGetDaily.php?deal=" + std::to_string(deal) +
@@ -118,9 +158,16 @@ TEST_F(DailyGame, TheFirstRunIsRankedAndALaterOneIsKeptUnranked) {
     for (const auto& l : daily["scene"]["lines"])
         EXPECT_EQ(l.get<std::string>().find("Days in a row"), std::string::npos) << l;
     game.Send("daily streak shown\nback\n");
+    // Its notice is a plain one (the page has its Share), and the deal was not
+    // handed to the score centre's challenges, where others could rehearse it.
+    const auto dialogs = Last(game, "wait 12\ndialog\n")["dialogs"];
+    ASSERT_EQ(dialogs.size(), 1u) << dialogs.dump();
+    EXPECT_TRUE(dialogs[0]["buttons"].empty()) << dialogs.dump();
+    EXPECT_NE(server_.Get("/vanta_score_php/uGetGame.php?tb=Pellumo_TB_3").find("no deal stored"),
+              std::string::npos);
 
     // The same deal again, slower: kept in the book, not on the board.
-    game.Send(kAfterWin);
+    game.Send("choose 0\nwait 1\n");
     daily = TakeTheDeal(game);
     ASSERT_EQ(daily["ticket"], kDeal) << daily.dump();
     now_ += 5 * kMinuteMs;
@@ -214,6 +261,108 @@ TEST_F(DailyGame, ARunFinishedWhileTheServerIsAwayIsRankedAfterARestart) {
     EXPECT_EQ(daily["runs"][0]["state"], "ranked") << daily.dump();
     EXPECT_EQ(daily["waiting"], 0);
     EXPECT_NE(Board(kDeal, name).find("\t" + name + "\t"), std::string::npos);
+}
+
+// Part of a daily deal, then the game is killed; the run must be in the book
+// with its token before the kill. Gives the player's name.
+// A daily deal left unfinished (the process killed mid-deal) resumes at the
+// next start with its moves so far and its token from the book, and its
+// win is ranked with the whole record.
+TEST_F(DailyGame, ARunKilledMidDealIsRankedWhenItsResumedGameIsWon) {
+    const std::string name = StartAndKill();
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "data" / "savedMoves.gd1"));
+    now_ += 5 * kMinuteMs;
+    GameProcess game;
+    Launch(game);
+    auto daily = FinishResumed(game);
+    ASSERT_EQ(daily["runs"].size(), 1u) << daily.dump();
+    EXPECT_EQ(daily["runs"][0]["state"], "ranked") << daily.dump();
+    EXPECT_EQ(daily["runs"][0]["rank"], 1);
+    const std::string board = Board(kDeal, name);
+    EXPECT_NE(board.find("\t" + name + "\t" + std::to_string(daily["runs"][0]["ms"].get<int>())),
+              std::string::npos)
+        << board;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "savedMoves.gd1")) << "gone with the game";
+}
+
+// Without moves that lead to the saved game (here: none kept, as after an
+// older version of the game) the run goes without a record, and the score
+// centre, which ranks only replayed daily runs, refuses it: nothing ranked.
+TEST_F(DailyGame, AResumedRunWithoutItsMovesIsSentWithoutARecordAndNotRanked) {
+    const std::string name = StartAndKill();
+    std::filesystem::remove(dir_ / "data" / "savedMoves.gd1");
+    now_ += 5 * kMinuteMs;
+    GameProcess game;
+    Launch(game);
+    auto daily = FinishResumed(game);
+    ASSERT_EQ(daily["runs"].size(), 1u) << daily.dump();
+    EXPECT_EQ(daily["runs"][0]["state"], "refused") << daily.dump();
+    EXPECT_NE(Board(kDeal, name).find("total\t0\n"), std::string::npos);
+}
+
+// Where the server serves the game for the browser, a won challenge's Share
+// carries the address that lays out its deal there.
+TEST_F(DailyGame, AWonChallengesShareCarriesTheBrowsersAddressWhereThereIsOne) {
+    GameProcess game;
+    Launch(game);
+    game.Send(std::string(kTwoGoodChecks) + PlayOneGame() + kAfterWin);  // a deal to challenge
+    game.Send("command 15\nsettle\nchoose 0\n" + PlayOneGame() + "wait 12\nchoose 1\nwait 0.5\n");
+    const auto shared = Last(game, "state\n")["shared"];
+    ASSERT_EQ(shared.size(), 1u) << shared.dump();
+    const std::string line = shared[0];
+    const std::string address = server_.url() + "/play/?challenge=";
+    const size_t at = line.find("\n" + address);
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(line.size() - at - 1 - address.size(), 192u) << "the code follows: " << line;
+    EXPECT_NE(line.find("Pellumo challenge \u00B7 "), std::string::npos) << line;
+}
+
+// The month's calendar with its note fits the phone and the laptop without
+// a scroll in every language, after a ranked run (three lines of result);
+// with the shared line and its address shown too it still does not scroll.
+TEST_F(DailyGame, TheCalendarFitsWithoutScrollingOnAPhoneAndALaptop) {
+    {
+        GameProcess game;
+        Launch(game);
+        ASSERT_EQ(PlayARun(game, kDeal)["runs"][0]["state"], "ranked");
+    }
+    for (const char* size : {"540x960", "1366x768"})
+        for (const char* language : {"en", "zh-CHS", "zh-CHT"}) {
+            SCOPED_TRACE(std::string(size) + " " + language);
+            GameProcess game;
+            Launch(game, {"--size", size, "--lang", language});
+            auto scene = Last(game, std::string(kTwoGoodChecks) +
+                                        "daily open\nsettle\nsettle\ndaily show calendar\n"
+                                        "wait 0.5\nsettle\ndaily\n")["scene"];
+            ASSERT_TRUE(scene.is_object());
+            EXPECT_EQ(scene["lines"].size(), 3u) << scene["lines"].dump();
+            EXPECT_FALSE(scene["bodyScrolls"].get<bool>());
+            EXPECT_TRUE(scene["noteShown"].get<bool>());
+            scene = Last(game, "daily share\nwait 0.5\nsettle\ndaily\n")["scene"];
+            ASSERT_TRUE(scene["shareShown"].get<bool>());
+            EXPECT_NE(scene["shareLine"].get<std::string>().find("/play/?deal="),
+                      std::string::npos);
+            EXPECT_FALSE(scene["bodyScrolls"].get<bool>());
+        }
+}
+
+// Seven deals in a row earn a freeze; the page tells it beside the streak.
+TEST_F(DailyGame, AWeekInARowShowsTheFreezeItEarned) {
+    for (int64_t deal = kDeal - 6; deal <= kDeal; ++deal) {
+        now_ = common::DayOfDeal(deal) * kDayMs + kDayMs / 2;
+        GameProcess game;
+        Launch(game);
+        const auto daily = PlayARun(game, deal);
+        ASSERT_EQ(daily["runs"].back()["state"], "ranked") << deal << ": " << daily.dump();
+        if (deal < kDeal) continue;
+        EXPECT_EQ(daily["page"]["streak"], 7) << daily.dump();
+        EXPECT_EQ(daily["page"]["freezes"], 1) << daily.dump();
+        bool shown = false;
+        for (const auto& l : daily["scene"]["lines"])
+            shown = shown || l.get<std::string>().find("Days in a row: 7 (freezes held: 1)") !=
+                                 std::string::npos;
+        EXPECT_TRUE(shown) << daily["scene"]["lines"].dump();
+    }
 }
 
 TEST_F(DailyGame, AMissedDayOfTheMonthIsPlayedUnranked) {

@@ -23,6 +23,10 @@ TEST(DailyProtocol, QueriesCarryTheirKeysInOrderAndTheOptionalOnesLast) {
     EXPECT_EQ(AddDailyQuery(s, 61000, "10.5.ab", "a+b/c="),
               "name=li+ming&score=61000&token=10.5.ab&app=Pellumo&hash=" +
                   SubmissionHash("li ming", 61000, "key") + "&record=a%2Bb%2Fc%3D");
+    // A run whose moves are not all known goes without the key, as an older game sends it.
+    EXPECT_EQ(AddDailyQuery(s, 61000, "10.5.ab", ""),
+              "name=li+ming&score=61000&token=10.5.ab&app=Pellumo&hash=" +
+                  SubmissionHash("li ming", 61000, "key"));
     EXPECT_EQ(GetDailyQuery(12, "li ming"), "deal=12&name=li+ming");
 }
 
@@ -99,14 +103,34 @@ TEST(DailyProtocol, ThePageAroundThePlayer) {
         << "no share or streak";
     EXPECT_FALSE(ParseDailyPage(
         "rows\t0\n\nrank\t0\nscore\t0\ntotal\t0\nfaster_than\t101\nstreak\t0\n", 10));
+    EXPECT_FALSE(page->freezes) << "an older server tells none";
+    // Told after the last key: read where sensible, else nothing.
+    const struct {
+        const char* tail;
+        std::optional<int32_t> freezes;
+    } freezes[] = {{"freezes\t2\n", 2},
+                   {"freezes\t0\n", 0},
+                   {"freezes\t3\n", std::nullopt},
+                   {"freezes\t-1\n", std::nullopt},
+                   {"freezes\tmany\n", std::nullopt}};
+    for (const auto& f : freezes) {
+        const auto told = ParseDailyPage(body + f.tail, 10);
+        ASSERT_TRUE(told) << f.tail;
+        EXPECT_EQ(told->freezes, f.freezes) << f.tail;
+        EXPECT_EQ(told->streak, 5) << f.tail;
+    }
 }
 
 TEST(DailyProtocol, TheShareLineGivesTheNumberTimeHintsAndStreakOnly) {
-    EXPECT_EQ(DailyShareLine(412, "2:07", "0 hints", "streak 9"),
+    EXPECT_EQ(ResultShareLine(DailyShareTitle(412), "2:07", "0 hints", "streak 9"),
               "Pellumo #412 \u00B7 2:07 \u00B7 0 hints \u00B7 streak 9");
-    EXPECT_EQ(DailyShareLine(412, "2:07", "1 hint", ""), "Pellumo #412 \u00B7 2:07 \u00B7 1 hint");
-    EXPECT_EQ(DailyShareLine(412, "2:07", "1 hint", "", "http://h/play/?deal=412"),
-              "Pellumo #412 \u00B7 2:07 \u00B7 1 hint\nhttp://h/play/?deal=412");
+    EXPECT_EQ(ResultShareLine(DailyShareTitle(412), "2:07", "1 hint", ""),
+              "Pellumo #412 \u00B7 2:07 \u00B7 1 hint");
+    EXPECT_EQ(
+        ResultShareLine(DailyShareTitle(412), "2:07", "1 hint", "", "http://h/play/?deal=412"),
+        "Pellumo #412 \u00B7 2:07 \u00B7 1 hint\nhttp://h/play/?deal=412");
+    EXPECT_EQ(ResultShareLine("Pellumo challenge", "0:58", "3 hints", "", "Challenge code: AbC"),
+              "Pellumo challenge \u00B7 0:58 \u00B7 3 hints\nChallenge code: AbC");
 }
 
 }  // namespace

@@ -341,6 +341,52 @@ TEST_F(ScoreCentreGame, AChallengeDealPlayedToTheEndIsReported) {
     EXPECT_TRUE(std::regex_match(standing, expected)) << standing;
 }
 
+// A won challenge's notice has a Share: the line tells the time and the
+// hints and, as this server serves no game for the browser, carries the
+// challenge's code; the code given to another game lays out the same deal.
+TEST_F(ScoreCentreGame, AWonChallengeIsSharedWithItsCodeWhichLaysOutTheSameDeal) {
+    Run(std::string(kSignIn) + WinOneGame());
+    // The board just after Start, tile by tile: where each was dealt.
+    const auto cellsAfterStart = [](const std::vector<nlohmann::json>& answers) {
+        std::vector<int> cells;
+        for (const auto& a : answers)
+            if (a.is_object() && a.contains("tiles") && a.value("stage", 0) == 3 && cells.empty())
+                for (const auto& t : a["tiles"]) cells.push_back(t["cell"]);
+        return cells;
+    };
+    std::string game = PlayOneGame();
+    game.insert(game.find("wait 1\n") + 7, "state\n");
+    server_.WriteGameConfig(dir_ / "other");
+    const auto answers =
+        RunGameScriptOn(PELLUMO_BINARY, PELLUMO_ASSETS,
+                        std::string(kSignIn) + "command 15\nsettle\nchoose 0\n" + game +
+                            "wait 12\ndialog\nchoose 1\nwait 0.5\nstate\nquit\n",
+                        dir_ / "other", "--seed 5");
+    const auto dialogs = Last(answers, "dialogs");
+    ASSERT_EQ(dialogs.size(), 1u) << dialogs.dump();
+    ASSERT_EQ(dialogs[0]["buttons"].size(), 1u) << dialogs.dump();
+    EXPECT_EQ(dialogs[0]["buttons"][0]["command"], "iVanta_ShareChallenge");
+    const auto shared = Last(answers, "shared");
+    ASSERT_EQ(shared.size(), 1u) << shared.dump();
+    // After the subject's line (none).
+    const std::string line = shared[0].get<std::string>().substr(1);
+    EXPECT_EQ(line.find("Pellumo challenge \u00B7 0:1"), 0u) << line;
+    EXPECT_NE(line.find(" \u00B7 0 hints\nChallenge code: "), std::string::npos) << line;
+    EXPECT_EQ(line.find("streak"), std::string::npos) << line;
+    const std::string code = line.substr(line.rfind(' ') + 1);
+    ASSERT_EQ(code.size(), 192u) << line;
+    const std::vector<int> challenged = cellsAfterStart(answers);
+    ASSERT_EQ(challenged.size(), 144u);
+
+    // The code opens the same deal in a game of a third player.
+    server_.WriteGameConfig(dir_ / "third");
+    const auto opened = RunGameScriptOn(PELLUMO_BINARY, PELLUMO_ASSETS,
+                                        "wait 1\nmessages\nbutton Start\nwait 1\nstate\nquit\n",
+                                        dir_ / "third", "--seed 9 --challenge " + code);
+    EXPECT_TRUE(Has(AllMessages(opened), "A shared challenge: press Start."));
+    EXPECT_EQ(cellsAfterStart(opened), challenged);
+}
+
 // The move record goes with the time: the real game's record of a game won
 // at a person's pace replays on the server and the time is listed; the same
 // game tapped through faster than any person can is refused, time and all.

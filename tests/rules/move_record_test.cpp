@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "support/test_seed.h"
@@ -157,6 +158,65 @@ TEST(MoveRecord, BytesThatAreNoRecordAreToldApart) {
         EXPECT_FALSE(DecodeMoveRecord(bytes, &why)) << name;
         EXPECT_FALSE(why.empty()) << name;
     }
+}
+
+// A game cut off half way: the record so far brings the deal to the state
+// the whole record passes through there, and a recorder resumed from it
+// goes on to a record that replays whole.
+TEST(MoveRecord, ARecordSoFarGivesTheBoardOfThatStepAndGoesOn) {
+    const unsigned seed = pellumo::testing::TestSeed("MoveRecord.SoFar");
+    const WonGame game = WinDeal(ShuffledDeal(seed), seed, kStep);
+    const size_t cut = RemoveAt(game.record, game.record.steps.size() / 2);
+    ASSERT_LT(cut, game.record.steps.size());
+    // The whole replay's state after step `cut` (and the draw it brought).
+    std::optional<PlayState> want;
+    ReplayMoveRecord(game.record, game.score, [&](size_t k, const PlayState& s) {
+        if (k == cut) want = s;
+    });
+    ASSERT_TRUE(want);
+    MoveRecord sofar{game.record.deal,
+                     {game.record.steps.begin(), game.record.steps.begin() + cut + 1}};
+    if (cut + 1 < game.record.steps.size() && game.record.steps[cut + 1].kind == StepKind::Draw)
+        sofar.steps.push_back(game.record.steps[cut + 1]);
+    std::string why;
+    const auto got = ReplayedSoFar(sofar, &why);
+    ASSERT_TRUE(got) << why;
+    EXPECT_EQ(got->current, want->current);
+    for (size_t k = 0; k < got->tiles.size(); ++k) {
+        EXPECT_EQ(got->tiles[k].live, want->tiles[k].live) << "tile " << k;
+        EXPECT_EQ(got->tiles[k].cell, want->tiles[k].cell) << "tile " << k;
+    }
+    // A step that breaks the rules makes no state at all.
+    MoveRecord spoiled = sofar;
+    spoiled.steps[cut].ms = kFastestStepMs - 1;
+    EXPECT_FALSE(ReplayedSoFar(spoiled, &why));
+    EXPECT_NE(why.find("quicker"), std::string::npos) << why;
+
+    MoveRecorder recorder;
+    recorder.Resume(sofar);
+    ASSERT_TRUE(recorder.Open());
+    int32_t at = 0;
+    for (const RecordStep& step : sofar.steps) at += step.ms;
+    for (size_t k = sofar.steps.size(); k < game.record.steps.size(); ++k) {
+        const RecordStep& step = game.record.steps[k];
+        at += step.ms;
+        switch (step.kind) {
+            case StepKind::Remove:
+                recorder.Removed(step.cell, at);
+                break;
+            case StepKind::Draw:
+                recorder.Drew(step.cell);
+                break;
+            case StepKind::Undo:
+                recorder.Undid(at);
+                break;
+            case StepKind::Hint:
+                recorder.Hinted(at);
+                break;
+        }
+    }
+    EXPECT_EQ(recorder.Record(), game.record);
+    EXPECT_TRUE(ReplayMoveRecord(recorder.Record(), game.score).verified);
 }
 
 TEST(MoveRecorder, KeepsTheStepsAsTheyCameWithTheirTimesApart) {

@@ -89,6 +89,7 @@ TEST(DailyDeal, FreezesAreEarnedEverySevenDealsAtMostTwoAndUsedForMissedOnes) {
     Streak s;
     for (int64_t d = 1; d <= 6; ++d) s = AfterDeal(s, d);
     EXPECT_EQ(s, (Streak{6, 6, 0}));
+    EXPECT_EQ(FreezesHeld(Streak{}, 6), 0);
     s = AfterDeal(s, 7);
     EXPECT_EQ(s.freezes, 1) << "seven in a row";
     for (int64_t d = 8; d <= 21; ++d) s = AfterDeal(s, d);
@@ -98,7 +99,12 @@ TEST(DailyDeal, FreezesAreEarnedEverySevenDealsAtMostTwoAndUsedForMissedOnes) {
     EXPECT_EQ(StreakShown(s, 23), 21);
     s = AfterDeal(s, 23);
     EXPECT_EQ(s, (Streak{23, 22, 1}));
+    // Held as the page shows them: today not yet played uses none.
+    EXPECT_EQ(FreezesHeld(s, 23), 1);
+    EXPECT_EQ(FreezesHeld(s, 24), 1);
+    EXPECT_EQ(FreezesHeld(s, 25), 0) << "deal 24 missed: its freeze is gone";
     // Two missed with one freeze left: the streak starts again, freeze kept.
+    EXPECT_EQ(FreezesHeld(s, 26), 1);
     EXPECT_EQ(StreakShown(s, 26), 0);
     s = AfterDeal(s, 26);
     EXPECT_EQ(s, (Streak{26, 1, 1}));

@@ -82,10 +82,37 @@ TEST(DailyBook, ADamagedFileIsKeptAsideAndNothingIsWrittenOverAFileNotRead) {
     }
 }
 
+// The run in play is written when its token comes; a new one takes its
+// place; its win replaces it.
+TEST(DailyBook, ARunInPlayIsKeptWithItsTokenAndOnlyOneAtATime) {
+    TempFolder folder;
+    {
+        DailyBook book(folder.path());
+        book.Load();
+        ASSERT_TRUE(book.Add(SomeRun(9, 61'000, DailyRunState::Ranked)));
+        DailyRun first = SomeRun(10, 0, DailyRunState::Waiting);
+        first.token = "10.1.first";
+        ASSERT_TRUE(book.BeginRun(first));
+        DailyRun second = SomeRun(10, 0, DailyRunState::Waiting);
+        second.token = "10.2.second";
+        ASSERT_TRUE(book.BeginRun(second));
+        EXPECT_EQ(book.FirstCounted(10), nullptr) << "a run in play counts for nothing yet";
+    }
+    DailyBook again(folder.path());
+    again.Load();
+    ASSERT_EQ(again.Runs().size(), 2u);
+    EXPECT_EQ(again.Runs()[0].state, DailyRunState::Ranked);
+    EXPECT_EQ(again.Runs()[1].state, DailyRunState::Playing);
+    EXPECT_EQ(again.Runs()[1].token, "10.2.second");
+    EXPECT_EQ(again.Runs()[1].ms, 0);
+}
+
 TEST(DailyBook, LinesThatAreNoRunsMakeTheFileDamaged) {
     const std::string lines[] = {
         "0\t1\t0\t0\tp\tt\tr\t0\t0\t0\t0\t0\n",   // deal 0
         "4\t0\t0\t0\tp\tt\tr\t0\t0\t0\t0\t0\n",   // no time
+        "4\t0\t0\t3\tp\tt\tr\t0\t0\t0\t0\t0\n",   // no time, and not in play
+        "4\t-5\t0\t5\tp\tt\tr\t0\t0\t0\t0\t0\n",  // a time below none
         "4\t10\t0\t9\tp\tt\tr\t0\t0\t0\t0\t0\n",  // no such state
         "4\t10\t0\t0\tp\tt\tr\t0\t0\t0\t0\n",     // a field short
         "4\t10\tx\t0\tp\tt\tr\t0\t0\t0\t0\t0\n",  // not a number

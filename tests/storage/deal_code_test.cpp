@@ -46,5 +46,26 @@ TEST(DealCode, RefusesWhatIsNotADeal) {
     }
 }
 
+// A shared challenge's code opens the same deal, and nothing but a whole
+// deal's code opens any.
+TEST(DealCode, AChallengeCodeGivesBackItsDealAndOnlyAWholeDealHasOne) {
+    const TileRow dealt = testing::MakeRecord(10, 3).dealt;
+    const std::string code = ChallengeCode(dealt);
+    EXPECT_EQ(code.size(), 192u);
+    EXPECT_EQ(
+        code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos)
+        << code;
+    EXPECT_EQ(DealOfChallengeCode(code), dealt);
+    EXPECT_EQ(DealOfChallengeCode(ChallengeCode(Sorted())), Sorted());
+    TileRow twice = Sorted();
+    twice[1] = 0;
+    std::string plus = code;
+    plus[0] = '+';
+    const std::string bad[] = {"",   code.substr(1),       code + "A",
+                               plus, ChallengeCode(twice), std::string(192, '=')};
+    for (const std::string& b : bad) EXPECT_FALSE(DealOfChallengeCode(b)) << b;
+}
+
 }  // namespace
 }  // namespace pellumo
