@@ -210,4 +210,17 @@ TEST(KeyboardPlay, TheSpeechSwitchIsKeptAndSilentWithoutSpeechDispatcher) {
     EXPECT_EQ(a[10]["option"]["Speech"]["on"], true);
 }
 
+// A dialog is said as it opens, then each button the focus comes to.
+TEST(KeyboardPlay, SpeechSaysADialogAndTheButtonUnderTheFocus) {
+    const auto a =
+        RunScript("wait 0.5\nspeech record\nkey back\nwait 0.5\nspeech\nkey tab\nspeech\n");
+    ASSERT_EQ(a.size(), 7u);
+    std::vector<std::string> opened, moved;
+    for (const auto& line : a[4]["said"]) opened.push_back(line["text"]);
+    for (const auto& line : a[6]["said"]) moved.push_back(line["text"]);
+    EXPECT_EQ(opened, (std::vector<std::string>{"Quit the game?", "Yes"}));
+    EXPECT_EQ(moved, std::vector<std::string>{"Cancel"});
+    EXPECT_EQ(a[6]["said"][0]["interrupts"], true);
+}
+
 }  // namespace
