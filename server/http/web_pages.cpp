@@ -124,6 +124,10 @@ the same way: the d-pad moves, A taps or presses, B is Back and Start is Start.<
 <p><b>Speech</b> (the preference <code>speech</code>): the game says the focused cell and its tile,
 the current kind and how many of it are left, and each removal, through Speech Dispatcher when it
 is installed; without it the game stays silent.</p>
+<p><b>Tile colours for colour vision</b> (in the options): the suits take colours that stay apart
+under every common kind of colour blindness. The current tile always carries a shape beside its
+circle, and the Time button shows how many of its kind are left, so nothing is told by colour
+alone.</p>
 <h3 id="access-zh" lang="zh-Hans">键盘、手柄与语音</h3>
 <div lang="zh-Hans">
 <p>不用鼠标或触摸也能完成所有操作，不需要按住任何键，也不需要同时按两个键（Ctrl+Z 只是撤销的另一个按键）。</p>
@@ -135,6 +139,7 @@ is installed; without it the game stays silent.</p>
 </ul>
 <p>鼠标停在工具栏按钮上时会显示它的按键。游戏手柄同样可以玩：十字键移动，A 点击或按下，B 返回，Start 开始。</p>
 <p><b>语音</b>（偏好设置 <code>speech</code>）：通过 Speech Dispatcher 读出焦点所在的格子和牌、当前花色及剩余张数、每次消牌；未安装时游戏保持安静。</p>
+<p><b>色觉友好的牌面颜色</b>（设置中）：各花色换用在常见色盲下也能区分的颜色。当前牌除圆圈外始终带有一个形状标记，计时按钮上显示同花色还剩几张，任何信息都不只靠颜色表达。</p>
 </div>
 <h3 id="access-zh-hant" lang="zh-Hant">鍵盤、手把與語音</h3>
 <div lang="zh-Hant">
@@ -147,6 +152,7 @@ is installed; without it the game stays silent.</p>
 </ul>
 <p>滑鼠停在工具列按鈕上時會顯示它的按鍵。遊戲手把同樣可以玩：十字鍵移動，A 點擊或按下，B 返回，Start 開始。</p>
 <p><b>語音</b>（偏好設定 <code>speech</code>）：透過 Speech Dispatcher 讀出焦點所在的格子和牌、目前花色及剩餘張數、每次消牌；未安裝時遊戲保持安靜。</p>
+<p><b>色覺友善的牌面顏色</b>（設定中）：各花色改用在常見色盲下也能分辨的顏色。目前的牌除圓圈外始終帶有一個形狀標記，計時按鈕上顯示同花色還剩幾張，任何資訊都不只靠顏色表達。</p>
 </div>
 )html";
 }

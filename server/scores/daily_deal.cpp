@@ -77,6 +77,17 @@ bool ResultTaken(int64_t deal, int64_t now_ms) {
     return deal >= 1 && now_ms >= WindowStart(deal) && now_ms < WindowEnd(deal) + kOfflineGraceMs;
 }
 
+std::vector<int64_t> DealsTakingResults(int64_t now_ms) {
+    // A window starts 14 h before its date and ends 14 h after it plus the
+    // grace: the dates from the one at UTC+14 back past the grace's reach.
+    const int64_t newest = DealOfDay(LocalDay(now_ms, kWidestOffsetMs));
+    const int64_t oldest = DealOfDay(LocalDay(now_ms - kWidestOffsetMs - kOfflineGraceMs, 0)) - 1;
+    std::vector<int64_t> deals;
+    for (int64_t deal = std::max<int64_t>(1, oldest); deal <= newest; ++deal)
+        if (ResultTaken(deal, now_ms)) deals.push_back(deal);
+    return deals;
+}
+
 bool MissedDealPlayable(int64_t missed, int64_t today, int64_t now_ms) {
     return missed >= 1 && missed < today &&
            common::FirstOfMonth(DayOfDeal(missed)) == common::FirstOfMonth(DayOfDeal(today)) &&
@@ -90,6 +101,20 @@ common::Deal DailyDeal(std::string_view secret, int64_t deal) {
     for (int i = common::kDealTiles - 1; i > 0; --i)
         std::swap(cells[i], cells[stream.Below(static_cast<uint32_t>(i + 1))]);
     return cells;
+}
+
+std::optional<int64_t> OpenDailyDeals::Match(const common::Deal& deal, int64_t now_ms) {
+    const std::vector<int64_t> open = DealsTakingResults(now_ms);
+    std::lock_guard lock(mutex_);
+    std::erase_if(drawn_, [&](const auto& entry) {
+        return std::find(open.begin(), open.end(), entry.first) == open.end();
+    });
+    for (int64_t number : open) {
+        auto it = drawn_.find(number);
+        if (it == drawn_.end()) it = drawn_.emplace(number, DailyDeal(secret_, number)).first;
+        if (it->second == deal) return number;
+    }
+    return std::nullopt;
 }
 
 Streak AfterDeal(Streak s, int64_t deal) {

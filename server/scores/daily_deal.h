@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/daily_calendar.h"
 #include "common/deal_text.h"
@@ -38,6 +42,9 @@ std::optional<int64_t> DealFor(int64_t now_ms, int64_t offset_ms);
 // and whether a result of it is still taken (its window and the grace).
 bool DealOpen(int64_t deal, int64_t now_ms);
 bool ResultTaken(int64_t deal, int64_t now_ms);
+// Every deal whose result is still taken now, oldest first: today's and the
+// neighbouring dates somewhere on Earth, and those in their grace.
+std::vector<int64_t> DealsTakingResults(int64_t now_ms);
 
 // Whether deal `missed` may be revealed for playing unranked to a player
 // whose own date's deal is `today`: an earlier deal of the same month,
@@ -47,6 +54,21 @@ bool MissedDealPlayable(int64_t missed, int64_t today, int64_t now_ms);
 // The deal drawn for number `deal` from the server's secret: the same for
 // everyone, and nobody without the secret can work out tomorrow's.
 common::Deal DailyDeal(std::string_view secret, int64_t deal);
+
+// The boards of the daily deals still open, each drawn once for its number:
+// a deal equal to one of them must not reach the challenge pool, where it
+// could be fetched and rehearsed before a ranked run.
+class OpenDailyDeals {
+  public:
+    explicit OpenDailyDeals(std::string secret) : secret_(std::move(secret)) {}
+    // The number of the open daily deal `deal` is, if it is one.
+    std::optional<int64_t> Match(const common::Deal& deal, int64_t now_ms);
+
+  private:
+    std::string secret_;
+    std::mutex mutex_;
+    std::map<int64_t, common::Deal> drawn_;  // only the numbers open at the last look
+};
 
 // A player's streak: consecutive deal numbers played, not days of a clock,
 // so a time zone or a flight never breaks one. One freeze is earned for

@@ -301,7 +301,16 @@ Reply ScoreService::AddGame(const Query& q) {
     const auto hash = FormField(q, "hash", 64);
     if (!hash || !SignatureMatches(*name, *score_text, *hash)) return Refused("wrong hash", 403);
 
-    DealSubmission submission{catalogue_.deals, *name, *score, *deal, clock_()};
+    const int64_t now = clock_();
+    // Whoever holds an open daily deal could hand it round as a challenge to
+    // be rehearsed before the ranked run; a deal merely like it is a deal.
+    if (const auto daily = open_daily_ ? open_daily_->Match(*deal, now) : std::nullopt) {
+        LogLine("uAddGame: deal refused: it is daily deal " + std::to_string(*daily) +
+                ", still open");
+        return Refused("an open daily deal is not stored as a challenge");
+    }
+
+    DealSubmission submission{catalogue_.deals, *name, *score, *deal, now};
     if (storage_.Deals().Submit(submission) != StoreStatus::kOk) return StorageFailed();
     // After the success marker, which is all an older game reads: the deal's
     // players and the share of the others this time beat.

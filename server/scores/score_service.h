@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -63,7 +64,10 @@ class ScoreService final : public ServiceModule {
 
     // The daily deal, drawn and its run tokens signed with `secret`; off
     // until this is called (before the routes are registered).
-    void EnableDailyDeal(std::string secret) { daily_secret_ = std::move(secret); }
+    void EnableDailyDeal(std::string secret) {
+        daily_secret_ = std::move(secret);
+        open_daily_ = std::make_unique<OpenDailyDeals>(daily_secret_);
+    }
     Reply DailyDeal(const Query& query);
     Reply AddDaily(const Query& query);
     Reply GetDaily(const Query& query);
@@ -81,6 +85,7 @@ class ScoreService final : public ServiceModule {
     Clock clock_;
     std::function<uint64_t()> random_;
     std::string daily_secret_;
+    std::unique_ptr<OpenDailyDeals> open_daily_;  // with the daily deal only
 
     std::string RunToken(const std::string& player, int64_t deal, int64_t issued_ms) const;
     // The token of a missed deal played unranked: signed apart, so that no

@@ -16,6 +16,7 @@ void RegisterBoardCommands(Driver& driver) {
                                  {"faceUp", t->IsFaceUp()},
                                  {"selected", t->bSelected},
                                  {"hinted", t->ShowsHintMark()},
+                                 {"cue", t->cueMark ? t->cueMark->name : ""},
                                  {"scale", t->CurrentScale()}});
             }
         }

@@ -30,6 +30,7 @@ void RegisterToolbarCommands(Driver& driver) {
             j["toolbarShown"] = bar->shown;
             j["timePanel"] = bar->panelTime.shown;
             j["soundMark"] = bar->toggleSound;
+            j["kindLeft"] = bar->kindLeftText;
         }
         if (MyDeze* g = driver.game()) j["coins"] = g->coins().Coins();
         j["sound"] = engine::Settings(driver.engine().preferences).GetSwitchValue(_iSwitchSound, 1);
@@ -49,7 +50,8 @@ void RegisterToolbarCommands(Driver& driver) {
                                                  o->toggleSubmitScoreToGooglePlay)},
                            {"BrioScoreCenter", toggle(o->toggleSubmitScoreToBrioScoreCenterShown,
                                                       o->toggleSubmitScoreToBrioScoreCenter)},
-                           {"Speech", toggle(true, o->toggleSpeech)}};
+                           {"Speech", toggle(true, o->toggleSpeech)},
+                           {"ColourVision", toggle(true, o->toggleColourVisionTiles)}};
         }
     });
     // The option scene's volume slider, moved by hand to VALUE (0 to 1).
@@ -66,7 +68,9 @@ void RegisterToolbarCommands(Driver& driver) {
     });
     driver.Register("toggle", [&driver](const Driver::Args& a) {
         if (a.size() != 1)
-            return Error("toggle needs a name (GooglePlay, BrioScoreCenter, CoinConfirmation)");
+            return Error(
+                "toggle needs a name (GooglePlay, BrioScoreCenter, CoinConfirmation, "
+                "ColourVision)");
         auto* o = driver.engine().Find<OptionSceneController>();
         if (!o || !o->started) return Error("the option scene is not open");
         std::string why;

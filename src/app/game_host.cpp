@@ -46,6 +46,17 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform:
     if (!renderer.LoadSheet(e, (sheetDir / "majiangtile-ipadhd.png").string(),
                             (sheetDir / "majiangtile-ipadhd.txt").string(), error))
         return nullptr;
+    e.useTileSheet = [&renderer, &e, sheetDir](bool colourVision) {
+        const std::string name =
+            colourVision ? "majiangtile-ipadhd-colourvision" : "majiangtile-ipadhd";
+        std::string why;
+        if (renderer.LoadSheet(e, (sheetDir / (name + ".png")).string(),
+                               (sheetDir / (name + ".txt")).string(), &why))
+            return true;
+        e.log.Warning("the tiles stay as they are: " + why);
+        return false;
+    };
+    if (e.preferences->GetInt(kPrefColourVisionTiles, 0) == 1) e.useTileSheet(true);
 
     // Chinese coverage is needed for the tiles' texts and two of the languages.
     const engine::FontLocator& fonts = *parts.fonts;

@@ -11,6 +11,9 @@ class CCQizi {
     engine::Node* gameObjectQizi = nullptr;
     engine::Node* qiziFaceSprite = nullptr;
     engine::Node* qiziBaseSprite = nullptr;
+    // The shape drawn on the tile beside its tint, so that no state reads
+    // by colour alone; the board keeps it in step (`Qipan::UpdateCues`).
+    engine::Node* cueMark = nullptr;
 
     int iColor = 0;
     int iOrder = 0;

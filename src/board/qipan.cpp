@@ -73,6 +73,7 @@ Qipan::~Qipan() {
 }
 
 void Qipan::Update(float dt) {
+    UpdateCues();
     bool moving = false, pulsing = false;
     for (auto& q : arrayQizi)
         if (q->Update(dt)) (q->OnlyPulsing() ? pulsing : moving) = true;
@@ -197,6 +198,7 @@ void Qipan::ResetAllQiziActive() {
         q->bSelected = q->bHinted = q->bMatched = false;
         q->SetToSelectedColor(false);
     }
+    currentTile = -1;
 }
 
 void Qipan::ResetAllQiziHinted() {
@@ -255,6 +257,76 @@ int Qipan::GetCurrentBackgroundIndex() const {
 
 int Qipan::GetCurrentTextColorIndex() const {
     return Settings().GetSwitchValue(_iSwitchTextColorIndex, iTextColorDefaultIndex);
+}
+
+// ---------------------------------------------------------------- cues
+
+const char* TileCueName(TileCue cue) {
+    switch (cue) {
+        case TileCue::Current:
+            return "cue-current";
+        case TileCue::Selected:
+            return "cue-selected";
+        case TileCue::Hinted:
+            return "cue-hinted";
+        case TileCue::None:
+            break;
+    }
+    return "";
+}
+
+TileCue Qipan::CueFor(const CCQizi& q) const {
+    if (!q.bActive || !q.IsShown()) return TileCue::None;
+    if (q.iArrayIndex == currentTile) return TileCue::Current;
+    if (q.bSelected) return TileCue::Selected;
+    if (q.ShowsHintMark()) return TileCue::Hinted;
+    return TileCue::None;
+}
+
+void Qipan::UpdateCues() {
+    for (auto& q : arrayQizi) {
+        const TileCue want = CueFor(*q);
+        const char* name = TileCueName(want);
+        if (q->cueMark ? q->cueMark->name == name : want == TileCue::None) continue;
+        DrawCue(*q, want);
+    }
+}
+
+void Qipan::DrawCue(CCQizi& q, TileCue cue) {
+    if (!q.gameObjectQizi) return;
+    if (q.cueMark) q.gameObjectQizi->RemoveChild(q.cueMark);
+    q.cueMark = nullptr;
+    if (cue == TileCue::None) return;
+    engine::Node* mark = q.gameObjectQizi->AddChild(engine::NodeKind::Polyline);
+    mark->name = TileCueName(cue);
+    mark->layer = 2;  // over the face
+    // Near-black with a touch of blue: dark on the ivory tile, the pink
+    // tint and the felt alike, and unlike the yellow circle.
+    mark->tint = {0.06f, 0.08f, 0.28f, 1.f};
+    const float hx = qizi_cx * 0.5f, hy = qizi_cy * 0.5f;
+    switch (cue) {
+        case TileCue::Current:
+            mark->lineWidth = qizi_cx * 0.11f;
+            mark->points = {{-hx * 0.9f, -hy * 0.92f},
+                            {hx * 0.9f, -hy * 0.92f},
+                            {hx * 0.9f, hy * 0.92f},
+                            {-hx * 0.9f, hy * 0.92f},
+                            {-hx * 0.9f, -hy * 0.92f}};
+            break;
+        case TileCue::Selected:
+            mark->lineWidth = qizi_cx * 0.12f;
+            mark->points = {{-hx * 0.7f, -hy * 0.8f}, {hx * 0.7f, -hy * 0.8f}};
+            break;
+        case TileCue::Hinted: {
+            const float cx = hx * 0.58f, cy = hy * 0.66f, r = hx * 0.34f;
+            mark->lineWidth = qizi_cx * 0.1f;
+            mark->points = {{cx, cy - r}, {cx + r, cy}, {cx, cy + r}, {cx - r, cy}, {cx, cy - r}};
+            break;
+        }
+        case TileCue::None:
+            break;
+    }
+    q.cueMark = mark;
 }
 
 // ---------------------------------------------------------------- layout

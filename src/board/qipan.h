@@ -35,6 +35,12 @@ class DrawCircle : public engine::Behaviour {
     std::shared_ptr<int> liveCount_;
 };
 
+// The shape a tile wears for its state, beside its tint and pulse: the
+// current tile an outline, the selected one a bar along its edge, a hinted
+// one a diamond in its corner. The node's name says which.
+enum class TileCue { None, Current, Selected, Hinted };
+const char* TileCueName(TileCue cue);
+
 // The board: the tiles, the index maps and the layout on screen. One per
 // game scene; it survives the menu scenes.
 class Qipan : public engine::Behaviour {
@@ -140,7 +146,15 @@ class Qipan : public engine::Behaviour {
     void DrawCircleQiziIndexWithDelay(int index, float delay);
     int LiveCircles() const { return *liveCircles_; }  // circle markers on screen now
 
+    // The current tile by its natural index, or none: the game sets it; the
+    // board draws its cue.
+    int currentTile = -1;
+    TileCue CueFor(const CCQizi& q) const;
+    // Every tile's cue node made to match its state now.
+    void UpdateCues();
+
   private:
+    void DrawCue(CCQizi& q, TileCue cue);
     engine::Settings Settings() const;
     engine::Node* templateTile_ = nullptr;
     std::shared_ptr<int> liveCircles_ = std::make_shared<int>(0);

@@ -74,6 +74,10 @@ class Engine {
     Preferences* preferences = nullptr;
     HttpClient* http = nullptr;
     SystemServices* system = nullptr;
+    // The host's: draws the tiles from the sheet of the colour-vision palette
+    // or the standard one, every sprite keeping its name; false, the sheet in
+    // use kept, when it cannot. None where nothing is drawn.
+    std::function<bool(bool colourVision)> useTileSheet;
     // This game's log; without a sink of its own it writes to the process's.
     Logger log;
     // The game's settings and sound effects, over `preferences` and `audio`.

@@ -24,6 +24,8 @@ enum Switch_Key {
 // Settings kept under a name of their own.
 inline constexpr char kPrefUserName[] = "username";  // the registered player's name
 inline constexpr char kPrefGuestUserName[] = "guestusername";
+// 1: the tiles drawn in the colour-vision suit palette; 0 or none: the standard one.
+inline constexpr char kPrefColourVisionTiles[] = "colourVisionTiles";
 
 namespace engine {
 

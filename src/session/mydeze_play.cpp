@@ -32,6 +32,8 @@ void MyDeze::ApplyPlay(rules::Transition t, const std::function<void()>& afterRe
     Qipan* board = Board();
     qiziKenbo = board ? board->QiziAt(play.current) : nullptr;
     selectedQizi = board ? board->QiziAt(play.selected) : nullptr;
+    if (board) board->currentTile = play.current;
+    ShowCurrentTime();
 }
 
 void MyDeze::PlayEffect(const rules::Effect& e) {

@@ -346,6 +346,7 @@ bool session::SavedGame::LoadGameFromString_Body_Normal(const std::string& strGa
             game_.moveRecorder.Resume(std::move(*sofar));
     if (r.currentTile >= 0) {
         game_.qiziKenbo = board->QiziAt(r.currentTile);
+        board->currentTile = r.currentTile;
         game_.boardRules().SelectQiziByIndex(r.currentTile, true, false);
         board->DrawCircleQiziIndexWithDelay(r.currentTile, 1);
     }

@@ -40,8 +40,15 @@ bool MyDeze::ShowCurrentTime() {
     const std::string before = strClockText;
     strClockText = GetCurrentTimeString();
     if (!toolbar_.Bar()) return false;
-    const bool changed = strClockText != before || toolbar_.Bar()->clockText != strClockText;
-    toolbar_.Bar()->clockText = strClockText;
+    const std::string left =
+        _GameStage == _PlayingGame && qiziKenbo
+            ? Format(NSLocalizedString("{0} more"), play.SameKindLeft(qiziKenbo->iArrayIndex))
+            : std::string();
+    Toolbar& bar = *toolbar_.Bar();
+    const bool changed =
+        strClockText != before || bar.clockText != strClockText || bar.kindLeftText != left;
+    bar.clockText = strClockText;
+    bar.kindLeftText = left;
     return changed;
 }
 

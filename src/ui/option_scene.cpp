@@ -69,6 +69,8 @@ void OptionSceneController::Start() {
         E().settings().GetSwitchValue(_iSwitch_SubmitToGooglePlay, 0) == 1;
     const std::string store = hooks_.storeName ? hooks_.storeName() : std::string();
     if (store != "Google Play") toggleSubmitScoreToBrioScoreCenterShown = false;
+    toggleColourVisionTiles =
+        E().preferences && E().preferences->GetInt(kPrefColourVisionTiles, 0) == 1;
 }
 
 void OptionSceneController::RefreshUserName() {
@@ -115,6 +117,14 @@ void OptionSceneController::onToggleToBrioScoreCener(bool isOn) {
     RefreshUserName();
 }
 
+void OptionSceneController::onToggleColourVisionTiles(bool isOn) {
+    // A sheet that cannot be drawn leaves the tiles, the switch and the
+    // setting as they were: the player sees what the switch says.
+    if (E().useTileSheet && !E().useTileSheet(isOn)) return;
+    toggleColourVisionTiles = isOn;
+    if (E().preferences) E().preferences->SetInt(kPrefColourVisionTiles, isOn ? 1 : 0);
+}
+
 void OptionSceneController::OnClickBack() {
     E().UnloadScene("OptionScene");
     if (toggleSubmitScoreToGooglePlay) {
@@ -150,6 +160,8 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
         {"BrioScoreCenter", toggleSubmitScoreToBrioScoreCenterShown,
          toggleSubmitScoreToBrioScoreCenter, &OptionSceneController::onToggleToBrioScoreCener},
         {"Speech", true, toggleSpeech, &OptionSceneController::onToggleSpeech},
+        {"ColourVision", true, toggleColourVisionTiles,
+         &OptionSceneController::onToggleColourVisionTiles},
     };
     for (const Entry& e : entries) {
         if (name != e.name) continue;
@@ -161,8 +173,8 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
         return true;
     }
     if (why)
-        *why =
-            "no toggle named " + name + " (CoinConfirmation, GooglePlay, BrioScoreCenter, Speech)";
+        *why = "no toggle named " + name +
+               " (CoinConfirmation, GooglePlay, BrioScoreCenter, Speech, ColourVision)";
     return false;
 }
 
@@ -203,6 +215,12 @@ void OptionSceneController::OnGui() {
     // Accessibility: keys and speech.
     if (Switch("##speech", language_.Localize("Speech (reads the board aloud)"), toggleSpeech))
         FlipToggle("Speech", &why);
+
+    // Seeing.
+    ui::SceneRule();
+    if (Switch("##colourvision", language_.Localize("Tile colours for colour vision"),
+               toggleColourVisionTiles))
+        FlipToggle("ColourVision", &why);
 
     bool account = false;
     if (!txtGuestUserName.empty()) {

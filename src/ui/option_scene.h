@@ -41,6 +41,12 @@ class OptionSceneController : public engine::Behaviour {
     bool toggleSpeech = false;
     std::string txtGuestUserName;
 
+    // --- seeing: shapes and colours a player reads the game by ----------
+    // The suits drawn in the palette that stays apart without red, green or
+    // blue sight; off unless chosen.
+    bool toggleColourVisionTiles = false;
+    void onToggleColourVisionTiles(bool isOn);
+
     void OnSoundValueChanged(float value);
     void onToggleCoinConfirmation(bool isOn);
     void onToggleToGooglePlay(bool isOn);

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "board/app.h"
@@ -287,6 +288,24 @@ void Toolbar::OnGui() {
                                           : b.managed ? b.labelColor
                                                       : App::colorButtonEnabled)),
                         text.c_str());
+        }
+        if (b.icon == ToolbarIcon::Time && !kindLeftText.empty()) {
+            // A gold tab on the button's top edge, dark ink on it: read by its
+            // words, not its colour.
+            const float ts = textSize * 0.85f;
+            const ImVec2 size = font->CalcTextSizeA(ts, FLT_MAX, 0, kindLeftText.c_str());
+            const float padX = ts * 0.35f, padY = ts * 0.12f;
+            // Across the button's top edge, clear of the clock's picture.
+            const float tabH = size.y + 2 * padY;
+            const ImVec2 t1(p1.x - bh * 0.08f, p0.y + tabH * 0.35f);
+            const ImVec2 t0(t1.x - size.x - 2 * padX, t1.y - tabH);
+            // It reaches above the band, which would clip it; it stays in the
+            // band's window, under any dialog.
+            dl->PushClipRectFullScreen();
+            dl->AddRectFilled(t0, t1, ui::ToU32(ui::palette::kGold), ts * 0.3f);
+            dl->AddText(font, ts, ImVec2(t0.x + padX, t0.y + padY), ui::ToU32(ui::palette::kInk),
+                        kindLeftText.c_str());
+            dl->PopClipRect();
         }
     }
     ImGui::End();

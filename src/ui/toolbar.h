@@ -85,6 +85,9 @@ class Toolbar : public engine::Behaviour {
 
     std::vector<ToolbarButton> buttons;
     std::string clockText;
+    // How many of the current kind are still to take ("2 more"), shown on
+    // the Time button beside the clock; empty when no game is in play.
+    std::string kindLeftText;
     bool shown = true;
     // `toggleSound`: the mark on the Sound button that sound is on.
     bool toggleSound = true;

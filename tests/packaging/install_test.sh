@@ -24,6 +24,8 @@ expected=(
   bin/pellumo bin/pellumo-server
   share/pellumo/MajiangTiles2D/majiangtile-ipadhd.png
   share/pellumo/MajiangTiles2D/majiangtile-ipadhd.txt
+  share/pellumo/MajiangTiles2D/majiangtile-ipadhd-colourvision.png
+  share/pellumo/MajiangTiles2D/majiangtile-ipadhd-colourvision.txt
   share/pellumo/sounds/click2.wav share/pellumo/lang/zh-CHS.tsv
   share/applications/com.pellumo.game.desktop
   share/metainfo/com.pellumo.game.metainfo.xml

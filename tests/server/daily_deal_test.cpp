@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace pellumo::server {
 namespace {
@@ -65,6 +67,60 @@ TEST(DailyDeal, UtcMinus11AndUtcPlus14BothPlayDealNWithinItsWindow) {
     EXPECT_TRUE(ResultTaken(deal, DayOfDeal(deal) * kDayMs + 38 * kHour + kOfflineGraceMs - 1));
     EXPECT_FALSE(ResultTaken(deal, DayOfDeal(deal) * kDayMs + 38 * kHour + kOfflineGraceMs));
     EXPECT_FALSE(ResultTaken(deal, DayOfDeal(deal) * kDayMs - 14 * kHour - 1));
+}
+
+// The deals open at a moment: every one whose result is still taken, so a
+// deal that could still be ranked is never handed out as a challenge.
+TEST(DailyDeal, TheOpenDealsAreThoseWhoseResultsAreStillTaken) {
+    using V = std::vector<int64_t>;
+    struct Case {
+        const char* name;
+        int64_t now_ms;
+        V deals;
+    };
+    const Case cases[] = {
+        {"10:00 UTC: the next date begins at UTC+14", kMarch10 + 10 * kHour, V{67, 68, 69, 70}},
+        {"a moment before it", kMarch10 + 10 * kHour - 1, V{67, 68, 69}},
+        {"14:00 UTC: deal 67's grace is over", kMarch10 + 14 * kHour, V{68, 69, 70}},
+        {"midnight UTC", kMarch10, V{67, 68, 69}},
+        {"the first deal's date", kFirstDealDay * kDayMs, V{1}},
+        {"before any deal's window", kFirstDealDay * kDayMs - 14 * kHour - 1, V{}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DealsTakingResults(c.now_ms), c.deals) << c.name;
+    // Every half hour of a week: no deal missed, none too many.
+    for (int64_t t = kMarch10 - 3 * kDayMs; t < kMarch10 + 4 * kDayMs; t += kHour / 2) {
+        V all;
+        for (int64_t deal = 1; deal < 200; ++deal)
+            if (ResultTaken(deal, t)) all.push_back(deal);
+        EXPECT_EQ(DealsTakingResults(t), all) << (t - kMarch10) / kHour << " h";
+    }
+}
+
+TEST(DailyDeal, AnOpenDailyDealIsKnownByItsBoardAndOnlyWhileOpen) {
+    OpenDailyDeals open("server secret");
+    const int64_t now = kMarch10 + 10 * kHour;
+    common::Deal similar = DailyDeal("server secret", 69);
+    std::swap(similar[0], similar[1]);
+    struct Case {
+        const char* name;
+        common::Deal deal;
+        int64_t now_ms;
+        std::optional<int64_t> match;
+    };
+    const Case cases[] = {
+        {"today's", DailyDeal("server secret", 69), now, 69},
+        {"tomorrow's, begun at UTC+14", DailyDeal("server secret", 70), now, 70},
+        {"in its grace", DailyDeal("server secret", 67), now, 67},
+        {"closed", DailyDeal("server secret", 66), now, std::nullopt},
+        {"two tiles swapped", similar, now, std::nullopt},
+        {"another secret's", DailyDeal("another secret", 69), now, std::nullopt},
+        {"today's, two days later", DailyDeal("server secret", 69), now + 2 * kDayMs, 69},
+        {"today's, three days later", DailyDeal("server secret", 69), now + 3 * kDayMs,
+         std::nullopt},
+        {"deal 67 again once closed", DailyDeal("server secret", 67), now + 4 * kHour,
+         std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(open.Match(c.deal, c.now_ms), c.match) << c.name;
 }
 
 TEST(DailyDeal, AStreakSurvivesAFlightFromUtcPlus9ToUtcMinus8) {

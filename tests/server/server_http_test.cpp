@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 
 constexpr char kKey[] = "test-score-key-0123456789";
 constexpr char kSecret[] = "test-guest-secret-0123456789";
+constexpr char kDailySecret[] = "test-daily-secret-0123456789";
 constexpr char kBest[] = "Pellumo_TB_1";
 constexpr char kWins[] = "Pellumo_TB_2";
 constexpr char kDeals[] = "Pellumo_TB_3";
@@ -158,7 +159,7 @@ class ServerTest : public ::testing::Test {
         options.database = dir_ / "pellumo-server.db";
         options.score_key = kKey;
         options.guest_secret = kSecret;
-        options.daily_secret = "test-daily-secret-0123456789";
+        options.daily_secret = kDailySecret;
         options.threads = 32;
         testing::ServerStartError backend_error;
         ASSERT_TRUE(backend_.Apply(options, &backend_error)) << backend_error.message;
@@ -1173,6 +1174,78 @@ TEST_F(ServerTest, AMissedDealOfTheMonthIsRevealedButNeverRanked) {
               "Failed: not a run token of this player");
     EXPECT_NE(Body("/vanta_score_php/uGetDaily.php?deal=67&name=ann").find("total\t0\n"),
               std::string::npos);
+}
+
+// A daily deal still open anywhere never enters the challenge pool, where
+// another player could fetch it and rehearse it before a ranked run; a
+// closed one, or one merely like it, is a challenge like any other.
+TEST_F(ServerTest, AnOpenDailyDealPostedAsAChallengeIsRefusedAndNotStored) {
+    now_ = DayOfDeal(69) * kDay + 10 * kHour;  // 10:00 UTC on deal 69's date
+    const std::string revealed = Body(
+        "/vanta_score_php/uDailyDeal.php?name=ann&offset=60&app=Pellumo&hash=" + Sign("ann", "60"));
+    const auto lines = Split(revealed, '\n');
+    ASSERT_EQ(lines.size(), 5u) << revealed;
+    const auto text = common::Base64Decode(Split(lines[3], '\t').at(1));
+    ASSERT_TRUE(text);
+    const auto today = common::ParseDealText(*text);
+    ASSERT_TRUE(today);
+    common::Deal similar = *today;
+    std::swap(similar[10], similar[11]);
+
+    struct Case {
+        const char* name;
+        common::Deal deal;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"today's, as its token revealed it", *today, false},
+        {"yesterday's, open in the west", DailyDeal(kDailySecret, 68), false},
+        {"tomorrow's, begun at UTC+14", DailyDeal(kDailySecret, 70), false},
+        {"deal 67, in its grace", DailyDeal(kDailySecret, 67), false},
+        {"deal 66, closed everywhere", DailyDeal(kDailySecret, 66), true},
+        {"a date long past", DailyDeal(kDailySecret, 10), true},
+        {"today's with two tiles swapped", similar, true},
+        {"an ordinary deal", ShuffledDeal(7), true},
+    };
+    const BoardSpec pool{kDeals, true};
+    int64_t stored = 0;
+    for (const Case& c : cases) {
+        const std::string game = common::Base64Encode(common::FormatDealText(c.deal));
+        ::testing::internal::CaptureStderr();
+        const auto res = Fetch(AddGameTarget("bo", 300000, game));
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(res) << c.name;
+        if (c.stored) {
+            EXPECT_EQ(res->status, 200) << c.name;
+            EXPECT_EQ(res->body.rfind("_kolt_succeeded_\n", 0), 0u) << c.name << ": " << res->body;
+            ++stored;
+        } else {
+            EXPECT_EQ(res->status, 400) << c.name;
+            EXPECT_EQ(res->body, "Failed: an open daily deal is not stored as a challenge")
+                << c.name;
+            EXPECT_NE(log.find("uAddGame: deal refused: it is daily deal "), std::string::npos)
+                << c.name << ": " << log;
+            // The reason, never the deal.
+            EXPECT_EQ(log.find(game), std::string::npos) << c.name;
+            EXPECT_EQ(log.find(common::FormatDealText(c.deal)), std::string::npos) << c.name;
+        }
+        EXPECT_EQ(app_->storage().Deals().Count(pool), stored) << c.name;
+    }
+    // Only the stored deals are fetched as challenges.
+    for (uint64_t pick = 0; pick < uint64_t(stored); ++pick) {
+        random_ = pick;
+        const auto picked = Split(GetGame(), '\n');
+        ASSERT_GE(picked.size(), 11u);
+        const auto deal =
+            common::ParseDealText(common::Base64Decode(Split(picked[10], '\t').at(1)).value_or(""));
+        ASSERT_TRUE(deal);
+        EXPECT_NE(*deal, *today) << pick;
+    }
+
+    // Once its window and grace are over, today's deal is a challenge too.
+    now_ += 3 * kDay;
+    EXPECT_EQ(SubmitDeal("bo", 300000, *today), "_kolt_succeeded_\nplayers\t1\nfaster_than\t0\n");
+    EXPECT_EQ(app_->storage().Deals().Count(pool), stored + 1);
 }
 
 }  // namespace

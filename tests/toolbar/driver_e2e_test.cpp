@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-
-#include "support/script_run.h"
 #include <string>
 #include <vector>
+
+#include "support/script_run.h"
 
 namespace {
 
@@ -85,6 +85,46 @@ TEST(ToolbarDriver, NumbersWithTrailingTextAreRefused) {
     EXPECT_TRUE(a[2].contains("error"));
     EXPECT_EQ(a[4]["error"], "slider needs a value from 0 to 1");
     EXPECT_EQ(a[5]["option"]["slider"], 0.5);
+}
+
+// What the player sees besides colour, through the driver: the current
+// tile's outline on exactly one tile, the count on the Time button, and the
+// colour-vision switch kept across a restart.
+TEST(ToolbarDriver, CueCountAndColourVisionSwitch) {
+    const auto a = RunScript(
+        "wait 0.6\n"
+        "button Start\n"
+        "wait 2\n"
+        "state\n"  // 3
+        "next\n"
+        "wait 0.1\n"
+        "state\n"  // 6
+        "scene Option\n"
+        "toggle ColourVision\n"
+        "state\n"  // 9
+        "back\n"
+        "restart\n"
+        "scene Option\n"
+        "state\n",  // 13
+        "");
+    ASSERT_EQ(a.size(), 14u);
+    auto current = [](const nlohmann::json& state) {
+        std::vector<int> out;
+        for (const auto& t : state["tiles"])
+            if (t["cue"] == "cue-current") out.push_back(t["index"]);
+        return out;
+    };
+    auto left = [](const nlohmann::json& state) {
+        return std::stoi(state["kindLeft"].get<std::string>());
+    };
+    ASSERT_EQ(current(a[3]).size(), 1u);
+    ASSERT_EQ(current(a[6]).size(), 1u);
+    EXPECT_NE(a[3]["kindLeft"].get<std::string>().find(" more"), std::string::npos);
+    if (current(a[6]) == current(a[3])) {
+        EXPECT_EQ(left(a[6]), left(a[3]) - 1) << "one of the kind taken";
+    }
+    EXPECT_EQ(a[9]["option"]["ColourVision"]["on"], true);
+    EXPECT_EQ(a[13]["option"]["ColourVision"]["on"], true) << "kept in the preferences";
 }
 
 }  // namespace

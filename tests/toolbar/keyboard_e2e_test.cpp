@@ -158,11 +158,12 @@ TEST(KeyboardPlay, DialogButtonsAnswerTabArrowsAndReturn) {
     }
 }
 
-// The option scene's controls take the keys too: its Back is reached and
-// pressed.
+// The option scene's controls take the keys too: its Back, the last of
+// them, is reached (more downs stay there) and pressed.
 TEST(KeyboardPlay, TheOptionSceneIsLeftByKeys) {
-    const auto a =
-        RunScript("wait 0.5\nscene Option\nwait 0.5\nkey down down return\nwait 0.5\nstate\n");
+    const auto a = RunScript(
+        "wait 0.5\nscene Option\nwait 0.5\nkey down down down down down down down down "
+        "return\nwait 0.5\nstate\n");
     ASSERT_EQ(a.size(), 6u);
     EXPECT_EQ(a[1]["scene"], "OptionScene");
     EXPECT_EQ(a[5]["scene"], "MahjongScene");

@@ -474,3 +474,33 @@ TEST(Menus, GameMenuAndStatisticsNotice) {
 }
 
 }  // namespace
+
+TEST(OptionScene, TheColourVisionTilesAreOffUntilChosenAndKept) {
+    GameWorld w;
+    std::vector<bool> asked;
+    bool sheetDrawn = true;
+    w.engine.useTileSheet = [&](bool colourVision) {
+        asked.push_back(colourVision);
+        return sheetDrawn;
+    };
+    OptionSceneController& o = OpenOptions(w);
+    EXPECT_FALSE(o.toggleColourVisionTiles);
+    EXPECT_FALSE(w.engine.preferences->HasKey(pellumo::kPrefColourVisionTiles));
+    std::string why;
+    ASSERT_TRUE(o.FlipToggle("ColourVision", &why)) << why;
+    EXPECT_TRUE(o.toggleColourVisionTiles);
+    EXPECT_EQ(w.engine.preferences->GetInt(pellumo::kPrefColourVisionTiles, 0), 1);
+    EXPECT_EQ(asked, std::vector<bool>{true});
+
+    // A sheet the host cannot draw changes nothing the player would see.
+    sheetDrawn = false;
+    ASSERT_TRUE(o.FlipToggle("ColourVision", &why)) << why;
+    EXPECT_TRUE(o.toggleColourVisionTiles);
+    EXPECT_EQ(w.engine.preferences->GetInt(pellumo::kPrefColourVisionTiles, 0), 1);
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
+
+    // Opened again, the scene shows what was kept.
+    o.OnClickBack();
+    w.Frame();
+    EXPECT_TRUE(OpenOptions(w).toggleColourVisionTiles);
+}

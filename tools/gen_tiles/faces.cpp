@@ -18,13 +18,12 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr Box kTop{0.5f, 0.5f, 112.0f, 144.0f};
 constexpr Vec kCentre{56.5f, 73.0f};
 
-constexpr Rgba kInk = rgb(0x17204a);
-constexpr Rgba kRed = rgb(0xcc1d26);
-constexpr Rgba kDarkRed = rgb(0x7e0d12);
-constexpr Rgba kGreen = rgb(0x12844a);
-constexpr Rgba kDarkGreen = rgb(0x0a4d2a);
-constexpr Rgba kBlue = rgb(0x1d56b3);
-constexpr Rgba kDarkBlue = rgb(0x0e2c66);
+// The palette of the sprite being painted: PaintSprite sets it for the one
+// call (the generator paints one sprite at a time).
+const SuitPalette* gSuits = &kStandardSuits;
+const SuitPalette& S() {
+    return *gSuits;
+}
 constexpr Rgba kPaper = rgb(0xfffbef);
 
 int Hi(float units) {
@@ -98,17 +97,11 @@ void DrawCharacters(Canvas& c, FaceFonts& fonts, int n) {
         fonts.numeral_pt = pt;
     }
     const int pt = fonts.numeral_pt;
-    PlaceMask(c, fonts.han.Render(kNumerals[n - 1], pt, Hi(bold)), {56.5f, 39.0f}, kInk);
-    FitText(c, fonts.han, "萬", {56.5f, 103.0f}, 82.0f, 64.0f, 1.5f, kRed);
+    PlaceMask(c, fonts.han.Render(kNumerals[n - 1], pt, Hi(bold)), {56.5f, 39.0f}, S().ink);
+    FitText(c, fonts.han, "萬", {56.5f, 103.0f}, 82.0f, 64.0f, 1.5f, S().red);
 }
 
 // ---------------------------------------------------------------- bamboo
-
-struct StickColours {
-    Rgba body, dark, light;
-};
-constexpr StickColours kGreenStick{rgb(0x1f9d50), rgb(0x0a4d28), rgb(0x8fe0a8)};
-constexpr StickColours kRedStick{rgb(0xd5362c), rgb(0x7a1410), rgb(0xf8a898)};
 
 void Stick(Canvas& c, Vec a, Vec b, float r, const StickColours& k) {
     const Vec d = b - a;
@@ -176,7 +169,7 @@ void DrawBird(Canvas& c) {
     // Body, breast and wing.
     Outlined(c, {56.0f, 78.0f}, 25.0f, 18.0f, -0.45f, rgb(0x1f9d50), outline);
     Outlined(c, {44.0f, 80.0f}, 13.0f, 12.0f, -0.4f, rgb(0xf2c230), outline);
-    Outlined(c, {62.0f, 74.0f}, 17.0f, 9.5f, -0.35f, kRed, kDarkRed);
+    Outlined(c, {62.0f, 74.0f}, 17.0f, 9.5f, -0.35f, S().red, S().darkRed);
     c.segment({50.0f, 74.0f}, {72.0f, 68.0f}, 1.6f, rgb(0xf8a898));
     // Neck and head.
     c.segment({42.0f, 66.0f}, {34.0f, 44.0f}, 9.5f, outline);
@@ -185,9 +178,9 @@ void DrawBird(Canvas& c) {
     c.circle({34.0f, 38.0f}, 11.6f, rgb(0x1f9d50));
     // Crest.
     for (const Vec tip : {Vec{30.0f, 14.0f}, Vec{39.0f, 13.0f}, Vec{47.0f, 18.0f}}) {
-        c.segment({36.0f, 28.0f}, tip, 3.2f, kDarkRed);
-        c.segment({36.0f, 28.0f}, tip, 2.0f, kRed);
-        c.circle(tip, 3.4f, kRed);
+        c.segment({36.0f, 28.0f}, tip, 3.2f, S().darkRed);
+        c.segment({36.0f, 28.0f}, tip, 2.0f, S().red);
+        c.circle(tip, 3.4f, S().red);
     }
     // Beak and eye.
     c.polygon({{24.0f, 33.0f}, {10.0f, 41.0f}, {25.0f, 44.0f}}, rgb(0xe08a10));
@@ -196,8 +189,8 @@ void DrawBird(Canvas& c) {
 }
 
 void DrawBamboo(Canvas& c, int n) {
-    const StickColours& g = kGreenStick;
-    const StickColours& r = kRedStick;
+    const StickColours& g = S().greenStick;
+    const StickColours& r = S().redStick;
     const float x3[3] = {25.0f, 56.5f, 88.0f};
     const float y3[3] = {30.0f, 73.0f, 116.0f};
     switch (n) {
@@ -266,13 +259,6 @@ void DrawBamboo(Canvas& c, int n) {
 
 // ---------------------------------------------------------------- circles
 
-struct DotColours {
-    Rgba main, dark;
-};
-constexpr DotColours kBlueDot{rgb(0x1f5fc0), rgb(0x0c2a66)};
-constexpr DotColours kGreenDot{rgb(0x17924e), rgb(0x0a4a26)};
-constexpr DotColours kRedDot{rgb(0xd52a30), rgb(0x7a1014)};
-
 void Dot(Canvas& c, Vec p, float r, const DotColours& k) {
     c.circle(p, r, k.dark);
     c.circle(p, r - 1.6f, k.main);
@@ -290,29 +276,29 @@ void Dot(Canvas& c, Vec p, float r, const DotColours& k) {
 
 void DrawBigDot(Canvas& c) {
     const Vec p = kCentre;
-    c.circle(p, 43.0f, kDarkBlue);
-    c.circle(p, 41.0f, kBlueDot.main);
+    c.circle(p, 43.0f, S().darkBlue);
+    c.circle(p, 41.0f, S().blueDot.main);
     c.circle(p, 35.0f, kPaper);
     for (int i = 0; i < 12; ++i) {
         const float a = static_cast<float>(i) * kPi / 6.0f;
         const Vec q = p + Vec{std::cos(a), std::sin(a)} * 28.5f;
-        c.ellipse(q, 6.0f, 3.6f, a, kGreenDot.main);
+        c.ellipse(q, 6.0f, 3.6f, a, S().greenDot.main);
     }
-    c.circle(p, 22.0f, kRedDot.dark);
-    c.circle(p, 20.5f, kRedDot.main);
+    c.circle(p, 22.0f, S().redDot.dark);
+    c.circle(p, 20.5f, S().redDot.main);
     c.circle(p, 14.0f, kPaper);
-    c.circle(p, 10.5f, kBlueDot.main);
+    c.circle(p, 10.5f, S().blueDot.main);
     for (int i = 0; i < 6; ++i) {
         const float a = static_cast<float>(i) * kPi / 3.0f + kPi / 6.0f;
         c.circle(p + Vec{std::cos(a), std::sin(a)} * 6.5f, 1.6f, kPaper);
     }
-    c.circle(p, 3.0f, kRedDot.main);
+    c.circle(p, 3.0f, S().redDot.main);
 }
 
 void DrawCircles(Canvas& c, int n) {
-    const DotColours& B = kBlueDot;
-    const DotColours& G = kGreenDot;
-    const DotColours& R = kRedDot;
+    const DotColours& B = S().blueDot;
+    const DotColours& G = S().greenDot;
+    const DotColours& R = S().redDot;
     switch (n) {
         case 1:
             DrawBigDot(c);
@@ -380,12 +366,12 @@ void DrawHonour(Canvas& c, FaceFonts& fonts, int order) {
     if (order == 7) {
         // The white dragon: an empty blue frame.
         const Box outer{19.0f, 24.0f, 94.0f, 122.0f};
-        c.roundFrame(outer, 7.0f, 7.5f, kBlue);
+        c.roundFrame(outer, 7.0f, 7.5f, S().blue);
         c.roundFrame({outer.x0 + 11.0f, outer.y0 + 11.0f, outer.x1 - 11.0f, outer.y1 - 11.0f}, 3.0f,
-                     3.0f, kBlue);
+                     3.0f, S().blue);
         return;
     }
-    const Rgba colour = order == 5 ? kRed : (order == 6 ? kGreen : kInk);
+    const Rgba colour = order == 5 ? S().red : (order == 6 ? S().green : S().ink);
     FitText(c, fonts.han, kGlyphs[order - 1], kCentre, 88.0f, 106.0f, 2.0f, colour);
 }
 
@@ -460,8 +446,8 @@ void DrawOrchid(Canvas& c) {
 void DrawChrysanthemum(Canvas& c) {
     const Rgba leaf = rgb(0x1f8a44);
     c.segment({62.0f, 50.0f}, {60.0f, 90.0f}, 2.5f, leaf);
-    Outlined(c, {42.0f, 80.0f}, 14.0f, 6.5f, 0.5f, leaf, kDarkGreen);
-    Outlined(c, {80.0f, 80.0f}, 14.0f, 6.5f, -0.5f, leaf, kDarkGreen);
+    Outlined(c, {42.0f, 80.0f}, 14.0f, 6.5f, 0.5f, leaf, S().darkGreen);
+    Outlined(c, {80.0f, 80.0f}, 14.0f, 6.5f, -0.5f, leaf, S().darkGreen);
     const Vec p{62.0f, 44.0f};
     for (int i = 0; i < 16; ++i) {
         const float a = static_cast<float>(i) * kPi / 8.0f;
@@ -478,18 +464,18 @@ void DrawChrysanthemum(Canvas& c) {
 }
 
 void BambooStalk(Canvas& c, Vec bottom, Vec top, float r) {
-    c.segment(bottom, top, r + 1.4f, kDarkGreen);
+    c.segment(bottom, top, r + 1.4f, S().darkGreen);
     c.segment(bottom, top, r, rgb(0x2aa65a));
     for (int i = 1; i < 4; ++i) {
         const Vec m = bottom + (top - bottom) * (static_cast<float>(i) / 4.0f);
-        c.segment(m - Vec{r + 1.4f, 0.0f}, m + Vec{r + 1.4f, 0.0f}, 1.3f, kDarkGreen);
+        c.segment(m - Vec{r + 1.4f, 0.0f}, m + Vec{r + 1.4f, 0.0f}, 1.3f, S().darkGreen);
     }
 }
 
 void BambooLeaf(Canvas& c, Vec base, float angle, float len) {
     const Vec dir{std::cos(angle), std::sin(angle)};
     const Vec mid = base + dir * (len * 0.5f);
-    Outlined(c, mid, len * 0.5f, len * 0.16f, angle, rgb(0x2f9d4e), kDarkGreen);
+    Outlined(c, mid, len * 0.5f, len * 0.16f, angle, rgb(0x2f9d4e), S().darkGreen);
 }
 
 void DrawBambooPlant(Canvas& c) {
@@ -564,7 +550,7 @@ void DrawSnowflake(Canvas& c) {
     const Vec p{63.0f, 46.0f};
     const Rgba ice = rgb(0x1f6fd0);
     for (float w : {3.4f, 2.2f}) {
-        const Rgba col = w > 3.0f ? kDarkBlue : ice;
+        const Rgba col = w > 3.0f ? S().darkBlue : ice;
         for (int i = 0; i < 6; ++i) {
             const float a = static_cast<float>(i) * kPi / 3.0f - kPi / 2;
             const Vec d{std::cos(a), std::sin(a)};
@@ -577,7 +563,7 @@ void DrawSnowflake(Canvas& c) {
             }
         }
     }
-    c.circle(p, 6.0f, kDarkBlue);
+    c.circle(p, 6.0f, S().darkBlue);
     c.circle(p, 4.4f, rgb(0x8cc0f8));
 }
 
@@ -585,8 +571,8 @@ void DrawBonus(Canvas& c, FaceFonts& fonts, int index) {
     // 35..38 flowers, 39..42 seasons; each of the four copies has its own picture.
     static const std::array<const char*, 8> kGlyphs = {"梅", "蘭", "菊", "竹",
                                                        "春", "夏", "秋", "冬"};
-    static const std::array<Rgba, 8> kGlyphColour = {
-        rgb(0xb0204a), rgb(0x6e2a96), rgb(0xb8620e), kGreen, kGreen, kRed, rgb(0xc0501a), kBlue};
+    const std::array<Rgba, 8> glyphColour = {rgb(0xb0204a), rgb(0x6e2a96), rgb(0xb8620e), S().green,
+                                             S().green,     S().red,       rgb(0xc0501a), S().blue};
     const int k = index - 35;
     switch (k) {
         case 0:
@@ -616,9 +602,9 @@ void DrawBonus(Canvas& c, FaceFonts& fonts, int index) {
         default:
             break;
     }
-    FitText(c, fonts.han, kGlyphs[k], {56.5f, 114.0f}, 56.0f, 44.0f, 1.6f, kGlyphColour[k]);
+    FitText(c, fonts.han, kGlyphs[k], {56.5f, 114.0f}, 56.0f, 44.0f, 1.6f, glyphColour[k]);
     const std::string number = std::to_string(k % 4 + 1);
-    const Rgba badge = k < 4 ? kRed : kBlue;
+    const Rgba badge = k < 4 ? S().red : S().blue;
     FitText(c, fonts.digits, number, {19.0f, 20.0f}, 20.0f, 22.0f, 0.5f, badge);
 }
 
@@ -658,7 +644,8 @@ std::u32string FaceCharacters() {
     return U"一二三四五六七八九萬東南西北中發梅蘭菊竹春夏秋冬";
 }
 
-Canvas PaintSprite(int index, FaceFonts& fonts) {
+Canvas PaintSprite(int index, FaceFonts& fonts, const SuitPalette& suits) {
+    gSuits = &suits;
     Canvas c(kSpriteW, kSpriteH, kSupersample);
     if (index >= 0 && index <= 8) {
         DrawCharacters(c, fonts, index + 1);
@@ -680,8 +667,8 @@ Canvas PaintSprite(int index, FaceFonts& fonts) {
     return c;
 }
 
-std::vector<uint8_t> DrawSprite(int index, FaceFonts& fonts) {
-    return PaintSprite(index, fonts).resolve();
+std::vector<uint8_t> DrawSprite(int index, FaceFonts& fonts, const SuitPalette& suits) {
+    return PaintSprite(index, fonts, suits).resolve();
 }
 
 }  // namespace pellumo::tiles

@@ -6,6 +6,7 @@
 
 #include "canvas.hpp"
 #include "fonts.hpp"
+#include "suit_palette.hpp"
 
 namespace pellumo::tiles {
 
@@ -22,9 +23,10 @@ struct FaceFonts {
 };
 
 // The sprite on its supersampled canvas.
-Canvas PaintSprite(int index, FaceFonts& fonts);
+Canvas PaintSprite(int index, FaceFonts& fonts, const SuitPalette& suits = kStandardSuits);
 // Straight-alpha RGBA8, kSpriteW × kSpriteH.
-std::vector<uint8_t> DrawSprite(int index, FaceFonts& fonts);
+std::vector<uint8_t> DrawSprite(int index, FaceFonts& fonts,
+                                const SuitPalette& suits = kStandardSuits);
 
 // Sprites the icon is made of: the 中 face on the plain body.
 constexpr int kRedDragonFace = 31;

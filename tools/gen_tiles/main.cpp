@@ -1,7 +1,9 @@
 // pellumo-gen-tiles OUT [ICONS]
 //
 // Draws the tile sheet OUT/MajiangTiles2D/majiangtile-ipadhd.png, its index
-// (one "name x y w h" line per sprite, in sheet order) and preview.png, a
+// (one "name x y w h" line per sprite, in sheet order), the same sheet in the
+// colour-vision palette (majiangtile-ipadhd-colourvision.png and .txt) and
+// preview.png, a
 // contact sheet for looking the pictures over at real and at phone size; with
 // ICONS, the application icon in the hicolor sizes under ICONS/hicolor/.
 #define SDL_MAIN_HANDLED
@@ -26,6 +28,8 @@ using namespace pellumo::tiles;
 namespace {
 
 constexpr const char* kSheetName = "majiangtile-ipadhd";
+// The same sprites in the colour-vision palette.
+constexpr const char* kColourVisionSheet = "majiangtile-ipadhd-colourvision";
 // The desktop's name for the game: its icon, desktop entry and metainfo.
 constexpr const char* kIconName = "com.pellumo.game";
 constexpr int kColumns = 8;
@@ -169,6 +173,41 @@ bool WritePreview(const fs::path& file, std::vector<Sprite>& sprites, GlyphFont&
     return ok;
 }
 
+// Paints every sprite in `suits` and writes the sheet `file`.png with its
+// index `file`.txt. Both palettes' indexes name the sprites alike, so the
+// game swaps one sheet for the other and every tile keeps its picture.
+bool WriteSheet(const fs::path& dir, const std::string& file, const SuitPalette& suits,
+                FaceFonts& fonts, std::vector<Sprite>* painted) {
+    std::vector<Sprite> sprites(kSpriteCount);
+    const int rows = (kSpriteCount + kColumns - 1) / kColumns;
+    const int cell_w = kSpriteW + 2 * kPad;
+    const int cell_h = kSpriteH + 2 * kPad;
+    for (int i = 0; i < kSpriteCount; ++i) {
+        Sprite& s = sprites[static_cast<size_t>(i)];
+        s.x = (i % kColumns) * cell_w + kPad;
+        s.y = (i / kColumns) * cell_h + kPad;
+        s.rgba = DrawSprite(i, fonts, suits);
+    }
+    SDL_Surface* atlas = NewSurface(kColumns * cell_w, rows * cell_h);
+    if (atlas == nullptr) return Fail(std::string("cannot make the sheet: ") + SDL_GetError());
+    for (const Sprite& s : sprites) Blit(atlas, s);
+    const fs::path png = dir / (file + ".png");
+    const bool saved = IMG_SavePNG(atlas, png.string().c_str()) == 0;
+    SDL_FreeSurface(atlas);
+    if (!saved) return Fail("cannot write " + png.string() + ": " + IMG_GetError());
+
+    const fs::path index = dir / (file + ".txt");
+    std::ofstream f(index, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < kSpriteCount; ++i) {
+        const Sprite& s = sprites[static_cast<size_t>(i)];
+        f << kSheetName << '_' << i << ' ' << s.x << ' ' << s.y << ' ' << kSpriteW << ' '
+          << kSpriteH << '\n';
+    }
+    if (!f.flush()) return Fail("cannot write " + index.string());
+    *painted = std::move(sprites);
+    return true;
+}
+
 bool Run(const fs::path& out_dir, const fs::path& icon_dir) {
     const std::u32string han_needed = FaceCharacters();
     // A brush face looks like a real tile; a plain CJK sans is still perfectly readable.
@@ -188,48 +227,21 @@ bool Run(const fs::path& out_dir, const fs::path& icon_dir) {
     if (digit_file && digit_font.Open(*digit_file)) digits = &digit_font;
 
     FaceFonts fonts{han, *digits, 0};
-    std::vector<Sprite> sprites(kSpriteCount);
-    const int rows = (kSpriteCount + kColumns - 1) / kColumns;
-    const int cell_w = kSpriteW + 2 * kPad;
-    const int cell_h = kSpriteH + 2 * kPad;
-    for (int i = 0; i < kSpriteCount; ++i) {
-        Sprite& s = sprites[static_cast<size_t>(i)];
-        s.x = (i % kColumns) * cell_w + kPad;
-        s.y = (i / kColumns) * cell_h + kPad;
-        s.rgba = DrawSprite(i, fonts);
-    }
-
     const fs::path dir = out_dir / "MajiangTiles2D";
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return Fail("cannot create " + dir.string() + ": " + ec.message());
 
-    SDL_Surface* atlas = NewSurface(kColumns * cell_w, rows * cell_h);
-    if (atlas == nullptr) return Fail(std::string("cannot make the sheet: ") + SDL_GetError());
-    for (const Sprite& s : sprites) Blit(atlas, s);
-    const fs::path png = dir / (std::string(kSheetName) + ".png");
-    const bool saved = IMG_SavePNG(atlas, png.string().c_str()) == 0;
-    SDL_FreeSurface(atlas);
-    if (!saved) return Fail("cannot write " + png.string() + ": " + IMG_GetError());
-
-    const fs::path index = dir / (std::string(kSheetName) + ".txt");
-    {
-        std::ofstream f(index, std::ios::binary | std::ios::trunc);
-        for (int i = 0; i < kSpriteCount; ++i) {
-            const Sprite& s = sprites[static_cast<size_t>(i)];
-            f << kSheetName << '_' << i << ' ' << s.x << ' ' << s.y << ' ' << kSpriteW << ' '
-              << kSpriteH << '\n';
-        }
-        if (!f.flush()) return Fail("cannot write " + index.string());
-    }
-
+    std::vector<Sprite> sprites;
+    if (!WriteSheet(dir, kColourVisionSheet, kColourVisionSuits, fonts, &sprites)) return false;
+    if (!WriteSheet(dir, kSheetName, kStandardSuits, fonts, &sprites)) return false;
     if (!WritePreview(dir / "preview.png", sprites, *digits)) return false;
     if (!icon_dir.empty()) {
         std::string error;
         if (!WriteIcons(icon_dir, kIconName, fonts, &error)) return Fail(error);
     }
-    std::printf("pellumo-gen-tiles: %d sprites of %dx%d in %s (font: %s)\n", kSpriteCount, kSpriteW,
-                kSpriteH, png.string().c_str(), han.file().family.c_str());
+    std::printf("pellumo-gen-tiles: %d sprites of %dx%d in %s, two palettes (font: %s)\n",
+                kSpriteCount, kSpriteW, kSpriteH, dir.string().c_str(), han.file().family.c_str());
     return true;
 }
 
