@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # [DESTDIR=STAGE] cmake -DMANIFEST=install_manifest.txt -P uninstall.cmake
 #
 # Removes exactly the files the last install from this build folder wrote

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pellumo-server: the score centre, guest names and web pages of Pellumo.
 
 #include <signal.h>

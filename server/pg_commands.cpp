@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "server/pg_commands.h"
 
 #include "server/stores/postgres/pg_schema.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "server/pg_copy.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "server/server_app.h"
 
 #include <openssl/rand.h>
@@ -61,9 +62,8 @@ uint64_t SystemRandom() {
 }  // namespace
 
 bool ServerApp::LockDatabases(const ServerOptions& options, std::string* error) {
-    // The score database keeps SQLite's usual mode; the games and account
-    // files are the server user's alone.
-    std::vector<std::pair<std::filesystem::path, mode_t>> files = {{options.database, 0644},
+    // Every database file is the server user's alone, whatever the umask.
+    std::vector<std::pair<std::filesystem::path, mode_t>> files = {{options.database, 0600},
                                                                    {GamesDatabase(options), 0600}};
     if (AccountsEnabled(options)) files.push_back({AccountDatabase(options), 0600});
     for (const auto& [path, mode] : files) {

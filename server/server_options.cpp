@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "server/server_options.h"
 
 #include <algorithm>
@@ -88,10 +89,11 @@ bool AccountsEnabled(const ServerOptions& options) {
 }
 
 std::string HelpText() {
-    return R"(usage: pellumo-server [options]
+    return R"(Usage: pellumo-server [options]
 
 The Pellumo score centre, guest names, accounts and web pages, over HTTP(S).
 
+Options:
   --config FILE            read settings from FILE (key = value lines)
   --init-config            with --config: create FILE with fresh random secrets if it
                            does not exist yet, then start
@@ -101,7 +103,8 @@ The Pellumo score centre, guest names, accounts and web pages, over HTTP(S).
                            the configuration file)
   --product NAME           product display name; names the score tables (default Pellumo)
   --score-key-file FILE    read the score key from FILE
-  --guest-secret-file FILE read the guest-name secret from FILE
+  --guest-secret-file FILE
+                           read the guest-name secret from FILE
   --account-database PATH  SQLite file of the accounts (default pellumo-accounts.db
                            beside the database)
   --account-secret-file FILE
@@ -310,17 +313,41 @@ OptionsOutcome ParseOptions(const std::vector<std::string>& args) {
 
     // The file first, so the command line can override any of its keys.
     std::optional<std::string> config_path;
+    // What the command line says of the server's place and name goes into a
+    // file --init-config makes, so the file and the server started agree.
+    std::vector<std::pair<std::string, std::string>> given;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--config") {
             if (i + 1 >= args.size()) return fail("--config needs a file");
             config_path = args[i + 1];
         }
         if (args[i] == "--init-config") out.options.init_config = true;
+        for (const char* flag : {"--listen", "--port", "--database", "--product"})
+            if (args[i] == flag && i + 1 < args.size()) given.emplace_back(flag, args[i + 1]);
     }
     if (config_path) {
         out.options.config_path = *config_path;
         if (out.options.init_config && !std::filesystem::exists(*config_path)) {
-            const common::Config fresh = NewLocalConfig(kDefaultPort);
+            int port = kDefaultPort;
+            std::string listen;
+            for (const auto& [flag, value] : given) {
+                if (flag != "--port") continue;
+                const auto number = common::ParseNumber<int>(value, 1, 65535);
+                if (!number) return fail("--port must be 1 to 65535");
+                port = *number;
+            }
+            common::Config fresh = NewLocalConfig(port);
+            for (const auto& [flag, value] : given) {
+                if (value.empty() || value.find('\n') != std::string::npos) continue;
+                if (flag == "--listen") {
+                    fresh.Set("listen_address", value);
+                    // A wildcard address is no address to reach the server at.
+                    if (value != "0.0.0.0" && value != "::")
+                        fresh.Set("server_url", "http://" + value + ":" + std::to_string(port));
+                }
+                if (flag == "--database") fresh.Set("database", value);
+                if (flag == "--product") fresh.Set("product", value);
+            }
             const auto saved = fresh.SaveFile(*config_path,
                                               "pellumo-server and the game read this file.\n"
                                               "It holds secrets: keep it private.");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How long a frame takes while the end-of-game display runs: the game's own
 // frame and the drawing of it into the software renderer's surface, at a
 // phone's 540x960 and 1080x1920, from the last tile to the certificate.

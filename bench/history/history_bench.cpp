@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The statistics screen opened over a history of 10,000 games, drawn by the
 // headless software renderer at 1080x1920: from the tap to the first frame
 // drawn with the screen on it (the history read from its file, the figures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Memory over a long run: games played back to back in one headless process,
 // each from the deal to the game-over screen and its dialogs, and the heap in
 // use printed along the way. A run that keeps something of every game grows;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The score scene with 1,000 rows of the best-time table loaded, ten a page
 // as the server sends them, drawn by the headless software renderer at
 // 540x960 while a finger drags the list down and up and the wheel turns:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Figures for the account service: logins per second and their latency with
 // the Argon2id cost chosen, beside the same server's /health in the same run,
 // and the memory the hashing takes with 8 logins at once.

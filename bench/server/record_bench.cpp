@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Figures for the move records that come with times:
 //  1. the replay's cost per whole game (decode and replay of the bytes);
 //  2. uAddScore's rate over loopback with and without a record, in one run

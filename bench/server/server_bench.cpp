@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Figures for pellumo-server:
 //  1. the cost of a player's rank (and of a page of ten) at 1,000 and at
 //     1,000,000 players, in the rank index alone and straight on the storage;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How long a whole game takes to simulate headless, and what one count of
 // removable pairs costs. Prints figures; decides nothing.
 #include <chrono>

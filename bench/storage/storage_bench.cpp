@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How long saving and resuming a game takes, on this machine's temporary folder:
 // save = build the record + atomic write with its flushes; load = read + verify the
 // envelope + parse the record. Aims: save under 20 ms, load under 10 ms.

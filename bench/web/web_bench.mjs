@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The browser build's figures, in Debian's headless Chromium against a
 // pellumo-server on loopback: the download (compressed bytes on the wire,
 // per file), navigation to the first frame (cold, and warm from the service

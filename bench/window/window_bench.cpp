@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The game in a real window, driven through its own frame loop: time to the
 // first picture, CPU while the current tile pulses, each frame's cost during
 // the end-of-game display and how long that display lasts, the spacing of

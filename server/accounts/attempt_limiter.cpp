@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "server/accounts/attempt_limiter.h"
 
 #include "server/base/crypto.h"

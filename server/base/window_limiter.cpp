@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "server/base/window_limiter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the account requests go, the secrets they carry, and what a reply
 // leaves in the preferences.
 #pragma once

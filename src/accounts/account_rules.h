@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The account screens' rules that need no scene: how replies are trimmed and
 // read, the checks a screen makes before it sends anything, and the forms.
 #pragma once

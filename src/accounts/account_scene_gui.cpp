@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the account screens look: the card of the interface scenes, a label
 // over each input, the warning line, and buttons as wide as the card.
 #include <imgui.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "accounts/ui_account_manager.h"
 
 #include "common/server_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "LoginScene": the account screens. `UiAccountManager` holds the screens,
 // exactly one of them enabled, switches between them and greets the player
 // after a log-in or registration; each screen class sends its own requests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/driver.h"
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "board/qipan.h"
 #include "common/command_line.h"
 #include "services/app_services.h"
+#include "session/mydeze.h"
 #include "ui/main_camera_controller.h"
 
 namespace pellumo {
@@ -162,16 +164,24 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
         platform.Frame(engine());
         return ok;
     });
-    Register("pause", [this, ok](const Args&) {
-        engine().SendPause(true);
+    // Alone: the application sent to the background and back. With "game":
+    // the player's own pause of the game in play, and its resume.
+    auto pause = [this, ok](const Args& a, bool paused) {
+        if (a.size() > 1 || (a.size() == 1 && a[0] != "game"))
+            return Error(std::string(paused ? "pause" : "resume") + " takes nothing or: game");
+        if (a.empty()) {
+            engine().SendPause(paused);
+        } else {
+            MyDeze* g = game();
+            if (!g) return Error("there is no game");
+            if (!(paused ? g->Pause() : g->Resume()))
+                return Error(paused ? "no real game in play to pause" : "the game is not paused");
+        }
         platform.Frame(engine());
         return ok;
-    });
-    Register("resume", [this, ok](const Args&) {
-        engine().SendPause(false);
-        platform.Frame(engine());
-        return ok;
-    });
+    };
+    Register("pause", [pause](const Args& a) { return pause(a, true); });
+    Register("resume", [pause](const Args& a) { return pause(a, false); });
     // `speech record`: what the game says is kept from now on instead of
     // spoken; `speech`: the lines kept since the last look.
     Register("speech", [this](const Args& a) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Driver commands of the account screens: what the enabled screen shows,
 // typing into its inputs, pressing its buttons, and the code of the newest
 // message the account server left in the outbox.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Driver commands and state of the daily deal: its page, playing it, the
 // book of runs, the Share line, the streak switch.
 #include <charconv>

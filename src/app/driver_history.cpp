@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The history of finished games in the driver: fill it with made-up games
 // (for looking at the statistics screen with many), read its figures, and
 // press the statistics screen's buttons.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Driver commands and state of the score centre and its scene.
 #include <charconv>
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Driver commands and state of app services and advertising.
 #include "app/driver.h"
 #include "board/app.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <charconv>
 
 #include "app/driver.h"
@@ -35,6 +36,8 @@ void RegisterSessionCommands(Driver& driver) {
         j["hintOneLeft"] = g->Session().play.left.hintOne;
         j["remainingLeft"] = g->Session().play.left.remainingNotice;
         j["clock"] = g->GetCurrentTimeString();
+        j["paused"] = g->IsPaused();
+        j["relaxed"] = g->Session().bRelaxed;
         j["score"] = g->Session().iPuzzleScore;
         j["completion"] = g->GetCompletion();
     });

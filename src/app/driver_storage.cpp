@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/driver.h"
 #include "common/atomic_file.h"
 #include "session/mydeze.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <cmath>
 
 #include "app/driver.h"
@@ -29,6 +30,7 @@ void RegisterToolbarCommands(Driver& driver) {
             j["toolbar"] = buttons;
             j["toolbarShown"] = bar->shown;
             j["timePanel"] = bar->panelTime.shown;
+            j["clockText"] = bar->clockText;
             j["soundMark"] = bar->toggleSound;
             j["kindLeft"] = bar->kindLeftText;
         }
@@ -51,6 +53,10 @@ void RegisterToolbarCommands(Driver& driver) {
                            {"BrioScoreCenter", toggle(o->toggleSubmitScoreToBrioScoreCenterShown,
                                                       o->toggleSubmitScoreToBrioScoreCenter)},
                            {"Speech", toggle(true, o->toggleSpeech)},
+                           {"PauseWhenAway", toggle(true, o->togglePauseWhenAway)},
+                           {"HideClock", toggle(true, o->toggleHideClock)},
+                           {"Relaxed", toggle(true, o->toggleRelaxed)},
+                           {"ReduceMotion", toggle(true, o->toggleReduceMotion)},
                            {"ColourVision", toggle(true, o->toggleColourVisionTiles)}};
         }
     });
@@ -137,6 +143,15 @@ void RegisterToolbarCommands(Driver& driver) {
         const engine::Rect r = driver.context().toolbar->ButtonRect(a[1]);
         if (r.w <= 0) return Error("no button named " + a[1]);
         return nlohmann::json{{"x", r.x + r.w / 2}, {"y", r.y + r.h / 2}, {"w", r.w}, {"h", r.h}};
+    });
+    // The pause line of the time panel: the game paused, or resumed.
+    driver.Register("timepause", [&driver](const Driver::Args& a) {
+        if (!a.empty()) return Error("timepause takes no arguments");
+        if (!driver.context().toolbar) return Error("there is no toolbar");
+        std::string why;
+        if (!driver.context().toolbar->PressPause(&why)) return Error(why);
+        driver.platform.Frame(driver.engine());
+        return nlohmann::json{{"ok", true}};
     });
     // The coin line of the time panel: the coin centre.
     driver.Register("coins", [&driver](const Driver::Args& a) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/driver.h"
 #include "common/command_line.h"
 #include "ui/dialog_commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/game_host.h"
 
 #include "engine/log.h"
@@ -71,13 +72,15 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform:
     e.SetInterfaceFont(*font, 26.f * options.height / 960.f,
                        ui::InterfaceGlyphsFor(options.assetsDir / "lang", system.SystemLanguage()));
 
-    // pellumo.conf in the data folder, then the command line: where the
-    // score server and the makers' pages are, the store, the advertisements.
+    // pellumo.conf in the data folder, over the machine's, then the command
+    // line: where the score server and the makers' pages are, the store, the
+    // advertisements.
     services::ServicesOverrides overrides;
     overrides.serverUrl = options.serverUrl;
     overrides.installer = options.store;
     if (options.ads) overrides.ads = services::ParseAdsMode(*options.ads);
-    host->context.config = services::LoadServicesConfig(options.dataDir, overrides, e.log);
+    host->context.config =
+        services::LoadServicesConfig(options.dataDir, overrides, e.log, PELLUMO_MACHINE_CONFIG);
     host->context.config.openDailyDeal = options.dailyDeal;
     host->context.config.openChallenge = options.challengeCode;
 

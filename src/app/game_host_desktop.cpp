@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The game host on the desktop: libcurl, fontconfig, and the assets beside
 // the program.
 #include "app/game_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pellumo: the game in a window, or headless under the command driver.
 #include <SDL.h>
 
@@ -166,6 +167,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::fputs(pellumo::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::fputs("pellumo " PELLUMO_VERSION "\n", stdout);
         return 0;
     }
     if (options->assetsDir.empty()) options->assetsDir = pellumo::FindAssetsDir(argv[0]);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/options.h"
 
 #include <cmath>
@@ -9,7 +10,10 @@
 namespace pellumo {
 
 std::string UsageText() {
-    return "usage: pellumo [options]\n"
+    return "Usage: pellumo [options]\n"
+           "   or: pellumo --headless [--script FILE] [options]\n"
+           "\n"
+           "Options:\n"
            "  --headless          run without a window; commands from --script or stdin\n"
            "  --script FILE       driver commands, one a line (with --headless)\n"
            "  --seed N            repeatable shuffles and draws\n"
@@ -31,7 +35,8 @@ std::string UsageText() {
            "                      one), software or accelerated\n"
            "  --verbose           every log line on the console too (they always go to\n"
            "                      pellumo.log in the data folder)\n"
-           "  --help              this text\n";
+           "  --help              this text\n"
+           "  --version           the version\n";
 }
 
 std::filesystem::path DefaultDataDir() {
@@ -49,6 +54,7 @@ std::optional<GameOptions> ParseOptions(const std::vector<std::string>& args, st
     common::CommandLine line;
     line.Flag("--headless", [&] { o.headless = true; })
         .Flag("--help", "-h", [&] { o.help = true; })
+        .Flag("--version", [&] { o.version = true; })
         .Flag("--verbose", [&] { o.verbose = true; })
         .Value("--script", "--script needs a file",
                [&](const std::string& v) {

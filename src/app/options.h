@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@ namespace pellumo {
 struct GameOptions {
     bool headless = false;
     bool help = false;
+    bool version = false;
     bool verbose = false;  // every log line on the console, not only warnings and errors
     std::string script;    // empty: commands from standard input
     std::optional<uint64_t> seed;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pellumo in a browser page: the same game on the canvas, its data folder in
 // the browser's IndexedDB, its server the page's own origin.
 #include <emscripten.h>

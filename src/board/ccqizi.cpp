@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "board/ccqizi.h"
 
 #include <algorithm>
@@ -8,11 +9,12 @@
 namespace pellumo {
 namespace {
 constexpr float kFlipSeconds = 0.25f;
-}
+constexpr float kFadeSeconds = 0.15f;
+}  // namespace
 
 bool CCQizi::Update(float dt) {
     bool animating = false;
-    if (bSelected || bHinted || bMatched) {
+    if ((bSelected || bHinted || bMatched) && !bReduceMotion) {
         const float speed = (bSelected || bHinted) ? 3.f : 6.f;
         fTimeTotal += dt;
         float s = fScale +
@@ -39,7 +41,14 @@ bool CCQizi::Update(float dt) {
         animating = true;
     }
 
-    if (flipTime_ >= 0 && qiziFaceSprite) {
+    if (flipTime_ >= 0 && qiziFaceSprite && bReduceMotion) {
+        flipTime_ += dt;
+        const float f = std::min(flipTime_ / kFadeSeconds, 1.f);
+        qiziFaceSprite->shown = true;
+        qiziFaceSprite->tint.a = f;
+        if (f >= 1.f) flipTime_ = -1;
+        animating = true;
+    } else if (flipTime_ >= 0 && qiziFaceSprite) {
         flipTime_ += dt;
         float f = std::min(flipTime_ / kFlipSeconds, 1.f);
         // Squash across the middle of the turn, then open up with the face.
@@ -79,11 +88,13 @@ engine::Vec3 CCQizi::GetPosition() const {
 
 void CCQizi::SetToBackDirectly() {
     flipTime_ = -1;
+    if (qiziFaceSprite) qiziFaceSprite->tint.a = 1.f;
     if (qiziFaceSprite) qiziFaceSprite->shown = false;
 }
 
 void CCQizi::SetToFrontDirectly() {
     flipTime_ = -1;
+    if (qiziFaceSprite) qiziFaceSprite->tint.a = 1.f;
     if (qiziFaceSprite) qiziFaceSprite->shown = true;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include "engine/node.h"
@@ -35,6 +36,9 @@ class CCQizi {
     float fMoveTime_current = 0;
     engine::Vec3 positionMoveFrom, positionMoveTo;
     bool bNeedHide = false;
+    // The player asked for less motion: no pulse (the selection's colour
+    // stays the cue), and the face fades in instead of turning over.
+    bool bReduceMotion = false;
 
     // Returns true while the tile is animating.
     bool Update(float dt);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One way to read a command line, for the game and for pellumo-server:
 // options declared one a line, each a flag or a flag with one value, and
 // applied in the order given.

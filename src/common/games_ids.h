@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The resources of the games service, named the same in the game and in
 // pellumo-server: they come from the one configuration file both read.
 #pragma once

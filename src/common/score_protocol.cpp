@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "common/score_protocol.h"
 
 #include "common/md5.h"

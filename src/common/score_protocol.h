@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the game and pellumo-server agree on for scores: the pages, the table
 // names, the reply markers and the signature of a submission. Both sides use
 // these, so neither can drift from the other.

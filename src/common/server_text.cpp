@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "common/server_text.h"
 
 #include "common/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text that came from a server, made fit for the place on screen that shows
 // it. A server can send anything, so nothing it sends is drawn as it came.
 #pragma once

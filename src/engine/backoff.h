@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // When a request the game makes by itself may go out again after it failed:
 // a server that keeps failing, or answers nonsense, is asked less and less
 // often. Each kind of request keeps its own, beside its own flag that one of

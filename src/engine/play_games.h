@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The games platform's client as the game sees it: sign-in, the player,
 // two screens, one's own leaderboard entry, score and achievement reports.
 // The desktop speaks to pellumo-server's games service; a phone build puts

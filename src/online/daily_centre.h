@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `DailyCentre`: the game's client of the daily deal. It asks the score
 // centre for a run token with the day's deal (or a missed one of the month),
 // keeps every daily run finished here in the daily book, sends the ones

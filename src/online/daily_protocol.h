@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The daily deal's side of the score-centre protocol: the run token with the
 // deal, a finished run, the deal's board around the player; and the line a
 // player shares after a run. Pure, for tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "DailyScene", loaded over the game: the daily deal's page. Today's deal and
 // its Play button, the player's run (time, rank, "faster than N % of players",
 // the streak unless hidden), the page of ten around the player, this month's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `GameCenterController`, the older leaderboard controller: two leaderboards
 // of its own, named by the score centre's preference keys, reported one
 // score at a time, with counters of its own. It runs only where a scene

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The games service's two screens on the desktop, where a phone shows the
 // platform's own: the leaderboards (the top of both boards and the player's
 // own entry) and the achievements with their progress, drawn over the game in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The desktop's games client: pellumo-server's games service over HTTP. The
 // player this installation signed in as, and its bearer token, are kept in
 // the preferences; every request but the first sign-in carries the token.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "online/my_score_center.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `MyScoreCenter`: the game's client of our score server. It keeps the
 // player's best time and win count as last known, holds back results the
 // server has not accepted yet (in the preferences too, so they survive a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `MyScoreCenter`'s Play Games half: the same results as the score centre's,
 // sent to the games platform's two leaderboards and five achievements.
 #include <algorithm>

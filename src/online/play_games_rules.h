@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The games platform's rules that need no client: where results go, the achievement progress a win
 // count earns and when the player's standing counts as loaded.
 #pragma once

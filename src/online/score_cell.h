@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What one row of the score scene's tables shows (`VisibleCounterCell.SetRowNumber`),
 // as a value: the scene draws it, the tests read it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The score server's protocol as plain functions: how each request's query is
 // built, how submissions are signed, and how each reply is read. No state and
 // no HTTP here, so every rule can be checked on its own.

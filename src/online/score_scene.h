@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The score scene "ScoreScene", loaded over the game: the device's own
 // results and the score centre's two leaderboards page by page, or in Play
 // Games mode the device's results and the two Play Games buttons.

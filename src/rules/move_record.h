@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record of one game's moves, small enough to travel with its score, and
 // its replay by the rules themselves: a score centre believes a time only
 // when the record it came with is a real win of the deal at that time.

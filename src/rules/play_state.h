@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state of play as a value, and the moves of the game as pure functions
 // of it: each takes a state and returns the next one with the effects the
 // controller plays (sounds, markers, messages, the tiles to take off or put

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "rules/tap_rule.h"
 
 namespace pellumo::rules {

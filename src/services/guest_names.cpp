@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "services/guest_names.h"
 
 #include "common/server_text.h"

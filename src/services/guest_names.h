@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Guest names from the account server: the request and the reading of its
 // answer, behind the shell's `GuestNameSource`.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "services/services.h"
 
 #include "board/qipan.h"
@@ -7,18 +8,38 @@
 #include "services/house_ads.h"
 
 namespace pellumo::services {
-ServicesConfig LoadServicesConfig(const std::filesystem::path& dataDir,
-                                  const ServicesOverrides& overrides, const engine::Logger& log) {
-    // A line that does not read costs that line only: every other one is a
-    // value of its own, so using them is as safe as using a file without
-    // that line. Only a key given twice is left out whole.
-    common::Config file;
+namespace {
+
+// A line that does not read costs that line only: every other one is a
+// value of its own, so using them is as safe as using a file without that
+// line. Only a key given twice is left out whole. The first such line.
+std::optional<int> LoadKeepingWhatReads(common::Config& file, const std::filesystem::path& path,
+                                        const engine::Logger& log) {
     std::optional<int> firstProblem;
-    for (const auto& problem : file.LoadFileKeepingWhatReads(dataDir / kConfigFileName)) {
+    for (const auto& problem : file.LoadFileKeepingWhatReads(path)) {
         if (problem.status == common::ConfigStatus::kNotFound) continue;
         log.Warning(problem.line ? "configuration line left out: " + problem.message
                                  : "configuration ignored: " + problem.message);
         if (!firstProblem) firstProblem = problem.line;
+    }
+    return firstProblem;
+}
+
+}  // namespace
+
+ServicesConfig LoadServicesConfig(const std::filesystem::path& dataDir,
+                                  const ServicesOverrides& overrides, const engine::Logger& log,
+                                  const std::filesystem::path& machineFile) {
+    common::Config file;
+    const std::optional<int> firstProblem =
+        LoadKeepingWhatReads(file, dataDir / kConfigFileName, log);
+    // The machine's file (a server installed beside the game writes it) fills
+    // in what the player's own file leaves out, key by key.
+    if (!machineFile.empty()) {
+        common::Config machine;
+        LoadKeepingWhatReads(machine, machineFile, log);
+        for (const auto& [key, value] : machine.Entries())
+            if (!file.Has(key)) file.Set(key, value);
     }
     std::string problems;
     ServicesConfig config = ResolveServicesConfig(file, overrides, &problems);

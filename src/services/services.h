@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,12 @@ class MainCameraController;
 
 namespace pellumo::services {
 
-// Reads pellumo.conf from `dataDir` (a missing file is no error) and
-// applies the overrides; problems go to `log`, never stop the game.
+// Reads pellumo.conf from `dataDir` (a missing file is no error), takes the
+// keys it lacks from `machineFile` (the machine-wide pellumo.conf; none when
+// empty), and applies the overrides; problems go to `log`, never stop the game.
 ServicesConfig LoadServicesConfig(const std::filesystem::path& dataDir,
-                                  const ServicesOverrides& overrides, const engine::Logger& log);
+                                  const ServicesOverrides& overrides, const engine::Logger& log,
+                                  const std::filesystem::path& machineFile = {});
 
 class AppServices;
 class OnlineSeams;

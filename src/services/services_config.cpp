@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "services/services_config.h"
 
 #include "common/command_line.h"

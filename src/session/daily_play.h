@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The daily deal in the game: its client made with the game scene, its page
 // "DailyScene", its entries (the More menu, the house promotion), and the
 // deal played on the board as a normal game whose won run goes to the client.

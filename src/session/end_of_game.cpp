@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The end of a game: the character 中 drawn stroke by stroke on a field of
 // green dragons, the field flying off, the certificate, the game-over screen
 // and the dead-end notice.
@@ -52,6 +53,7 @@ constexpr double kEntryStep = 0.2;
 constexpr double kAfterLastEntry = 1.0;
 constexpr float kFlightSeconds = 2.f;
 constexpr double kFlightToGameOver = 2.0;
+constexpr double kStillToGameOver = 0.3;
 
 // The character's strokes are rows 0 to 3 of the pattern; 4 is the fill,
 // 5 the red tint, 6 the flight.
@@ -182,7 +184,7 @@ void EndOfGameDisplay::DisplayZhongziFixed12x12() {
     if (!e.Find<ZhongziTiles>()) e.Spawn<ZhongziTiles>(this);
     iCurrBiHuaIndex = 0;
     iCurrCiBiPositionIndex = -1;
-    fZhongziStepInterval = static_cast<float>(kEntryStep);
+    fZhongziStepInterval = game_.bReduceMotion ? 0.f : static_cast<float>(kEntryStep);
     RemoveArrayZhongzi(0);
     const float dt = fZhongziStepInterval;
     tZhongziStepDue = e.Time();
@@ -242,11 +244,19 @@ void EndOfGameDisplay::DisplayZhongziCallBackFixed12x12(float dt) {
             if (q->qiziFaceSprite) q->qiziFaceSprite->tint = kSealInk;
         }
         sound("click2.wav");
+    } else if (game_.bReduceMotion) {
+        // Less motion: no flight; the fill goes at once and the final
+        // picture follows shortly.
+        for (auto& q : arrayQiziFa) q->Show(false);
+        ShowGameOverCallBack(static_cast<float>(kStillToGameOver));
+        return;
     } else {
         RangZidanFeiFixed12x12(arrayQiziFa);
         ShowGameOverCallBack(static_cast<float>(kFlightToGameOver));
         return;
     }
+    // Less motion: the character is laid in one go, each step due at once.
+    if (game_.bReduceMotion) dt = 0;
     fZhongziStepInterval = dt;
     AfterFromDue(dt, [this, dt] { DisplayZhongziCallBackFixed12x12(dt); });
 }
@@ -306,7 +316,9 @@ void EndOfGameDisplay::ShowGameOverCallBack(float dt) {
 
 void MyDeze::ShowGameOver() {
     endDisplay_.ShowCertification(true);
-    const std::string text = Format(NSLocalizedString("REPORT_SCORE"), GetTimeScore(iPuzzleScore));
+    const std::string text =
+        bRelaxed ? NSLocalizedString("Board cleared! A relaxed game keeps no time.")
+                 : Format(NSLocalizedString("REPORT_SCORE"), GetTimeScore(iPuzzleScore));
     Sound("end.wav");
     if (bDemo) return;
     // The high-score record was made at the winning tap (FinishGame).
@@ -386,7 +398,8 @@ void EndOfGameDisplay::ShowCertification(bool bShow) {
         game_.bDemo ? Format("Certificate ({0})", localized("Demo")) : std::string("Certificate");
     text_iCert6Time->text = LocalDateTimeText(ctx.engine.WallTime()).substr(0, 10);
     text_iCert2UserName->text = ctx.online->GetUserName();
-    text_iCert4LastScore->text = MyDeze::GetTimeScore(game_.iPuzzleScore);
+    text_iCert4LastScore->text = game_.bRelaxed ? game_.NSLocalizedString("Relaxed")
+                                                : MyDeze::GetTimeScore(game_.iPuzzleScore);
     // A best time of 0 stands for none, and is not a time to show.
     const int32_t best = ctx.online->GetBestScorePast();
     text_iCert3BestScore->text =

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include <cstdint>
@@ -56,7 +57,6 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
         keys_.Update();
         touch_.Update();
     }
-    void OnGui() override { keys_.DrawRing(); }
     void OnActiveSceneChanged(const std::string& sceneName) override;
     void OnScreenResized() override;
 
@@ -107,6 +107,15 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     void NoticeEnd();
     float GetCompletion() const;
 
+    // ================================================================ pause
+    // The player's pause of a real game in play: the board covered and not
+    // to be played, the clock held; false when there is nothing to pause
+    // (or to resume). Defined in session/mydeze_pause.cpp.
+    bool Pause();
+    bool Resume();
+    bool IsPaused() const { return bPaused; }
+    void OnGui() override;
+
     // ================================================================ its parts
     session::BoardRules& boardRules() { return rules_; }
     const session::BoardRules& boardRules() const { return rules_; }
@@ -121,8 +130,9 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     session::EndOfGameDisplay& endDisplay() { return endDisplay_; }
     void ShowGameOver();
     void AnnounceEndNoticeResult(bool bHaveMore);
-    void OnApplicationFocus(bool hasFocus) override { saved_.OnApplicationFocus(hasFocus); }
-    void OnApplicationPause(bool paused) override { saved_.OnApplicationPause(paused); }
+    // A player who chose so has the game paused before it is saved.
+    void OnApplicationFocus(bool hasFocus) override;
+    void OnApplicationPause(bool paused) override;
 
     // Defined in session/mydeze_history.cpp: every real game won or ended
     // early, beside the high scores.
@@ -166,6 +176,19 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     // The game in play's time so far (session::PlayMilliseconds).
     int32_t PlayTime() const;
     bool ShowCurrentTime();  // true when the clock's text changed
+    // What the clock and the time panel show instead of a time: "Relaxed"
+    // for a relaxed game, "Time" while the player chose to hide the clock.
+    std::optional<std::string> ClockWordInsteadOfTime() const;
+    // The pause beside the saved game, in the preferences (the saved game's
+    // own format has no place for it): written at each pause and resume,
+    // applied to the game resumed from its file when it is the same game.
+    void KeepPauseBesideSavedGame() const;
+    void RestorePauseOfSavedGame();
+    void ForgetPauseOfLastGame() const;
+    // The player's reduce-motion choice, to the tiles and the removals.
+    void ApplyMotionChoice();
+    // Whether the game in play is relaxed, beside its saved game likewise.
+    void KeepRelaxedBesideSavedGame() const;
     void FinishGame_Pattern2_majiang(bool bPressEndButton);
 
     Qipan* Board() const;
@@ -183,6 +206,7 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     GameHistory gameHistory;
     bool bSceneActive = true;
     bool bLoginGameCenterMessageShown = false;
+    bool bReduceMotion = false;
     static constexpr float _time_factor = 1000.f;
     // The engine's time (Time(), which only moves forward) at which the game
     // in play had taken no time: when play began, or as long before a resume

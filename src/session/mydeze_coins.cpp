@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The coin balance and the assists it prices: every assist is limited per
 // game and checks the balance, though every price is 0, so a balance that is
 // not negative never decides anything; the hint menu, the coin centre, the
@@ -26,7 +27,8 @@ bool session::CoinCentre::CanShowRemainingRemovablePairs() const {
 }
 
 bool session::CoinCentre::CanHintsAll() const {
-    return game_.play.left.hints > 0 && game_._GameStage == _PlayingGame;
+    // A hint would show a tile of the covered board.
+    return game_.play.left.hints > 0 && game_._GameStage == _PlayingGame && !game_.bPaused;
 }
 
 bool session::CoinCentre::HaveEnoughCoinToShowRemainingRemovablePairs() const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The game playing itself: a fixed deal, revealed and opened as a real game,
 // then one removal every 2 s by the tap rule until the board is empty or the
 // player stops it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Questions about the board around play: the hint display, the count of
 // removable pairs, and the check for an empty board after every removal.
 #include "board/qipan.h"

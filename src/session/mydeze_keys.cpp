@@ -21,12 +21,22 @@ void session::BoardKeys::Update() {
     // A finger or the mouse on the board puts the ring away until a key
     // brings it back; it stays where it was.
     if (in.pressed && !in.overInterface) shown_ = false;
-    const bool boardHasKeys = game_.bSceneActive && game_.NoDialog();
+    // A paused game's board is covered: the keys go to the cover's Resume,
+    // and the pause key resumes.
+    const bool paused = game_.IsPaused();
+    const bool boardHasKeys = game_.bSceneActive && game_.NoDialog() && !paused;
     // The interface sees the keys from the next frame on: a dialog that
     // opens now gets them then.
     game_.E().interfaceTakesKeys = !boardHasKeys;
     SayProgress();
-    if (in.keys.empty() || !boardHasKeys) return;
+    if (in.keys.empty()) return;
+    if (paused && game_.bSceneActive && game_.NoDialog() && !ui::InterfaceIsTyping()) {
+        KeyAction action;
+        for (const std::string& key : in.keys)
+            if (keys_.Find(key, &action) && action == KeyAction::Pause) game_.Resume();
+        return;
+    }
+    if (!boardHasKeys) return;
     // Letters typed into a field are the field's.
     if (ui::InterfaceIsTyping()) return;
     const std::vector<std::string> keys = in.keys;
@@ -56,7 +66,7 @@ void session::BoardKeys::Act(KeyAction action) {
                 engine::AnnouncePriority::Normal, true);
             return;
         case KeyAction::Pause:
-            // Pausing comes with the clock's own pause; until then P waits.
+            game_.Pause();
             return;
         default:
             if (Toolbar* bar = game_.toolbar().Bar()) bar->Press(KeyMap::ToolbarButtonOf(action));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A screen of a new size (a resized or maximised window): the toolbar, the
 // tile scale and every tile on the board, the end-of-game display and the
 // certificate are laid out again for it, as at scene start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The option and store scenes, wired to the game controller and the online
 // clients they report to.
 #include "accounts/ui_account_manager.h"

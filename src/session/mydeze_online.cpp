@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The game controller's side of the score centre: the report at the end of
 // a game, the sign-in notice, and challenge deals.
 #include "board/qipan.h"
@@ -13,7 +14,8 @@
 namespace pellumo {
 
 void MyDeze::ReportToLeaderBoard() {
-    if (bDemo) return;
+    // A relaxed game has no time to tell anyone.
+    if (bDemo || bRelaxed) return;
     const int32_t score = iPuzzleScore;
     if (onRecordedWin && bGameTotallyCompleted) {
         if (moveRecorder.Open()) {

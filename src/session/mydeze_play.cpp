@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The controller's side of the state of play: the value read from the board
 // before a move, and the effects of a move played on the board, the dialogs
 // and the sounds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The kind test and the reachability rule as operations of the controller:
 // they read the live board through a `rules::BoardView` and change nothing but
 // `iMovableDistance`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tap rule of this game and what carries it out: removal steps with the
 // step table, the current tile, the rule message and undo.
 #include <algorithm>
@@ -151,6 +152,8 @@ void session::BoardRules::RemoveTwoQizi(CCQizi* qizi1, CCQizi* qizi2) {
 }
 
 void session::BoardRules::Explosion(engine::Vec3 p) {
+    // Less motion: the tile simply goes, without sparks.
+    if (game_.bReduceMotion) return;
     const Qipan* q = game_.Board();
     const float size = q ? q->qizi_cy * q->fScaleQizi * 1.2f : 1.f;
     auto* bomb = game_.E().Spawn<MyFireBomb>(engine::Vec3{p.x, p.y, p.z - 5}, size);

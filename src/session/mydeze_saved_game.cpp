@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The game controller's persistence: the game in play written to the
 // saved-game file when the application goes away and resumed at the next
 // scene start, the deal text, and the local high scores of won games.
@@ -241,6 +242,7 @@ void session::SavedGame::ForgetSavedGame() {
     if (file->Remove(&error)) {
         // Its game cannot come back now, nor its history entry be made again.
         if (game_.Prefs()) game_.Prefs()->DeleteKey(kGameBeingRecordedKey);
+        game_.ForgetPauseOfLastGame();
         return;
     }
     game_.log().Warning("saved game of a finished game not removed: " + error);
@@ -335,6 +337,8 @@ bool session::SavedGame::LoadGameFromString_Body_Normal(const std::string& strGa
     // What the wall clock says the game had lasted is counted; a clock set
     // back since makes it nothing, and the game counts on from here.
     game_.tPlaySeenFrom = game_.E().Time() - std::max(0.0, game_.Now() - game_._tPuzzleStartTime);
+    // A pause or a resume before the save changes where the clock stands.
+    game_.RestorePauseOfSavedGame();
     game_.moveRecorder.Forget();
     game_.coins().SetBalance(r.coinsTotal);
     iGroupIndex = r.groupIndex;

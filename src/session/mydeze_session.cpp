@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The course of a game: controller creation and scene start, New with its
 // dealing wave, Start with its row reveal and the opening hole, End, and the
 // stage every other part consults.
@@ -13,6 +14,7 @@
 #include "session/mydeze.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
+#include "ui/time_options.h"
 #include "ui/toolbar.h"
 
 namespace pellumo {
@@ -79,6 +81,7 @@ void MyDeze::Start() {
         board->SetQiziScale();
         if (board->arrayQizi.empty()) board->ZhunbeiKongPai();
     }
+    ApplyMotionChoice();
     menus_.RegisterDialogCommands();
     onClickNew_Do(std::nullopt);
     saved_.UsePersistentFiles();
@@ -111,10 +114,18 @@ void MyDeze::ShowInstantWelcome() {
 
 void MyDeze::OnActiveSceneChanged(const std::string& sceneName) {
     bSceneActive = sceneName == "MahjongScene" || sceneName == "WindowsMahjongScene";
+    // Back from the option scene, the motion choice may have changed.
+    if (bSceneActive) ApplyMotionChoice();
     if (toolbar_.Bar()) toolbar_.Bar()->shown = bSceneActive;
 }
 
 // ---------------------------------------------------------------- New
+
+void MyDeze::ApplyMotionChoice() {
+    bReduceMotion = ui::TimeOptionOn(Prefs(), ui::kPrefReduceMotion);
+    if (Qipan* board = Board())
+        for (auto& q : board->arrayQizi) q->bReduceMotion = bReduceMotion;
+}
 
 void MyDeze::onClickNew() {
     // A press that the toolbar's last refresh let through is still only a
@@ -206,7 +217,11 @@ void MyDeze::SetQiziStartFaceForiPos(int iPos, bool bVisible) {
     q->setPosition(board->GetPositionFromiPos(iPos));
     q->SetScale(board->fScaleQizi);
     q->SetToSelectedColor(false);
-    if (bVisible)
+    // Less motion: the wave's faces come up in a short fade instead of a
+    // sweep of sudden turns.
+    if (bVisible && bReduceMotion && !q->IsFaceUp())
+        q->TurnFront();
+    else if (bVisible)
         q->SetToFrontDirectly();
     else
         q->SetToBackDirectly();
@@ -221,6 +236,8 @@ void MyDeze::onClickStart() {
     // Only a fresh deal is started, once: a second press would shuffle the
     // game in play (or the demo's deal) and cut a second hole into it.
     if (!MayStart()) return;
+    // Relaxed play is chosen before Start: the choice at the press holds for the game.
+    bRelaxed = ui::TimeOptionOn(Prefs(), ui::kPrefRelaxed);
     // The reveal steps the same counter as the dealing wave; a wave still
     // running is stopped here, since every tile is turned face down anyway.
     E().scheduler.CancelStep(waveStep);
@@ -255,6 +272,11 @@ void MyDeze::BeginPlay() {
     _GameStage = _PlayingGame;
     _tPuzzleStartTime = Now();
     tPlaySeenFrom = E().Time();
+    tRunWallFrom = _tPuzzleStartTime;
+    iPlayMsCarried = 0;
+    bPaused = false;
+    if (bDemo) bRelaxed = false;
+    KeepRelaxedBesideSavedGame();
     StartMoveRecord();
     NoticeEnd();
     if (!saved_.IsSaved()) RemoveSomeQiziForKenbo();

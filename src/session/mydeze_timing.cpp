@@ -1,4 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
 // The play clock, the time score and what happens when a game finishes.
+#include <algorithm>
 #include <cstdio>
 
 #include "board/app.h"
@@ -8,6 +10,7 @@
 #include "session/time_score.h"
 #include "ui/localization.h"
 #include "ui/main_camera_controller.h"
+#include "ui/time_options.h"
 #include "ui/toolbar.h"
 
 namespace pellumo {
@@ -26,8 +29,9 @@ std::string MyDeze::GetTimeScore(int32_t iScore) {
 }
 
 int32_t MyDeze::PlayTime() const {
-    return session::PlayMilliseconds(_tPuzzleStartTime, Now(), E().Time() - tPlaySeenFrom,
-                                     _time_factor);
+    if (bPaused) return std::max<int32_t>(iPlayMsCarried, 1);
+    return session::PlayMilliseconds(tRunWallFrom, Now(), E().Time() - tPlaySeenFrom, _time_factor,
+                                     iPlayMsCarried);
 }
 
 std::string MyDeze::GetCurrentTimeString() const {
@@ -38,7 +42,7 @@ std::string MyDeze::GetCurrentTimeString() const {
 
 bool MyDeze::ShowCurrentTime() {
     const std::string before = strClockText;
-    strClockText = GetCurrentTimeString();
+    strClockText = ClockWordInsteadOfTime().value_or(GetCurrentTimeString());
     if (!toolbar_.Bar()) return false;
     const std::string left =
         _GameStage == _PlayingGame && qiziKenbo
@@ -50,6 +54,14 @@ bool MyDeze::ShowCurrentTime() {
     bar.clockText = strClockText;
     bar.kindLeftText = left;
     return changed;
+}
+
+std::optional<std::string> MyDeze::ClockWordInsteadOfTime() const {
+    if (bRelaxed && (_GameStage == _PlayingGame || _GameStage == _FinishedGame))
+        return NSLocalizedString("Relaxed");
+    if (_GameStage == _PlayingGame && ui::TimeOptionOn(Prefs(), ui::kPrefHideClock))
+        return NSLocalizedString("Time");
+    return std::nullopt;
 }
 
 float MyDeze::GetCompletion() const {
@@ -64,12 +76,14 @@ void MyDeze::FinishGame(bool bPressEndButton) {
         Sound("wingame.wav");
     _GameStage = _FinishedGame;
     iPuzzleScore = PlayTime();
+    bPaused = false;
     strDateFinished = session::LocalDateTimeText(Now());
-    // The history takes the game at the same moment as the high scores.
-    if (!bDemo) AddGameToHistory(!bPressEndButton);
+    // The history takes the game at the same moment as the high scores; a
+    // relaxed game goes into neither.
+    if (!bDemo && !bRelaxed) AddGameToHistory(!bPressEndButton);
     // A win is kept here, at the tap that wins it, not when its display ends:
     // a kill, a quit or the background during the display would lose it.
-    if (!bDemo && !bPressEndButton)
+    if (!bDemo && !bPressEndButton && !bRelaxed)
         saved_.AddLocalHighScore();
     else if (!bDemo)
         saved_.ForgetSavedGame();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The toolbar's handlers and enabling rules, its menus and panels, and the
 // actions of the dialog command codes. They sit with the controller rather
 // than in ui/ so that the interface library stays below the game controller
@@ -128,7 +129,7 @@ void session::GameToolbar::Build() {
     // Only a game in play has moves to take back: after a win it waits.
     undo.enabled = [this] {
         return game_.NoDialog() && !game_.bIsAboutToPlayExtraAd && game_.IsPlayingRealGame() &&
-               !game_.bDisplayingZhongzi;
+               !game_.bDisplayingZhongzi && !game_.bPaused;
     };
     // Every press is heard: the menus' own handlers open their dialogs
     // silently, so their buttons click here.
@@ -169,6 +170,11 @@ void session::GameToolbar::Build() {
     panelToolbar->covered = [this] { return !game_.NoDialog(); };
     panelToolbar->onClickCoins = [this] {
         if (game_.NoDialog()) game_.coins().onClickCoinInfo();
+    };
+    panelToolbar->onClickPause = [this] {
+        if (!game_.NoDialog()) return;
+        game_.Sound("switch3.wav");
+        if (!game_.Pause()) game_.Resume();
     };
     panelToolbar->shown = game_.bSceneActive;
     panelToolbar->panelTime.shown = false;
@@ -307,8 +313,8 @@ bool session::GameToolbar::ShowPanelString() {
     const TimePanel before = p;
     const std::string now = game_.GetCurrentTimeString();
     p.txtUserName = game_.menus().GetUserName();
-    p.txtScoreTime =
-        game_.NSLocalizedString(game_.IsPlayingOrDemo() ? "Time" : "Score") + ": " + now;
+    p.txtScoreTime = game_.ClockWordInsteadOfTime().value_or(
+        game_.NSLocalizedString(game_.IsPlayingOrDemo() ? "Time" : "Score") + ": " + now);
     p.txtScoreBestTime =
         game_.NSLocalizedString("Best Score") + ": " + game_.menus().KnownBestScoreText();
     p.txtScoreWins = game_.NSLocalizedString("Completion") + ": " +
@@ -316,9 +322,13 @@ bool session::GameToolbar::ShowPanelString() {
     p.txtScoreDate = game_._GameStage == _FinishedGame ? game_.strDateFinished
                                                        : session::LocalDateTimeText(game_.Now());
     p.txtCoins = game_.coins().GetTotalCoinNumberString();
+    p.txtPause = !game_.IsPlayingRealGame() || game_.bDisplayingZhongzi
+                     ? std::string()
+                     : game_.NSLocalizedString(game_.bPaused ? "Resume" : "Pause");
     return p.txtUserName != before.txtUserName || p.txtScoreTime != before.txtScoreTime ||
            p.txtScoreBestTime != before.txtScoreBestTime || p.txtScoreWins != before.txtScoreWins ||
-           p.txtScoreDate != before.txtScoreDate || p.txtCoins != before.txtCoins;
+           p.txtScoreDate != before.txtScoreDate || p.txtCoins != before.txtCoins ||
+           p.txtPause != before.txtPause;
 }
 
 void session::GameMenus::onClickHelp() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pointer state machine: presses pick a tile, drags only record a run
 // (nothing slides on screen in this game), releases without a drag are taps.
 #include "board/qipan.h"
@@ -11,6 +12,12 @@ namespace pellumo {
 
 void session::BoardTouch::Update() {
     if (!game_.bSceneActive || !game_.NoDialog()) return;
+    // A covered board is not to be played: a press under way is let go.
+    if (game_.bPaused) {
+        if (touch_.IsDown()) touch_.Lift();
+        if (game_.E().input.pressed && !game_.E().input.overInterface) game_.Sound("bloop5.wav");
+        return;
+    }
     const auto& in = game_.E().input;
     // Reaching an interface element ends a press there, as a release would.
     if (in.overInterface) {

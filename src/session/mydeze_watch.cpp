@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stored move record played back on the board at the pace it was played:
 // the deal revealed and opened as the demo does it, then every step after
 // its own wait, each draw taking the tile the game drew.

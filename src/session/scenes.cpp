@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "session/scenes.h"
 
 #include "accounts/history_sync.h"

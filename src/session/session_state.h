@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,15 @@ struct SessionState {
     engine::Scheduler::StepId waveStep = 0, revealStep = 0, noticeStep = 0;
 
     double _tPuzzleStartTime = 0;
+    // A game paused by the player: the board is covered and the clock holds
+    // `iPlayMsCarried`. After a resume the clock counts from `tRunWallFrom`
+    // (the wall clock; the start of play until the first pause) on top of it.
+    bool bPaused = false;
+    // A relaxed game (chosen before its Start): no clock, nothing sent, no
+    // local high score or history entry.
+    bool bRelaxed = false;
+    int32_t iPlayMsCarried = 0;
+    double tRunWallFrom = 0;
     int32_t iPuzzleScore = 0;
     std::string strDateFinished;
     bool bHintFoundPairs = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "session/shell_setup.h"
 
 #include "services/app_links.h"

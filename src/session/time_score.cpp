@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "session/time_score.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -29,10 +31,12 @@ int32_t ElapsedMilliseconds(double fromSeconds, double toSeconds, float timeFact
     return static_cast<int32_t>(e);
 }
 
-int32_t PlayMilliseconds(double wallFrom, double wallTo, double sawPass, float timeFactor) {
+int32_t PlayMilliseconds(double wallFrom, double wallTo, double sawPass, float timeFactor,
+                         int32_t carriedMs) {
     const int32_t byWall = ElapsedMilliseconds(wallFrom, wallTo, timeFactor);
     const int32_t seen = ElapsedMilliseconds(0.0, sawPass, timeFactor);
-    return std::max<int32_t>({byWall, seen, 1});
+    const int64_t total = int64_t{std::max(carriedMs, 0)} + std::max<int32_t>({byWall, seen, 0});
+    return static_cast<int32_t>(std::clamp<int64_t>(total, 1, INT32_MAX));
 }
 
 float Completion(int steps) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,11 @@ int32_t ElapsedMilliseconds(double fromSeconds, double toSeconds, float timeFact
 // (seconds of its frames since play began or resumed): the larger of the two,
 // so a wall clock set back never shortens a game, and time away, which only
 // the wall clock sees, still counts. Never below 1 ms: no game takes no time.
-int32_t PlayMilliseconds(double wallFrom, double wallTo, double sawPass, float timeFactor = 1000.f);
+// A game paused and resumed counts from its resume on, on top of the
+// milliseconds it had when paused (`carriedMs`), so a pause holds the clock
+// to the millisecond.
+int32_t PlayMilliseconds(double wallFrom, double wallTo, double sawPass, float timeFactor = 1000.f,
+                         int32_t carriedMs = 0);
 
 // Removable tiles of a game: the board less the opening hole.
 constexpr int kRemovableTiles = 106;

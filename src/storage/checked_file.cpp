@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "storage/checked_file.h"
 
 namespace pellumo {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The envelope around every file we keep, so a truncated, damaged or foreign file

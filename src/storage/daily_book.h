@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The book of daily runs "dailyRuns.gd1": every daily deal this player finished

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The game record: the text form of a game in play, as kept in the saved-game

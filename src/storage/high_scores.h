@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The local high-score list "savedGames.gd1": at most 100 time scores, fastest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The history as the player takes it away: CSV for a spreadsheet, JSON for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "storage/saved_game_file.h"
 
 #include "common/atomic_file.h"

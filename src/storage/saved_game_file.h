@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The saved-game file "savedGames.game": one game record, inside the checked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The moves of the game in play so far, "savedMoves.gd1", beside the saved

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/busy_indicator.h"
 
 #include "engine/engine.h"

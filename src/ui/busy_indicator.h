@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `ActivityIndicator`: the system's busy indicator, shown while something
 // loads (the score tables use it).
 #pragma once

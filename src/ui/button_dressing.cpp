@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/button_dressing.h"
 
 #include "board/app.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dressing of the buttons and boards of the interface scenes: localised
 // labels and our standard images, applied once when the object starts.
 #pragma once

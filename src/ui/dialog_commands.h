@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every command code a dialog button can carry, by name, with who runs it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The look of the dialogs, shared with the other screens drawn over the game
 // in their style: a veil over the whole screen, the ivory panel with its
 // felt title band and gold rim, the buttons, and text broken into lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shell's side of guest names: what counts as one, and the seam through
 // which the services ask the account server for a new one.
 #pragma once

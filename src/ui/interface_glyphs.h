@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The characters the interface font has to draw.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts of the interface in the player's language.
 //
 // A language file is UTF-8 text, one entry a line:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/main_camera_controller.h"
 
 #include <imgui.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/option_scene.h"
 
 #include <imgui.h>
@@ -11,6 +12,7 @@
 #include "ui/localization.h"
 #include "ui/scene_frame.h"
 #include "ui/style.h"
+#include "ui/time_options.h"
 
 namespace pellumo {
 namespace {
@@ -65,6 +67,10 @@ void OptionSceneController::Start() {
         E().settings().GetSwitchValue(_iSwitch_SubmitToBrioCener, 1) == 1;
     toggleSpeech = E().preferences && E().preferences->GetInt("speech", 0) == 1;
     RefreshUserName();
+    togglePauseWhenAway = ui::TimeOptionOn(E().preferences, ui::kPrefPauseWhenAway);
+    toggleHideClock = ui::TimeOptionOn(E().preferences, ui::kPrefHideClock);
+    toggleRelaxed = ui::TimeOptionOn(E().preferences, ui::kPrefRelaxed);
+    toggleReduceMotion = ui::TimeOptionOn(E().preferences, ui::kPrefReduceMotion);
     toggleSubmitScoreToGooglePlay =
         E().settings().GetSwitchValue(_iSwitch_SubmitToGooglePlay, 0) == 1;
     const std::string store = hooks_.storeName ? hooks_.storeName() : std::string();
@@ -84,6 +90,26 @@ void OptionSceneController::OnSoundValueChanged(float value) {
     E().settings().SetSwitchValue(_iSwitchSound, value > 0 ? 1 : 0);
     E().settings().SetSwitchValue(_iSwitchSoundVolumn, static_cast<int>(value * 100));
     if (hooks_.soundSwitchChanged) hooks_.soundSwitchChanged();
+}
+
+void OptionSceneController::onTogglePauseWhenAway(bool isOn) {
+    togglePauseWhenAway = isOn;
+    if (E().preferences) E().preferences->SetInt(ui::kPrefPauseWhenAway, isOn ? 1 : 0);
+}
+
+void OptionSceneController::onToggleHideClock(bool isOn) {
+    toggleHideClock = isOn;
+    if (E().preferences) E().preferences->SetInt(ui::kPrefHideClock, isOn ? 1 : 0);
+}
+
+void OptionSceneController::onToggleRelaxed(bool isOn) {
+    toggleRelaxed = isOn;
+    if (E().preferences) E().preferences->SetInt(ui::kPrefRelaxed, isOn ? 1 : 0);
+}
+
+void OptionSceneController::onToggleReduceMotion(bool isOn) {
+    toggleReduceMotion = isOn;
+    if (E().preferences) E().preferences->SetInt(ui::kPrefReduceMotion, isOn ? 1 : 0);
 }
 
 void OptionSceneController::onToggleCoinConfirmation(bool isOn) {
@@ -162,6 +188,10 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
         {"Speech", true, toggleSpeech, &OptionSceneController::onToggleSpeech},
         {"ColourVision", true, toggleColourVisionTiles,
          &OptionSceneController::onToggleColourVisionTiles},
+        {"PauseWhenAway", true, togglePauseWhenAway, &OptionSceneController::onTogglePauseWhenAway},
+        {"HideClock", true, toggleHideClock, &OptionSceneController::onToggleHideClock},
+        {"Relaxed", true, toggleRelaxed, &OptionSceneController::onToggleRelaxed},
+        {"ReduceMotion", true, toggleReduceMotion, &OptionSceneController::onToggleReduceMotion},
     };
     for (const Entry& e : entries) {
         if (name != e.name) continue;
@@ -174,7 +204,8 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
     }
     if (why)
         *why = "no toggle named " + name +
-               " (CoinConfirmation, GooglePlay, BrioScoreCenter, Speech, ColourVision)";
+               " (CoinConfirmation, GooglePlay, BrioScoreCenter, Speech, ColourVision, "
+               "PauseWhenAway, HideClock, Relaxed, ReduceMotion)";
     return false;
 }
 
@@ -221,6 +252,20 @@ void OptionSceneController::OnGui() {
     if (Switch("##colourvision", language_.Localize("Tile colours for colour vision"),
                toggleColourVisionTiles))
         FlipToggle("ColourVision", &why);
+
+    // Time and motion: a block of its own.
+    ui::SceneRule();
+    if (Switch("##pauseaway", language_.Localize("Pause when the window is left"),
+               togglePauseWhenAway))
+        FlipToggle("PauseWhenAway", &why);
+    if (Switch("##hideclock", language_.Localize("Hide the clock during play"), toggleHideClock))
+        FlipToggle("HideClock", &why);
+    if (Switch("##relaxed",
+               language_.Localize("Relaxed play from the next Start: no clock, no scores sent"),
+               toggleRelaxed))
+        FlipToggle("Relaxed", &why);
+    if (Switch("##reducemotion", language_.Localize("Reduce motion"), toggleReduceMotion))
+        FlipToggle("ReduceMotion", &why);
 
     bool account = false;
     if (!txtGuestUserName.empty()) {

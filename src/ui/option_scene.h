@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include <functional>
@@ -40,6 +41,12 @@ class OptionSceneController : public engine::Behaviour {
     // Speech: what the game says aloud (the "speech" preference).
     bool toggleSpeech = false;
     std::string txtGuestUserName;
+    // Time: pause when the window is left, the clock hidden during play.
+    bool togglePauseWhenAway = false;
+    bool toggleHideClock = false;
+    // Relaxed play for the games started from now on.
+    bool toggleRelaxed = false;
+    bool toggleReduceMotion = false;
 
     // --- seeing: shapes and colours a player reads the game by ----------
     // The suits drawn in the palette that stays apart without red, green or
@@ -52,6 +59,10 @@ class OptionSceneController : public engine::Behaviour {
     void onToggleToGooglePlay(bool isOn);
     void onToggleToBrioScoreCener(bool isOn);
     void onToggleSpeech(bool isOn);
+    void onTogglePauseWhenAway(bool isOn);
+    void onToggleHideClock(bool isOn);
+    void onToggleRelaxed(bool isOn);
+    void onToggleReduceMotion(bool isOn);
     void OnClickBack();
     bool OnBackKey() override {
         OnClickBack();
@@ -62,7 +73,8 @@ class OptionSceneController : public engine::Behaviour {
     bool OpenAccount();
 
     // What a player's hand does: the slider moved to `value`, a toggle
-    // flipped by name ("CoinConfirmation", "GooglePlay", "BrioScoreCenter").
+    // flipped by name ("CoinConfirmation", "GooglePlay", "BrioScoreCenter",
+    // "PauseWhenAway", "HideClock", "Relaxed", "ReduceMotion").
     // False, with the reason, for an unknown or hidden toggle.
     void MoveSlider(float value);
     bool FlipToggle(const std::string& name, std::string* why = nullptr);

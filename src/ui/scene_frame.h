@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame shared by the interface scenes loaded over the game: the felt
 // over the whole screen, an ivory card with the scene's title, and the red
 // Back button at its foot.

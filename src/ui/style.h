@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The look of the interface drawn with Dear ImGui: colours taken from the
 // green felt of the board and the ivory of the tiles, and the reference
 // canvas that sizes every dialog the same on every screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/toolbar.h"
 
 #include <imgui.h>
@@ -340,22 +341,34 @@ void Toolbar::DrawTimePanel(float bandTop) {
     for (const std::string* s : {&panelTime.txtScoreTime, &panelTime.txtScoreBestTime,
                                  &panelTime.txtScoreWins, &panelTime.txtScoreDate})
         ImGui::TextUnformatted(s->c_str());
-    bool coins = false;
-    if (!panelTime.txtCoins.empty()) {
-        ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 14 * scale);
-        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12 * scale, 8 * scale));
-        ImGui::PushStyleColor(ImGuiCol_Button, ui::palette::kGold);
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::Lighter(ui::palette::kGold, 0.2f));
-        ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::palette::kFeltLight);
+    bool coins = false, pause = false;
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 14 * scale);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12 * scale, 8 * scale));
+    ImGui::PushStyleColor(ImGuiCol_Button, ui::palette::kGold);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::Lighter(ui::palette::kGold, 0.2f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::palette::kFeltLight);
+    if (!panelTime.txtPause.empty())
+        pause =
+            ImGui::Button(panelTime.txtPause.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, 0));
+    if (!panelTime.txtCoins.empty())
         coins =
             ImGui::Button(panelTime.txtCoins.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, 0));
-        ImGui::PopStyleColor(3);
-        ImGui::PopStyleVar(2);
-    }
+    ImGui::PopStyleColor(3);
+    ImGui::PopStyleVar(2);
     ImGui::End();
     ImGui::PopStyleColor(3);
     ImGui::PopStyleVar(4);
     if (coins) PressCoins();
+    if (pause) PressPause();
+}
+
+bool Toolbar::PressPause(std::string* why) {
+    if (!shown || !panelTime.shown || panelTime.txtPause.empty()) {
+        if (why) *why = "the time panel shows no pause";
+        return false;
+    }
+    if (onClickPause) onClickPause();
+    return true;
 }
 
 bool Toolbar::PressCoins(std::string* why) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 #include <functional>
@@ -61,6 +62,8 @@ struct TimePanel {
     std::string txtScoreWins;
     std::string txtScoreDate;
     std::string txtCoins;  // the coin balance, below the scores
+    // "Pause" or "Resume" while a game is played; empty otherwise.
+    std::string txtPause;
 };
 
 // The band of buttons at the bottom of the screen, with the clock on the
@@ -98,6 +101,9 @@ class Toolbar : public engine::Behaviour {
     // The coin line of the time panel opens the coin centre.
     std::function<void()> onClickCoins;
     bool PressCoins(std::string* why = nullptr);
+    // The pause line of the time panel pauses the game or resumes it.
+    std::function<void()> onClickPause;
+    bool PressPause(std::string* why = nullptr);
 
     ToolbarButton* Find(const std::string& name);
     // Presses a button as a click would; false, with the reason, when it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real game, headless, against the real account service on loopback,
 // which mails its codes to a relay of the tests' own: register, activate
 // with the mailed code, log out and in, reset a forgotten password, change

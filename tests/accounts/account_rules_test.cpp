@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The account screens' pure rules: trimming and reading replies, the checks
 // before anything is sent, and the forms as the server reads them.
 #include "accounts/account_rules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The account screens in a whole game, in this process, against the real
 // account service on loopback over libcurl: what the screens call in the
 // score centre, and what they leave in the preferences.

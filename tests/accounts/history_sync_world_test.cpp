@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The same history on two devices of one player: two games, each with a data
 // folder of its own, against the real history service on loopback.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The driver as scripts use it: how it reads a command line, and the
 // account screens reached as a player reaches them (typed text, buttons
 // pressed where they are drawn, the field that holds the keyboard), and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's first size: the largest window of the display's orientation
 // it has room for, the size the player left it at, or the one asked for.
 #include "app/window_size.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Three pellumo-server processes on one PostgreSQL and one Redis, behind
 HAProxy, as scripts/run-cluster starts them, over real sockets.
 

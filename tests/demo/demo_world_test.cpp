@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The game playing itself on the real controllers: the fixed deal, one
 // removal every 2 s by the tap rule, stopping, and the end of a demo.
 #include <gtest/gtest.h>

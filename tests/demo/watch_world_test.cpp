@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stored move record watched on the real controllers: the board goes
 // through the very states the replay went through, step for step, at the
 // record's pace, and watching earns nothing and reports nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real program plays a game to its end from a script, and the driver's
 // view of the end-of-game display follows the timeline.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "session/end_of_game.h"
 
 #include <gtest/gtest.h>

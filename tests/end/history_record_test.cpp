@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every real game that ends goes into the history, won or ended early, and
 // the demo never does.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "engine/sprite_sheet.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the move-record fuzzer's seeds: whole won games, encoded, each
 // into its own file of the folder given.
 #include <filesystem>

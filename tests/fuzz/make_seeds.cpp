@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the fuzzer's starting corpus: real files as the game writes them, so the
 // fuzzer starts from inputs every reader accepts and mutates from there.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds one input to the move-record decoder and, when it decodes, to the
 // replay. Whatever decodes must survive a round trip, and whatever replays
 // as verified must be a real win: every tile of the 106 left by the opening

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds one input, as a server's reply, to every reader of replies the game
 // has: the score server's pages, scores and deals, the account server's
 // status and records, the games service's lists, and the checks of text that

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Runs a fuzzer over its seed corpus for a while.
 #   run-fuzz.sh FUZZER SEED_FOLDER WORK_FOLDER SECONDS
 # New inputs it finds stay in WORK_FOLDER/corpus for the next run; a crashing input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds one input to every reader of persisted data: the game record, the saved-game
 // file, the deal text (plain and Base64), the high-score file, the history file, the
 // daily book and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finds the localisation keys that C++ source passes as literals to the lookup functions, so a
 // test can insist that every language has a text for each of them.
 #pragma once

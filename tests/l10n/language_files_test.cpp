@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shipped language files against each other and against the code that uses them.
 
 #include <gtest/gtest.h>

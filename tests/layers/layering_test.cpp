@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The layers of src/, checked on the sources themselves: a header included
 // from a layer above, a game library that sees the platform, or a CMake file
 // that links out of order fails here with the file and line to mend.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The layers of server/, checked on the sources themselves: a service that
 // includes a back end, a back end that sees the program's options, or any
 // include running up fails here with the file and line to mend.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's frame loop keeps the game's timelines on the wall clock, however
 // long it sleeps: the end-of-game display lasts what it lasts in the tests'
 // frame-by-frame world, and the demo removes a pair every 2 s.

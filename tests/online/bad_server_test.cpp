@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The score-centre client and its scene against servers that misbehave: down,
 // failing, talking nonsense, never answering, or sending far too much. Each
 // gets its message, loses nothing already shown, and never leaves the busy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The daily deal with the real game, headless, and the real pellumo-server
 // on loopback, the server's clock held by the test: a run played and ranked,
 // a later run of the same deal kept but not ranked, a run finished while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `GameCenterController`, the older leaderboard controller, on a games client
 // answered call by call: its sign-in and loads at start, its reports and
 // their bookkeeping, and its leaderboard button.

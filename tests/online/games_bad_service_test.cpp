@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The games client, the Play Games half and the games screens against a games
 // service that fails or talks nonsense, answers no real server gives: a
 // scripted one on loopback. The game plays on, results stay unreported with

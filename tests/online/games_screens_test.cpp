@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the games screens read from the games service's replies, and the lines
 // they show for a leaderboard.
 #include <gtest/gtest.h>

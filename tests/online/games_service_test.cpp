@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The game's games client and the score centre's Play Games half against
 // the real pellumo-server on loopback, over libcurl, with the preferences in
 // a temporary data folder that outlives one run of the game.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every kind of reply the game reads, from a server that sends what no real
 // one would: garbage, bytes that are no UTF-8, 50 MB, a body that never ends
 // or never finishes, and absurd numbers. For each the game says what went

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The score centre's Play Games half over a games client whose answers the
 // test gives one by one: sign-in, the player's standing, reports, screens.
 #include <gtest/gtest.h>

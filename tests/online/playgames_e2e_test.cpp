@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real game, headless, against the real pellumo-server on loopback, seen
 // through the driver's `playgames`: signing in, where results go, the games
 // screens and what they list, the sign-in at the next start, and the choice

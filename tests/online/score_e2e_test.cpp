@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real game, headless, against the real pellumo-server on loopback:
 // a won game reaches the tables, and results won while the server was away
 // reach them when it is back, within the same run and across a restart of
@@ -98,6 +99,34 @@ TEST_F(ScoreCentreGame, AWonGameReachesBothTablesAndTheDeals) {
     EXPECT_NE(count.find("\t" + name + "\t1\t"), std::string::npos) << count;
     const std::string deal = server_.Get("/vanta_score_php/uGetGame.php?tb=Pellumo_TB_3");
     EXPECT_NE(deal.find("score\t" + std::to_string(score) + "\n"), std::string::npos) << deal;
+}
+
+TEST_F(ScoreCentreGame, ARelaxedGameSendsNothingAndIsKeptOutOfTheLocalLists) {
+    const auto answers =
+        Run(std::string(kSignIn) + "scene Option\ntoggle Relaxed\nback\n" + WinOneGame() +
+            "wait 12\nsettle\nsettle\nmessages\ndialog\nhistory\nstate\n");
+    EXPECT_EQ(Last(answers, "stage"), 4);
+    EXPECT_EQ(Last(answers, "relaxed"), true);
+    EXPECT_EQ(Last(answers, "clockText"), "Relaxed");
+    const auto centre = Last(answers, "scoreCentre");
+    ASSERT_TRUE(centre.is_object());
+    const std::string name = centre["userName"];
+    EXPECT_EQ(centre["winCount"], 0) << centre.dump();
+    EXPECT_EQ(centre["bestTime"], 0) << centre.dump();
+    EXPECT_EQ(centre["unreportedCount"], 0);
+    const auto messages = AllMessages(answers);
+    EXPECT_FALSE(Has(messages, "Scores submitted (Brio Score Center)"));
+    const auto dialogs = Last(answers, "dialogs");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0]["message"], "Board cleared! A relaxed game keeps no time.");
+    // The server holds nothing of the game: no time, no count, no deal.
+    EXPECT_EQ(TopList(1, name).find("\t" + name + "\t"), std::string::npos) << TopList(1, name);
+    EXPECT_EQ(TopList(2, name).find("\t" + name + "\t"), std::string::npos) << TopList(2, name);
+    const std::string deal = server_.Get("/vanta_score_php/uGetGame.php?tb=Pellumo_TB_3");
+    EXPECT_EQ(deal.find("score\t"), std::string::npos) << deal;
+    // Nor is it in the local high scores or the history.
+    EXPECT_EQ(Last(answers, "highScores"), nlohmann::json::array());
+    EXPECT_EQ(Last(answers, "games"), 0);
 }
 
 TEST_F(ScoreCentreGame, ASlowerSecondGameLeavesTheBestTimeAndRaisesTheCount) {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # make deb, then what a machine does with the packages: their dependencies
 # resolve on Debian, lintian finds no error, they install into an empty root
 # (maintainer scripts included), the game plays a whole game and the server
@@ -70,6 +71,15 @@ for name in score_key guest_secret account_secret account_login_secret; do
   grep -qE '^[0-9a-f]{48}$' "$secret" || { echo "$name is not a fresh secret" >&2; exit 1; }
 done
 [ "$(cat "$root/etc/pellumo-server/score_key")" != "$(cat "$root/etc/pellumo-server/guest_secret")" ]
+# The game's machine-wide file: readable by all, the server's address and the
+# four keys a client carries, and nothing else.
+client=$root/etc/pellumo/pellumo.conf
+[ "$(stat -c %a "$client")" = 644 ] || { echo "$client is not readable by all" >&2; exit 1; }
+keys=$(grep -v '^#' "$client" | sed 's/ = .*//' | tr '\n' ' ')
+[ "$keys" = "server_url score_key guest_secret account_secret account_login_secret " ] ||
+  { echo "$client holds: $keys" >&2; exit 1; }
+grep -qx "server_url = http://127.0.0.1:8746" "$client"
+grep -qx "score_key = $(cat "$root/etc/pellumo-server/score_key")" "$client"
 
 # The unit as the package installs it, against the packaged program.
 sed "s#^ExecStart=/usr/bin/pellumo-server #ExecStart=$root/usr/bin/pellumo-server #" \
@@ -110,4 +120,28 @@ dpkg_root --purge pellumo pellumo-server >>"$tmp/dpkg.log" 2>&1 || {
 }
 left=$(cd "$root" && find . -not -type d -not -path './var/lib/dpkg/*')
 [ -z "$left" ] || { echo "left after purge: $left" >&2; exit 1; }
+
+# The packages' own test (debian/tests), on this machine: both installed, the
+# server started, and an ordinary user's game, with no setting of its own,
+# plays a game against it and its score lands there. It installs packages on
+# the machine itself, makes a user and takes the server's port, so it runs only
+# when asked for (PELLUMO_AUTOPKGTEST=1): a developer's `make test` must not
+# change the system it runs on. It needs root, and this machine without pellumo
+# installed, which it leaves so: the packages are purged after.
+if [ "${PELLUMO_AUTOPKGTEST:-0}" != 1 ]; then
+  echo "deb test: the autopkgtest on this machine runs with PELLUMO_AUTOPKGTEST=1" >&2
+elif [ "$(id -u)" != 0 ]; then
+  echo "deb test: not root, the autopkgtest on this machine was not run" >&2
+elif dpkg-query -W -f '${Status}' pellumo pellumo-server 2>/dev/null | grep -q installed; then
+  echo "pellumo is installed on this machine: the autopkgtest would replace it" >&2
+  exit 1
+else
+  mkdir -p "$tmp/tests-src"
+  cp -r "$src/debian" "$tmp/tests-src/"
+  status=0
+  autopkgtest "$game_deb" "$server_deb" "$tmp/tests-src/" -- null >"$tmp/autopkgtest.log" 2>&1 || status=$?
+  apt-get purge -y -qq pellumo pellumo-server >>"$tmp/autopkgtest.log" 2>&1 || status=1
+  [ "$status" = 0 ] || { cat "$tmp/autopkgtest.log" >&2; exit 1; }
+  grep "play-against-server *PASS" "$tmp/autopkgtest.log" | head -n 1
+fi
 echo "deb test: ok"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # make install into a staging folder (DESTDIR) under a prefix of our own: the
 # files land where they should, the desktop entry, the metainfo, the manual
 # pages and the systemd unit pass their validators, the installed game plays a
@@ -31,7 +32,8 @@ expected=(
   share/metainfo/com.pellumo.game.metainfo.xml
   share/icons/hicolor/16x16/apps/com.pellumo.game.png
   share/icons/hicolor/256x256/apps/com.pellumo.game.png
-  share/man/man1/pellumo.1 share/man/man1/pellumo-server.1
+  share/icons/hicolor/scalable/apps/com.pellumo.game.svg
+  share/man/man6/pellumo.6 share/man/man1/pellumo-server.1
   share/doc/pellumo-server/pellumo-server.conf.example
   lib/systemd/system/pellumo-server.service
 )
@@ -46,15 +48,17 @@ fi
 [ ! -e "$root/share/pellumo/MajiangTiles2D/preview.png" ] || { echo "preview.png installed" >&2; exit 1; }
 
 desktop-file-validate "$root/share/applications/com.pellumo.game.desktop"
+# The scalable icon is well-formed SVG around a PNG of the tile.
+python3 - "$root/share/icons/hicolor/scalable/apps/com.pellumo.game.svg" <<'PY'
+import base64, sys, xml.dom.minidom
+svg = xml.dom.minidom.parse(sys.argv[1]).documentElement
+assert svg.tagName == "svg" and svg.getAttribute("viewBox") == "0 0 512 512", svg.toxml()[:200]
+href = svg.getElementsByTagName("image")[0].getAttribute("href")
+assert base64.b64decode(href.split(",", 1)[1])[:8] == b"\x89PNG\r\n\x1a\n", "no PNG in the SVG"
+PY
 appstreamcli validate --no-net --pedantic "$root/share/metainfo/com.pellumo.game.metainfo.xml"
-# Each page is well-formed and made from its program's --help.
-for page in pellumo:--headless pellumo-server:--log-file; do
-  file=$root/share/man/man1/${page%%:*}.1
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || { echo "$file: $warnings" >&2; exit 1; }
-  LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$file" 2>/dev/null | grep -q -- "${page#*:}" ||
-    { echo "$file does not describe ${page#*:}" >&2; exit 1; }
-done
+# The installed pages are the ones the build made and checked (manual_pages).
+"$here/man_pages_test.sh" "$root/share/man/man6/pellumo.6" "$root/share/man/man1/pellumo-server.1"
 
 # The unit as installed, pointed at the staged program (systemd checks that
 # it exists) and with the staged manual pages.

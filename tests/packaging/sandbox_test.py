@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """What the systemd unit forbids, the server never does.
 
 systemd cannot run the unit here, so the server runs under strace as an

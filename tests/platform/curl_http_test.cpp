@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/desktop/curl_http.h"
 
 #include <gtest/gtest.h>

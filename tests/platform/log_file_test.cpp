@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The log file in the data folder: every line with its time and level, kept
 // small by turning the full file into FILE.1; and the console, which hears
 // only warnings and errors unless asked for more.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window takes the accelerated renderer only on a GL a graphics card
 // draws: a GL drawn by the processor is slower than SDL's software renderer
 // and costs several times its memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a player trips over, through the driver of the real program: a
 // second Start, a refused Undo, a press that slides onto the toolbar, a
 // quick click, a demo over a won game.

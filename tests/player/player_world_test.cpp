@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The faults a new player meets first, on the real controllers: a second
 // Start, silent refusals, a press that slides onto the toolbar, a quick
 // click, the back key over the menu scenes, a demo over a won game, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An opaque fan filled as rows of pixels paints exactly the pixels SDL's
 // software renderer paints for its triangles, wherever its corners fall
 // between pixels: the picture does not change when the renderer fills it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The damage planner alone, on hand-made frames: what a frame redraws, where,
 // and when the backdrop is kept and serves. No window, no renderer.
 #include "platform/render/damage_plan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Redrawing only what changed must give the very picture a whole redraw gives:
 // while tiles pulse and go, while the clock ticks in the toolbar, through the
 // end-of-game display, and while a list scrolls over the layers kept below

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The move record: its bytes, and its replay from the deal, on whole games
 // won by the rules and on the ways a record can be wrong.
 #include "rules/move_record.h"

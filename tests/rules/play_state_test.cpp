@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The moves of the game as pure transitions of the state of play, driven
 // directly: no board, no scene, no clock.
 #include "rules/play_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real program killed in the background and started again on the same
 // data folder: the game goes on where it was, with the time away counted.
 #include <gtest/gtest.h>

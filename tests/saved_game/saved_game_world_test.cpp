@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The game in play saved when the application goes away and resumed at the
 // next start, and won games entered in the local high scores: the real
 // controllers on real files in a temporary data folder.
@@ -27,6 +28,7 @@
 #include "support/finishes_within.h"
 #include "support/game_world.h"
 #include "support/test_seed.h"
+#include "ui/time_options.h"
 
 namespace {
 
@@ -883,3 +885,95 @@ TEST_F(KeepingTest, KilledDuringPlayResumesAtTheLastStepOrTheOneBefore) {
 }
 
 }  // namespace more
+
+namespace {
+
+TEST_F(SavedGameTest, AGamePausedWhenSavedComesBackPausedWithItsClockHeld) {
+    GameWorld& first = Launch();
+    first.StartPlaying();
+    for (int i = 0; i < 3; ++i) first.PlayOneStep();
+    first.Advance(10);
+    ASSERT_TRUE(first.Game().Pause());
+    const int32_t held = first.Game().Session().iPlayMsCarried;
+    const std::string shown = first.Game().GetCurrentTimeString();
+    first.Advance(30);
+    GoToBackground();
+    ASSERT_TRUE(FileRecord());
+    const Snapshot saved = Take(first);
+
+    GameWorld& second = Launch();
+    second.Advance(0.5);
+    EXPECT_EQ(Take(second), saved);
+    EXPECT_TRUE(second.Game().IsPaused());
+    EXPECT_EQ(second.Game().Session().iPlayMsCarried, held);
+    second.Advance(120);
+    EXPECT_EQ(second.Game().GetCurrentTimeString(), shown);
+    const auto* next = second.Game().boardRules().GetNextQiziToTap();
+    ASSERT_NE(next, nullptr);
+    second.TapCell(next->iPosition);
+    second.Advance(1);
+    EXPECT_EQ(second.Game().Session().play.step, 3) << "the covered board was played";
+
+    ASSERT_TRUE(second.Game().Resume());
+    second.PlayOneStep();
+    second.Advance(2);
+    EXPECT_EQ(second.Game().Session().play.step, 4);
+    second.Game().FinishGame(true);
+    EXPECT_GE(second.Game().Session().iPuzzleScore - held, 2000);
+    EXPECT_LT(second.Game().Session().iPuzzleScore - held, 2100);
+}
+
+TEST_F(SavedGameTest, AGameResumedBeforeItsSaveCountsOnFromTheTimeItHeld) {
+    GameWorld& first = Launch();
+    first.StartPlaying();
+    first.Advance(20);
+    ASSERT_TRUE(first.Game().Pause());
+    const int32_t held = first.Game().Session().iPlayMsCarried;
+    first.Advance(300);
+    ASSERT_TRUE(first.Game().Resume());
+    first.PlayOneStep();
+    GoToBackground();
+
+    // The next run's clock stands before the resume: the paused stretch
+    // still does not count, and the game goes on from what it held.
+    GameWorld& second = Launch();
+    EXPECT_FALSE(second.Game().IsPaused());
+    second.Advance(3);
+    second.Game().FinishGame(true);
+    EXPECT_GE(second.Game().Session().iPuzzleScore - held, 3000);
+    EXPECT_LT(second.Game().Session().iPuzzleScore - held, 3100);
+}
+
+TEST_F(SavedGameTest, APauseKeptForAnotherGameIsNotApplied) {
+    // What an earlier game left beside its save, and a game of another start.
+    Launch().preferences.SetString("pauseOfSavedGame", "12.5\t5000\t12.5\t1");
+    GameWorld& second = Launch();
+    second.StartPlaying();
+    second.PlayOneStep();
+    GoToBackground();
+    GameWorld& third = Launch();
+    third.Advance(0.5);
+    EXPECT_EQ(third.Game().Session()._GameStage, pellumo::_PlayingGame);
+    EXPECT_FALSE(third.Game().IsPaused());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SavedGameTest, ARelaxedGameComesBackRelaxed) {
+    GameWorld& first = Launch();
+    first.preferences.SetInt(pellumo::ui::kPrefRelaxed, 1);
+    first.StartPlaying();
+    first.PlayOneStep();
+    ASSERT_TRUE(first.Game().Session().bRelaxed);
+    // Chosen off again: the game in play stays what it was started as.
+    first.preferences.SetInt(pellumo::ui::kPrefRelaxed, 0);
+    GoToBackground();
+    GameWorld& second = Launch();
+    second.Advance(0.5);
+    EXPECT_EQ(second.Game().Session()._GameStage, pellumo::_PlayingGame);
+    EXPECT_TRUE(second.Game().Session().bRelaxed);
+}
+
+}  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every account store must keep, run against each back end, and the
 // service's rules over the in-memory one without HTTP.
 

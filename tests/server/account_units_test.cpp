@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pieces of the account service that need no server: the failure
 // counter, codes, the account settings, and HTTPS with a certificate of the
 // test's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the connection loop's answers reach plain clients over loopback
 // sockets, with a handler the test holds back at will: an answer bigger than
 // the socket takes at once, clients that go before their answer, requests

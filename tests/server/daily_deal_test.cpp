@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The daily deal's calendar, its draw, its window and the streaks, on a
 // clock given to each case.
 #include "server/scores/daily_deal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The games service of the real server on an ephemeral loopback port, with a
 // temporary data folder, spoken to as the game's client speaks.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every games store must keep, run against each back end: the better
 // score and the higher progress survive any number of submissions at once.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Submissions that reach the real server on PostgreSQL together are
 // committed together, and each is answered as its own commit went.
 

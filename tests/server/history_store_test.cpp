@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the account stores that keep games must do, on each back end.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Servers on PostgreSQL with a Redis of their own: when it hangs (stopped,
 // not dead) they answer in bounded time with the refusal a dead Redis gets,
 // and "/health" fails so that a proxy sends the players elsewhere; the pages

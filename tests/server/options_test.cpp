@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,6 +227,29 @@ TEST_F(OptionsTest, InitConfigCreatesAPrivateFileWithFreshSecretsOnce) {
     // A second start keeps the file, and with it the secrets.
     const auto second = ParseOptions({"--config", path, "--init-config"});
     EXPECT_EQ(second.options.score_key, first.options.score_key);
+}
+
+// The options given beside --init-config go into the file it makes, so the
+// next start without them is the same server.
+TEST_F(OptionsTest, InitConfigWritesTheOptionsGivenWithIt) {
+    const std::string path = (dir_ / "given.conf").string();
+    const auto first = ParseOptions({"--config", path, "--init-config", "--port", "9123",
+                                     "--listen", "127.0.0.2", "--product", "Tiles"});
+    ASSERT_EQ(first.action, Action::kRun) << first.message;
+    const auto again = ParseOptions({"--config", path});
+    ASSERT_EQ(again.action, Action::kRun) << again.message;
+    EXPECT_EQ(again.options.port, 9123);
+    EXPECT_EQ(again.options.listen_address, "127.0.0.2");
+    EXPECT_EQ(again.options.product, "Tiles");
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("server_url = http://127.0.0.2:9123"), std::string::npos) << text;
+
+    // A bad port makes no file at all.
+    const std::string bad = (dir_ / "bad.conf").string();
+    const auto refused = ParseOptions({"--config", bad, "--init-config", "--port", "99999"});
+    EXPECT_EQ(refused.action, Action::kExitError);
+    EXPECT_FALSE(fs::exists(bad));
 }
 
 TEST_F(OptionsTest, SecretFilesAndUnknownKeys) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Moving a real SQLite database into PostgreSQL: every table arrives row for
 // row, the ids go on after the copied ones, and a target that is not empty
 // (or not migrated) is refused without a change.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The PostgreSQL schema moves only by explicit migrations: a database that
 // was never migrated, or is older or newer than this build, is refused with
 // a line that says what to do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The score rows in PostgreSQL keep the contract every back end keeps, and
 // keep it between processes: two pools on one database are two servers.
 

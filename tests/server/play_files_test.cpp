@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The web build at /play/ of the real server on an ephemeral loopback port:
 // types, the coding each browser is sent, revalidation, the page's policy,
 // what game.conf carries and what it keeps back, and paths outside the build.

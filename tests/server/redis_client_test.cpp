@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Redis connection pool against a real Redis: addresses, replies, the
 // login, and coming back after Redis restarts.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rank sets in a real Redis: order and ties as the standings want them,
 // one set shared by two servers, and what happens when Redis goes away, a
 // write's outcome is unknown, or a server stops renewing its lease.

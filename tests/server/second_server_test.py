@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """A second pellumo-server on a database that a running one serves.
 
 Each server keeps copies of its rows in memory, so a second process on the

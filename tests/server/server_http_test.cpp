@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real server on an ephemeral loopback port with a temporary database,
 // spoken to over HTTP the way the game speaks to it.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """pellumo-server as a service manager runs it, through its real process.
 
 It reports readiness on NOTIFY_SOCKET; it logs one line per request (method,
@@ -103,7 +104,7 @@ def main():
             port = free_port()
             proc = subprocess.Popen(
                 [SERVER, "--config", conf, "--port", str(port), "--log-file", log],
-                env=env, stderr=subprocess.PIPE, text=True)
+                env=env, stderr=subprocess.PIPE, text=True, umask=0)
             if told.until("READY=1", proc):
                 break
             proc.wait(timeout=HANG)
@@ -111,6 +112,12 @@ def main():
         else:
             raise AssertionError("no free port in 8 tries")
         assert get(port, "/health") == (200, "ok")
+
+        # Started with no umask at all, the database files it made are still
+        # the server's alone.
+        for name in ("pellumo-server.db", "pellumo-games.db"):
+            mode = os.stat(os.path.join(tmp, name)).st_mode & 0o777
+            assert mode == 0o600, f"{name} is {mode:o}"
 
         # One line per request, the path without its query.
         status, _ = get(port, f"/gas_php/register_guestuser.php?platform=x&secure={QUERY_VALUE}&app=1")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Slow, idle and greedy clients against the real HTTP layer over loopback
 // sockets: none of them may keep a well-behaved client waiting. Clients
 // come from several loopback addresses (127.0.0.2 ...) as they would from

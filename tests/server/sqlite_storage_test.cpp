@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The SQLite storage on its own: standings against a simple model of the
 // merge rules, and writes from many threads at once, committed in groups.
 

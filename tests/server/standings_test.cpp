@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The score-centre rules on their own, over the in-memory rows and rank
 // sets: how a submission merges, the periods and their pruning, ties, ranks
 // and pages, a rank store that goes away, and two server processes writing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The contracts of score_rows.h and rank_store.h, run here against the
 // in-memory stores and the SQLite rows; other back ends instantiate the same
 // suites.

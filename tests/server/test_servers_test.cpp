@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tests' own PostgreSQL and Redis: they start as the tests need them,
 // take a password, and Redis comes back empty after a crash.
 

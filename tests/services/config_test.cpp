@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -104,6 +105,46 @@ TEST(ServicesConfig, ALineThatDoesNotReadIsLeftOutAndTheRestUsed) {
             EXPECT_EQ(config.ads, AdsMode::None);  // the line after it still counts
             EXPECT_EQ(config.scoreKey, "");
         }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The machine's pellumo.conf (written by a server packaged beside the game)
+// fills in what the player's own file leaves out; the player's wins key by
+// key, and a machine file that is missing or damaged costs nothing more.
+TEST(ServicesConfig, TheMachinesFileFillsInWhatThePlayersLeavesOut) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("pellumo-machine-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "data");
+    const auto machine = dir / "machine.conf";
+    struct Case {
+        const char* what;
+        std::string player;
+        std::string machine;  // empty: no machine file
+        std::string serverUrl;
+        std::string scoreKey;
+    } cases[] = {
+        {"the machine's alone", "", "server_url = http://127.0.0.1:8746\nscore_key = machine-key\n",
+         "http://127.0.0.1:8746", "machine-key"},
+        {"the player's wins", "score_key = own-key\n",
+         "server_url = http://127.0.0.1:8746\nscore_key = machine-key\n", "http://127.0.0.1:8746",
+         "own-key"},
+        {"no machine file", "server_url = http://127.0.0.1:1\n", "", "http://127.0.0.1:1", ""},
+        {"a damaged machine line", "", "server_url = http://127.0.0.1:8746\nscore_key\n",
+         "http://127.0.0.1:8746", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir / "data" / kConfigFileName);
+        std::filesystem::remove(machine);
+        if (!c.player.empty()) std::ofstream(dir / "data" / kConfigFileName) << c.player;
+        if (!c.machine.empty()) std::ofstream(machine) << c.machine;
+        engine::Logger log;
+        log.SetSink([](engine::LogLevel, std::string_view) {});
+        const ServicesConfig config = LoadServicesConfig(dir / "data", {}, log, machine);
+        EXPECT_EQ(config.serverUrl, c.serverUrl);
+        EXPECT_EQ(config.scoreKey, c.scoreKey);
+        EXPECT_EQ(config.fileProblemLine, std::nullopt);  // the player's own file read whole
     }
     std::filesystem::remove_all(dir);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The house advertisements speak the player's language, as every other
 // text of the game does.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real program plays a whole game from a script, headless, and its
 // answers are checked.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // No state of a tile reads by colour alone: the current tile wears its
 // outline for as long as it is current, a selected or hinted tile its own
 // shape, and the Time button says how many of the current kind are left.

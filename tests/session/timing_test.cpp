@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,6 +44,26 @@ TEST(TimeScore, PlayTimeIsTheLongerOfTheWallClockAndTheTimeTheGameSaw) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(pellumo::session::PlayMilliseconds(c.wallFrom, c.wallTo, c.seen), c.ms) << c.name;
+}
+
+TEST(TimeScore, PlayTimeAfterAResumeCountsOnFromTheTimeHeld) {
+    struct Case {
+        const char* name;
+        int32_t carried;
+        double wallFrom, wallTo, seen;
+        int32_t ms;
+    } cases[] = {
+        {"right at the resume", 90500, 100.0, 100.0, 0.0, 90500},
+        {"wall and frames agree", 90500, 100.0, 105.0, 5.0, 95500},
+        {"time away after the resume", 1000, 100.0, 160.0, 0.0, 61000},
+        {"clock set back after the resume", 1000, 100.0, 40.0, 2.0, 3000},
+        {"saturates", 2147480000, 0.0, 3600.0, 0.0, 2147483647},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            pellumo::session::PlayMilliseconds(c.wallFrom, c.wallTo, c.seen, 1000.f, c.carried),
+            c.ms)
+            << c.name;
 }
 
 TEST(Clock, AWallClockSetBackDuringPlayNeverShortensTheGame) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pointer's state alone: what a press, a drag and a run remember, and
 // what each way of ending them forgets.
 #include "session/touch_drag.h"

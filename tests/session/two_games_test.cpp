@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Two whole games in one process, each on its own engine and context, played
 // in turns: nothing of one reaches the other.
 #include <gtest/gtest.h>

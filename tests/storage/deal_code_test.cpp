@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "storage/deal_code.h"
 
 #include <gtest/gtest.h>

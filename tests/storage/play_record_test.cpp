@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state of play to the saved-game record and back, without the controller.
 #include "storage/play_record.h"
 

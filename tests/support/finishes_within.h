@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // For calls that might block for ever (a FIFO where a file should be): the call

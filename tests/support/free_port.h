@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A free loopback port for a server a test starts, as free_port.py finds

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """A free loopback port for a server a test starts, printed when run.
 
 It comes from below the range the kernel hands out as the local end of

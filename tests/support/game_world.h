@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A whole game on in-memory facilities: the board, the shell, the toolbar and

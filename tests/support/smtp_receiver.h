@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A mail relay of the tests' own on a loopback port: it speaks just enough

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The seed of a test that draws random cases: PELLUMO_TEST_SEED when set, so

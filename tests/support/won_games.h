@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Whole games won by the rules themselves, for the tests, the fuzzer's seeds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The per-game limits of the assists, the coin checks, the hint menu, the
 // coin centre and the crediting of rewards.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The toolbar, the option scene and the coins through the driver of the
 // real program, headless.
 #include <gtest/gtest.h>

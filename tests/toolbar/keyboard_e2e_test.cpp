@@ -224,4 +224,18 @@ TEST(KeyboardPlay, SpeechSaysADialogAndTheButtonUnderTheFocus) {
     EXPECT_EQ(a[6]["said"][0]["interrupts"], true);
 }
 
+// P pauses the game in play and P again resumes it; the covered board
+// takes no tap meanwhile.
+TEST(KeyboardPlay, ThePauseKeyPausesAndResumes) {
+    const auto a = RunScript(
+        "wait 0.5\nbutton Start\nwait 6\nkey p\nwait 1\nstate\nkey right return\nwait 1\n"
+        "state\nkey p\nwait 1\nstate\n");
+    ASSERT_EQ(a.size(), 12u);
+    EXPECT_EQ(a[5]["paused"], true);
+    EXPECT_EQ(a[8]["paused"], true);
+    EXPECT_EQ(a[8]["steps"], 0);
+    EXPECT_EQ(a[8]["focus"]["shown"], false);
+    EXPECT_EQ(a[11]["paused"], false);
+}
+
 }  // namespace

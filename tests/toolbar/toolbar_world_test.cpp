@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The toolbar's enabling loop, the sound switch, the option scene and the
 // menus, on the real game scene.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The colour-vision suit palette keeps the suits apart for a player who sees
 // no red (protanopia), no green (deuteranopia) or no blue (tritanopia), and
 // in grey; the standard palette is the yardstick the check must fail.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checks the sound effects that pellumo-gen-sounds wrote for this build, with a
 // WAV reader of its own so the writer is not checking itself.
 #include <gtest/gtest.h>

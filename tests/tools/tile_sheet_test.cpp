@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checks the tile sheet that pellumo-gen-tiles drew for this build.
 #include <SDL.h>
 #include <SDL_image.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dialogs on the real shell, frame by frame on the simulated clock: what a
 // dialog shows, which presses it takes, where each press goes, and the
 // open-dialog count the rest of the game reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pure pieces around the interface: the guest-name request, the
 // reference canvas, the button dressing and the glyphs of the font.
 #include <gtest/gtest.h>

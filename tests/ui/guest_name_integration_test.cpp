@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The guest name obtained from the real account server, started in this
 // process on an ephemeral loopback port, through the game's own HTTP client.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The interface's colours: every text reads against what it is drawn on
 // (WCAG AA, 4.5:1 for text), and a dropdown opened on a card is opaque.
 #include <gtest/gtest.h>

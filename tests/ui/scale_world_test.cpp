@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The smallest window the game allows, and the one scale of its interface,
 // on the real board and toolbar.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application shell on the real controllers: the instant-message strip
 // and its queue, the back key and the exit question, the guest name.
 #include "ui/shell_world.h"

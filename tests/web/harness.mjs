@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the browser tests share: a real pellumo-server on loopback serving the
 // web build, Debian's Chromium driven through puppeteer-core, and the game's
 // in-page driver.

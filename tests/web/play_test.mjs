@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The browser build against a real pellumo-server on loopback, in Debian's
 // headless Chromium: whole games by touch and by mouse with the score in
 // the score centre, a reload mid-game, offline play through the service

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pellumo-gen-sounds OUT
 //
 // Synthesises the game's ten sound effects into OUT/sounds/ and prints the

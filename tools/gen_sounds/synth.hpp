@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A tiny additive/FM synthesiser for the game's sound effects.
 //
 // Everything is computed in double precision from fixed inputs and a fixed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The smallest WAV writer that does the job: 16-bit mono PCM, little-endian.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small antialiased painter for the tile pictures.
 //
 // Everything is drawn as signed-distance shapes on a supersampled float canvas

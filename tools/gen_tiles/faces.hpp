@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pictures of the tile sheet: 44 faces (0..43) and three tile bodies (44..46).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Glyphs for the tile faces, from fonts that fontconfig knows about.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "icons.hpp"
 
 #include <SDL.h>
@@ -5,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace pellumo::tiles {
 
@@ -82,6 +85,70 @@ std::vector<uint8_t> Straight(const Picture& p) {
     return out;
 }
 
+bool SavePng(std::vector<uint8_t>& rgba, int size, const std::filesystem::path& file) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), size, size, 32, size * 4,
+                                                        SDL_PIXELFORMAT_RGBA32);
+    const bool saved = s != nullptr && IMG_SavePNG(s, file.string().c_str()) == 0;
+    if (s != nullptr) SDL_FreeSurface(s);
+    return saved;
+}
+
+std::string Base64(const std::string& bytes) {
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 2]);
+        out += kDigits[(n >> 18) & 63];
+        out += kDigits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+// The scalable icon: the tile drawn at kScalableSize inside an SVG, which
+// the desktop scales smoothly to any size above the PNGs'. The tile is
+// painted (shading, rim), not drawn from shapes, so the SVG carries the
+// painting rather than outlines.
+bool WriteScalableIcon(const std::filesystem::path& dir, const std::string& name, FaceFonts& fonts,
+                       std::string* error) {
+    constexpr int kScalableSize = 512;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const auto png = dir / (name + ".png.part");
+    std::vector<uint8_t> rgba = DrawIcon(kScalableSize, fonts);
+    if (ec || !SavePng(rgba, kScalableSize, png)) {
+        *error = "cannot write " + png.string() + ": " + (ec ? ec.message() : IMG_GetError());
+        return false;
+    }
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(png, ec);
+    const auto file = dir / (name + ".svg");
+    const std::string side = std::to_string(kScalableSize);
+    std::ofstream out(file.string() + ".part", std::ios::binary | std::ios::trunc);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << side << "\" height=\"" << side
+        << "\" viewBox=\"0 0 " << side << " " << side << "\">\n"
+        << "<image width=\"" << side << "\" height=\"" << side << "\" href=\"data:image/png;base64,"
+        << Base64(bytes) << "\"/>\n</svg>\n";
+    out.close();
+    if (bytes.empty() || !out) {
+        *error = "cannot write " + file.string();
+        return false;
+    }
+    std::filesystem::rename(file.string() + ".part", file, ec);
+    if (ec) {
+        *error = "cannot write " + file.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<uint8_t> DrawIcon(int size, FaceFonts& fonts) {
@@ -111,17 +178,14 @@ bool WriteIcons(const std::filesystem::path& out, const std::string& name, FaceF
             return false;
         }
         std::vector<uint8_t> rgba = DrawIcon(size, fonts);
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), size, size, 32, size * 4,
-                                                            SDL_PIXELFORMAT_RGBA32);
         const auto file = dir / (name + ".png");
-        const bool saved = s != nullptr && IMG_SavePNG(s, file.string().c_str()) == 0;
-        if (s != nullptr) SDL_FreeSurface(s);
+        const bool saved = SavePng(rgba, size, file);
         if (!saved) {
             *error = "cannot write " + file.string() + ": " + IMG_GetError();
             return false;
         }
     }
-    return true;
+    return WriteScalableIcon(out / "hicolor" / "scalable" / "apps", name, fonts, error);
 }
 
 }  // namespace pellumo::tiles

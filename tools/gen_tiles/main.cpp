@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pellumo-gen-tiles OUT [ICONS]
 //
 // Draws the tile sheet OUT/MajiangTiles2D/majiangtile-ipadhd.png, its index

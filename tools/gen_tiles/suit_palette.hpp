@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The colours the suits are told apart by: red, green and blue marks beside
 // the dark ink of the characters and winds. Two palettes: the one the tiles
 // have always had, and one whose four inks stay apart for a player who sees

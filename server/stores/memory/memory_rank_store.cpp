@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "server/stores/memory/memory_rank_store.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "server/stores/memory/memory_score_rows.h"
 
 namespace pellumo::server {

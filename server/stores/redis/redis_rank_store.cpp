@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "server/stores/redis/redis_rank_store.h"
 
 #include <openssl/evp.h>

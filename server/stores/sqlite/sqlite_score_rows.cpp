@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "server/stores/sqlite/sqlite_score_rows.h"
 
 #include <chrono>

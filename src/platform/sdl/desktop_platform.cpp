@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/sdl/desktop_platform.h"
 
 #include <SDL_image.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/sdl/renderer_choice.h"
 
 #include <algorithm>

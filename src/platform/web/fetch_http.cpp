@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/web/fetch_http.h"
 
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The game for the browser, configured with Debian's emcmake over the
 # WebAssembly libraries scripts/web/build-libs made (PELLUMO_WEB_PREFIX) and
 # the pictures, sounds, texts and font scripts/web/stage-assets laid out

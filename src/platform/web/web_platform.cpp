@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/web/web_platform.h"
 
 #include <emscripten.h>

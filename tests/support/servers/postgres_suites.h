@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Suites that run on PostgreSQL where it is installed, and say once that they

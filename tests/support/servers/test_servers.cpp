@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "servers/test_servers.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Throwaway PostgreSQL and Redis servers for tests: each in a fresh temporary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The floating-point std::to_chars and std::from_chars that emscripten's C++
 // library lacks, included into every file of the web build. Shortest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 "use strict";
 // The page around the game: starts it, keeps its data folder in IndexedDB,
 // tells it when the page is hidden, and turns the browser's back gesture

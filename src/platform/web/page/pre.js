@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers the game's own JavaScript calls, in the module's scope.
 
 // A string in the module's memory, for C to free.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 "use strict";
 // Keeps the game's files so it starts with no network. The files are
 // revalidated, not fetched again: those the page has just loaded cost a 304. Each build names its
