@@ -99,11 +99,80 @@ std::string WebPages::HomePage() const {
             "<a href=\"/help/kenbo-index.htm#zh\">玩法说明</a></nav>\n");
 }
 
+// Playing without a pointer or without seeing the screen, in each language
+// the game speaks: the keys and the options that serve it.
+std::string WebPages::AccessibilitySection() {
+    return R"html(<h2 id="access">Playing by keyboard, controller and speech</h2>
+<p>Everything can be reached without a pointer, and no key has to be held or pressed together
+with another (Ctrl+Z is only a second key for Undo).</p>
+<table>
+<tr><th>Key</th><th>What it does</th></tr>
+<tr><td>Arrows</td><td>Move the focus ring over the board's cells; past an edge it comes back at the
+other. In a dialog or a screen they move between its buttons.</td></tr>
+<tr><td>Return, Space</td><td>Tap the cell under the ring, exactly as a finger would; in a dialog,
+press the focused button (the first answer holds the focus when a dialog opens).</td></tr>
+<tr><td>Tab, Shift+Tab</td><td>Move to the next or previous button of a dialog or screen.</td></tr>
+<tr><td>N, S, E</td><td>New, Start, End.</td></tr>
+<tr><td>U, Ctrl+Z</td><td>Undo.</td></tr>
+<tr><td>H</td><td>Hint.</td></tr>
+<tr><td>P</td><td>Pause the game in play (the board is covered and the clock stops); P again
+resumes.</td></tr>
+<tr><td>T</td><td>Say the time of the game in play (with speech on).</td></tr>
+<tr><td>F1</td><td>This help.</td></tr>
+<tr><td>F11</td><td>Full screen.</td></tr>
+<tr><td>Escape</td><td>Back: closes a dialog or a screen, or asks whether to quit.</td></tr>
+</table>
+<p>The toolbar's buttons show their keys when the pointer rests on them. A game controller plays
+the same way: the d-pad moves, A taps or presses, B is Back and Start is Start.</p>
+<p><b>Speech</b> (the preference <code>speech</code>): the game says the focused cell and its tile,
+the current kind and how many of it are left, and each removal, through Speech Dispatcher when it
+is installed; without it the game stays silent.</p>
+<p><b>Tile colours for colour vision</b> (in the options): the suits take colours that stay apart
+under every common kind of colour blindness. The current tile always carries a shape beside its
+circle, and the Time button shows how many of its kind are left, so nothing is told by colour
+alone.</p>
+<p>In the options, for time and motion: <b>Pause when you leave the window</b>; <b>Hide the clock
+during play</b> (the time is still taken and shown at the end); <b>Relaxed play</b> from the next
+Start, with no clock and no scores sent; <b>Reduce motion</b>, which stills the current tile's pulse
+and turns flips and explosions into short fades.</p>
+<h3 id="access-zh" lang="zh-Hans">键盘、手柄与语音</h3>
+<div lang="zh-Hans">
+<p>不用鼠标或触摸也能完成所有操作，不需要按住任何键，也不需要同时按两个键（Ctrl+Z 只是撤销的另一个按键）。</p>
+<ul>
+<li>方向键：在棋盘的格子间移动焦点框，越过边缘后从另一边回来；在对话框和界面中，在按钮之间移动。</li>
+<li>回车、空格：像手指一样点击焦点框下的格子；在对话框中按下有焦点的按钮（对话框打开时焦点在第一个答案上）。</li>
+<li>Tab、Shift+Tab：移到对话框或界面的下一个、上一个按钮。</li>
+<li>N 新局，S 开始，E 结束，U 或 Ctrl+Z 撤销，H 提示，P 暂停（再按一次继续），T 读出当前用时（开启语音时），F1 帮助，F11 全屏，Esc 返回。</li>
+</ul>
+<p>鼠标停在工具栏按钮上时会显示它的按键。游戏手柄同样可以玩：十字键移动，A 点击或按下，B 返回，Start 开始。</p>
+<p><b>语音</b>（偏好设置 <code>speech</code>）：通过 Speech Dispatcher 读出焦点所在的格子和牌、当前花色及剩余张数、每次消牌；未安装时游戏保持安静。</p>
+<p><b>色觉友好的牌面颜色</b>（设置中）：各花色换用在常见色盲下也能区分的颜色。当前牌除圆圈外始终带有一个形状标记，计时按钮上显示同花色还剩几张，任何信息都不只靠颜色表达。</p>
+<p>设置中与时间和动画有关的选项：<b>窗口失去焦点或最小化时暂停</b>；<b>游戏中隐藏计时</b>（仍然计时，结束时显示）；<b>休闲游戏</b>（从下次开始起不计时，不提交成绩）；<b>减少动画</b>（当前牌不再脉动，翻牌和爆炸改为短暂淡入淡出）。</p>
+</div>
+<h3 id="access-zh-hant" lang="zh-Hant">鍵盤、手把與語音</h3>
+<div lang="zh-Hant">
+<p>不用滑鼠或觸控也能完成所有操作，不需要按住任何鍵，也不需要同時按兩個鍵（Ctrl+Z 只是復原的另一個按鍵）。</p>
+<ul>
+<li>方向鍵：在棋盤的格子間移動焦點框，越過邊緣後從另一邊回來；在對話框和畫面中，在按鈕之間移動。</li>
+<li>Enter、空白鍵：像手指一樣點擊焦點框下的格子；在對話框中按下有焦點的按鈕（對話框打開時焦點在第一個答案上）。</li>
+<li>Tab、Shift+Tab：移到對話框或畫面的下一個、上一個按鈕。</li>
+<li>N 新局，S 開始，E 結束，U 或 Ctrl+Z 復原，H 提示，P 暫停（再按一次繼續），T 讀出目前用時（開啟語音時），F1 說明，F11 全螢幕，Esc 返回。</li>
+</ul>
+<p>滑鼠停在工具列按鈕上時會顯示它的按鍵。遊戲手把同樣可以玩：十字鍵移動，A 點擊或按下，B 返回，Start 開始。</p>
+<p><b>語音</b>（偏好設定 <code>speech</code>）：透過 Speech Dispatcher 讀出焦點所在的格子和牌、目前花色及剩餘張數、每次消牌；未安裝時遊戲保持安靜。</p>
+<p><b>色覺友善的牌面顏色</b>（設定中）：各花色改用在常見色盲下也能分辨的顏色。目前的牌除圓圈外始終帶有一個形狀標記，計時按鈕上顯示同花色還剩幾張，任何資訊都不只靠顏色表達。</p>
+<p>設定中與時間和動畫有關的選項：<b>視窗失去焦點或最小化時暫停</b>；<b>遊戲中隱藏計時</b>（仍然計時，結束時顯示）；<b>休閒遊戲</b>（從下次開始起不計時，不提交成績）；<b>減少動畫</b>（目前的牌不再脈動，翻牌和爆炸改為短暫淡入淡出）。</p>
+</div>
+)html";
+}
+
 std::string WebPages::HelpPage() const {
     const std::string name = HtmlEscape(product_);
     std::string body;
     body += "<h1>" + name + " — how to play</h1>\n";
-    body += "<nav><a href=\"/\">Home</a><a href=\"#zh\">中文</a></nav>\n";
+    body +=
+        "<nav><a href=\"/\">Home</a><a href=\"#zh\">中文</a>"
+        "<a href=\"#access\">Keyboard and speech</a></nav>\n";
     body += R"html(<h2>The board</h2>
 <p>The board has 12 rows of 12 cells and holds 144 tiles: 36 kinds, four tiles of each.
 <b>New</b> lays them out in order. <b>Start</b> shuffles them, turns them face up row by row
@@ -161,6 +230,7 @@ time on it.</li>
 </ul>
 </div>
 )html";
+    body += AccessibilitySection();
     return Page(name + " — how to play / 玩法说明", "en", body);
 }
 

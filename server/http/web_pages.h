@@ -20,6 +20,7 @@ class WebPages final : public ServiceModule {
 
     std::string HomePage() const;
     std::string HelpPage() const;
+    static std::string AccessibilitySection();
 
     static constexpr int kThisProductIndex = 23;
 

@@ -133,10 +133,28 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
         platform.Frame(engine());
         return ok;
     });
+    // key NAME...: each key pressed in a frame of its own, by the names the
+    // key bindings use (up, return, space, n, ctrl+z, f1...); back is the
+    // system's Back (Escape), return and tab also reach the interface.
     Register("key", [this, ok](const Args& a) {
-        if (a.size() != 1 || a[0] != "back") return Error("key knows only: back");
-        engine().input.backPressed = true;
-        platform.Frame(engine());
+        if (a.empty()) return Error("key needs key names (back, up, return, space, n, ctrl+z...)");
+        for (const std::string& name : a) {
+            auto& in = engine().input;
+            if (name == "back" || name == "escape") {
+                in.backPressed = true;
+            } else {
+                in.PressKey(name);
+                in.keyEnter |= name == "return";
+                in.keyTab |= name == "tab" || name == "shift+tab";
+                in.keyLeft |= name == "left";
+                in.keyRight |= name == "right";
+            }
+            platform.Frame(engine());
+            // The interface moves its focus over two frames (wrapping past
+            // the last button takes the second), as a person's keys, never
+            // a frame apart, always allow.
+            if (engine().interfaceTakesKeys) platform.Frame(engine());
+        }
         return ok;
     });
     Register("focus", [this, ok](const Args& a) {
@@ -164,6 +182,24 @@ Driver::Driver(platform::HeadlessPlatform& p, HostFactory factory)
     };
     Register("pause", [pause](const Args& a) { return pause(a, true); });
     Register("resume", [pause](const Args& a) { return pause(a, false); });
+    // `speech record`: what the game says is kept from now on instead of
+    // spoken; `speech`: the lines kept since the last look.
+    Register("speech", [this](const Args& a) {
+        if (a.size() == 1 && a[0] == "record") {
+            engine().announcer = std::make_unique<engine::RecordingAnnouncer>();
+            return nlohmann::json{{"ok", true}};
+        }
+        if (!a.empty()) return Error("speech takes nothing or record");
+        auto* recorder = dynamic_cast<engine::RecordingAnnouncer*>(engine().announcer.get());
+        if (!recorder) return Error("speech is not being recorded (speech record)");
+        auto lines = nlohmann::json::array();
+        for (const auto& said : recorder->said)
+            lines.push_back({{"text", said.text},
+                             {"priority", static_cast<int>(said.priority)},
+                             {"interrupts", said.mayInterrupt}});
+        recorder->said.clear();
+        return nlohmann::json{{"said", lines}};
+    });
     Register("state", [this](const Args&) {
         nlohmann::json j = {{"stage", 0}, {"tiles", nlohmann::json::array()}};
         for (auto& w : stateWriters_) w(j);

@@ -2,6 +2,7 @@
 #include "app/driver.h"
 #include "board/qipan.h"
 #include "engine/engine.h"
+#include "session/mydeze.h"
 
 namespace pellumo {
 
@@ -21,6 +22,8 @@ void RegisterBoardCommands(Driver& driver) {
             }
         }
         j["tiles"] = std::move(tiles);
+        if (MyDeze* g = driver.game())
+            j["focus"] = {{"cell", g->keys().FocusCell()}, {"shown", g->keys().RingShown()}};
         // Where the board, the banner and the toolbar are on the screen, in
         // pixels, to check the layout of any screen size.
         if (Qipan* q = driver.board()) {

@@ -52,6 +52,7 @@ void RegisterToolbarCommands(Driver& driver) {
                                                  o->toggleSubmitScoreToGooglePlay)},
                            {"BrioScoreCenter", toggle(o->toggleSubmitScoreToBrioScoreCenterShown,
                                                       o->toggleSubmitScoreToBrioScoreCenter)},
+                           {"Speech", toggle(true, o->toggleSpeech)},
                            {"PauseWhenAway", toggle(true, o->togglePauseWhenAway)},
                            {"HideClock", toggle(true, o->toggleHideClock)},
                            {"Relaxed", toggle(true, o->toggleRelaxed)},

@@ -31,6 +31,13 @@ std::unique_ptr<GameHost> GameHost::Create(const GameOptions& options, platform:
     host->preferences_ =
         std::make_unique<engine::Preferences>(options.dataDir / "preferences.json", e.log);
     e.preferences = host->preferences_.get();
+    // Speech when the player turned it on; silent, with a line in the log,
+    // where Speech Dispatcher is not installed or not running.
+    if (e.preferences->GetInt("speech", 0) == 1) {
+        std::string why;
+        e.announcer = engine::OpenSpeechDispatcher("libspeechd.so.2", &why);
+        if (!e.announcer) e.log.Info(why);
+    }
     host->http_ = std::move(parts.http);
     e.http = host->http_.get();
     e.audio = &audio;

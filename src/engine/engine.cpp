@@ -51,6 +51,12 @@ Engine::Engine() {
     io.KeyMap[ImGuiKey_LeftArrow] = 4;
     io.KeyMap[ImGuiKey_RightArrow] = 5;
     io.KeyMap[ImGuiKey_Delete] = 6;
+    // The keyboard reaches every button: the arrows (and Tab) move the
+    // focus, Space and Return press the focused one.
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    io.KeyMap[ImGuiKey_UpArrow] = 7;
+    io.KeyMap[ImGuiKey_DownArrow] = 8;
+    io.KeyMap[ImGuiKey_Space] = 9;
 }
 
 Engine::~Engine() {
@@ -170,10 +176,25 @@ void Engine::Frame(double elapsed) {
     if (!input.text.empty()) io.AddInputCharactersUTF8(input.text.c_str());
     io.KeysDown[1] = input.keyBackspace;
     io.KeysDown[2] = input.keyEnter;
-    io.KeysDown[3] = input.keyTab;
     io.KeysDown[4] = input.keyLeft;
     io.KeysDown[5] = input.keyRight;
     io.KeysDown[6] = input.keyDelete;
+    // Typing keeps Tab and Return its own; otherwise Tab steps through the
+    // buttons as the arrows do and Return presses as Space does.
+    const bool typing = io.WantTextInput;
+    const bool navigating = interfaceTakesKeys && !typing;
+    const bool backTab = input.KeyWent("shift+tab");
+    const bool tab = (input.keyTab || input.KeyWent("tab")) && !backTab;
+    io.KeysDown[3] = typing && (tab || backTab);
+    io.KeysDown[7] = navigating && (input.KeyWent("up") || backTab);
+    io.KeysDown[8] = navigating && (input.KeyWent("down") || tab);
+    io.KeysDown[9] = navigating && (input.KeyWent("space") || input.keyEnter);
+    if (!navigating && !typing) io.KeysDown[4] = io.KeysDown[5] = false;
+    // A key answers from the focus a dialog gave its first button even while
+    // the pointer had put the keyboard's mark away.
+    if (navigating &&
+        (io.KeysDown[4] || io.KeysDown[5] || io.KeysDown[7] || io.KeysDown[8] || io.KeysDown[9]))
+        GImGui->NavDisableHighlight = false;
     if (!io.Fonts->IsBuilt()) io.Fonts->Build();
     ImGui::NewFrame();
     input.overInterface = io.WantCaptureMouse || PointerOverAnyWindow(io.MousePos);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/announcer.h"
 #include "engine/audio.h"
 #include "engine/behaviour.h"
 #include "engine/camera.h"
@@ -65,6 +66,12 @@ class Engine {
     std::filesystem::path assetsDir;
     std::filesystem::path dataDir;
     Audio* audio = nullptr;
+    // What the game says aloud; nothing while speech is off.
+    std::unique_ptr<Announcer> announcer;
+    void Announce(const std::string& text, AnnouncePriority priority = AnnouncePriority::Normal,
+                  bool mayInterrupt = false) {
+        if (announcer && !text.empty()) announcer->Say({text, priority, mayInterrupt});
+    }
     Preferences* preferences = nullptr;
     HttpClient* http = nullptr;
     SystemServices* system = nullptr;
@@ -134,6 +141,9 @@ class Engine {
     bool QuitRequested() const { return quitRequested_; }
 
     // --- interface ------------------------------------------------------------
+    // Whether the arrows, Tab, Space and Return move through the interface's
+    // buttons and press them; off while the game's board takes those keys.
+    bool interfaceTakesKeys = true;
     // The font of the interface, with the glyphs of `characters` (UTF-8).
     bool SetInterfaceFont(const FontFile& font, float pixelSize, const std::string& characters);
     std::optional<FontFile> interfaceFont;

@@ -9,6 +9,7 @@
 
 #include "engine/behaviour.h"
 #include "rules/one_move.h"
+#include "session/board_keys.h"
 #include "session/board_rules.h"
 #include "session/board_touch.h"
 #include "session/coin_centre.h"
@@ -37,6 +38,7 @@ class MainCameraController;
 class MyDeze : public engine::Behaviour, private session::SessionState {
     friend class session::BoardRules;
     friend class session::BoardTouch;
+    friend class session::BoardKeys;
     friend class session::SavedGame;
     friend class session::DemoPlayer;
     friend class session::GameToolbar;
@@ -50,7 +52,11 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     explicit MyDeze(GameContext& context);
     ~MyDeze() override;
     void Start() override;
-    void Update(float) override { touch_.Update(); }
+    // The keys go first: a key's tap is the pointer's tap of the frame.
+    void Update(float) override {
+        keys_.Update();
+        touch_.Update();
+    }
     void OnActiveSceneChanged(const std::string& sceneName) override;
     void OnScreenResized() override;
 
@@ -114,6 +120,7 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
     session::BoardRules& boardRules() { return rules_; }
     const session::BoardRules& boardRules() const { return rules_; }
     const session::TouchDrag& touch() const { return touch_.Drag(); }
+    session::BoardKeys& keys() { return keys_; }
     session::SavedGame& savedGame() { return saved_; }
     session::DemoPlayer& demo() { return demo_; }
     session::GameToolbar& toolbar() { return toolbar_; }
@@ -213,6 +220,7 @@ class MyDeze : public engine::Behaviour, private session::SessionState {
 
     GameContext& ctx_;
     session::BoardTouch touch_{*this};
+    session::BoardKeys keys_{*this};
     session::BoardRules rules_{*this};
     session::SavedGame saved_{*this};
     session::DemoPlayer demo_{*this};

@@ -84,6 +84,7 @@ void MyDeze::OnApplicationPause(bool paused) {
 }
 
 void MyDeze::OnGui() {
+    keys_.DrawRing();
     if (!bPaused || !bSceneActive) return;
     const float toolbarHeight = toolbar_.Bar() ? toolbar_.Bar()->HeightPixels() : 0.f;
     const float covered = static_cast<float>(E().camera.screenHeight) - toolbarHeight;

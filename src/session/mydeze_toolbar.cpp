@@ -25,6 +25,10 @@
 
 namespace pellumo {
 
+using session::DefaultKeyBindings;
+using session::KeyBinding;
+using session::KeyMap;
+
 // ---------------------------------------------------------------- enabling
 
 bool session::GameToolbar::CanEnableOptionButton() const {
@@ -159,6 +163,10 @@ void session::GameToolbar::Build() {
                   game_.menus().onClickMore();
               }),
     };
+    game_.keys().ReloadKeys();
+    for (const KeyBinding& k : DefaultKeyBindings())
+        if (ToolbarButton* b = panelToolbar->Find(KeyMap::ToolbarButtonOf(k.action)))
+            b->shortcut = game_.keys().Keys().Shown(k.action);
     panelToolbar->covered = [this] { return !game_.NoDialog(); };
     panelToolbar->onClickCoins = [this] {
         if (game_.NoDialog()) game_.coins().onClickCoinInfo();

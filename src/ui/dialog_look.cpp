@@ -29,8 +29,8 @@ void BeginScreenVeil(const std::string& name, float dim) {
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(kDim.x, kDim.y, kDim.z, kDim.w * dim));
     ImGui::Begin(name.c_str(), nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav |
-                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBringToFrontOnFocus);
+                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollWithMouse |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(3);
     // Newer veils over older ones, and all over the rest of the interface.
@@ -38,6 +38,8 @@ void BeginScreenVeil(const std::string& name, float dim) {
 }
 
 void EndScreenVeil() {
+    // Past the last button the keys come back to the first.
+    ImGui::NavMoveRequestTryWrapping(ImGui::GetCurrentWindow(), ImGuiNavMoveFlags_LoopY);
     ImGui::End();
 }
 
@@ -56,6 +58,11 @@ void DrawPanel(ImDrawList* dl, ImVec2 p0, ImVec2 p1, float s, float band) {
     dl->AddRect(p0, p1, ToU32(kGold), rounding, 0, std::max(1.f, 3 * s));
 }
 
+void FocusItemOnAppearing() {
+    if (ImGui::IsWindowAppearing())
+        ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+}
+
 bool PanelButton(int id, ImVec2 at, ImVec2 size, float s, const PanelButtonLook& look) {
     using namespace palette;
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -66,6 +73,9 @@ bool PanelButton(int id, ImVec2 at, ImVec2 size, float s, const PanelButtonLook&
     const bool clicked = ImGui::InvisibleButton("##b", size);
     const bool held = ImGui::IsItemActive() && look.enabled;
     const bool hovered = ImGui::IsItemHovered() && look.enabled;
+    // The keyboard's place among the buttons (an invisible button draws
+    // none of its own).
+    const bool keyFocus = ImGui::IsItemFocused() && !GImGui->NavDisableHighlight;
     ImGui::EndDisabled();
     ImGui::PopID();
     const bool primary = look.primary, enabled = look.enabled;
@@ -106,6 +116,13 @@ bool PanelButton(int id, ImVec2 at, ImVec2 size, float s, const PanelButtonLook&
     if (!look.sub.empty()) {
         const ImVec4 subColour = enabled ? Lighter(kGold, 0.35f) : text;
         dl->AddText(font, fontSize, ImVec2(x + wMain, ty), ToU32(subColour), look.sub.c_str());
+    }
+    if (keyFocus) {
+        const float t = std::max(2.f, 4 * s);
+        dl->AddRect(ImVec2(a.x - 2 * t, a.y - 2 * t), ImVec2(b.x + 2 * t, b.y + 2 * t),
+                    ToU32(kFeltDark), 16 * s + 2 * t, 0, 2 * t);
+        dl->AddRect(ImVec2(a.x - t, a.y - t), ImVec2(b.x + t, b.y + t),
+                    ToU32(ImVec4(1.f, 0.84f, 0.f, 1.f)), 16 * s + t, 0, t);
     }
     return clicked;
 }

@@ -22,6 +22,10 @@ void EndScreenVeil();
 // title band `band` high across the top (none when 0) and the gold rim.
 void DrawPanel(ImDrawList* dl, ImVec2 p0, ImVec2 p1, float s, float band);
 
+// The item just drawn holds the keyboard's focus when its window appears:
+// the answer Return gives before any arrow is pressed.
+void FocusItemOnAppearing();
+
 // One button of a panel at `at`, `size` large, scale `s`: a rounded face that
 // darkens under the finger and sinks a little while pressed; the label in two
 // parts, `sub` (its tail) lighter. A primary button is felt, the others

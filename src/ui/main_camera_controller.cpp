@@ -411,12 +411,25 @@ void MainCameraController::DrawDialog(DialogController& d) {
                               ImVec2(cx + 60 * s, mid + 1.5f * s), ui::ToU32(kGold), 2 * s);
         y += 30 * s;
     }
+    // Speech: the question once, then each button the focus comes to.
+    if (!d.spoken) {
+        E().Announce(d.txtDialogTitle + (d.ShowsTitle() && d.ShowsMessage() ? ". " : "") +
+                         d.txtDialogMessage,
+                     engine::AnnouncePriority::High, true);
+        d.spoken = true;
+    }
     int pressed = -1;
     auto button = [&](int k, const std::string& main, const std::string& sub, bool enabled,
                       bool primary) {
         if (ui::PanelButton(k, ImVec2(p0.x + pad, y), ImVec2(innerW, buttonH), s,
                             {main, sub, enabled, primary, d.bNeedDestroy}))
             pressed = k;
+        if (ImGui::IsItemFocused() && d.spokenButton != k) {
+            E().Announce(main, engine::AnnouncePriority::Normal, d.spokenButton >= 0);
+            d.spokenButton = k;
+        }
+        // The first answer waits under the keyboard's focus.
+        if (k == (n > 0 ? 1 : 0)) ui::FocusItemOnAppearing();
         y += buttonH + gap;
     };
     for (size_t k = 0; k < n; ++k)

@@ -99,6 +99,10 @@ struct DialogController {
     engine::Rect panel;
     bool bNeedShowEffect = true;
     bool bNeedDestroy = false;
+    // What speech said of it: its question, and the button the keyboard's
+    // focus was on (-1: none yet).
+    bool spoken = false;
+    int spokenButton = -1;
 
     // `txtBlank`: the spacer stands whenever the title or the message does.
     bool ShowsTitle() const { return !txtDialogTitle.empty(); }

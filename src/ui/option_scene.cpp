@@ -2,6 +2,7 @@
 #include "ui/option_scene.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,11 @@ bool Switch(const char* id, const std::string& label, bool on) {
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const bool pressed = ImGui::InvisibleButton(id, ImVec2(rowW, rowH));
     ImDrawList* dl = ImGui::GetWindowDrawList();
+    // The keyboard's place, which an invisible button does not draw.
+    if (ImGui::IsItemFocused() && !GImGui->NavDisableHighlight)
+        dl->AddRect(ImVec2(p.x - 4 * s, p.y - 4 * s),
+                    ImVec2(p.x + rowW + 4 * s, p.y + rowH + 4 * s),
+                    ImGui::GetColorU32(ImGuiCol_NavHighlight), 8 * s, 0, std::max(2.f, 3 * s));
     const float pillW = 78 * s, pillH = rowH * 0.72f;
     const ImVec2 a(p.x + rowW - pillW, p.y + (rowH - pillH) * 0.5f);
     const ImVec2 b(a.x + pillW, a.y + pillH);
@@ -59,6 +65,7 @@ void OptionSceneController::Start() {
         static_cast<float>(E().settings().GetSwitchValue(_iSwitchSoundVolumn, 50)) / 100.f;
     toggleSubmitScoreToBrioScoreCenter =
         E().settings().GetSwitchValue(_iSwitch_SubmitToBrioCener, 1) == 1;
+    toggleSpeech = E().preferences && E().preferences->GetInt("speech", 0) == 1;
     RefreshUserName();
     togglePauseWhenAway = ui::TimeOptionOn(E().preferences, ui::kPrefPauseWhenAway);
     toggleHideClock = ui::TimeOptionOn(E().preferences, ui::kPrefHideClock);
@@ -118,6 +125,16 @@ void OptionSceneController::onToggleToGooglePlay(bool isOn) {
     RefreshUserName();
 }
 
+void OptionSceneController::onToggleSpeech(bool isOn) {
+    toggleSpeech = isOn;
+    if (E().preferences) E().preferences->SetInt("speech", isOn ? 1 : 0);
+    // Heard from the next line on; where Speech Dispatcher is missing the
+    // switch stays on and the game silent, as it would at the next start.
+    std::string why;
+    E().announcer = isOn ? engine::OpenSpeechDispatcher("libspeechd.so.2", &why) : nullptr;
+    if (isOn && !E().announcer) E().log.Info(why);
+}
+
 void OptionSceneController::onToggleToBrioScoreCener(bool isOn) {
     toggleSubmitScoreToBrioScoreCenter = isOn;
     E().settings().SetSwitchValue(_iSwitch_SubmitToBrioCener, isOn ? 1 : 0);
@@ -168,6 +185,7 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
          &OptionSceneController::onToggleToGooglePlay},
         {"BrioScoreCenter", toggleSubmitScoreToBrioScoreCenterShown,
          toggleSubmitScoreToBrioScoreCenter, &OptionSceneController::onToggleToBrioScoreCener},
+        {"Speech", true, toggleSpeech, &OptionSceneController::onToggleSpeech},
         {"ColourVision", true, toggleColourVisionTiles,
          &OptionSceneController::onToggleColourVisionTiles},
         {"PauseWhenAway", true, togglePauseWhenAway, &OptionSceneController::onTogglePauseWhenAway},
@@ -186,7 +204,7 @@ bool OptionSceneController::FlipToggle(const std::string& name, std::string* why
     }
     if (why)
         *why = "no toggle named " + name +
-               " (CoinConfirmation, GooglePlay, BrioScoreCenter, ColourVision, "
+               " (CoinConfirmation, GooglePlay, BrioScoreCenter, Speech, ColourVision, "
                "PauseWhenAway, HideClock, Relaxed, ReduceMotion)";
     return false;
 }
@@ -225,6 +243,9 @@ void OptionSceneController::OnGui() {
     if (toggleCoinConfirmationShown &&
         Switch("##coins", language_.Localize("Confirm before using coins"), toggleCoinConfirmation))
         FlipToggle("CoinConfirmation", &why);
+    // Accessibility: keys and speech.
+    if (Switch("##speech", language_.Localize("Speech (reads the board aloud)"), toggleSpeech))
+        FlipToggle("Speech", &why);
 
     // Seeing.
     ui::SceneRule();

@@ -38,6 +38,8 @@ class OptionSceneController : public engine::Behaviour {
     bool toggleCoinConfirmationShown = true;
     bool toggleSubmitScoreToGooglePlayShown = true;
     bool toggleSubmitScoreToBrioScoreCenterShown = true;
+    // Speech: what the game says aloud (the "speech" preference).
+    bool toggleSpeech = false;
     std::string txtGuestUserName;
     // Time: pause when the window is left, the clock hidden during play.
     bool togglePauseWhenAway = false;
@@ -56,6 +58,7 @@ class OptionSceneController : public engine::Behaviour {
     void onToggleCoinConfirmation(bool isOn);
     void onToggleToGooglePlay(bool isOn);
     void onToggleToBrioScoreCener(bool isOn);
+    void onToggleSpeech(bool isOn);
     void onTogglePauseWhenAway(bool isOn);
     void onToggleHideClock(bool isOn);
     void onToggleRelaxed(bool isOn);

@@ -77,8 +77,7 @@ void BeginSceneFrame(const char* id, const std::string& title, float keepBelow, 
     ImGui::PushStyleColor(ImGuiCol_HeaderActive, palette::kGold);
     ImGui::Begin(id, nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
-                     ImGuiWindowFlags_NoNav);
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove);
     // The title on a band of felt across the top of the card.
     const ImVec2 size = ImGui::CalcTextSize(title.c_str());
     const ImVec2 p = ImGui::GetCursorScreenPos();

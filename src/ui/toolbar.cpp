@@ -261,6 +261,9 @@ void Toolbar::OnGui() {
         if (ImGui::InvisibleButton("##b", ImVec2(bw, bh))) clicked = b.name;
         const bool held = ImGui::IsItemActive();
         ImGui::EndDisabled();
+        // The keys that press it, where a pointer can rest on it.
+        if (!b.shortcut.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            ImGui::SetTooltip("%s (%s)", b.label.c_str(), b.shortcut.c_str());
         ImGui::PopID();
 
         ImVec4 fill = on ? ui::palette::kFelt : ImVec4(0.09f, 0.2f, 0.15f, 1.f);

@@ -46,6 +46,8 @@ struct ToolbarButton {
     bool interactable = true;
     // A button without a label of its own only shows its picture.
     bool hasLabel = true;
+    // The keys that press it, as its tooltip shows them ("N", "U, Ctrl+Z").
+    std::string shortcut;
     engine::Color labelColor{1, 1, 1, 1};
     // The fill while the button is held down.
     engine::Color pressedTint{0.067f, 0.247f, 0.165f, 1};

@@ -78,6 +78,13 @@ TEST(ShippedLanguages, EveryLanguageUsesTheSameArgumentsPerKey) {
         {"History_Score", {0, 1, 2}},          // best score, games completed, current time
         {"REPORT_SCORE", {0}},                 // the time of the game just won
         {"Succeeded and best score", {0, 1}},  // games completed, best score
+        {"Speech.Cell", {0, 1, 2}},            // row, column, what lies there
+        {"Speech.Current", {0, 1}},            // the current kind, how many are left
+        {"Speech.Removed", {0}},               // the kind removed
+        {"Speech.Time", {0}},                  // the clock
+        {"Speech.Suited", {0, 1}},             // number, suit
+        {"Speech.Flower", {0}},                // which flower
+        {"Speech.Season", {0}},                // which season
     };
     const Localization& english = Shipped().at(Language::English);
     for (const auto& [key, englishText] : english.Entries()) {

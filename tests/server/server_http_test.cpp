@@ -667,6 +667,9 @@ TEST_F(ServerTest, ServesTheMakersPages) {
     EXPECT_NE(help->body.find("how to play"), std::string::npos);
     EXPECT_NE(help->body.find("玩法说明"), std::string::npos);
     EXPECT_NE(help->body.find("中"), std::string::npos);
+    // The keys and speech, in the three languages of the game.
+    for (const char* part : {"id=\"access\"", "Ctrl+Z", "键盘、手柄与语音", "鍵盤、手把與語音"})
+        EXPECT_NE(help->body.find(part), std::string::npos) << part;
 
     auto go = Fetch("/goto/?23");
     ASSERT_TRUE(go);

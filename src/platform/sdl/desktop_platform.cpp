@@ -122,6 +122,10 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const SizeChooser& choo
                      "); run with --headless to play without a window";
         return nullptr;
     }
+    // Game controllers play as the keys do; without the subsystem (or any
+    // controller) the keyboard and pointer are all there is.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        SDL_LogInfo(SDL_LOG_CATEGORY_INPUT, "no game controllers: %s", SDL_GetError());
     p->restoredSize_ = {width, height};
     WindowRenderer made = CreateWindowRenderer(p->window_, rendererChoice);
     p->sdlRenderer_ = made.renderer;

@@ -1,7 +1,58 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/sdl/sdl_events.h"
 
+#include <cctype>
+#include <string>
+
 namespace pellumo::platform {
+namespace {
+
+// The name the game's key bindings use: SDL's own in lower case, with
+// "ctrl+" before it while Ctrl (or the command key) is held.
+std::string KeyName(const SDL_Keysym& key) {
+    std::string name = SDL_GetKeyName(key.sym);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // Shift matters only to Tab: Shift+Tab steps back.
+    if (key.sym == SDLK_TAB && (key.mod & KMOD_SHIFT)) name = "shift+" + name;
+    if (key.mod & (KMOD_CTRL | KMOD_GUI)) name = "ctrl+" + name;
+    return name;
+}
+
+// A game controller's buttons as the keys they stand for: the d-pad the
+// arrows, A Return, B Back (Escape), Start the Start key.
+const char* ControllerKey(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return "up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return "down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return "left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return "right";
+        case SDL_CONTROLLER_BUTTON_A:
+            return "return";
+        case SDL_CONTROLLER_BUTTON_B:
+            return "escape";
+        case SDL_CONTROLLER_BUTTON_START:
+            return "s";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+void PressControllerButton(engine::InputState& in, Uint8 button) {
+    const char* key = ControllerKey(button);
+    if (!key) return;
+    const std::string name = key;
+    in.PressKey(name);
+    in.keyEnter |= name == "return";
+    in.keyLeft |= name == "left";
+    in.keyRight |= name == "right";
+    in.backPressed |= name == "escape";
+}
 
 bool HandleSdlEvent(engine::Engine& engine, Renderer& renderer, const SDL_Event& e) {
     auto& in = engine.input;
@@ -29,6 +80,7 @@ bool HandleSdlEvent(engine::Engine& engine, Renderer& renderer, const SDL_Event&
             in.text += e.text.text;
             return true;
         case SDL_KEYDOWN:
+            in.PressKey(KeyName(e.key.keysym));
             switch (e.key.keysym.sym) {
                 case SDLK_ESCAPE:
                 case SDLK_AC_BACK:
@@ -65,6 +117,13 @@ bool HandleSdlEvent(engine::Engine& engine, Renderer& renderer, const SDL_Event&
                 default:
                     break;
             }
+            return true;
+        case SDL_CONTROLLERDEVICEADDED:
+            // Opened once, kept open for the run: SDL closes it at its end.
+            SDL_GameControllerOpen(e.cdevice.which);
+            return false;
+        case SDL_CONTROLLERBUTTONDOWN:
+            PressControllerButton(in, e.cbutton.button);
             return true;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {

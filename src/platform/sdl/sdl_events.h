@@ -13,4 +13,8 @@ namespace pellumo::platform {
 // it in a frame.
 bool HandleSdlEvent(engine::Engine& engine, Renderer& renderer, const SDL_Event& e);
 
+// A game controller's button as the key it stands for (nothing for the
+// buttons that stand for none).
+void PressControllerButton(engine::InputState& in, Uint8 button);
+
 }  // namespace pellumo::platform
