@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keyboard play on the board: the focus ring, its tap, the shortcuts.
 #include "board/ccqizi.h"
 #include "board/qipan.h"

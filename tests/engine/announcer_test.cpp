@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Speech where Speech Dispatcher is missing: the game stays silent and says
 // why, and the engine's announcements go nowhere without an announcer.
 #include "engine/announcer.h"

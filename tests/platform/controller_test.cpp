@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A game controller plays as the keys do: a virtual controller of SDL's own
 // presses its buttons, and the events reach the game's input as keys.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keyboard play through the driver of the real program, headless: the focus
 // ring's moves over the board and the tap its key makes.
 #include <gtest/gtest.h>
