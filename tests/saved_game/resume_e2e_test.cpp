@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The real program killed in the background and started again on the same
 // data folder: the game goes on where it was, with the time away counted.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_environment.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,22 +33,25 @@ class Program {
     Program(const fs::path& dataDir, double clock) {
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        // Everything the child needs is made before the fork (see ChildEnvironment).
+        const pellumo::testing::ChildEnvironment env(
+            {{"SDL_VIDEODRIVER", "dummy"},
+             {"SDL_AUDIODRIVER", "dummy"},
+             {"TZ", "UTC"}});  // dates shown are local time
+        const std::string clockText = std::to_string(clock);
+        const std::string data = dataDir.string();
+        const char* argv[] = {PELLUMO_BINARY, "--headless",      "--seed",     "7",
+                              "--assets",     PELLUMO_ASSETS,    "--data-dir", data.c_str(),
+                              "--clock",      clockText.c_str(), nullptr};
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
-            if (FILE* null = std::fopen("/dev/null", "w")) ::dup2(::fileno(null), 2);
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) ::dup2(null, 2);
             ::close(in[1]);
             ::close(out[0]);
-            ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            ::setenv("TZ", "UTC", 1);  // dates shown are local time
-            const std::string clockText = std::to_string(clock);
-            const std::string data = dataDir.string();
-            const char* argv[] = {PELLUMO_BINARY, "--headless",      "--seed",     "7",
-                                  "--assets",     PELLUMO_ASSETS,    "--data-dir", data.c_str(),
-                                  "--clock",      clockText.c_str(), nullptr};
-            ::execv(PELLUMO_BINARY, const_cast<char* const*>(argv));
+            ::execve(PELLUMO_BINARY, const_cast<char* const*>(argv), env.get());
             ::_exit(127);
         }
         ::close(in[0]);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_environment.h"
+
 namespace pellumo::testing {
 
 // Runs the script on the data folder `dataDir`, which stays as the run
@@ -100,20 +102,19 @@ class GameProcess {
         // A game that stopped early must fail the test, not end it.
         std::signal(SIGPIPE, SIG_IGN);
         const std::string data = dataDir.string();
+        // Everything the child needs is made before the fork (see ChildEnvironment).
+        const ChildEnvironment env({{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+        std::vector<const char*> argv = {binary.c_str(), "--headless", "--seed",    "3", "--assets",
+                                         assets.c_str(), "--data-dir", data.c_str()};
+        for (const std::string& a : extraArgs) argv.push_back(a.c_str());
+        argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
             const int null = ::open("/dev/null", O_WRONLY);
             if (null >= 0) ::dup2(null, 2);
-            ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::vector<const char*> argv = {
-                binary.c_str(), "--headless",   "--seed",     "3",
-                "--assets",     assets.c_str(), "--data-dir", data.c_str()};
-            for (const std::string& a : extraArgs) argv.push_back(a.c_str());
-            argv.push_back(nullptr);
-            ::execv(binary.c_str(), const_cast<char* const*>(argv.data()));
+            ::execve(binary.c_str(), const_cast<char* const*>(argv.data()), env.get());
             ::_exit(127);
         }
         ::close(in[0]);
